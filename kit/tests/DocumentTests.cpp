@@ -1,0 +1,195 @@
+#include "TestPrinters.h"
+#include "document/Document.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+
+void PrintTo(const Block& b, std::ostream* os) {
+    *os << "Block{" << b.id << ", " << b.location().toStdString() << ", \"" << b.text.toStdString()
+        << "\"}";
+}
+
+namespace {
+
+Block block(BlockKind kind, int page, int paragraph) {
+    return Block{0, kind, QStringLiteral("text"), page, paragraph, false};
+}
+
+QJsonValue json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+} // namespace
+
+TEST(DocumentModel, Locations) {
+    struct Case {
+        Block block;
+        const char16_t* location;
+        const char16_t* shortLocation;
+    };
+    const Case cases[] = {
+        {block(BlockKind::paragraph(), 3, 12), u"Page 3, \u00B6 12", u"p. 3 \u00B6 12"},
+        {block(BlockKind::listItem(), 1, 7), u"Page 1, \u00B6 7", u"p. 1 \u00B6 7"},
+        {block(BlockKind::heading(), 10, 1234), u"Page 10, \u00B6 1234", u"p. 10 \u00B6 1234"},
+        {block(BlockKind::header(), 1, 2), u"Header 2", u"Header"},
+        {block(BlockKind::footer(), 1, 2), u"Footer 2", u"Footer"},
+        {block(BlockKind::tableCell(1, 4, 2), 3, 9), u"Table 1, row 4, column 2 (page 3)",
+         u"p. 3 T1 R4 C2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.block.location(), QString::fromUtf16(c.location));
+        EXPECT_EQ(c.block.shortLocation(), QString::fromUtf16(c.shortLocation));
+    }
+}
+
+TEST(DocumentModel, KindsCompareByCaseAndCell) {
+    EXPECT_TRUE(BlockKind::tableCell(1, 2, 3).isTableCell());
+    EXPECT_FALSE(BlockKind::paragraph().isTableCell());
+    EXPECT_TRUE(BlockKind::header().isHeaderFooter());
+    EXPECT_TRUE(BlockKind::footer().isHeaderFooter());
+    EXPECT_FALSE(BlockKind::heading().isHeaderFooter());
+
+    EXPECT_EQ(BlockKind::tableCell(1, 2, 3), BlockKind::tableCell(1, 2, 3));
+    EXPECT_NE(BlockKind::tableCell(1, 2, 3), BlockKind::tableCell(1, 2, 4));
+    EXPECT_NE(qHash(BlockKind::tableCell(1, 2, 3)), qHash(BlockKind::tableCell(1, 2, 4)));
+    EXPECT_NE(BlockKind::paragraph(), BlockKind::heading());
+}
+
+TEST(DocumentModel, DocumentFields) {
+    EXPECT_EQ(ExtractedDocument("a", SourceFormat::text, {}, 0, false, {}, {}).pageCount, 1);
+    EXPECT_EQ(ExtractedDocument("a", SourceFormat::text, {}, -4, false, {}, {}).pageCount, 1);
+    EXPECT_EQ(ExtractedDocument("a", SourceFormat::text, {}, 7, false, {}, {}).pageCount, 7);
+
+    const QList<Block> blocks = {
+        {0, BlockKind::header(), "Head", 1, 1, false},
+        {1, BlockKind::tableCell(1, 1, 1), "  two   words ", 1, 1, false},
+        {2, BlockKind::paragraph(), "three more\u00A0words", 1, 2, false},
+        {3, BlockKind::footer(), "Foot", 1, 1, false},
+    };
+    const ExtractedDocument doc("a", SourceFormat::docx, blocks, 1, false, {}, {});
+    ASSERT_EQ(doc.bodyBlocks().size(), 2);
+    EXPECT_EQ(doc.bodyBlocks()[0].id, 1);
+    EXPECT_EQ(doc.wordCount(), 7);
+    EXPECT_EQ(ExtractedDocument().wordCount(), 0);
+
+    const ExtractedDocument onlyMargins("a", SourceFormat::docx, {blocks[0], blocks[3]}, 1, false,
+                                        {}, {});
+    EXPECT_TRUE(onlyMargins.bodyBlocks().isEmpty());
+}
+
+TEST(DocumentModel, SourceFormatRawValues) {
+    EXPECT_EQ(parseSourceFormat("pdf"), SourceFormat::pdf);
+    EXPECT_EQ(parseSourceFormat("PDF"), std::nullopt);
+    EXPECT_EQ(parseSourceFormat("docx"), SourceFormat::docx);
+    EXPECT_EQ(label(SourceFormat::pdf), "PDF");
+    EXPECT_EQ(label(SourceFormat::docx), "Word document");
+    EXPECT_EQ(label(SourceFormat::text), "Plain text");
+    EXPECT_EQ(Brand::name, "Vellumet");
+}
+
+TEST(DocumentModel, CodedForms) {
+    const Block cell{4, BlockKind::tableCell(1, 4, 2), "Cell", 3, 9, true};
+    const QJsonValue coded = encode(cell);
+    EXPECT_EQ(
+        QJsonDocument(coded.toObject().value("kind").toObject()).toJson(QJsonDocument::Compact),
+        R"({"tableCell":{"column":2,"row":4,"table":1}})");
+    EXPECT_EQ(decodeBlock(coded), cell);
+    EXPECT_EQ(decodeBlockKind(json(R"({"heading":{}})")), BlockKind::heading());
+    // Keys that name no case are not counted.
+    EXPECT_EQ(decodeBlockKind(json(R"({"footer":{},"other":1})")), BlockKind::footer());
+
+    struct Failure {
+        const char* json;
+        const char* description;
+    };
+    const Failure failures[] = {
+        {R"({"paragraph":{},"heading":{}})", "Invalid number of keys found, expected one."},
+        {R"({})", "Invalid number of keys found, expected one."},
+        {R"({"tableCell":{"table":1,"row":2}})", "No value associated with key \"column\"."},
+    };
+    for (const Failure& f : failures) {
+        try {
+            decodeBlockKind(json(f.json));
+            ADD_FAILURE() << f.json << " decoded";
+        } catch (const DecodingError& e) {
+            EXPECT_EQ(e.description(), f.description);
+        }
+    }
+    EXPECT_THROW(decodeBlock(json(R"({"id":1,"kind":{"paragraph":{}},"text":"x","page":1})")),
+                 DecodingError);
+}
+
+TEST(DocumentModel, ReadErrorCarriesItsSentence) {
+    const ReadError e(QString::fromUtf16(u"\u201Ca.doc\u201D is broken."));
+    EXPECT_EQ(e.message(), e.errorDescription());
+    EXPECT_STREQ(e.what(), "\u201Ca.doc\u201D is broken.");
+}
+
+namespace {
+
+struct Expected {
+    QString text;
+    int page;
+};
+
+void expectBlocks(const ExtractedDocument& doc, const QList<Expected>& expected) {
+    ASSERT_EQ(doc.blocks.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Block& b = doc.blocks[i];
+        EXPECT_EQ(b.id, i);
+        EXPECT_EQ(b.paragraph, i + 1);
+        EXPECT_EQ(b.kind, BlockKind::paragraph());
+        EXPECT_FALSE(b.ocr);
+        EXPECT_EQ(b.text, expected[i].text);
+        EXPECT_EQ(b.page, expected[i].page);
+    }
+}
+
+} // namespace
+
+TEST(PlainText, Paragraphs) {
+    struct Case {
+        const char* name;
+        QString in;
+        QList<Expected> blocks;
+        int pages;
+    };
+    const Case cases[] = {
+        {"lines join, blank line splits",
+         "First line\nsecond line\n\nthird line",
+         {{"First line second line", 1}, {"third line", 1}},
+         1},
+        {"windows endings",
+         "First line\r\nsecond line\r\n\r\nthird line",
+         {{"First line second line", 1}, {"third line", 1}},
+         1},
+        {"form feed piece moves the page", "One\n\n\f\n\nTwo", {{"One", 1}, {"Two", 2}}, 2},
+        {"trailing form feed moves its paragraph",
+         "One\n\nTwo\f\n\nThree",
+         {{"One", 1}, {"Two", 2}, {"Three", 2}},
+         2},
+        {"form feed inside a line", "A\fB", {{"AB", 2}}, 2},
+        {"space-only line does not split", "a\n  \nb", {{"a    b", 1}}, 1},
+        {"carriage returns only", "a\rb\rc", {{"a b c", 1}}, 1},
+        {"three line feeds", "a\n\n\nb", {{"a", 1}, {"b", 1}}, 1},
+        {"inner white space kept, ends trimmed", "\t x  y \u2003", {{"x  y", 1}}, 1},
+        {"form feed after the last paragraph", "a\f", {{"a", 2}}, 2},
+        {"empty", "", {}, 1},
+        {"blank", "  \n\n \t ", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExtractedDocument doc = ExtractedDocument::plainText(c.in, "notes.txt");
+        EXPECT_EQ(doc.name, "notes.txt");
+        EXPECT_EQ(doc.format, SourceFormat::text);
+        EXPECT_EQ(doc.pageCount, c.pages);
+        EXPECT_FALSE(doc.pageCountIsEstimate);
+        EXPECT_TRUE(doc.ocrPages.isEmpty());
+        EXPECT_TRUE(doc.notes.isEmpty());
+        expectBlocks(doc, c.blocks);
+    }
+}

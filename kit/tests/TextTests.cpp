@@ -1,0 +1,197 @@
+#include "TestPrinters.h"
+#include "text/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumet::text;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<unsigned char> list) {
+    QByteArray b;
+    for (unsigned char c : list)
+        b.append(char(c));
+    return b;
+}
+
+const QString kReplacement = QString(QChar(0xFFFD));
+
+} // namespace
+
+TEST(TextProperties, ClassifiesScalars) {
+    struct Case {
+        char32_t c;
+        bool spaceOrTab, whiteSpace, lineBreak, alphabetic, numeric, currency, punctuation;
+    };
+    const Case cases[] = {
+        {U' ', true, true, false, false, false, false, false},
+        {U'\t', true, true, false, false, false, false, false},
+        {U'\n', false, true, true, false, false, false, false},
+        {U'\r', false, true, true, false, false, false, false},
+        {0x00A0, true, true, false, false, false, false, false},   // no-break space
+        {0x2003, true, true, false, false, false, false, false},   // em space
+        {0x2028, false, true, true, false, false, false, false},   // line separator
+        {0x0085, false, true, true, false, false, false, false},   // next line
+        {0x200B, false, false, false, false, false, false, false}, // zero width space
+        {U'a', false, false, false, true, false, false, false},
+        {0x00E9, false, false, false, true, false, false, false},
+        {0x4E2D, false, false, false, true, false, false, false},
+        {U'7', false, false, false, false, true, false, false},
+        {0x00BD, false, false, false, false, true, false, false}, // one half
+        {0x0663, false, false, false, false, true, false, false}, // Arabic-Indic three
+        {U'$', false, false, false, false, false, true, false},
+        {0x20AC, false, false, false, false, false, true, false}, // euro
+        {U'.', false, false, false, false, false, false, true},
+        {0x201C, false, false, false, false, false, false, true}, // left double quote
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << uint32_t(c.c));
+        EXPECT_EQ(isSpaceOrTab(c.c), c.spaceOrTab);
+        EXPECT_EQ(isWhiteSpace(c.c), c.whiteSpace);
+        EXPECT_EQ(isLineBreak(c.c), c.lineBreak);
+        EXPECT_EQ(isAlphabetic(c.c), c.alphabetic);
+        EXPECT_EQ(isNumeric(c.c), c.numeric);
+        EXPECT_EQ(isCurrencySymbol(c.c), c.currency);
+        EXPECT_EQ(isPunctuation(c.c), c.punctuation);
+    }
+}
+
+TEST(TextCanonical, EquivalentFormsShareAKey) {
+    const QString composed = QStringLiteral("caf\u00E9");
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    EXPECT_NE(composed, decomposed);
+    EXPECT_EQ(canonical(decomposed), composed);
+    EXPECT_TRUE(canonicallyEqual(composed, decomposed));
+    EXPECT_FALSE(canonicallyEqual(QStringLiteral("cafe"), composed));
+    // Canonical reordering of combining marks.
+    EXPECT_TRUE(canonicallyEqual(QStringLiteral("a\u0323\u0307"), QStringLiteral("a\u0307\u0323")));
+    // Compatibility forms are not canonical equivalents.
+    EXPECT_FALSE(canonicallyEqual(QStringLiteral("\uFB01"), QStringLiteral("fi")));
+    EXPECT_EQ(canonical(QString()), QString());
+}
+
+TEST(TextTrim, TwoSets) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* spacesAndTabs;
+        const char16_t* whiteSpace;
+    };
+    const Case cases[] = {
+        {u"  a b  ", u"a b", u"a b"},
+        {u"\t\u00A0a\u2003", u"a", u"a"},
+        {u"\na\n", u"\na\n", u"a"},
+        {u" \r\n a \u2029", u"\r\n a \u2029", u"a"},
+        {u"   ", u"", u""},
+        {u"", u"", u""},
+        {u"\u200Ba\u200B", u"\u200Ba\u200B", u"\u200Ba\u200B"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(trimSpacesAndTabs(in), QString::fromUtf16(c.spacesAndTabs));
+        EXPECT_EQ(trimWhitespaceAndNewlines(in), QString::fromUtf16(c.whiteSpace));
+    }
+}
+
+TEST(TextSplit, PiecesBetweenWhiteSpace) {
+    struct Case {
+        const char16_t* in;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"   ", {}},
+        {u"  one   two  ", {"one", "two"}},
+        {u"a\nb\r\nc\td", {"a", "b", "c", "d"}},
+        {u"x\u00A0y\u2028z", {"x", "y", "z"}},
+        {u"no\u200Bbreak", {QString::fromUtf16(u"no\u200Bbreak")}},
+        // A combining mark on a space belongs to the space.
+        {u"a \u0301b", {"a", "b"}},
+        {u"caf\u00E9 \U0001F600",
+         {QString::fromUtf16(u"caf\u00E9"), QString::fromUtf16(u"\U0001F600")}},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(splitOnWhitespace(in), c.words);
+        EXPECT_EQ(countWords(in), c.words.size());
+    }
+}
+
+TEST(TextCharacters, CountsAndCutsGraphemeClusters) {
+    struct Case {
+        const char16_t* in;
+        qsizetype count;
+        const char16_t* firstTwo;
+    };
+    const Case cases[] = {
+        {u"", 0, u""},
+        {u"abc", 3, u"ab"},
+        {u"a\r\nb", 3, u"a\r\n"},
+        {u"e\u0301x", 2, u"e\u0301x"},
+        {u"\U0001F1E9\U0001F1EA!", 2, u"\U0001F1E9\U0001F1EA!"},               // a flag
+        {u"\U0001F469\u200D\U0001F4BB ok", 4, u"\U0001F469\u200D\U0001F4BB "}, // ZWJ sequence
+        {u"\u1100\u1161\u11A8z", 2, u"\u1100\u1161\u11A8z"},                   // Hangul jamo
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(characterCount(in), c.count);
+        EXPECT_EQ(characterPrefix(in, 2), QString::fromUtf16(c.firstTwo));
+        EXPECT_EQ(characterBoundaries(in).size(), c.count + 1);
+    }
+    EXPECT_EQ(characterPrefix(u"abc", 0), QString());
+    EXPECT_EQ(characterPrefix(u"abc", 10), QStringLiteral("abc"));
+}
+
+TEST(TextCase, FullMappingInTheRootLocale) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* lower;
+    };
+    const Case cases[] = {
+        {u"ABC xyz", u"abc xyz"},
+        {u"\u00C9T\u00C9", u"\u00E9t\u00E9"},
+        {u"I\u0130", u"ii\u0307"},                      // root locale, not Turkish
+        {u"\u03A3\u039F\u03A3", u"\u03C3\u03BF\u03C2"}, // final sigma
+        {u"\U00010400", u"\U00010428"},                 // Deseret, outside the BMP
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lowercased(QString::fromUtf16(c.in)), QString::fromUtf16(c.lower));
+    EXPECT_EQ(uppercased(u"stra\u00DFe"), QStringLiteral("STRASSE"));
+}
+
+TEST(TextUTF8, MaximalSubpartReplacement) {
+    struct Case {
+        const char* name;
+        QByteArray in;
+        QString out;
+        bool valid;
+    };
+    const QString r = kReplacement;
+    const Case cases[] = {
+        {"ascii", "plain", "plain", true},
+        {"two-byte", bytes({0xC3, 0xA9}), QStringLiteral("\u00E9"), true},
+        {"four-byte", bytes({0xF0, 0x9F, 0x98, 0x80}), QString::fromUtf16(u"\U0001F600"), true},
+        {"latin-1 letters", bytes({'c', 'a', 'f', 0xE9, ' ', 0xFC, 'b'}), "caf" + r + " " + r + "b",
+         false},
+        {"truncated three-byte", bytes({0xE2, 0x82}), r, false},
+        {"truncated then ascii", bytes({0xE2, 0x82, 'A'}), r + "A", false},
+        {"overlong", bytes({0xC0, 0xAF}), r + r, false},
+        {"surrogate", bytes({0xED, 0xA0, 0x80}), r + r + r, false},
+        {"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), r + r + r + r, false},
+        {"lone continuation", bytes({0x80, 'x'}), r + "x", false},
+        {"F5 lead", bytes({0xF5, 0x80}), r + r, false},
+        {"truncated four-byte", bytes({0xF0, 0x9F, 0x98}), r, false},
+        {"empty", QByteArray(), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8String(c.in), c.out);
+        const auto strict = strictUTF8String(c.in);
+        EXPECT_EQ(strict.has_value(), c.valid);
+        if (strict) {
+            EXPECT_EQ(*strict, c.out);
+        }
+    }
+}

@@ -1,0 +1,396 @@
+#include "text/Text.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+
+namespace vellumet::text {
+
+namespace {
+
+// Code units below U+0300 are never combined with their neighbours (except
+// CR LF), are always in NFC and begin no multi-scalar sequence: a text made
+// only of them takes the fast paths.
+constexpr char16_t kFirstCombiningUnit = 0x0300;
+
+const UChar* icu(QStringView s) {
+    return reinterpret_cast<const UChar*>(s.utf16());
+}
+
+bool belowCombining(QStringView s) {
+    for (QChar c : s)
+        if (c.unicode() >= kFirstCombiningUnit)
+            return false;
+    return true;
+}
+
+// A scalar that continues the grapheme cluster before it.
+bool extendsCluster(char32_t c) {
+    const auto gcb = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK;
+}
+
+icu::BreakIterator* characterIterator() {
+    // A break iterator is stateful, so each thread keeps its own.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            it.reset();
+        return it;
+    }();
+    return iterator.get();
+}
+
+template <typename Visit> void forEachBoundary(QStringView s, Visit visit) {
+    if (belowCombining(s)) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (i > 0 && s[i] == u'\n' && s[i - 1] == u'\r')
+                continue;
+            visit(i);
+        }
+        return;
+    }
+    icu::BreakIterator* it = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, icu(s), s.size(), &status);
+    if (!it || U_FAILURE(status)) {
+        utext_close(ut);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            visit(i);
+        return;
+    }
+    it->setText(ut, status);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE && b < s.size(); b = it->next())
+        visit(qsizetype(b));
+    // Detach the iterator from the text before the text goes away.
+    static const icu::UnicodeString kNothing;
+    it->setText(kNothing);
+    utext_close(ut);
+}
+
+template <typename Mapper> QString mapCase(QStringView s, Mapper mapper) {
+    if (s.isEmpty())
+        return {};
+    QString out(s.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = mapper(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), icu(s),
+                       int32_t(s.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(n);
+        status = U_ZERO_ERROR;
+        n = mapper(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), icu(s),
+                   int32_t(s.size()), "", &status);
+    }
+    if (U_FAILURE(status))
+        return s.toString();
+    out.resize(n);
+    return out;
+}
+
+template <typename Pred> QStringView trimmed(QStringView s, Pred pred) {
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end) {
+        qsizetype i = begin;
+        if (!pred(nextScalar(s, i)))
+            break;
+        begin = i;
+    }
+    while (end > begin) {
+        qsizetype start = end - 1;
+        if (start > begin && s[start].isLowSurrogate() && s[start - 1].isHighSurrogate())
+            --start;
+        qsizetype i = start;
+        if (!pred(nextScalar(s, i)))
+            break;
+        end = start;
+    }
+    return s.sliced(begin, end - begin);
+}
+
+// Walks the words of a text: calls visit(begin, end) for each maximal run of
+// characters that are not white space.
+template <typename Visit> void forEachWord(QStringView s, Visit visit) {
+    qsizetype i = 0;
+    qsizetype wordStart = -1;
+    while (i < s.size()) {
+        const qsizetype at = i;
+        const char32_t c = nextScalar(s, i);
+        if (isWhiteSpace(c)) {
+            if (wordStart >= 0) {
+                visit(wordStart, at);
+                wordStart = -1;
+            }
+            // Marks after a white-space character belong to it.
+            while (i < s.size()) {
+                qsizetype j = i;
+                if (!extendsCluster(nextScalar(s, j)))
+                    break;
+                i = j;
+            }
+        } else if (wordStart < 0) {
+            wordStart = at;
+        }
+    }
+    if (wordStart >= 0)
+        visit(wordStart, s.size());
+}
+
+} // namespace
+
+char32_t nextScalar(QStringView s, qsizetype& i) {
+    const char16_t c = s[i].unicode();
+    ++i;
+    if (QChar::isHighSurrogate(c) && i < s.size() && s[i].isLowSurrogate()) {
+        const char32_t scalar = QChar::surrogateToUcs4(c, s[i].unicode());
+        ++i;
+        return scalar;
+    }
+    return c;
+}
+
+char32_t firstScalar(QStringView s) {
+    if (s.isEmpty())
+        return 0;
+    qsizetype i = 0;
+    return nextScalar(s, i);
+}
+
+bool isSpaceOrTab(char32_t c) {
+    return c == u'\t' || c == u' ' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isWhiteSpace(char32_t c) {
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(UChar32(c));
+}
+
+bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isAlphabetic(char32_t c) {
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
+}
+
+bool isNumeric(char32_t c) {
+    return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isDecimalDigit(char32_t c) {
+    return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool isCurrencySymbol(char32_t c) {
+    return u_charType(UChar32(c)) == U_CURRENCY_SYMBOL;
+}
+
+bool isPunctuation(char32_t c) {
+    return (U_GET_GC_MASK(UChar32(c)) & U_GC_P_MASK) != 0;
+}
+
+bool isSymbol(char32_t c) {
+    return (U_GET_GC_MASK(UChar32(c)) & U_GC_S_MASK) != 0;
+}
+
+bool isLetterOrNumber(char32_t c) {
+    return isAlphabetic(c) || isNumeric(c);
+}
+
+QString canonical(QStringView s) {
+    if (belowCombining(s))
+        return s.toString();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return s.toString();
+    const icu::UnicodeString source(false, icu(s), int32_t(s.size()));
+    const int32_t normalPrefix = nfc->spanQuickCheckYes(source, status);
+    if (U_FAILURE(status) || normalPrefix == source.length())
+        return s.toString();
+    icu::UnicodeString normal = source.tempSubString(0, normalPrefix);
+    nfc->normalizeSecondAndAppend(normal, source.tempSubString(normalPrefix), status);
+    if (U_FAILURE(status))
+        return s.toString();
+    return QString(reinterpret_cast<const QChar*>(normal.getBuffer()), normal.length());
+}
+
+bool canonicallyEqual(QStringView a, QStringView b) {
+    if (a == b)
+        return true;
+    if (belowCombining(a) && belowCombining(b))
+        return false;
+    return canonical(a) == canonical(b);
+}
+
+QStringView trimmedSpacesAndTabs(QStringView s) {
+    return trimmed(s, isSpaceOrTab);
+}
+QString trimSpacesAndTabs(QStringView s) {
+    return trimmedSpacesAndTabs(s).toString();
+}
+
+QStringView trimmedWhitespaceAndNewlines(QStringView s) {
+    return trimmed(s, isWhiteSpace);
+}
+QString trimWhitespaceAndNewlines(QStringView s) {
+    return trimmedWhitespaceAndNewlines(s).toString();
+}
+
+QStringList splitOnWhitespace(QStringView s) {
+    QStringList words;
+    forEachWord(s, [&](qsizetype b, qsizetype e) { words.append(s.sliced(b, e - b).toString()); });
+    return words;
+}
+
+qsizetype countWords(QStringView s) {
+    qsizetype n = 0;
+    forEachWord(s, [&](qsizetype, qsizetype) { ++n; });
+    return n;
+}
+
+qsizetype characterCount(QStringView s) {
+    qsizetype n = 0;
+    forEachBoundary(s, [&](qsizetype) { ++n; });
+    return n;
+}
+
+QString characterPrefix(QStringView s, qsizetype n) {
+    if (n <= 0)
+        return {};
+    qsizetype seen = 0;
+    qsizetype cut = s.size();
+    forEachBoundary(s, [&](qsizetype b) {
+        if (seen == n && cut == s.size())
+            cut = b;
+        ++seen;
+    });
+    return s.first(cut).toString();
+}
+
+QList<qsizetype> characterBoundaries(QStringView s) {
+    QList<qsizetype> bounds;
+    forEachBoundary(s, [&](qsizetype b) { bounds.append(b); });
+    bounds.append(s.size());
+    return bounds;
+}
+
+QString lowercased(QStringView s) {
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        QString out = s.toString();
+        for (QChar& c : out)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return out;
+    }
+    return mapCase(s, u_strToLower);
+}
+
+QString uppercased(QStringView s) {
+    return mapCase(s, u_strToUpper);
+}
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Decodes UTF-8, replacing each maximal ill-formed subsequence by U+FFFD;
+// reports whether any replacement was made.
+QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
+    hadErrors = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b0 = p[i];
+        if (b0 < 0x80) {
+            out.append(QChar(char16_t(b0)));
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t cp = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+            cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            cp = b0 & 0x0F;
+            if (b0 == 0xE0)
+                lo = 0xA0;
+            else if (b0 == 0xED)
+                hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            cp = b0 & 0x07;
+            if (b0 == 0xF0)
+                lo = 0x90;
+            else if (b0 == 0xF4)
+                hi = 0x8F;
+        } else {
+            out.append(QChar(kReplacement));
+            hadErrors = true;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            const unsigned char lower = k == 0 ? lo : 0x80;
+            const unsigned char upper = k == 0 ? hi : 0xBF;
+            if (j >= n || p[j] < lower || p[j] > upper) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (p[j] & 0x3F);
+        }
+        if (!ok) {
+            // The lead byte and the valid continuation bytes read so far form
+            // one maximal ill-formed subsequence; the offending byte starts anew.
+            out.append(QChar(kReplacement));
+            hadErrors = true;
+            i = j;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+QString utf8String(QByteArrayView bytes) {
+    bool hadErrors = false;
+    return decodeUTF8(bytes, hadErrors);
+}
+
+std::optional<QString> strictUTF8String(QByteArrayView bytes) {
+    bool hadErrors = false;
+    QString s = decodeUTF8(bytes, hadErrors);
+    if (hadErrors)
+        return std::nullopt;
+    return s;
+}
+
+} // namespace vellumet::text

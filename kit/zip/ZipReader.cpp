@@ -1,0 +1,336 @@
+#include "zip/ZipReader.h"
+
+#include "text/Text.h"
+#include "zip/CRC32.h"
+#include "zip/ZipLimits.h"
+
+#include <algorithm>
+#include <climits>
+#include <zlib.h>
+
+namespace vellumet::ZipReader {
+
+namespace {
+
+constexpr quint32 zip64LocatorSignature = 0x07064B50;
+constexpr quint32 zip64EndSignature = 0x06064B50;
+constexpr quint32 centralSignature = 0x02014B50;
+constexpr quint32 localSignature = 0x04034B50;
+
+constexpr quint64 endRecordLength = 22;
+constexpr quint64 zip64LocatorLength = 20;
+constexpr quint64 zip64EndLength = 56;
+constexpr quint64 centralHeaderLength = 46;
+constexpr quint64 localHeaderLength = 30;
+
+constexpr quint16 utf8NameFlag = 0x0800;
+constexpr quint16 zip64ExtraId = 0x0001;
+constexpr quint64 zip64Marker = 0xFFFFFFFF;
+
+constexpr quint16 methodStored = 0;
+constexpr quint16 methodDeflate = 8;
+
+// Callers check the range before reading.
+const uchar* at(QByteArrayView a, quint64 p) {
+    return reinterpret_cast<const uchar*>(a.data()) + p;
+}
+quint16 u16(QByteArrayView a, quint64 p) {
+    const uchar* d = at(a, p);
+    return quint16(d[0] | d[1] << 8);
+}
+quint32 u32(QByteArrayView a, quint64 p) {
+    const uchar* d = at(a, p);
+    return quint32(d[0]) | quint32(d[1]) << 8 | quint32(d[2]) << 16 | quint32(d[3]) << 24;
+}
+quint64 u64(QByteArrayView a, quint64 p) {
+    return quint64(u32(a, p)) | quint64(u32(a, p + 4)) << 32;
+}
+
+Failure notZip() {
+    return Failure(QStringLiteral("It isn’t a zip archive."));
+}
+Failure zip64Damaged() {
+    return Failure(QStringLiteral("The file’s ZIP64 record is damaged."));
+}
+Failure directoryCutOff() {
+    return Failure(QStringLiteral("The file is damaged (its directory is cut off)."));
+}
+Failure directoryDamaged() {
+    return Failure(QStringLiteral("The file’s directory is damaged."));
+}
+Failure entryDamaged(const QString& path) {
+    return Failure(QStringLiteral("“") + path + QStringLiteral("” is damaged."));
+}
+Failure unknownMethod(const QString& path) {
+    return Failure(QStringLiteral("“") + path +
+                   QStringLiteral("” uses a kind of compression that can’t be read."));
+}
+Failure checkFailed(const QString& path) {
+    return Failure(QStringLiteral("“") + path +
+                   QStringLiteral("” didn’t check out (the file may be damaged)."));
+}
+Failure overBudget(const QString& path) {
+    return Failure(QStringLiteral("“") + path +
+                   QStringLiteral("” can’t be read: the file unpacks to more than ") +
+                   QString::number(ZipLimits::packageBudget / (1024 * 1024)) +
+                   QStringLiteral(" MB."));
+}
+
+QString decodeName(QByteArrayView bytes, quint16 flags) {
+    // Without the UTF-8 flag, names are Latin-1 rather than code page 437;
+    // Latin-1 maps every byte, so it cannot fail.
+    if (flags & utf8NameFlag)
+        return text::utf8String(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// Inflates a raw DEFLATE stream whose contents must be `size` bytes (at
+// least 1). The output grows as the decoder writes, never past `size`; a
+// stream that fails, stops short of its end or goes on past `size` gives
+// what was written before the fault, or nothing, so the length or CRC check
+// refuses it.
+QByteArray inflateRaw(QByteArrayView in, quint64 size) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return {};
+    struct End {
+        z_stream& zs;
+        ~End() { inflateEnd(&zs); }
+    } end{zs};
+
+    const uchar* nextIn = reinterpret_cast<const uchar*>(in.data());
+    quint64 inLeft = quint64(in.size());
+    auto feed = [&] {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const quint64 chunk = std::min<quint64>(inLeft, UINT_MAX);
+            zs.next_in = const_cast<uchar*>(nextIn);
+            zs.avail_in = uInt(chunk);
+            nextIn += chunk;
+            inLeft -= chunk;
+        }
+    };
+
+    quint64 capacity =
+        std::min(size, std::max(std::min(quint64(in.size()), size) * ZipLimits::inflateStartRatio,
+                                ZipLimits::inflateStartMinimum));
+    QByteArray out(qsizetype(capacity), Qt::Uninitialized);
+    quint64 produced = 0;
+    while (true) {
+        if (produced == capacity) {
+            if (capacity == size)
+                break;
+            capacity = std::min(size, capacity * 2);
+            out.resize(qsizetype(capacity));
+        }
+        feed();
+        const quint64 room = std::min<quint64>(capacity - produced, UINT_MAX);
+        zs.next_out = reinterpret_cast<uchar*>(out.data()) + produced;
+        zs.avail_out = uInt(room);
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        produced += room - zs.avail_out;
+        if (status == Z_STREAM_END) {
+            out.truncate(qsizetype(produced));
+            return out;
+        }
+        if (status != Z_OK)
+            return {};
+    }
+
+    // The declared size is reached: the stream must end here, without
+    // one more byte.
+    while (true) {
+        uchar spare = 0;
+        zs.next_out = &spare;
+        zs.avail_out = 1;
+        feed();
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        if (zs.avail_out == 0)
+            return {};
+        if (status == Z_STREAM_END)
+            return out;
+        if (status != Z_OK)
+            return {};
+    }
+}
+
+// The first entry whose path `matches`.
+template <typename Matches> const Entry* find(const QList<Entry>& list, Matches matches) {
+    for (const Entry& entry : list)
+        if (matches(entry.path))
+            return &entry;
+    return nullptr;
+}
+
+QString caseFoldKey(const QString& s) {
+    return text::canonical(text::lowercased(s));
+}
+
+} // namespace
+
+bool Budget::spend(quint64 bytes) {
+    quint64 left = left_.load();
+    do {
+        if (bytes > left)
+            return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes));
+    return true;
+}
+
+Failure::Failure(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+
+QList<Entry> entries(QByteArrayView archive) {
+    const quint64 length = quint64(archive.size());
+
+    // The end record: the last signature within the window where it can be.
+    const qsizetype windowStart =
+        archive.size() - std::min(archive.size(), ZipLimits::endRecordSearchWindow);
+    const qsizetype found =
+        archive.sliced(windowStart).lastIndexOf(QByteArrayView("PK\x05\x06", 4)); // 0x06054B50
+    if (found < 0)
+        throw notZip();
+    const quint64 end = quint64(windowStart + found);
+    if (length - end < endRecordLength)
+        throw notZip();
+
+    quint64 total = u16(archive, end + 10);
+    quint64 directorySize = u32(archive, end + 12);
+    quint64 directoryOffset = u32(archive, end + 16);
+
+    if (end >= zip64LocatorLength &&
+        (total == 0xFFFF || directorySize == zip64Marker || directoryOffset == zip64Marker)) {
+        const quint64 locator = end - zip64LocatorLength;
+        if (u32(archive, locator) == zip64LocatorSignature) {
+            const quint64 record = u64(archive, locator + 8);
+            if (length == 0 || record >= length || length - record < zip64EndLength ||
+                u32(archive, record) != zip64EndSignature)
+                throw zip64Damaged();
+            total = u64(archive, record + 32);
+            directorySize = u64(archive, record + 40);
+            directoryOffset = u64(archive, record + 48);
+        }
+    }
+
+    if (directoryOffset > length || directorySize > length ||
+        directorySize > length - directoryOffset)
+        throw directoryCutOff();
+    if (total == 0)
+        return {};
+    const quint64 directoryEnd = directoryOffset + directorySize;
+
+    // Nothing is reserved by the announced count: each header takes at least
+    // 46 bytes of the directory, so the loop ends when the bytes do.
+    auto budget = std::make_shared<Budget>(ZipLimits::packageBudget);
+    QList<Entry> list;
+    quint64 p = directoryOffset;
+    for (quint64 i = 0; i < total; ++i) {
+        if (p > directoryEnd || directoryEnd - p < centralHeaderLength ||
+            u32(archive, p) != centralSignature)
+            throw directoryDamaged();
+        const quint16 flags = u16(archive, p + 8);
+        Entry entry;
+        entry.method = u16(archive, p + 10);
+        entry.crc32 = u32(archive, p + 16);
+        entry.compressedSize = u32(archive, p + 20);
+        entry.size = u32(archive, p + 24);
+        const quint64 nameLength = u16(archive, p + 28);
+        const quint64 extraLength = u16(archive, p + 30);
+        const quint64 commentLength = u16(archive, p + 32);
+        entry.headerOffset = u32(archive, p + 42);
+
+        const quint64 name = p + centralHeaderLength;
+        if (directoryEnd - name < nameLength + extraLength)
+            throw directoryDamaged();
+        entry.path = decodeName(archive.sliced(qsizetype(name), qsizetype(nameLength)), flags);
+
+        const quint64 extraEnd = name + nameLength + extraLength;
+        quint64 block = name + nameLength;
+        while (block <= extraEnd && extraEnd - block >= 4) {
+            if (u16(archive, block) == zip64ExtraId) {
+                // Values stand only for fields marked in the header, in this
+                // order; one that finds no room keeps its marker.
+                quint64 value = block + 4;
+                for (quint64* field : {&entry.size, &entry.compressedSize, &entry.headerOffset}) {
+                    if (*field == zip64Marker && extraEnd - value >= 8) {
+                        *field = u64(archive, value);
+                        value += 8;
+                    }
+                }
+            }
+            block += 4 + quint64(u16(archive, block + 2));
+        }
+
+        entry.budget = budget;
+        list.append(std::move(entry));
+        p = extraEnd + commentLength;
+    }
+    return list;
+}
+
+std::optional<QByteArray> read(const QString& path, QByteArrayView archive) {
+    return read(path, archive, entries(archive));
+}
+
+std::optional<QByteArray> read(const QString& path, QByteArrayView archive,
+                               const QList<Entry>& list) {
+    const Entry* entry = find(
+        list, [&](const QString& candidate) { return text::canonicallyEqual(candidate, path); });
+    if (!entry) {
+        const QString key = caseFoldKey(path);
+        entry = find(list, [&](const QString& candidate) { return caseFoldKey(candidate) == key; });
+    }
+    if (!entry)
+        return std::nullopt;
+    return extract(*entry, archive);
+}
+
+QByteArray extract(const Entry& entry, QByteArrayView archive) {
+    const quint64 length = quint64(archive.size());
+    const quint64 header = entry.headerOffset;
+    if (length == 0 || header >= length || length - header < localHeaderLength ||
+        u32(archive, header) != localSignature)
+        throw entryDamaged(entry.path);
+    // The local header's own lengths place the data, not the directory's.
+    const quint64 start =
+        header + localHeaderLength + u16(archive, header + 26) + u16(archive, header + 28);
+    if (entry.size > ZipLimits::maxEntrySize)
+        throw entryDamaged(entry.path);
+    if (start > length || entry.compressedSize > length - start)
+        throw entryDamaged(entry.path);
+    const QByteArrayView stored = archive.sliced(qsizetype(start), qsizetype(entry.compressedSize));
+
+    QByteArray contents;
+    switch (entry.method) {
+    case methodStored:
+        // The length check below would refuse it too, but only after a copy.
+        if (entry.compressedSize != entry.size)
+            throw checkFailed(entry.path);
+        if (entry.budget && !entry.budget->spend(entry.size))
+            throw overBudget(entry.path);
+        contents = stored.toByteArray();
+        break;
+    case methodDeflate:
+        if (entry.size == 0)
+            break;
+        if (stored.isEmpty())
+            throw entryDamaged(entry.path);
+        // size > compressedSize * ratio, without overflow.
+        if ((entry.size - 1) / ZipLimits::maxDeflateRatio >= entry.compressedSize)
+            throw entryDamaged(entry.path);
+        if (entry.budget && !entry.budget->spend(entry.size))
+            throw overBudget(entry.path);
+        contents = inflateRaw(stored, entry.size);
+        break;
+    default:
+        throw unknownMethod(entry.path);
+    }
+
+    if (quint64(contents.size()) != entry.size)
+        throw checkFailed(entry.path);
+    quint32 crc = 0;
+    crc32Update(contents, crc);
+    if (crc != entry.crc32)
+        throw checkFailed(entry.path);
+    return contents;
+}
+
+} // namespace vellumet::ZipReader

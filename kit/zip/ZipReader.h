@@ -1,0 +1,82 @@
+#pragma once
+
+// Reading ZIP archives held in memory: the central directory (with ZIP64)
+// and single entries, stored or DEFLATE-compressed, checked by length and
+// CRC-32. Nothing here touches the file system; entry names are data.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vellumet::ZipReader {
+
+// The unpacked bytes one listed package may still yield. Shared by every
+// entry of one listing and spent before each extraction.
+class Budget {
+public:
+    explicit Budget(quint64 bytes) : left_(bytes) {}
+    // Takes `bytes` from the budget; false (and nothing taken) when fewer
+    // are left.
+    bool spend(quint64 bytes);
+    quint64 left() const { return left_.load(); }
+
+private:
+    std::atomic<quint64> left_;
+};
+
+// One file of the central directory. Directories are not told apart from
+// files.
+struct Entry {
+    QString path;       // the name as stored, e.g. "word/document.xml"
+    quint16 method = 0; // 0 stored, 8 DEFLATE; others are refused on extraction
+    quint64 compressedSize = 0;
+    quint64 size = 0;         // uncompressed length
+    quint32 crc32 = 0;        // of the uncompressed contents
+    quint64 headerOffset = 0; // of the local header
+
+    // The budget of the listing the entry came from; none for an entry made
+    // by hand, which then has only the per-entry caps.
+    std::shared_ptr<Budget> budget;
+
+    // Compares the recorded fields; the budget is not part of the value.
+    friend bool operator==(const Entry& a, const Entry& b) {
+        return a.path == b.path && a.method == b.method && a.compressedSize == b.compressedSize &&
+               a.size == b.size && a.crc32 == b.crc32 && a.headerOffset == b.headerOffset;
+    }
+};
+
+// A read failure, carrying one sentence for the user.
+class Failure : public std::exception {
+public:
+    explicit Failure(QString message);
+    const QString& message() const { return message_; }
+    QString errorDescription() const { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+// The entries of the central directory, in directory order. Throws Failure.
+QList<Entry> entries(QByteArrayView archive);
+
+// The contents of the entry with `path` (exact match first, canonical
+// equivalence counting as equal; then ignoring case), or none when no entry
+// has it. Callers that read several parts of one package list the entries
+// once and pass the list, which also makes the reads share one budget.
+// Throws Failure.
+std::optional<QByteArray> read(const QString& path, QByteArrayView archive);
+std::optional<QByteArray> read(const QString& path, QByteArrayView archive,
+                               const QList<Entry>& entries);
+
+// The uncompressed contents of one entry. Throws Failure.
+QByteArray extract(const Entry& entry, QByteArrayView archive);
+
+} // namespace vellumet::ZipReader

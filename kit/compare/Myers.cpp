@@ -2,8 +2,9 @@
 
 #include "text/Text.h"
 
-#include <QHash>
+#include <QHashFunctions>
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -182,26 +183,56 @@ QList<Op> trimmedDiff(const std::vector<int>& a, const std::vector<int>& b, int 
     return script;
 }
 
-// Gives every distinct value an id (0, 1, 2, ... in order of first appearance,
-// old list first) with one hash look-up per element.
-template <typename Value, typename Key, typename MakeKey>
+// Gives each distinct key an id, 0, 1, 2, ... in order of first appearance.
+// Open addressing over a table sized once for every key to come, so each key
+// is hashed exactly once and never rehashed. The process's random hash seed
+// keeps crafted input from piling keys onto one probe run.
+template <typename Key> class Interner {
+public:
+    explicit Interner(std::size_t capacity)
+        : table_(std::bit_ceil(capacity * 2 + 2)), mask_(table_.size() - 1),
+          seed_(QHashSeed::globalSeed()) {
+        keys_.reserve(capacity);
+    }
+
+    int id(Key key) {
+        const std::size_t hash = qHash(key, seed_);
+        const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = table_[i];
+            if (slot.idPlusOne == 0) {
+                keys_.push_back(std::move(key));
+                slot = {std::uint32_t(keys_.size()), tag};
+                return int(keys_.size()) - 1;
+            }
+            if (slot.tag == tag && keys_[slot.idPlusOne - 1] == key)
+                return int(slot.idPlusOne) - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t idPlusOne = 0; // 0 for an empty slot
+        std::uint32_t tag = 0;       // high bits of the key's hash, to skip most key comparisons
+    };
+
+    std::vector<Slot> table_; // at most half full
+    std::size_t mask_;
+    std::size_t seed_;
+    std::vector<Key> keys_; // by id
+};
+
+// The ids of both lists under one interner, old list first.
+template <typename Value, typename MakeKey>
 void intern(std::span<const Value> oldItems, std::span<const Value> newItems, MakeKey makeKey,
             std::vector<int>& oldIds, std::vector<int>& newIds) {
-    QHash<Key, int> ids;
-    ids.reserve(qsizetype(oldItems.size() + newItems.size()));
-    // A slot holds id + 1, so the 0 of a freshly inserted slot means "new".
-    const auto idOf = [&](const Value& value) {
-        int& slot = ids[makeKey(value)];
-        if (slot == 0)
-            slot = int(ids.size());
-        return slot - 1;
-    };
+    Interner<decltype(makeKey(oldItems[0]))> interner(oldItems.size() + newItems.size());
     oldIds.reserve(oldItems.size());
     for (const Value& value : oldItems)
-        oldIds.push_back(idOf(value));
+        oldIds.push_back(interner.id(makeKey(value)));
     newIds.reserve(newItems.size());
     for (const Value& value : newItems)
-        newIds.push_back(idOf(value));
+        newIds.push_back(interner.id(makeKey(value)));
 }
 
 } // namespace
@@ -209,7 +240,7 @@ void intern(std::span<const Value> oldItems, std::span<const Value> newItems, Ma
 QList<Op> diffStrings(std::span<const QString> oldItems, std::span<const QString> newItems, int cap,
                       Myers::Stats* stats) {
     std::vector<int> a, b;
-    intern<QString, QString>(
+    intern<QString>(
         oldItems, newItems, [](const QString& s) { return text::canonical(s); }, a, b);
     return trimmedDiff(a, b, cap, stats);
 }
@@ -217,7 +248,7 @@ QList<Op> diffStrings(std::span<const QString> oldItems, std::span<const QString
 QList<Op> diffInts(std::span<const qint64> oldItems, std::span<const qint64> newItems, int cap,
                    Myers::Stats* stats) {
     std::vector<int> a, b;
-    intern<qint64, qint64>(
+    intern<qint64>(
         oldItems, newItems, [](qint64 v) { return v; }, a, b);
     return trimmedDiff(a, b, cap, stats);
 }

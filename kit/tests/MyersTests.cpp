@@ -158,6 +158,12 @@ TEST(Myers, RandomScriptsAreShortestPathsWithinTheCap) {
         const QList<qint64> wideA(a.begin(), a.end()), wideB(b.begin(), b.end());
         const QList<Op> trimmed = Comparer::diffInts(wideA, wideB, cap);
         ASSERT_TRUE(isPath(a, b, trimmed));
+        QStringList textA, textB;
+        for (int v : a)
+            textA.append(QString::number(v));
+        for (int v : b)
+            textB.append(QString::number(v));
+        EXPECT_EQ(Comparer::diffStrings(textA, textB, cap), trimmed);
         if (distance <= cap) {
             EXPECT_EQ(edits(trimmed), distance);
         } else {

@@ -1,0 +1,364 @@
+#include "ocr/OCRReader.h"
+
+#include "ocr/ModelCache.h"
+#include "ocr/ReaderInternals.h"
+#include "text/Text.h"
+
+#include <algorithm>
+
+namespace vellumet::OCRKit::OCRReader {
+
+namespace {
+
+// The text request a perform left in place, or none when it replaced it.
+const RecognizeTextRequest* textRequest(const std::vector<OCRRequest>& requests, size_t i) {
+    return i < requests.size() ? std::get_if<RecognizeTextRequest>(&requests[i]) : nullptr;
+}
+
+const DetectTextRectanglesRequest* rectanglesRequest(const std::vector<OCRRequest>& requests,
+                                                     size_t i) {
+    return i < requests.size() ? std::get_if<DetectTextRectanglesRequest>(&requests[i]) : nullptr;
+}
+
+QList<OCRLine> textLines(const std::vector<OCRRequest>& requests, std::optional<Rect> region,
+                         int candidates, Size size) {
+    const RecognizeTextRequest* request = textRequest(requests, 0);
+    return request ? lines(*request, region, candidates, size) : QList<OCRLine>{};
+}
+
+// A box normalized to `region` (itself normalized) in pixels of `size`.
+Rect toPixels(const Rect& b, const Rect& region, Size size) {
+    return {(region.x + region.width * b.x) * size.width,
+            (region.y + region.height * b.y) * size.height, region.width * b.width * size.width,
+            region.height * b.height * size.height};
+}
+
+QList<OCRLine> normalized(QList<OCRLine> found, Size size) {
+    for (OCRLine& l : found)
+        l = scaled(std::move(l), 1 / size.width, 1 / size.height);
+    return found;
+}
+
+double verticalOverlap(const Rect& a, const Rect& b) {
+    return std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+}
+
+double horizontalOverlap(const Rect& a, const Rect& b) {
+    return std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+}
+
+double area(const Rect& r) {
+    return r.absWidth() * r.absHeight();
+}
+
+struct Half {
+    QList<OCRLine> lines;
+    bool left = true;
+};
+
+// Joins the words the two halves of a region read into lines: each half
+// keeps the words centred on its side of the middle, a word already taken
+// from an earlier line is not taken twice, and words on the row of a line
+// already merged join that line.
+QList<OCRLine> mergeHalves(const Half& left, const Half& right, double middle) {
+    QList<OCRLine> merged;
+    for (const Half* half : {&left, &right}) {
+        for (const OCRLine& hl : half->lines) {
+            QList<OCRWord> taken;
+            for (const OCRLine& m : merged)
+                taken += m.words;
+            QList<OCRWord> kept;
+            for (const OCRWord& w : hl.words) {
+                const double mid = w.box.midX();
+                if (half->left ? !(mid < middle) : !(mid >= middle))
+                    continue;
+                const bool duplicate =
+                    std::any_of(taken.begin(), taken.end(), [&](const OCRWord& t) {
+                        return horizontalOverlap(w.box, t.box) >
+                               limits::duplicateWordShare *
+                                   std::min(w.box.absWidth(), t.box.absWidth());
+                    });
+                if (!duplicate)
+                    kept.append(w);
+            }
+            if (kept.isEmpty())
+                continue;
+            Rect box = kept.first().box;
+            for (const OCRWord& w : kept)
+                box = box.united(w.box);
+            auto row = std::find_if(merged.begin(), merged.end(), [&](const OCRLine& m) {
+                return verticalOverlap(m.box, box) >
+                       limits::sameRowShare * std::min(m.box.absHeight(), box.absHeight());
+            });
+            if (row != merged.end())
+                *row = assembleLine(row->words + kept, std::min(hl.confidence, row->confidence));
+            else
+                merged.append(assembleLine(kept, hl.confidence));
+        }
+    }
+    return merged;
+}
+
+} // namespace
+
+Size orientedSize(const QImage& image, ImageOrientation orientation) {
+    const double w = image.width();
+    const double h = image.height();
+    switch (orientation) {
+    case ImageOrientation::leftMirrored:
+    case ImageOrientation::right:
+    case ImageOrientation::rightMirrored:
+    case ImageOrientation::left:
+        return {h, w};
+    default:
+        return {w, h};
+    }
+}
+
+ImageOrientation halfTurned(ImageOrientation orientation) {
+    switch (orientation) {
+    case ImageOrientation::up:
+        return ImageOrientation::down;
+    case ImageOrientation::upMirrored:
+        return ImageOrientation::downMirrored;
+    case ImageOrientation::down:
+        return ImageOrientation::up;
+    case ImageOrientation::downMirrored:
+        return ImageOrientation::upMirrored;
+    case ImageOrientation::leftMirrored:
+        return ImageOrientation::rightMirrored;
+    case ImageOrientation::right:
+        return ImageOrientation::left;
+    case ImageOrientation::rightMirrored:
+        return ImageOrientation::leftMirrored;
+    case ImageOrientation::left:
+        return ImageOrientation::right;
+    }
+    return ImageOrientation::down;
+}
+
+bool hasLetterOrNumber(QStringView s) {
+    const QList<qsizetype> bounds = text::characterBoundaries(s);
+    for (qsizetype i = 0; i + 1 < bounds.size(); ++i) {
+        if (text::isLetterOrNumber(text::firstScalar(s.sliced(bounds[i]))))
+            return true;
+    }
+    return false;
+}
+
+QList<OCRLine> lines(const RecognizeTextRequest& request, std::optional<Rect> region,
+                     int candidates, Size size) {
+    const Rect r = region.value_or(Rect{0, 0, 1, 1});
+    QList<OCRLine> out;
+    if (!request.results)
+        return out;
+    for (const RecognizedTextObservation& obs : *request.results) {
+        const QList<RecognizedText> cands = obs.topCandidates(std::max(candidates, 1));
+        if (cands.isEmpty())
+            continue;
+        const RecognizedText& best = cands.first();
+        OCRLine line;
+        line.text = text::trimWhitespaceAndNewlines(best.string);
+        if (line.text.isEmpty())
+            continue;
+        line.box = toPixels(obs.boundingBox, r, size);
+
+        // Words are the runs of characters that do not begin with white space.
+        const QStringView reading = best.string;
+        const QList<qsizetype> bounds = text::characterBoundaries(reading);
+        const qsizetype count = bounds.size() - 1;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= count; ++i) {
+            const bool white =
+                i == count || text::isWhiteSpace(text::firstScalar(reading.sliced(bounds[i])));
+            if (!white && start < 0)
+                start = i;
+            if (!white || start < 0)
+                continue;
+            OCRWord word;
+            word.text = reading.sliced(bounds[start], bounds[i] - bounds[start]).toString();
+            word.offsets = {start, i};
+            word.box = line.box;
+            if (best.boundingBox) {
+                try {
+                    if (const std::optional<Rect> b = best.boundingBox(bounds[start], bounds[i]))
+                        word.box = toPixels(*b, r, size);
+                } catch (...) {
+                    // The line's box stands in for a word the recognizer cannot place.
+                }
+            }
+            line.words.append(word);
+            start = -1;
+        }
+
+        for (const RecognizedText& c : cands)
+            line.candidates.append(c.string);
+        line.confidence = best.confidence;
+        out.append(line);
+    }
+    return out;
+}
+
+QList<OCRLine> lines(const RecognizeTextRequest& request, int candidates) {
+    return lines(request, std::nullopt, candidates, Size{1, 1});
+}
+
+OCRLine scaled(OCRLine line, double sx, double sy) {
+    line.box = line.box.scaled(sx, sy);
+    for (OCRWord& w : line.words)
+        w.box = w.box.scaled(sx, sy);
+    return line;
+}
+
+QList<OCRLine> readHalfTurned(const QImage& image, ImageOrientation orientation,
+                              const OCRSettings& settings, Size size, const Perform& perform) {
+    const ImageOrientation turned = halfTurned(orientation);
+    const Size turnedSize = orientedSize(image, turned);
+    std::vector<OCRRequest> requests{settings.request()};
+    perform(ImageRequestHandler{image, turned}, requests);
+
+    const auto flip = [&](const Rect& b) {
+        return Rect{size.width - (b.x + b.width), size.height - (b.y + b.height), b.width,
+                    b.height};
+    };
+    QList<OCRLine> kept;
+    for (OCRLine line : textLines(requests, std::nullopt, settings.candidates, turnedSize)) {
+        if (!hasLetterOrNumber(line.text))
+            continue;
+        line.box = flip(line.box);
+        for (OCRWord& w : line.words)
+            w.box = flip(w.box);
+        kept.append(line);
+    }
+    return kept;
+}
+
+void addHalfTurned(const QList<OCRLine>& found, QList<OCRLine>& page, float confidenceFloor) {
+    for (OCRLine line : found) {
+        if (!(line.confidence >= confidenceFloor))
+            continue;
+        const double a = area(line.box);
+        if (a <= 0)
+            continue;
+        const bool duplicate = std::any_of(page.begin(), page.end(), [&](const OCRLine& p) {
+            const Rect common = p.box.intersected(line.box);
+            return !common.isNull() &&
+                   area(common) > limits::duplicateLineShare * std::min(area(p.box), a);
+        });
+        if (duplicate)
+            continue;
+        line.recovered = true;
+        page.append(line);
+    }
+}
+
+QList<OCRLine> readRegion(const QImage& image, ImageOrientation orientation,
+                          const OCRSettings& settings, int depth, bool splitFirst,
+                          RereadBudget& budget, const Rect& region, Size size,
+                          const Perform& perform) {
+    const Rect r = region.standardized();
+    QList<OCRLine> found;
+    if (!splitFirst) {
+        if (budget.budget < 1)
+            return {};
+        --budget.budget;
+        ++budget.rereads;
+        const Rect interest{r.x / size.width, r.y / size.height, r.width / size.width,
+                            r.height / size.height};
+        std::vector<OCRRequest> requests{settings.request(interest)};
+        perform(ImageRequestHandler{image, orientation}, requests);
+        for (const OCRLine& l : textLines(requests, interest, settings.candidates, size))
+            if (hasLetterOrNumber(l.text))
+                found.append(l);
+    }
+    if (!found.isEmpty() || depth >= limits::deepestSplit)
+        return found;
+    if (!(r.width > limits::splitAspect * r.height))
+        return found;
+
+    const double middle = r.midX();
+    const double reach = r.width * limits::halfReach;
+    const Rect leftRegion{r.minX(), r.minY(), middle + reach - r.minX(), r.height};
+    const Rect rightRegion{middle - reach, r.minY(), r.maxX() - middle + reach, r.height};
+    Half left{readRegion(image, orientation, settings, depth + 1, false, budget, leftRegion, size,
+                         perform),
+              true};
+    Half right{readRegion(image, orientation, settings, depth + 1, false, budget, rightRegion, size,
+                          perform),
+               false};
+    return mergeHalves(left, right, middle);
+}
+
+OCRLine assembleLine(QList<OCRWord> words, float confidence) {
+    std::stable_sort(words.begin(), words.end(), [](const OCRWord& a, const OCRWord& b) {
+        return a.box.minX() < b.box.minX();
+    });
+    OCRLine line;
+    for (OCRWord& w : words) {
+        if (!line.text.isEmpty())
+            line.text += u' ';
+        const qsizetype start = text::characterCount(line.text);
+        line.text += w.text;
+        w.offsets = {start, start + text::characterCount(w.text)};
+    }
+    Rect box;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        box = i == 0 ? words[i].box : box.united(words[i].box);
+    line.box = box;
+    line.candidates = {line.text};
+    line.confidence = confidence;
+    line.words = std::move(words);
+    line.recovered = false;
+    return line;
+}
+
+OCRResult readPage(const QImage& image, ImageOrientation orientation, const OCRSettings& settings,
+                   bool recover, int maxRereads, float recoveredConfidenceFloor, double widestGap,
+                   const std::function<bool()>& orientationCopyCut, const Perform& perform) {
+    const Size size = orientedSize(image, orientation);
+    std::vector<OCRRequest> requests{settings.request()};
+    if (recover)
+        requests.emplace_back(DetectTextRectanglesRequest{});
+    perform(ImageRequestHandler{image, orientation}, requests);
+
+    QList<OCRLine> found = textLines(requests, std::nullopt, settings.candidates, size);
+    if (!recover)
+        return OCRResult{normalized(std::move(found), size), {}, 0, true};
+
+    QList<Rect> boxes;
+    if (const DetectTextRectanglesRequest* detected = rectanglesRequest(requests, 1);
+        detected && detected->results)
+        for (const Rect& b : *detected->results)
+            boxes.append(b.scaled(size.width, size.height));
+    return recoverPage(std::move(found), boxes, image, orientation, settings, maxRereads, size,
+                       recoveredConfidenceFloor, widestGap, orientationCopyCut(), perform);
+}
+
+OCRResult read(const QImage& image, ImageOrientation orientation, const OCRSettings& settings,
+               bool recover, int maxRereads, float recoveredConfidenceFloor, double widestGap,
+               const Perform& perform) {
+    return readPage(image, orientation, settings, recover, maxRereads, recoveredConfidenceFloor,
+                    widestGap, &ModelCache::orientationCopyCut, perform);
+}
+
+void plainPerform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests) {
+    systemRecognizer().perform(handler, requests);
+}
+
+QList<Rect> detect(const QImage& image, ImageOrientation orientation, const Perform& perform) {
+    std::vector<OCRRequest> requests{DetectTextRectanglesRequest{}};
+    perform(ImageRequestHandler{image, orientation}, requests);
+    const DetectTextRectanglesRequest* detected = rectanglesRequest(requests, 0);
+    return detected && detected->results ? *detected->results : QList<Rect>{};
+}
+
+QList<OCRLine> readRow(const Rect& region, const QImage& image, ImageOrientation orientation,
+                       const OCRSettings& settings, bool split, const Perform& perform) {
+    const Size size = orientedSize(image, orientation);
+    RereadBudget budget{limits::rowRecognitions, 0};
+    const QList<OCRLine> found = readRegion(image, orientation, settings, 0, split, budget,
+                                            region.scaled(size.width, size.height), size, perform);
+    return normalized(found, size);
+}
+
+} // namespace vellumet::OCRKit::OCRReader

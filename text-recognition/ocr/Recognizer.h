@@ -1,0 +1,111 @@
+#pragma once
+
+// The seam between the recognition logic and a text recognizer.
+//
+// A recognition is a list of requests run on one image handler: the reader
+// configures the requests, a recognizer fills their results. Everything the
+// reader needs of a recognizer is stated here, so a scripted recognizer can
+// stand in for the real engine.
+
+#include "ocr/Geometry.h"
+#include "ocr/OCRTypes.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vellumet::OCRKit {
+
+// How an image is turned and mirrored, as image files record it. Values
+// outside 1 to 8 may occur and count as unturned.
+enum class ImageOrientation : std::uint32_t {
+    up = 1,
+    upMirrored = 2,
+    down = 3,
+    downMirrored = 4,
+    leftMirrored = 5,
+    right = 6,
+    rightMirrored = 7,
+    left = 8,
+};
+
+// The image a recognition analyses, as turned by its orientation.
+struct ImageRequestHandler {
+    QImage image;
+    ImageOrientation orientation = ImageOrientation::up;
+};
+
+// One reading of a line.
+struct RecognizedText {
+    QString string;
+    float confidence = 0;
+    // The box of string[begin, end) (UTF-16 positions), normalized like the
+    // observation's box, or nothing when the recognizer cannot tell. May throw.
+    std::function<std::optional<Rect>(qsizetype begin, qsizetype end)> boundingBox;
+};
+
+// One line the recognizer found.
+struct RecognizedTextObservation {
+    Rect boundingBox;                 // normalized to the request's region of interest
+    QList<RecognizedText> candidates; // best first
+
+    // At most n readings, best first.
+    QList<RecognizedText> topCandidates(int n) const;
+};
+
+// Reads text. Unset options leave the recognizer's own defaults.
+struct RecognizeTextRequest {
+    std::optional<int> revision;
+    OCRSettings::Level recognitionLevel = OCRSettings::Level::accurate;
+    std::optional<QStringList> recognitionLanguages;
+    std::optional<bool> automaticallyDetectsLanguage;
+    bool usesLanguageCorrection = true;
+    std::optional<float> minimumTextHeight;
+    QStringList customWords;
+    Rect regionOfInterest{0, 0, 1, 1}; // normalized to the oriented image
+
+    // Filled by the recognizer; absent before it runs or when it found nothing.
+    std::optional<QList<RecognizedTextObservation>> results;
+};
+
+// Finds where text is, without reading it.
+struct DetectTextRectanglesRequest {
+    // Boxes normalized to the whole oriented image; filled by the recognizer.
+    std::optional<QList<Rect>> results;
+};
+
+using OCRRequest = std::variant<RecognizeTextRequest, DetectTextRectanglesRequest>;
+
+// A text recognizer: runs every request on the handler's image so that each
+// one's results are filled, or throws.
+class Recognizer {
+public:
+    virtual ~Recognizer() = default;
+    virtual void perform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests) = 0;
+};
+
+// A recognition that could not run, with one sentence for the user.
+class RecognitionFailure : public std::exception {
+public:
+    explicit RecognitionFailure(QString message);
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+// The recognizer of this system. No engine is built in yet, so every
+// recognition fails with RecognitionFailure.
+Recognizer& systemRecognizer();
+
+} // namespace vellumet::OCRKit

@@ -257,8 +257,9 @@ TEST(PageRecognition, UpsideDownLinesSkipDuplicatesAndWeakReadings) {
         QList<OCRLine> lines = page;
         addHalfTurned({c.line}, lines, 0.5f);
         EXPECT_EQ(lines.size(), c.taken ? 2 : 1) << c.name;
-        if (lines.size() == 2)
+        if (lines.size() == 2) {
             EXPECT_TRUE(lines[1].recovered) << c.name;
+        }
     }
     // Lines added earlier in the same step count as page lines.
     QList<OCRLine> lines = page;

@@ -45,14 +45,15 @@ inline ::testing::AssertionResult near(const Rect& a, const Rect& b, double tole
     return ::testing::AssertionFailure() << os.str();
 }
 
+// A line on the page; the recognizer places any part of its reading on a
+// slice of its box in proportion to the part's position.
 struct ScriptedLine {
-    QString reading;          // the best reading, as recognized
-    Rect box;                 // pixels of the oriented image
-    float confidence = 1;     //
-    QStringList alternatives; // further readings after the best
-    // How the recognizer places a part of the reading: a slice of the line's
-    // box in proportion to its position, not at all, or by throwing.
-    enum class Placing { sliced, unknown, throwing } placing = Placing::sliced;
+    ScriptedLine(const char* reading, Rect box, float confidence = 1)
+        : reading(QString::fromUtf8(reading)), box(box), confidence(confidence) {}
+
+    QString reading; // the best reading, as recognized
+    Rect box;        // pixels of the oriented image
+    float confidence;
 };
 
 class ScriptedRecognizer : public Recognizer {
@@ -170,25 +171,11 @@ private:
         const Rect box = line.box;
         const qsizetype length = line.reading.size();
         RecognizedText best{line.reading, line.confidence, {}};
-        switch (line.placing) {
-        case ScriptedLine::Placing::sliced:
-            best.boundingBox = [=](qsizetype b, qsizetype e) -> std::optional<Rect> {
-                return relative(Rect{box.x + box.width * double(b) / double(length), box.y,
-                                     box.width * double(e - b) / double(length), box.height});
-            };
-            break;
-        case ScriptedLine::Placing::unknown:
-            best.boundingBox = [](qsizetype, qsizetype) -> std::optional<Rect> { return {}; };
-            break;
-        case ScriptedLine::Placing::throwing:
-            best.boundingBox = [](qsizetype, qsizetype) -> std::optional<Rect> {
-                throw OCRError::stopped();
-            };
-            break;
-        }
+        best.boundingBox = [=](qsizetype b, qsizetype e) -> std::optional<Rect> {
+            return relative(Rect{box.x + box.width * double(b) / double(length), box.y,
+                                 box.width * double(e - b) / double(length), box.height});
+        };
         obs.candidates.append(best);
-        for (const QString& alt : line.alternatives)
-            obs.candidates.append(RecognizedText{alt, line.confidence / 2, {}});
         return obs;
     }
 

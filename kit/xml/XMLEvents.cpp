@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <cstring>
 #include <pugixml.hpp>
 #include <utility>
 
@@ -15,14 +14,26 @@ namespace {
 // Entities and character references resolved, line ends and attribute white
 // space normalised as XML requires, white-space-only text kept (a run of
 // <w:t xml:space="preserve"> </w:t> is a real space), CDATA kept. A leaf's
-// text is stored in its element instead of a node of its own: a third fewer
-// nodes in a typical part. No DOCTYPE, comments or processing instructions.
+// text is stored in its element instead of a node of its own, which saves a
+// node per cell value and per run of text. No DOCTYPE, comments or
+// processing instructions.
 constexpr unsigned kParseOptions = pugi::parse_escapes | pugi::parse_eol |
                                    pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
                                    pugi::parse_cdata | pugi::parse_embed_pcdata;
 
+// Whether a C string equals a view, without measuring the string first.
+bool equals(const char* s, std::string_view v) {
+    for (const char c : v)
+        if (*s++ != c)
+            return false;
+    return *s == 0;
+}
+
 bool hasLocalName(const char* qualifiedName, std::string_view wanted) {
-    return localName(qualifiedName) == wanted;
+    for (const char* c = qualifiedName; *c; ++c)
+        if (*c == ':')
+            return equals(c + 1, wanted);
+    return equals(qualifiedName, wanted);
 }
 
 } // namespace
@@ -50,8 +61,7 @@ XMLElement::XMLElement(pugi::xml_node_struct* node)
 std::optional<std::string_view> XMLElement::attribute(std::string_view name) const {
     for (pugi::xml_attribute a = pugi::xml_node(node_).first_attribute(); a;
          a = a.next_attribute()) {
-        const char* n = a.name();
-        if (std::strncmp(n, name.data(), name.size()) == 0 && n[name.size()] == 0)
+        if (equals(a.name(), name))
             return std::string_view(a.value());
     }
     return std::nullopt;
@@ -213,12 +223,14 @@ public:
         pugi::xml_node beforeEnd;
     };
 
-    static void run(const pugi::xml_document& doc, XMLHandler& handler, const Stop& stop) {
+    // A walk over a complete tree has no stop to look for.
+    template <bool kCanStop>
+    static void run(const pugi::xml_document& doc, XMLHandler& handler, const Stop& stop = {}) {
         pugi::xml_node node = doc.first_child();
         while (node) {
             const pugi::xml_node_type type = node.type();
             if (type == pugi::node_element) {
-                if (node == stop.beforeStart)
+                if (kCanStop && node == stop.beforeStart)
                     return;
                 const XMLElement element(node.internal_object());
                 handler.startElement(element);
@@ -228,7 +240,7 @@ public:
                     node = child;
                     continue;
                 }
-                if (node == stop.beforeEnd)
+                if (kCanStop && node == stop.beforeEnd)
                     return;
                 handler.endElement(element);
             } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
@@ -238,7 +250,8 @@ public:
             pugi::xml_node next = node.next_sibling();
             while (!next) {
                 node = node.parent();
-                if (!node || node.type() == pugi::node_document || node == stop.beforeEnd)
+                if (!node || node.type() == pugi::node_document ||
+                    (kCanStop && node == stop.beforeEnd))
                     return;
                 handler.endElement(XMLElement(node.internal_object()));
                 next = node.next_sibling();
@@ -271,7 +284,7 @@ void parseXML(QByteArrayView bytes, XMLHandler& handler) {
     const pugi::xml_parse_result result =
         doc.load_buffer(bytes.data(), size_t(bytes.size()), kParseOptions);
     if (result) {
-        XMLWalk::run(doc, handler, {});
+        XMLWalk::run<false>(doc, handler);
         return;
     }
     const QByteArray parsed = asParsed(bytes, result.encoding);
@@ -281,7 +294,7 @@ void parseXML(QByteArrayView bytes, XMLHandler& handler) {
         result.status == pugi::status_end_element_mismatch && offset + 1 >= size_t(parsed.size());
     const ErrorPoint point = scanToError(std::string_view(parsed.data(), size_t(parsed.size())),
                                          atEnd ? size_t(parsed.size()) : offset);
-    XMLWalk::run(doc, handler, XMLWalk::stopAtError(doc, point));
+    XMLWalk::run<true>(doc, handler, XMLWalk::stopAtError(doc, point));
     QString description = QString::fromUtf8(result.description());
     if (description.isEmpty())
         description = QStringLiteral("bad XML");

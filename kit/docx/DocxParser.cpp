@@ -1,0 +1,337 @@
+#include "docx/DocxParser.h"
+
+#include "text/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vellumet {
+
+namespace {
+
+// The elements the parser acts on, by local name; everything else is Tag::other.
+enum class Tag : std::uint8_t {
+    other,
+    p,
+    pStyle,
+    numPr,
+    pageBreakBefore,
+    t,
+    tab,
+    ptab,
+    br,
+    cr,
+    noBreakHyphen,
+    lastRenderedPageBreak,
+    tbl,
+    tr,
+    tc,
+    del,
+    moveFrom,
+    fallback,
+};
+
+// Dispatches on the length first, so most names are told apart by one
+// comparison of a few bytes.
+Tag classify(std::string_view name) {
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'p' ? Tag::p : name[0] == 't' ? Tag::t : Tag::other;
+    case 2:
+        if (name == "br")
+            return Tag::br;
+        if (name == "tc")
+            return Tag::tc;
+        if (name == "tr")
+            return Tag::tr;
+        if (name == "cr")
+            return Tag::cr;
+        return Tag::other;
+    case 3:
+        if (name == "tab")
+            return Tag::tab;
+        if (name == "tbl")
+            return Tag::tbl;
+        if (name == "del")
+            return Tag::del;
+        return Tag::other;
+    case 4:
+        return name == "ptab" ? Tag::ptab : Tag::other;
+    case 5:
+        return name == "numPr" ? Tag::numPr : Tag::other;
+    case 6:
+        return name == "pStyle" ? Tag::pStyle : Tag::other;
+    case 8:
+        if (name == "moveFrom")
+            return Tag::moveFrom;
+        if (name == "Fallback")
+            return Tag::fallback;
+        return Tag::other;
+    case 13:
+        return name == "noBreakHyphen" ? Tag::noBreakHyphen : Tag::other;
+    case 15:
+        return name == "pageBreakBefore" ? Tag::pageBreakBefore : Tag::other;
+    case 21:
+        return name == "lastRenderedPageBreak" ? Tag::lastRenderedPageBreak : Tag::other;
+    default:
+        return Tag::other;
+    }
+}
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
+
+// Whether a piece of text holds nothing but spaces and tabs (tab and the
+// Unicode space separators).
+bool isBlank(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = (unsigned char)s[i];
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c < 0x80)
+            return false;
+        // No-break and other wide spaces are space separators too.
+        return text::trimmedSpacesAndTabs(text::utf8String(QByteArrayView(s.substr(i)))).isEmpty();
+    }
+    return true;
+}
+
+// An on/off property's value: "0", "false" and "off" switch it off, any other
+// value on.
+bool isOn(std::string_view value) {
+    return value != "0" && value != "false" && value != "off";
+}
+
+// The style identifier in lower case, as the full Unicode mapping gives it.
+std::string lowercasedStyle(std::string_view style) {
+    if (!isAscii(style))
+        return text::lowercased(text::utf8String(QByteArrayView(style))).toStdString();
+    std::string lower(style);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+
+} // namespace
+
+void DocxParser::Para::reset() {
+    text.clear();
+    page.reset();
+    style.reset();
+    list = false;
+}
+
+void DocxParser::startElement(const XMLElement& element) {
+    const Tag tag = classify(element.localName());
+    // Skipped regions nest, and count even inside one already skipped.
+    switch (tag) {
+    case Tag::del:
+        ++trackedDeletions_;
+        ++skipDepth_;
+        return;
+    case Tag::moveFrom:
+    case Tag::fallback:
+        ++skipDepth_;
+        return;
+    default:
+        break;
+    }
+    if (skipDepth_ > 0)
+        return;
+
+    switch (tag) {
+    case Tag::p:
+        pushParagraph();
+        break;
+    case Tag::pStyle:
+        if (Para* para = innermost()) {
+            const std::optional<std::string_view> val = element.attributeByLocalName("val");
+            para->style = val ? std::optional<std::string>(*val) : std::nullopt;
+        }
+        break;
+    case Tag::numPr:
+        if (Para* para = innermost())
+            para->list = true;
+        break;
+    case Tag::pageBreakBefore:
+        if (isOn(element.attributeByLocalName("val").value_or("1")) && mode_ == Mode::body)
+            addPage();
+        break;
+    case Tag::t:
+        inText_ = true;
+        break;
+    case Tag::tab:
+    case Tag::ptab:
+        appendText("\t");
+        break;
+    case Tag::br:
+        if (mode_ == Mode::body && element.attributeByLocalName("type") == "page")
+            addPage();
+        else
+            appendText(" ");
+        break;
+    case Tag::cr:
+        appendText(" ");
+        break;
+    case Tag::noBreakHyphen:
+        appendText("-");
+        break;
+    case Tag::lastRenderedPageBreak:
+        if (mode_ == Mode::body)
+            addRenderedPage();
+        break;
+    case Tag::tbl:
+        if (++tableDepth_ == 1) {
+            ++tableIndex_;
+            row_ = 0;
+        }
+        break;
+    case Tag::tr:
+        if (tableDepth_ == 1) {
+            ++row_;
+            column_ = 0;
+        }
+        break;
+    case Tag::tc:
+        if (tableDepth_ == 1) {
+            ++column_;
+            cellText_.clear();
+            cellPage_.reset();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DocxParser::characters(std::string_view text) {
+    if (inText_)
+        appendText(text);
+}
+
+void DocxParser::endElement(const XMLElement& element) {
+    const Tag tag = classify(element.localName());
+    if (tag == Tag::del || tag == Tag::moveFrom || tag == Tag::fallback) {
+        if (skipDepth_ > 0)
+            --skipDepth_;
+        return;
+    }
+    if (skipDepth_ > 0)
+        return;
+
+    switch (tag) {
+    case Tag::t:
+        inText_ = false;
+        break;
+    case Tag::p:
+        endParagraph();
+        break;
+    case Tag::tc:
+        if (tableDepth_ == 1)
+            endCell();
+        break;
+    case Tag::tbl:
+        if (tableDepth_ > 0)
+            --tableDepth_;
+        break;
+    default:
+        break;
+    }
+}
+
+void DocxParser::pushParagraph() {
+    if (openParas_ == paras_.size())
+        paras_.emplace_back();
+    else
+        paras_[openParas_].reset();
+    ++openParas_;
+}
+
+void DocxParser::endParagraph() {
+    if (openParas_ == 0)
+        return;
+    const Para& para = paras_[--openParas_];
+    QString text = text::utf8String(QByteArrayView(para.text));
+    text.replace(u'\t', u' ');
+    const QStringView trimmed = text::trimmedWhitespaceAndNewlines(text);
+    if (trimmed.isEmpty())
+        return;
+    if (trimmed.size() != text.size())
+        text = trimmed.toString();
+    const int page = para.page.value_or(page_);
+
+    if (tableDepth_ < 1) {
+        const qsizetype words = text::countWords(text);
+        out_.append(Raw{paragraphKind(para), std::move(text), page, words});
+        return;
+    }
+    // Inside a table, paragraphs (nested tables' included) make up the
+    // outermost cell's text.
+    if (!cellText_.isEmpty())
+        cellText_ += u' ';
+    cellText_ += text;
+    if (!cellPage_)
+        cellPage_ = page;
+}
+
+void DocxParser::endCell() {
+    if (!cellText_.isEmpty()) {
+        BlockKind kind = BlockKind::tableCell(tableIndex_, row_, column_);
+        if (mode_ == Mode::header)
+            kind = BlockKind::header();
+        else if (mode_ == Mode::footer)
+            kind = BlockKind::footer();
+        const qsizetype words = text::countWords(cellText_);
+        out_.append(Raw{kind, std::move(cellText_), cellPage_.value_or(page_), words});
+    }
+    cellText_.clear();
+    cellPage_.reset();
+}
+
+void DocxParser::appendText(std::string_view text) {
+    Para* para = innermost();
+    if (skipDepth_ > 0 || !para || text.empty())
+        return;
+    if ((!para->page || manualBreakPending_) && !isBlank(text)) {
+        if (!para->page)
+            para->page = page_;
+        manualBreakPending_ = false;
+    }
+    para->text.append(text);
+}
+
+void DocxParser::addPage() {
+    ++page_;
+    manualBreakPending_ = true;
+}
+
+void DocxParser::addRenderedPage() {
+    // The marker Word leaves at the start of the page a manual break began
+    // is that same page, not another one.
+    if (manualBreakPending_)
+        manualBreakPending_ = false;
+    else
+        ++page_;
+}
+
+BlockKind DocxParser::paragraphKind(const Para& para) const {
+    switch (mode_) {
+    case Mode::header:
+        return BlockKind::header();
+    case Mode::footer:
+        return BlockKind::footer();
+    case Mode::body:
+        break;
+    }
+    const std::string style = para.style ? lowercasedStyle(*para.style) : std::string();
+    const std::string_view s = style;
+    if (s.starts_with("heading") || s == "title" || s == "subtitle")
+        return BlockKind::heading();
+    if (para.list || s.starts_with("list"))
+        return BlockKind::listItem();
+    return BlockKind::paragraph();
+}
+
+} // namespace vellumet

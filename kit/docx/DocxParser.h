@@ -1,0 +1,100 @@
+#pragma once
+
+// The state machine that turns the events of one WordprocessingML part
+// (the body, a header or a footer) into finished blocks of visible text.
+//
+// It reads what Word shows with tracked changes hidden: deletions, moved-away
+// text and the fallback halves of compatibility blocks are skipped. Body
+// parts count page breaks; table cells are reported per outermost table.
+// Text is collected as UTF-8 and turned into a QString once per paragraph,
+// so the per-event work stays a name dispatch and a byte append.
+
+#include "document/Document.h"
+#include "xml/XMLEvents.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumet {
+
+class DocxParser final : public XMLHandler {
+public:
+    // Which kind of part is read. Page breaks count only in the body, and the
+    // mode decides the kind of every block of a header or footer part.
+    enum class Mode { body, header, footer };
+
+    // One finished block before numbering.
+    struct Raw {
+        BlockKind kind;
+        QString text; // trimmed, never empty
+        int page = 1;
+        qsizetype words = 0; // maximal runs of non-white-space characters
+
+        friend bool operator==(const Raw&, const Raw&) = default;
+    };
+
+    explicit DocxParser(Mode mode) : mode_(mode) {}
+
+    void startElement(const XMLElement& element) override;
+    void characters(std::string_view text) override;
+    void endElement(const XMLElement& element) override;
+
+    // Finished blocks in the order their end tags were met.
+    const QList<Raw>& out() const { return out_; }
+    QList<Raw> takeOut() { return std::move(out_); }
+    // 1 + the page breaks counted so far.
+    int page() const { return page_; }
+    // The tracked deletions (del elements) met.
+    int trackedDeletions() const { return trackedDeletions_; }
+
+private:
+    // A paragraph being collected.
+    struct Para {
+        std::string text;                 // UTF-8, as appended
+        std::optional<int> page;          // page current at its first text that is not blank
+        std::optional<std::string> style; // its pStyle's val
+        bool list = false;                // it has numbering properties
+
+        void reset();
+    };
+
+    Para* innermost() { return openParas_ > 0 ? &paras_[openParas_ - 1] : nullptr; }
+    void pushParagraph();
+    void endParagraph();
+    void endCell();
+    void appendText(std::string_view text);
+    void addPage();
+    void addRenderedPage();
+    BlockKind paragraphKind(const Para& para) const;
+
+    Mode mode_;
+    QList<Raw> out_;
+    int page_ = 1;
+    int trackedDeletions_ = 0;
+
+    // Open paragraphs, innermost last. Entries past openParas_ are kept for
+    // their buffers, so a document reuses a handful of strings throughout.
+    std::vector<Para> paras_;
+    size_t openParas_ = 0;
+
+    bool inText_ = false;
+    int skipDepth_ = 0;
+    int tableDepth_ = 0;
+    int tableIndex_ = 0;
+    int row_ = 0;
+    int column_ = 0;
+    QString cellText_; // the current outermost cell's paragraph texts, joined by spaces
+    std::optional<int> cellPage_;
+
+    // Word marks where its last layout began each page with a
+    // lastRenderedPageBreak in the first run laid out there, so a manual break
+    // is followed by one for the same page. Set by a counted manual break and
+    // cleared by the first visible text after it.
+    bool manualBreakPending_ = false;
+};
+
+} // namespace vellumet

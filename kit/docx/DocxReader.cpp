@@ -1,0 +1,267 @@
+#include "docx/DocxReader.h"
+
+#include "docx/DocxParser.h"
+#include "text/Text.h"
+#include "xml/XMLEvents.h"
+#include "zip/ZipReader.h"
+
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unicode/coll.h>
+#include <utility>
+
+namespace vellumet::DocxReader {
+
+namespace {
+
+// Words on an average page of body text, for documents without page breaks
+// or a recorded page count.
+constexpr qint64 kWordsPerPage = 450;
+
+QString quoted(const QString& name) {
+    return QStringLiteral("“") + name + QStringLiteral("”");
+}
+
+ReadError notAPackage(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" isn’t a Word document that can be read "
+                                                   "(it isn’t a .docx zip)."));
+}
+
+ReadError noDocumentText(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" has no document text (word/document.xml is "
+                                                   "missing or damaged)."));
+}
+
+ReadError damagedXML(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" couldn’t be read (its XML is damaged)."));
+}
+
+QString trackedChangesNote() {
+    return QStringLiteral("This document has tracked changes that aren’t accepted yet; it’s "
+                          "compared as Word shows it with the markup hidden.");
+}
+
+// An optional part's contents, or none when it is absent or cannot be extracted.
+std::optional<QByteArray> optionalPart(const QString& path, QByteArrayView package,
+                                       const QList<ZipReader::Entry>& entries) {
+    try {
+        return ZipReader::read(path, package, entries);
+    } catch (const ZipReader::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// Decimal digits with an optional sign and nothing else, within int.
+std::optional<int> parseInteger(QStringView s) {
+    qsizetype i = 0;
+    const bool negative = !s.isEmpty() && s[0] == u'-';
+    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+'))
+        ++i;
+    if (i == s.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+// A collation key for the order a file list shows names in the user's
+// language: ignoring case, numbers compared by value (header2 before
+// header10). Without a collator, the name's own UTF-16 order.
+class ShownOrder {
+public:
+    ShownOrder() {
+        UErrorCode status = U_ZERO_ERROR;
+        collator_.reset(icu::Collator::createInstance(
+            icu::Locale(QLocale().name().toLatin1().constData()), status));
+        if (U_FAILURE(status)) {
+            collator_.reset();
+            return;
+        }
+        collator_->setStrength(icu::Collator::SECONDARY);
+        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+
+    QByteArray key(const QString& name) const {
+        if (!collator_)
+            return {};
+        const icu::UnicodeString s(false, reinterpret_cast<const UChar*>(name.utf16()),
+                                   int32_t(name.size()));
+        QByteArray key(64, Qt::Uninitialized);
+        int32_t length =
+            collator_->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+        if (length > key.size()) {
+            key.resize(length);
+            length = collator_->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()),
+                                           int32_t(key.size()));
+        }
+        key.resize(length);
+        return key;
+    }
+
+private:
+    std::unique_ptr<icu::Collator> collator_;
+};
+
+// The entries whose path begins with `prefix` and ends in ".xml", in shown
+// order; names that collate alike keep a fixed order by their exact text,
+// and repeated names their directory order.
+QList<const ZipReader::Entry*> partsInShownOrder(const QList<ZipReader::Entry>& entries,
+                                                 QStringView prefix) {
+    QList<std::pair<QByteArray, const ZipReader::Entry*>> parts;
+    std::optional<ShownOrder> order;
+    for (const ZipReader::Entry& entry : entries) {
+        if (!entry.path.startsWith(prefix) || !entry.path.endsWith(u".xml"))
+            continue;
+        if (!order)
+            order.emplace();
+        parts.append({order->key(entry.path), &entry});
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : a.second->path < b.second->path;
+    });
+    QList<const ZipReader::Entry*> sorted;
+    sorted.reserve(parts.size());
+    for (const auto& part : parts)
+        sorted.append(part.second);
+    return sorted;
+}
+
+// Appends the header or footer parts' texts, each distinct text once,
+// numbered from 1 within their kind.
+void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
+                            const QList<ZipReader::Entry>& entries, QStringView prefix,
+                            DocxParser::Mode mode, BlockKind kind) {
+    QSet<QString> seen;
+    int counter = 0;
+    for (const ZipReader::Entry* entry : partsInShownOrder(entries, prefix)) {
+        // The listed entry itself, not a look-up by its path: a package of
+        // many such parts would otherwise cost a scan of the directory each.
+        QByteArray xml;
+        try {
+            xml = ZipReader::extract(*entry, package);
+        } catch (const ZipReader::Failure&) {
+            continue;
+        }
+        DocxParser parser(mode);
+        try {
+            parseXML(xml, parser);
+        } catch (const XMLParseError&) {
+            // The paragraphs finished before the damage still count.
+        }
+        for (DocxParser::Raw& raw : parser.takeOut()) {
+            QString key = text::canonical(raw.text);
+            if (seen.contains(key))
+                continue;
+            seen.insert(std::move(key));
+            ++counter;
+            blocks.append(Block{int(blocks.size()), kind, std::move(raw.text), 1, counter, false});
+        }
+    }
+}
+
+} // namespace
+
+std::optional<int> appPageCount(QByteArrayView appXml) {
+    const QString text = text::utf8String(appXml);
+    const QLatin1StringView open("<Pages>");
+    const qsizetype start = text.indexOf(open);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype from = start + open.size();
+    const qsizetype end = text.indexOf(QLatin1StringView("</Pages>"), from);
+    if (end < 0)
+        return std::nullopt;
+    return parseInteger(text::trimmedSpacesAndTabs(QStringView(text).sliced(from, end - from)));
+}
+
+ExtractedDocument read(QByteArrayView bytes, const QString& name) {
+    QList<ZipReader::Entry> entries;
+    try {
+        entries = ZipReader::entries(bytes);
+    } catch (const ZipReader::Failure&) {
+        throw notAPackage(name);
+    }
+
+    DocxParser body(DocxParser::Mode::body);
+    {
+        const std::optional<QByteArray> xml =
+            optionalPart(QStringLiteral("word/document.xml"), bytes, entries);
+        if (!xml)
+            throw noDocumentText(name);
+        try {
+            parseXML(*xml, body);
+        } catch (const XMLParseError&) {
+            throw damagedXML(name);
+        }
+    }
+    QList<DocxParser::Raw> raws = body.takeOut();
+
+    // Page count: Word's own count when it recorded one, never fewer than the
+    // breaks counted; otherwise an estimate from the words.
+    std::optional<int> recorded;
+    if (const std::optional<QByteArray> app =
+            optionalPart(QStringLiteral("docProps/app.xml"), bytes, entries))
+        recorded = appPageCount(*app);
+    qint64 words = 0;
+    for (const DocxParser::Raw& raw : raws)
+        words += raw.words;
+    const int breakPages = body.page();
+    int pageCount;
+    bool estimate;
+    if (recorded && *recorded >= 1) {
+        pageCount = std::max(*recorded, breakPages);
+        estimate = false;
+    } else {
+        const qint64 estimated = (words + kWordsPerPage - 1) / kWordsPerPage;
+        pageCount = int(std::max<qint64>({breakPages, estimated, 1}));
+        estimate = true;
+    }
+
+    // Without breaks to go by, blocks are spread over the pages by the words
+    // before them.
+    if (pageCount >= 2 && breakPages == 1 && words > 0) {
+        qint64 before = 0;
+        for (DocxParser::Raw& raw : raws) {
+            const double page =
+                std::floor(double(before) / double(words) * double(pageCount)) + 1.0;
+            raw.page = int(std::min(page, double(pageCount)));
+            before += raw.words;
+        }
+    }
+
+    QList<Block> blocks;
+    blocks.reserve(raws.size());
+    for (DocxParser::Raw& raw : raws) {
+        const int id = int(blocks.size());
+        blocks.append(Block{id, raw.kind, std::move(raw.text), raw.page, id + 1, false});
+    }
+    raws.clear();
+    appendHeadersOrFooters(blocks, bytes, entries, u"word/header", DocxParser::Mode::header,
+                           BlockKind::header());
+    appendHeadersOrFooters(blocks, bytes, entries, u"word/footer", DocxParser::Mode::footer,
+                           BlockKind::footer());
+
+    QStringList notes;
+    if (body.trackedDeletions() >= 1)
+        notes.append(trackedChangesNote());
+    return ExtractedDocument(name, SourceFormat::docx, std::move(blocks), pageCount, estimate, {},
+                             std::move(notes));
+}
+
+} // namespace vellumet::DocxReader

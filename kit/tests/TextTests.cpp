@@ -68,6 +68,9 @@ TEST(TextCanonical, EquivalentFormsShareAKey) {
     // Compatibility forms are not canonical equivalents.
     EXPECT_FALSE(canonicallyEqual(QStringLiteral("\uFB01"), QStringLiteral("fi")));
     EXPECT_EQ(canonical(QString()), QString());
+    // A text already in NFC is its own key, shared rather than copied.
+    EXPECT_EQ(canonical(composed).constData(), composed.constData());
+    EXPECT_EQ(canonical(QStringView(decomposed)), composed);
 }
 
 TEST(TextTrim, TwoSets) {

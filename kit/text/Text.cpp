@@ -203,22 +203,38 @@ bool isLetterOrNumber(char32_t c) {
     return isAlphabetic(c) || isNumeric(c);
 }
 
-QString canonical(QStringView s) {
+namespace {
+
+// The NFC form of a text, or none when the text is already in NFC (or cannot
+// be normalised, in which case it stands for itself).
+std::optional<QString> normalizedIfChanged(QStringView s) {
     if (belowCombining(s))
-        return s.toString();
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
-        return s.toString();
+        return std::nullopt;
     const icu::UnicodeString source(false, icu(s), int32_t(s.size()));
     const int32_t normalPrefix = nfc->spanQuickCheckYes(source, status);
     if (U_FAILURE(status) || normalPrefix == source.length())
-        return s.toString();
+        return std::nullopt;
     icu::UnicodeString normal = source.tempSubString(0, normalPrefix);
     nfc->normalizeSecondAndAppend(normal, source.tempSubString(normalPrefix), status);
     if (U_FAILURE(status))
-        return s.toString();
+        return std::nullopt;
     return QString(reinterpret_cast<const QChar*>(normal.getBuffer()), normal.length());
+}
+
+} // namespace
+
+QString canonical(QStringView s) {
+    std::optional<QString> normal = normalizedIfChanged(s);
+    return normal ? std::move(*normal) : s.toString();
+}
+
+QString canonical(const QString& s) {
+    std::optional<QString> normal = normalizedIfChanged(s);
+    return normal ? std::move(*normal) : s;
 }
 
 bool canonicallyEqual(QStringView a, QStringView b) {

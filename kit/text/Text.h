@@ -51,6 +51,9 @@ bool isLetterOrNumber(char32_t c);
 // equivalent exactly when their keys are equal, so keys serve as map keys,
 // hash inputs and interning keys.
 QString canonical(QStringView s);
+// The same key, sharing the text itself when it is already in NFC (most
+// texts are), so making keys costs no copy.
+QString canonical(const QString& s);
 bool canonicallyEqual(QStringView a, QStringView b);
 
 // --- Trimming and splitting ----------------------------------------------

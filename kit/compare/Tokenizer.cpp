@@ -1,0 +1,384 @@
+#include "compare/Tokenizer.h"
+
+#include "document/Document.h"
+#include "text/Text.h"
+
+#include <QHashFunctions>
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <unicode/regex.h>
+#include <unicode/utext.h>
+
+namespace vellumet {
+
+QString rawValue(NumberKind k) {
+    switch (k) {
+    case NumberKind::amount:
+        return QStringLiteral("amount");
+    case NumberKind::date:
+        return QStringLiteral("date");
+    case NumberKind::percent:
+        return QStringLiteral("percent");
+    case NumberKind::number:
+        return QStringLiteral("number");
+    }
+    return {};
+}
+
+QString label(NumberKind k) {
+    switch (k) {
+    case NumberKind::amount:
+        return QStringLiteral("Amount");
+    case NumberKind::date:
+        return QStringLiteral("Date");
+    case NumberKind::percent:
+        return QStringLiteral("Percent");
+    case NumberKind::number:
+        return QStringLiteral("Number");
+    }
+    return {};
+}
+
+std::optional<NumberKind> parseNumberKind(QStringView raw) {
+    for (NumberKind k : allNumberKinds())
+        if (rawValue(k) == raw)
+            return k;
+    return std::nullopt;
+}
+
+size_t qHash(NumberKind k, size_t seed) {
+    return ::qHash(rawValue(k), seed);
+}
+
+QJsonValue encode(NumberKind k) {
+    return rawValue(k);
+}
+
+NumberKind decodeNumberKind(const QJsonValue& v) {
+    if (!v.isString())
+        throw DecodingError(QStringLiteral("Expected to decode String but found another type."));
+    const std::optional<NumberKind> k = parseNumberKind(v.toString());
+    if (!k)
+        throw DecodingError(
+            QStringLiteral("Cannot initialize NumberKind from invalid String value %1")
+                .arg(v.toString()));
+    return *k;
+}
+
+bool operator==(const Token& a, const Token& b) {
+    return a.kind == b.kind && text::canonicallyEqual(a.text, b.text) &&
+           text::canonicallyEqual(a.lead, b.lead);
+}
+
+size_t qHash(const Token::Kind& k, size_t seed) {
+    if (k.isNumber())
+        return qHashMulti(seed, int(k.kind), k.numberKind);
+    return qHashMulti(seed, int(k.kind));
+}
+
+size_t qHash(const Token& t, size_t seed) {
+    return qHashMulti(seed, text::canonical(t.text), text::canonical(t.lead), t.kind);
+}
+
+namespace Tokenizer {
+
+namespace {
+
+const icu::UnicodeString& wordPiece() {
+    static const icu::UnicodeString word = uR"re([\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}]+)*)re";
+    return word;
+}
+
+// The pieces of the expression. The first alternative that matches wins, so
+// dates come before amounts, amounts before percentages, and those before
+// plain numbers and words.
+icu::UnicodeString pattern() {
+    const icu::UnicodeString months =
+        uR"re(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)re";
+    const icu::UnicodeString named1 =
+        uR"re()\.?\s+\d{1,2}(?:st|nd|rd|th)?,?\s+\d{4}|\d{1,2}(?:st|nd|rd|th)?\s+(?:of\s+)?(?:)re";
+    const icu::UnicodeString named2 = uR"re()\.?,?\s+\d{4}))re";
+    const icu::UnicodeString numericDates =
+        uR"re(|\d{4}-\d{1,2}-\d{1,2}|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4})re";
+    const icu::UnicodeString currency = uR"re((?:[$€£¥]|USD\s?|EUR\s?|GBP\s?)\s?)re";
+    const icu::UnicodeString num = uR"re((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?)re";
+    const icu::UnicodeString scale = uR"re((?:\s?(?i:million|billion|thousand|k|m)\b)?)re";
+    const icu::UnicodeString codeAfter =
+        uR"re(|(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s?(?:USD|EUR|GBP|dollars)\b)re";
+    const icu::UnicodeString percent =
+        uR"re((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s?(?:%|percent\b))re";
+    const icu::UnicodeString number =
+        uR"re((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?(?:st|nd|rd|th)?)re";
+
+    const icu::UnicodeString date = u"(?i:(?:" + months + named1 + months + named2 + numericDates;
+    const icu::UnicodeString amount = currency + num + scale + codeAfter;
+    return u"(" + date + u")|(" + amount + u")|(" + percent + u")|(" + number + u")|(" +
+           wordPiece() + u")|(\\S)";
+}
+
+// The capture groups of the expression, in the order they are tried.
+enum Group : int32_t { dateGroup = 1, amountGroup, percentGroup, numberGroup, wordGroup };
+
+icu::RegexPattern* compile(const icu::UnicodeString& source) {
+    UParseError where;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexPattern* compiled = icu::RegexPattern::compile(source, 0, where, status);
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    if (U_FAILURE(status) || !compiled)
+        qFatal("A tokenizer expression does not compile (%s at offset %d).", u_errorName(status),
+               where.offset);
+    return compiled;
+}
+
+// The last two alternatives of the expression alone: a word (group 1) or a
+// single punctuation mark. Where no number, amount or date can begin, they
+// give what the whole expression gives, without trying the month names.
+const icu::RegexPattern& wordsExpression() {
+    static const std::unique_ptr<icu::RegexPattern> compiled(
+        compile(u"(" + wordPiece() + u")|(\\S)"));
+    return *compiled;
+}
+
+// Whether a date, amount, percentage or number may begin at `i`: at a digit,
+// a currency sign, "US", "EU" or "GB" of a currency code, or the first two
+// letters of a month name in any letter case. Anything beyond ASCII counts as
+// possible, since \d takes every decimal digit and case-insensitive matching
+// lets ſ begin "sep".
+bool mayBeginNumber(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    const char16_t next = i + 1 < text.size() ? text[i + 1].unicode() : 0;
+    if (c >= 0x80 || next >= 0x80 || (c >= u'0' && c <= u'9') || c == u'$')
+        return true;
+    if ((c == u'U' && next == u'S') || (c == u'E' && next == u'U') || (c == u'G' && next == u'B'))
+        return true;
+    const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x; };
+    const char16_t first = lower(c);
+    const char16_t second = lower(next);
+    static constexpr char16_t kMonthStarts[][2] = {
+        {u'j', u'a'}, {u'f', u'e'}, {u'm', u'a'}, {u'a', u'p'}, {u'j', u'u'},
+        {u'a', u'u'}, {u's', u'e'}, {u'o', u'c'}, {u'n', u'o'}, {u'd', u'e'}};
+    for (const auto& start : kMonthStarts)
+        if (first == start[0] && second == start[1])
+            return true;
+    return false;
+}
+
+// ICU's backtracking stack (8 MB by default) runs out on runs of about
+// 100,000 digits or spaces. Past that the match is tried in a window of this
+// many code units, small enough that the stack always suffices; only a token
+// longer than the window is cut at its edge.
+constexpr qsizetype kFallbackWindow = 16384;
+
+std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> made(pattern.matcher(status));
+    if (U_FAILURE(status) || !made)
+        throw std::bad_alloc();
+    // Windows are cut for want of stack, not meaning: \b looks past them.
+    made->useTransparentBounds(true);
+    made->useAnchoringBounds(false);
+    return made;
+}
+
+// Each thread keeps its own matchers: a matcher holds match state.
+struct Matchers {
+    std::unique_ptr<icu::RegexMatcher> full = makeMatcher(expression());
+    std::unique_ptr<icu::RegexMatcher> words = makeMatcher(wordsExpression());
+};
+
+Matchers& matchers() {
+    thread_local Matchers perThread;
+    return perThread;
+}
+
+// The end of a window of at most `window` code units from `start` that does
+// not split a surrogate pair.
+qsizetype windowLimit(QStringView text, qsizetype start, qsizetype window) {
+    qsizetype limit = std::min(text.size(), start + window);
+    if (limit < text.size() && limit - 1 > start && text[limit - 1].isHighSurrogate() &&
+        text[limit].isLowSurrogate())
+        --limit;
+    return limit;
+}
+
+// Matches at `start`, which is not white space, so the last alternative (any
+// non-space character) always matches at least.
+bool matchAt(icu::RegexMatcher& m, QStringView text, qsizetype start) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (m.lookingAt(start, status))
+        return true;
+    for (qsizetype window = kFallbackWindow;; window = std::max<qsizetype>(window / 2, 2)) {
+        if (status == U_MEMORY_ALLOCATION_ERROR)
+            throw std::bad_alloc();
+        status = U_ZERO_ERROR;
+        m.region(start, windowLimit(text, start, window), status);
+        if (m.lookingAt(status))
+            return true;
+        if (window == 2)
+            return false;
+    }
+}
+
+Token::Kind kindOfMatch(const icu::RegexMatcher& m) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (m.start64(dateGroup, status) >= 0)
+        return Token::Kind::number(NumberKind::date);
+    if (m.start64(amountGroup, status) >= 0)
+        return Token::Kind::number(NumberKind::amount);
+    if (m.start64(percentGroup, status) >= 0)
+        return Token::Kind::number(NumberKind::percent);
+    if (m.start64(numberGroup, status) >= 0)
+        return Token::Kind::number(NumberKind::number);
+    if (m.start64(wordGroup, status) >= 0)
+        return Token::Kind::word();
+    return Token::Kind::punctuation();
+}
+
+QString leadText(QStringView lead) {
+    // Most leads are empty or one space: neither allocates.
+    if (lead.isEmpty())
+        return {};
+    if (lead.size() == 1 && lead.front() == u' ')
+        return QStringLiteral(" ");
+    return lead.toString();
+}
+
+// Points a thread's matcher at a text for one call and detaches it again, so
+// no matcher outlives the text it read.
+class MatcherInput {
+public:
+    MatcherInput(icu::RegexMatcher& m, QStringView text) : m_(m) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUChars(&text_, reinterpret_cast<const UChar*>(text.utf16()), text.size(),
+                         &status);
+        if (U_FAILURE(status))
+            throw std::bad_alloc();
+        m_.reset(&text_);
+    }
+    ~MatcherInput() {
+        static const icu::UnicodeString nothing;
+        m_.reset(nothing);
+        utext_close(&text_);
+    }
+    MatcherInput(const MatcherInput&) = delete;
+    MatcherInput& operator=(const MatcherInput&) = delete;
+
+private:
+    icu::RegexMatcher& m_;
+    UText text_ = UTEXT_INITIALIZER;
+};
+
+} // namespace
+
+const icu::RegexPattern& expression() {
+    static const std::unique_ptr<icu::RegexPattern> compiled(compile(pattern()));
+    return *compiled;
+}
+
+QList<Token> tokens(QStringView text) {
+    QList<Token> out;
+    if (text.isEmpty())
+        return out;
+    Matchers& m = matchers();
+    const MatcherInput full(*m.full, text);
+    const MatcherInput words(*m.words, text);
+    qsizetype previousEnd = 0;
+    for (;;) {
+        // A match begins at the first character that is not white space: no
+        // alternative begins with white space and the last takes any other.
+        qsizetype start = previousEnd;
+        while (start < text.size()) {
+            qsizetype next = start;
+            if (!text::isWhiteSpace(text::nextScalar(text, next)))
+                break;
+            start = next;
+        }
+        if (start == text.size())
+            break;
+        const bool wordOnly = !mayBeginNumber(text, start);
+        icu::RegexMatcher& matcher = wordOnly ? *m.words : *m.full;
+        qsizetype end = start;
+        Token::Kind kind = Token::Kind::punctuation();
+        UErrorCode status = U_ZERO_ERROR;
+        if (matchAt(matcher, text, start)) {
+            end = matcher.end64(status);
+            if (!wordOnly)
+                kind = kindOfMatch(matcher);
+            else if (matcher.start64(1, status) >= 0)
+                kind = Token::Kind::word();
+        }
+        // Never reached in practice; keeps the walk moving whatever ICU says.
+        if (U_FAILURE(status) || end <= start) {
+            end = start;
+            text::nextScalar(text, end);
+            kind = Token::Kind::punctuation();
+        }
+        out.append(Token{text.sliced(start, end - start).toString(),
+                         leadText(text.sliced(previousEnd, start - previousEnd)), kind});
+        previousEnd = end;
+    }
+    return out;
+}
+
+} // namespace Tokenizer
+
+namespace {
+
+// The straight quote a typographic quote or prime folds to, or 0.
+char16_t foldedQuote(char16_t c) {
+    switch (c) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+        return u'\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+        return u'"';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString foldQuotes(const QString& text) {
+    qsizetype first = 0;
+    while (first < text.size() && !foldedQuote(text[first].unicode()))
+        ++first;
+    if (first == text.size())
+        return text;
+    // A quote folds only when it is a character of its own: one that carries
+    // a combining mark (or follows a prepended mark) is another character.
+    QString folded = text;
+    const QList<qsizetype> bounds = text::characterBoundaries(text);
+    for (qsizetype i = 0; i + 1 < bounds.size(); ++i) {
+        if (bounds[i + 1] - bounds[i] != 1 || bounds[i] < first)
+            continue;
+        if (const char16_t straight = foldedQuote(text[bounds[i]].unicode()))
+            folded[bounds[i]] = QChar(straight);
+    }
+    return folded;
+}
+
+QString comparisonKey(const Token& token, const CompareOptions& options) {
+    if (options.ignorePunctuation && token.kind.isPunctuation())
+        return {};
+    QString key = foldQuotes(token.text);
+    if (options.ignoreCase)
+        key = text::lowercased(key);
+    if (!options.ignoreWhitespace && !token.lead.isEmpty()) {
+        QString lead = token.lead;
+        lead.replace(QChar(0x00A0), QChar(u' '));
+        key.prepend(lead);
+    }
+    return text::canonical(key);
+}
+
+} // namespace vellumet

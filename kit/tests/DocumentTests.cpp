@@ -1,4 +1,4 @@
-#include "TestPrinters.h"
+#include "CompareTestSupport.h"
 #include "document/Document.h"
 
 #include <QJsonArray>
@@ -7,11 +7,6 @@
 #include <gtest/gtest.h>
 
 using namespace vellumet;
-
-void PrintTo(const Block& b, std::ostream* os) {
-    *os << "Block{" << b.id << ", " << b.location().toStdString() << ", \"" << b.text.toStdString()
-        << "\"}";
-}
 
 namespace {
 

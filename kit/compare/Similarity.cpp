@@ -1,0 +1,151 @@
+#include "compare/Similarity.h"
+
+#include "text/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellumet::Comparer {
+
+namespace {
+
+// Guards the prefix length against rounding: a prefix one element too long
+// costs a little time, one too short would miss a match.
+constexpr double kOverlapSlack = 1e-9;
+
+quint64 packElement(int id, int occurrence) {
+    return (quint64(quint32(id)) << 32) | quint32(occurrence);
+}
+
+} // namespace
+
+int KeyInterner::intern(const QString& key) {
+    const auto known = byKey_.constFind(key);
+    if (known != byKey_.constEnd())
+        return *known;
+    const QString folded = text::canonical(text::lowercased(key));
+    auto it = folded_.constFind(folded);
+    if (it == folded_.constEnd())
+        it = folded_.insert(folded, int(folded_.size()));
+    byKey_.insert(key, *it);
+    return *it;
+}
+
+KeyBag KeyInterner::bag(const QStringList& keys) {
+    KeyBag b;
+    b.ids.reserve(size_t(keys.size()));
+    for (const QString& k : keys)
+        b.ids.push_back(intern(k));
+    std::sort(b.ids.begin(), b.ids.end());
+    return b;
+}
+
+double diceSimilarity(const KeyBag& a, const KeyBag& b) {
+    if (a.empty() && b.empty())
+        return 1.0;
+    if (a.empty() || b.empty())
+        return 0.0;
+    qsizetype common = 0;
+    auto i = a.ids.begin();
+    auto j = b.ids.begin();
+    while (i != a.ids.end() && j != b.ids.end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    return 2.0 * double(common) / double(a.size() + b.size());
+}
+
+double diceSimilarity(const QStringList& a, const QStringList& b) {
+    KeyInterner interner;
+    return diceSimilarity(interner.bag(a), interner.bag(b));
+}
+
+double similarityBound(qsizetype a, qsizetype b) {
+    if (a == 0 && b == 0)
+        return 1.0;
+    return 2.0 * double(std::min(a, b)) / double(a + b);
+}
+
+SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,
+                                 double threshold)
+    : threshold_(threshold), frequency_(size_t(std::max(distinctIds, 0)), 0),
+      seen_(bags.size(), -1) {
+    for (const KeyBag* bag : bags)
+        for (int id : bag->ids)
+            if (id >= 0 && size_t(id) < frequency_.size())
+                ++frequency_[size_t(id)];
+    for (size_t p = 0; p < bags.size(); ++p) {
+        if (bags[p]->empty()) {
+            emptyPositions_.push_back(int(p));
+            continue;
+        }
+        for (const Element& e : prefix(*bags[p]))
+            postings_[packElement(e.id, e.occurrence)].push_back(int(p));
+    }
+}
+
+int SimilarityIndex::frequency(int id) const {
+    return id >= 0 && size_t(id) < frequency_.size() ? frequency_[size_t(id)] : 0;
+}
+
+std::vector<SimilarityIndex::Element> SimilarityIndex::prefix(const KeyBag& bag) const {
+    std::vector<Element> elements;
+    elements.reserve(bag.ids.size());
+    for (size_t k = 0; k < bag.ids.size(); ++k) {
+        const int occurrence =
+            k > 0 && bag.ids[k] == bag.ids[k - 1] ? elements.back().occurrence + 1 : 0;
+        elements.push_back({bag.ids[k], occurrence});
+    }
+    // Two blocks reaching the threshold share at least `overlap` keys, so
+    // they share one among the rarest size - overlap + 1 keys of each.
+    const double needed = threshold_ * double(bag.size()) / (2.0 - threshold_);
+    const qsizetype overlap = std::max<qsizetype>(1, qsizetype(std::ceil(needed - kOverlapSlack)));
+    const size_t length = size_t(std::max<qsizetype>(1, bag.size() - overlap + 1));
+    std::partial_sort(elements.begin(),
+                      elements.begin() + qsizetype(std::min(length, elements.size())),
+                      elements.end(), [this](const Element& a, const Element& b) {
+                          const int fa = frequency(a.id);
+                          const int fb = frequency(b.id);
+                          if (fa != fb)
+                              return fa < fb;
+                          if (a.id != b.id)
+                              return a.id < b.id;
+                          return a.occurrence < b.occurrence;
+                      });
+    elements.resize(std::min(length, elements.size()));
+    return elements;
+}
+
+std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
+    std::vector<int> found;
+    if (query.empty()) {
+        for (auto it = std::lower_bound(emptyPositions_.begin(), emptyPositions_.end(), from);
+             it != emptyPositions_.end(); ++it)
+            found.push_back(*it);
+        return found;
+    }
+    ++stamp_;
+    for (const Element& e : prefix(query)) {
+        const auto posting = postings_.constFind(packElement(e.id, e.occurrence));
+        if (posting == postings_.constEnd())
+            continue;
+        for (auto it = std::lower_bound(posting->begin(), posting->end(), from);
+             it != posting->end(); ++it) {
+            if (seen_[size_t(*it)] == stamp_)
+                continue;
+            seen_[size_t(*it)] = stamp_;
+            found.push_back(*it);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace vellumet::Comparer

@@ -1,0 +1,72 @@
+#pragma once
+
+// Block similarity: the Dice coefficient over the lower-cased comparison keys
+// of two blocks, counted as multisets.
+//
+// Keys are interned once per distinct text and kept per block as a sorted list
+// of ids, so a similarity is one merge. A SimilarityIndex finds, among many
+// blocks, every block that can reach a similarity threshold with a given one
+// (prefix filtering), so large gaps are not compared all against all.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vellumet::Comparer {
+
+// The keys of one block as sorted interned ids (repeats kept).
+struct KeyBag {
+    std::vector<int> ids;
+
+    qsizetype size() const { return qsizetype(ids.size()); }
+    bool empty() const { return ids.empty(); }
+};
+
+// Gives equal ids to keys that are equal after lower-casing, under canonical
+// equivalence. One hash lookup per key already seen.
+class KeyInterner {
+public:
+    int intern(const QString& key);
+    KeyBag bag(const QStringList& keys);
+    int distinctCount() const { return int(folded_.size()); }
+
+private:
+    QHash<QString, int> byKey_;  // key as given -> id
+    QHash<QString, int> folded_; // lower-cased canonical key -> id
+};
+
+double diceSimilarity(const KeyBag& a, const KeyBag& b);
+double diceSimilarity(const QStringList& a, const QStringList& b);
+
+// The highest similarity two blocks of these key counts can reach.
+double similarityBound(qsizetype a, qsizetype b);
+
+// Finds, for a query block, the indexed blocks whose similarity to it may
+// reach `threshold`: never misses one, and usually returns few others.
+class SimilarityIndex {
+public:
+    // `distinctIds` bounds the ids in the bags (KeyInterner::distinctCount).
+    SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds, double threshold);
+
+    // Positions (into the bags given at construction) at or after `from`, in
+    // ascending order, that may reach the threshold with `query`.
+    std::vector<int> candidates(const KeyBag& query, int from);
+
+private:
+    struct Element {
+        int id;
+        int occurrence;
+    };
+    std::vector<Element> prefix(const KeyBag& bag) const;
+    int frequency(int id) const;
+
+    double threshold_;
+    std::vector<int> frequency_;                // id -> how many indexed elements hold it
+    QHash<quint64, std::vector<int>> postings_; // element -> positions whose prefix holds it
+    std::vector<int> emptyPositions_;           // blocks without keys match each other
+    std::vector<int> seen_;                     // per position: stamp of the last query
+    int stamp_ = 0;
+};
+
+} // namespace vellumet::Comparer

@@ -1,0 +1,135 @@
+#include "compare/WordDiff.h"
+
+#include "compare/Myers.h"
+#include "text/Text.h"
+
+#include <algorithm>
+
+namespace vellumet::Comparer {
+
+namespace {
+
+bool containsLineBreak(const QString& s) {
+    for (QChar c : s)
+        if (text::isLineBreak(c.unicode()))
+            return true;
+    return false;
+}
+
+bool endsInWhiteSpace(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    qsizetype start = s.size() - 1;
+    if (start > 0 && s[start].isLowSurrogate() && s[start - 1].isHighSurrogate())
+        --start;
+    qsizetype i = start;
+    return text::isWhiteSpace(text::nextScalar(s, i));
+}
+
+// Letters, numbers and currency signs glue to a deletion before them.
+bool beginsWordLike(const QString& s) {
+    const char32_t c = text::firstScalar(s);
+    return text::isAlphabetic(c) || text::isNumeric(c) || text::isCurrencySymbol(c);
+}
+
+} // namespace
+
+void appendSegment(Segment::Op op, const QString& text, const QString& lead, bool numeric,
+                   QList<Segment>& segments) {
+    QString piece;
+    if (lead.isEmpty())
+        piece = text;
+    else
+        piece = (containsLineBreak(lead) ? QStringLiteral(" ") : lead) + text;
+
+    if (!segments.isEmpty() && segments.last().op == op && segments.last().numeric == numeric) {
+        segments.last().text += piece;
+        return;
+    }
+    if (segments.isEmpty())
+        piece = text::trimSpacesAndTabs(piece);
+    if (op == Segment::Op::inserted && !segments.isEmpty() &&
+        segments.last().op == Segment::Op::deleted && !segments.last().text.isEmpty() &&
+        !endsInWhiteSpace(segments.last().text) && !piece.isEmpty() && beginsWordLike(piece))
+        piece.prepend(u' ');
+    segments.append({op, piece, numeric});
+}
+
+void pairNumberChanges(QList<Token>& pendingDeleted, QList<Token>& pendingInserted,
+                       QList<NumberChange>& numberChanges) {
+    QList<const Token*> deleted;
+    QList<const Token*> inserted;
+    for (const Token& t : pendingDeleted)
+        if (t.kind.isNumber())
+            deleted.append(&t);
+    for (const Token& t : pendingInserted)
+        if (t.kind.isNumber())
+            inserted.append(&t);
+    const qsizetype n = std::max(deleted.size(), inserted.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        NumberChange change;
+        if (k < deleted.size())
+            change.old = deleted[k]->text;
+        if (k < inserted.size())
+            change.new_ = inserted[k]->text;
+        change.kind =
+            k < inserted.size() ? inserted[k]->kind.numberKind : deleted[k]->kind.numberKind;
+        numberChanges.append(change);
+    }
+    pendingDeleted.clear();
+    pendingInserted.clear();
+}
+
+WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, bool ignoreCase,
+                  bool ignoreWhitespace, bool ignorePunctuation) {
+    CompareOptions options;
+    options.ignoreCase = ignoreCase;
+    options.ignoreWhitespace = ignoreWhitespace;
+    options.ignorePunctuation = ignorePunctuation;
+
+    std::vector<QString> oldKeys;
+    oldKeys.reserve(size_t(oldTokens.size()));
+    for (const Token& t : oldTokens)
+        oldKeys.push_back(comparisonKey(t, options));
+    std::vector<QString> newKeys;
+    newKeys.reserve(size_t(newTokens.size()));
+    for (const Token& t : newTokens)
+        newKeys.push_back(comparisonKey(t, options));
+
+    WordDiff result;
+    QList<Token> pendingDeleted;
+    QList<Token> pendingInserted;
+    for (const Myers::Op& op : diffStrings(oldKeys, newKeys, kWordDiffCap)) {
+        switch (op.kind) {
+        case Myers::Op::Case::equal: {
+            pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
+            const Token& t = newTokens[op.j];
+            appendSegment(Segment::Op::equal, t.text, t.lead, false, result.segments);
+            break;
+        }
+        case Myers::Op::Case::delete_: {
+            if (oldKeys[size_t(op.i)].isEmpty())
+                break;
+            const Token& t = oldTokens[op.i];
+            pendingDeleted.append(t);
+            appendSegment(Segment::Op::deleted, t.text, t.lead, t.kind.isNumber(), result.segments);
+            break;
+        }
+        case Myers::Op::Case::insert: {
+            const Token& t = newTokens[op.j];
+            if (newKeys[size_t(op.j)].isEmpty()) {
+                appendSegment(Segment::Op::equal, t.text, t.lead, false, result.segments);
+                break;
+            }
+            pendingInserted.append(t);
+            appendSegment(Segment::Op::inserted, t.text, t.lead, t.kind.isNumber(),
+                          result.segments);
+            break;
+        }
+        }
+    }
+    pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
+    return result;
+}
+
+} // namespace vellumet::Comparer

@@ -1,0 +1,54 @@
+#include "document/DocumentReader.h"
+
+#include "text/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vellumet {
+
+FileReadError::FileReadError(QString message)
+    : message_(std::move(message)), utf8_(message_.toStdString()) {}
+
+namespace DocumentReader {
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileReadError(file.errorString());
+    return bytes;
+}
+
+ExtractedDocument readPlainText(const QString& path, const QString& name) {
+    const QByteArray bytes = readAll(path);
+    std::optional<QString> strict = text::strictUTF8String(bytes);
+    return ExtractedDocument::plainText(strict ? *strict : text::utf8String(bytes), name);
+}
+
+} // namespace
+
+ExtractedDocument read(const QString& path, bool ocr) {
+    Q_UNUSED(ocr);
+    const QFileInfo info(path);
+    const QString ext = text::lowercased(info.suffix());
+    const QString name = info.fileName();
+
+    if (ext == u"txt" || ext == u"text" || ext == u"md")
+        return readPlainText(path, name);
+    if (ext == u"doc")
+        throw ReadError(QStringLiteral("\u201C") + name +
+                        QStringLiteral("\u201D is an older Word file (.doc). Open it in Word or "
+                                       "Pages and save it as .docx, then compare that."));
+    throw ReadError(Brand::name +
+                    QStringLiteral(" compares Word documents (.docx) and PDFs. \u201C") + name +
+                    QStringLiteral("\u201D is neither."));
+}
+
+} // namespace DocumentReader
+
+} // namespace vellumet

@@ -1,0 +1,193 @@
+#include "CompareTestSupport.h"
+#include "compare/Comparer.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+
+namespace {
+
+using Role = Row::Role;
+using Kind = Change::Kind;
+
+ExtractedDocument doc(const QStringList& paragraphs) {
+    return ExtractedDocument::plainText(paragraphs.join("\n\n"), "doc.txt");
+}
+
+QList<Role> roles(const Comparison& c) {
+    QList<Role> out;
+    for (const Row& r : c.rows())
+        out.append(r.role);
+    return out;
+}
+
+QList<Kind> kinds(const Comparison& c) {
+    QList<Kind> out;
+    for (const Change& ch : c.changes())
+        out.append(ch.kind);
+    return out;
+}
+
+CompareOptions defaults() {
+    return CompareOptions();
+}
+
+// Ids are positions, rows and changes point at each other.
+void expectLinked(const Comparison& c) {
+    for (int r = 0; r < c.rows().size(); ++r) {
+        const Row& row = c.rows()[r];
+        EXPECT_EQ(row.id, r);
+        if (row.change) {
+            const Change& ch = c.changes()[*row.change];
+            EXPECT_TRUE(ch.row == r || ch.fromRow == r) << "row " << r;
+        } else {
+            EXPECT_TRUE(row.role == Role::same) << "row " << r;
+        }
+    }
+    for (int k = 0; k < c.changes().size(); ++k) {
+        const Change& ch = c.changes()[k];
+        EXPECT_EQ(ch.id, k);
+        EXPECT_EQ(c.rows()[ch.row].change, k);
+        EXPECT_EQ(ch.fromRow.has_value(), ch.kind == Kind::moved);
+    }
+}
+
+const QString kTenWords = "Alpha beta gamma delta epsilon zeta eta theta iota kappa.";
+
+} // namespace
+
+TEST(Comparer, EmptyAndIdentical) {
+    const Comparison none = Comparer::compare(doc({}), doc({}), defaults());
+    EXPECT_TRUE(none.rows().isEmpty());
+    EXPECT_TRUE(none.changes().isEmpty());
+
+    const QStringList text = {"One.", "Two.", "Three."};
+    const Comparison same = Comparer::compare(doc(text), doc(text), defaults());
+    EXPECT_EQ(roles(same), (QList<Role>{Role::same, Role::same, Role::same}));
+    EXPECT_TRUE(same.changes().isEmpty());
+}
+
+TEST(Comparer, InsertionsIntoAnEmptyOriginal) {
+    const Comparison c =
+        Comparer::compare(doc({}), doc({"One.", "Two two.", "Three."}), defaults());
+    EXPECT_EQ(kinds(c), (QList<Kind>{Kind::inserted, Kind::inserted, Kind::inserted}));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(c.changes()[k].row, k);
+        EXPECT_EQ(c.changes()[k].segments,
+                  (QList<Segment>{{Segment::Op::inserted, c.changes()[k].new_->text, false}}));
+    }
+    expectLinked(c);
+}
+
+TEST(Comparer, IgnoredCaseAndHeaders) {
+    CompareOptions ignoreCase;
+    ignoreCase.ignoreCase = true;
+    const auto a = doc({"The Rent Is Due."});
+    const auto b = doc({"the rent is due."});
+    EXPECT_EQ(roles(Comparer::compare(a, b, ignoreCase)), QList<Role>{Role::same});
+    const Comparison strict = Comparer::compare(a, b, defaults());
+    EXPECT_EQ(roles(strict), QList<Role>{Role::changed});
+    EXPECT_EQ(kinds(strict), QList<Kind>{Kind::modified});
+
+    ExtractedDocument withHeader = doc({"Body text."});
+    withHeader.blocks.prepend(Block{0, BlockKind::header(), "Old header", 1, 1, false});
+    ExtractedDocument otherHeader = doc({"Body text."});
+    otherHeader.blocks.prepend(Block{0, BlockKind::header(), "New header", 1, 1, false});
+    CompareOptions noMargins;
+    noMargins.ignoreHeadersFooters = true;
+    const Comparison c = Comparer::compare(withHeader, otherHeader, noMargins);
+    EXPECT_EQ(roles(c), QList<Role>{Role::same});
+    EXPECT_EQ(c.old().blocks.size(), 2);
+}
+
+TEST(Comparer, MovedParagraph) {
+    const QStringList before = {kTenWords, "First other paragraph.", "Second other paragraph."};
+    const QStringList after = {"First other paragraph.", "Second other paragraph.", kTenWords};
+    const Comparison c = Comparer::compare(doc(before), doc(after), defaults());
+    EXPECT_EQ(roles(c), (QList<Role>{Role::movedFrom, Role::same, Role::same, Role::movedTo}));
+    ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
+    const Change& move = c.changes()[0];
+    EXPECT_EQ(move.fromRow, 0);
+    EXPECT_EQ(move.row, 3);
+    EXPECT_EQ(c.rows()[0].change, 0);
+    EXPECT_FALSE(move.movedAndEdited());
+    expectLinked(c);
+
+    CompareOptions noMoves;
+    noMoves.detectMoves = false;
+    EXPECT_EQ(kinds(Comparer::compare(doc(before), doc(after), noMoves)),
+              (QList<Kind>{Kind::deleted, Kind::inserted}));
+
+    // Too few keys for a move.
+    const Comparison shortMove = Comparer::compare(
+        doc({"two words", "Other text here."}), doc({"Other text here.", "two words"}), defaults());
+    EXPECT_EQ(kinds(shortMove), (QList<Kind>{Kind::deleted, Kind::inserted}));
+}
+
+TEST(Comparer, IdenticalCopiesMoveFirstWithFirst) {
+    const QString copy = "Same words in every copy here.";
+    const Comparison c =
+        Comparer::compare(doc({copy + " A", copy, "Middle.", copy + " B"}),
+                          doc({copy + " A", "Middle.", copy, copy + " B"}), defaults());
+    expectLinked(c);
+    ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
+    EXPECT_EQ(c.changes()[0].old->id, 1);
+}
+
+TEST(Comparer, LightlyEditedMove) {
+    const QString moved = "The tenant shall pay the rent on the first day of each month.";
+    const QString edited = "The tenant shall pay the rent on the first day of every month.";
+    const Comparison c = Comparer::compare(
+        doc({moved, "Unrelated clause one.", "Unrelated clause two.", "Unrelated clause three."}),
+        doc({"Unrelated clause one.", "Unrelated clause two.", "Unrelated clause three.", edited}),
+        defaults());
+    ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
+    EXPECT_TRUE(c.changes()[0].movedAndEdited());
+    expectLinked(c);
+}
+
+TEST(Comparer, GapOrder) {
+    // O1 and N1 share nothing; O2 and N2 pair: O1, N1, then O2/N2.
+    const Comparison c =
+        Comparer::compare(doc({"Start.", "Completely different original text block here now.",
+                               "The quick brown fox jumps over the lazy dog.", "End."}),
+                          doc({"Start.", "Nothing alike in this revised sentence at all, really.",
+                               "The quick brown fox leaps over the lazy dog.", "End."}),
+                          defaults());
+    EXPECT_EQ(roles(c),
+              (QList<Role>{Role::same, Role::deleted, Role::inserted, Role::changed, Role::same}));
+    expectLinked(c);
+}
+
+TEST(Comparer, PunctuationOnlyBlocks) {
+    CompareOptions noPunct;
+    noPunct.ignorePunctuation = true;
+    EXPECT_EQ(roles(Comparer::compare(doc({"Text.", "***"}), doc({"Text.", "---"}), noPunct)),
+              (QList<Role>{Role::same, Role::same}));
+    const Comparison c =
+        Comparer::compare(doc({"Text.", "***"}), doc({"Text.", "A new paragraph"}), noPunct);
+    ASSERT_EQ(kinds(c), QList<Kind>{Kind::modified});
+    EXPECT_EQ(c.changes()[0].segments,
+              (QList<Segment>{{Segment::Op::inserted, "A new paragraph", false}}));
+}
+
+TEST(Comparer, PastTheCapUnchangedParagraphsStaySame) {
+    // More than 3000 edits between the common start and end: the middle is
+    // one gap. Its unchanged paragraphs must pair as unchanged, not move.
+    QStringList before, after;
+    for (int i = 0; i < 2000; ++i) {
+        before.append(QStringLiteral("Kept paragraph number %1 stays exactly as it was.").arg(i));
+        after.append(before.last());
+        before.append(QStringLiteral("Removed clause %1 about old terms.").arg(i));
+        after.append(QStringLiteral("Added clause %1 about fresh wording.").arg(i));
+    }
+    const Comparison c = Comparer::compare(doc(before), doc(after), defaults());
+    expectLinked(c);
+    const Counts counts = c.counts();
+    EXPECT_EQ(counts.moved, 0);
+    int same = 0;
+    for (const Row& r : c.rows())
+        same += r.role == Role::same ? 1 : 0;
+    EXPECT_EQ(same, 2000);
+    EXPECT_EQ(counts.total(), 2000);
+}

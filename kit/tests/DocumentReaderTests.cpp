@@ -1,0 +1,76 @@
+#include "CompareTestSupport.h"
+#include "document/DocumentReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QString readError(const QString& path) {
+    try {
+        DocumentReader::read(path, false);
+    } catch (const ReadError& e) {
+        return e.message();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(DocumentReader, Refusals) {
+    const QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"Report.doc", u"\u201CReport.doc\u201D is an older Word file (.doc). Open it in Word or "
+                       u"Pages and save it as .docx, then compare that."},
+        {"Report.DOC", u"\u201CReport.DOC\u201D is an older Word file (.doc). Open it in Word or "
+                       u"Pages and save it as .docx, then compare that."},
+        {"Report.rtf",
+         u"Vellumet compares Word documents (.docx) and PDFs. \u201CReport.rtf\u201D is neither."},
+        {"Report", u"Vellumet compares Word documents (.docx) and PDFs. \u201CReport\u201D is "
+                   u"neither."},
+    };
+    for (const Case& c : cases) {
+        // Refused files are never opened, so they need not exist.
+        EXPECT_EQ(readError(dir.filePath(c.name)), QString::fromUtf16(c.message));
+    }
+}
+
+TEST(DocumentReader, PlainText) {
+    const QTemporaryDir dir;
+    const ExtractedDocument utf8 =
+        DocumentReader::read(write(dir, "Notes.TXT", "Caf\xC3\xA9 one\n\nTwo"), false);
+    EXPECT_EQ(utf8.name, "Notes.TXT");
+    EXPECT_EQ(utf8.format, SourceFormat::text);
+    ASSERT_EQ(utf8.blocks.size(), 2);
+    EXPECT_EQ(utf8.blocks[0].text, QStringLiteral("Caf\u00E9 one"));
+
+    const ExtractedDocument latin1 =
+        DocumentReader::read(write(dir, "old.md", "Caf\xE9 cr\xE8me"), false);
+    ASSERT_EQ(latin1.blocks.size(), 1);
+    EXPECT_EQ(latin1.blocks[0].text, QStringLiteral("Caf\uFFFD cr\uFFFDme"));
+
+    const ExtractedDocument empty = DocumentReader::read(write(dir, "empty.text", ""), false);
+    EXPECT_TRUE(empty.blocks.isEmpty());
+    EXPECT_EQ(empty.pageCount, 1);
+}
+
+TEST(DocumentReader, MissingFileIsAFileError) {
+    const QTemporaryDir dir;
+    EXPECT_THROW(DocumentReader::read(dir.filePath("missing.txt"), false), FileReadError);
+}

@@ -1,0 +1,290 @@
+#include "CompareTestSupport.h"
+#include "compare/Pairing.h"
+#include "compare/WordDiff.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::Comparer;
+
+namespace vellumet::Comparer {
+inline void PrintTo(const BlockPair& p, std::ostream* os) {
+    *os << "(" << p.old << ", " << p.new_ << ")";
+}
+} // namespace vellumet::Comparer
+
+namespace {
+
+using Op = Segment::Op;
+
+QStringList words(const char* text) {
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// A gap fixture: blocks given as (kind, text); keys are the words.
+struct Gap {
+    QList<Block> oldBlocks;
+    QList<Block> newBlocks;
+    KeyInterner interner;
+    std::vector<KeyBag> oldKeys;
+    std::vector<KeyBag> newKeys;
+
+    void addOld(BlockKind kind, const char* text) {
+        oldBlocks.append({int(oldBlocks.size()), kind, text, 1, 1, false});
+        oldKeys.push_back(interner.bag(words(text)));
+    }
+    void addNew(BlockKind kind, const char* text) {
+        newBlocks.append({int(newBlocks.size()), kind, text, 1, 1, false});
+        newKeys.push_back(interner.bag(words(text)));
+    }
+    QList<BlockPair> pairs() {
+        QList<int> olds, news;
+        for (int i = 0; i < oldBlocks.size(); ++i)
+            olds.append(i);
+        for (int j = 0; j < newBlocks.size(); ++j)
+            news.append(j);
+        return pairGap(olds, news, oldKeys, newKeys, oldBlocks, newBlocks,
+                       interner.distinctCount());
+    }
+};
+
+const BlockKind kPara = BlockKind::paragraph();
+
+} // namespace
+
+TEST(Similarity, DiceOverLowerCasedMultisets) {
+    EXPECT_DOUBLE_EQ(diceSimilarity(QStringList(), QStringList()), 1.0);
+    EXPECT_DOUBLE_EQ(diceSimilarity(QStringList(), QStringList{"a"}), 0.0);
+    EXPECT_DOUBLE_EQ(diceSimilarity(QStringList{"Apple", "pear"}, QStringList{"apple", "PEAR"}),
+                     1.0);
+    EXPECT_DOUBLE_EQ(diceSimilarity(QStringList{"a", "a", "b"}, QStringList{"a", "b", "b"}),
+                     4.0 / 6.0);
+    EXPECT_DOUBLE_EQ(diceSimilarity(QStringList{QStringLiteral("caf\u00E9")},
+                                    QStringList{QStringLiteral("CAFE\u0301")}),
+                     1.0);
+}
+
+TEST(Similarity, IndexNeverMissesABlockAboveTheThreshold) {
+    // Random blocks over a small vocabulary: every block the index skips must
+    // be below the threshold.
+    KeyInterner interner;
+    std::vector<KeyBag> bags;
+    quint32 seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int b = 0; b < 300; ++b) {
+        QStringList keys;
+        const int n = int(next() % 14);
+        for (int k = 0; k < n; ++k)
+            keys.append(QString::number(next() % 30));
+        bags.push_back(interner.bag(keys));
+    }
+    std::vector<const KeyBag*> pointers;
+    for (const KeyBag& b : bags)
+        pointers.push_back(&b);
+    for (double threshold : {0.5, 0.85}) {
+        SimilarityIndex index(pointers, interner.distinctCount(), threshold);
+        for (size_t q = 0; q < bags.size(); q += 7) {
+            const std::vector<int> found = index.candidates(bags[q], 10);
+            for (int p = 10; p < int(bags.size()); ++p) {
+                if (diceSimilarity(bags[q], bags[size_t(p)]) >= threshold)
+                    EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p))
+                        << "query " << q << " missed " << p << " at " << threshold;
+            }
+        }
+    }
+}
+
+TEST(Pairing, LonePairs) {
+    struct Case {
+        const char* name;
+        BlockKind oldKind;
+        const char* oldText;
+        BlockKind newKind;
+        const char* newText;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"long, nothing in common, paragraph and heading", kPara, "a b c d e f g",
+         BlockKind::heading(), "h i j k l m n", false},
+        {"short side pairs whatever the text", kPara, "a b c d e f g", BlockKind::heading(), "h i",
+         true},
+        {"header against paragraph never", BlockKind::header(), "a b", kPara, "a b", false},
+        {"same cell pairs whatever the text", BlockKind::tableCell(1, 2, 3), "a b c d e f g",
+         BlockKind::tableCell(1, 2, 3), "h i j k l m n", true},
+        {"cells elsewhere pair by similarity", BlockKind::tableCell(1, 2, 3), "a b c d e f g",
+         BlockKind::tableCell(1, 2, 4), "h i j k l m n", false},
+        {"similar enough", kPara, "a b c d e f g", kPara, "a b x y z u v", true},
+        {"empty keys pair", kPara, "", kPara, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gap gap;
+        gap.addOld(c.oldKind, c.oldText);
+        gap.addNew(c.newKind, c.newText);
+        EXPECT_EQ(gap.pairs().size(), c.paired ? 1 : 0);
+    }
+}
+
+TEST(Pairing, GreedyPassAndCompletion) {
+    {
+        // Equal scores: the earliest wins; the second original cannot go back
+        // to its twin before the cursor, and the completion pairs the lone
+        // leftovers after the pair.
+        SCOPED_TRACE("equal scores and the cursor");
+        Gap gap;
+        gap.addOld(kPara, "a b c d");
+        gap.addOld(kPara, "x y z w");
+        gap.addNew(kPara, "x y z w");
+        gap.addNew(kPara, "a b c q");
+        gap.addNew(kPara, "a b c r");
+        EXPECT_EQ(gap.pairs(), (QList<BlockPair>{{0, 1}, {1, 2}}));
+    }
+    {
+        SCOPED_TRACE("a lone leftover between two pairs is completed");
+        Gap gap;
+        gap.addOld(kPara, "a1 a2 a3 a4 a5 a6 a7 a8");
+        gap.addOld(kPara, "b1 b2 b3 b4 b5 b6 b7 b8");
+        gap.addOld(kPara, "c1 c2 c3 c4 c5 c6 c7 c8");
+        gap.addNew(kPara, "a1 a2 a3 a4 a5 a6 a7 x");
+        gap.addNew(kPara, "b1 b2 b3 y1 y2 y3 y4 y5 y6 y7 y8 y9");
+        gap.addNew(kPara, "c1 c2 c3 c4 c5 c6 c7 x");
+        EXPECT_EQ(gap.pairs(), (QList<BlockPair>{{0, 0}, {1, 1}, {2, 2}}));
+    }
+    {
+        SCOPED_TRACE("the best of several, not the first");
+        Gap gap;
+        gap.addOld(kPara, "a b c d e f");
+        gap.addNew(kPara, "a b c x y z");
+        gap.addNew(kPara, "a b c d e z");
+        EXPECT_EQ(gap.pairs(), (QList<BlockPair>{{0, 1}}));
+    }
+    {
+        SCOPED_TRACE("nothing similar: no pairs");
+        Gap gap;
+        gap.addOld(kPara, "a b c d e f g h");
+        gap.addOld(kPara, "i j k l m n o p");
+        gap.addNew(kPara, "q r s t u v w x");
+        gap.addNew(kPara, "y z aa bb cc dd ee ff");
+        EXPECT_TRUE(gap.pairs().isEmpty());
+    }
+}
+
+TEST(Pairing, LargeGapMatchesTheDirectScan) {
+    // Enough blocks to take the indexed path; the result must be the one the
+    // plain rule gives: each original block paired with its own edit.
+    Gap gap;
+    QList<BlockPair> expected;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray o, n;
+        for (int w = 0; w < 10; ++w) {
+            o += "w" + QByteArray::number(i) + "_" + QByteArray::number(w) + " the ";
+            n += (w == 3 ? QByteArray("edited")
+                         : "w" + QByteArray::number(i) + "_" + QByteArray::number(w)) +
+                 " the ";
+        }
+        gap.addOld(kPara, o.constData());
+        gap.addNew(kPara, n.constData());
+        expected.append({i, i});
+    }
+    EXPECT_EQ(gap.pairs(), expected);
+}
+
+namespace {
+
+struct WordCase {
+    const char* name;
+    QString oldText;
+    QString newText;
+    CompareOptions options;
+    QList<Segment> segments;
+    QList<NumberChange> numbers;
+};
+
+CompareOptions options(bool ignoreCase, bool ignoreWhitespace, bool ignorePunctuation) {
+    CompareOptions o;
+    o.ignoreCase = ignoreCase;
+    o.ignoreWhitespace = ignoreWhitespace;
+    o.ignorePunctuation = ignorePunctuation;
+    return o;
+}
+
+} // namespace
+
+TEST(WordDiff, Segments) {
+    const CompareOptions plain = options(false, false, false);
+    const CompareOptions noPunct = options(false, true, true);
+    const WordCase cases[] = {
+        {"changed number",
+         "5 apples",
+         "7 apples",
+         plain,
+         {{Op::deleted, "5", true}, {Op::inserted, " 7", true}, {Op::equal, " apples", false}},
+         {{"5", "7", NumberKind::number}}},
+        {"ignored comma in the original vanishes",
+         "Hello, world",
+         "Hello world",
+         noPunct,
+         {{Op::equal, "Hello world", false}},
+         {}},
+        {"ignored comma in the revision shows as equal",
+         "Hello world",
+         "Hello, world",
+         noPunct,
+         {{Op::equal, "Hello, world", false}},
+         {}},
+        {"line break in a lead becomes one space",
+         "one\ntwo",
+         "one\nthree",
+         options(false, true, false),
+         {{Op::equal, "one", false}, {Op::deleted, " two", false}, {Op::inserted, " three", false}},
+         {}},
+        {"first segment never starts with a space",
+         "  old start",
+         "  new start",
+         plain,
+         {{Op::deleted, "old", false},
+          {Op::inserted, "  new", false},
+          {Op::equal, " start", false}},
+         {}},
+        {"two numbers out, one in",
+         "pay 5 and 6 now",
+         "pay 7 now",
+         plain,
+         {{Op::equal, "pay", false},
+          {Op::deleted, " 5", true},
+          {Op::deleted, " and", false},
+          {Op::deleted, " 6", true},
+          {Op::inserted, " 7", true},
+          {Op::equal, " now", false}},
+         {{"5", "7", NumberKind::number}, {"6", std::nullopt, NumberKind::number}}},
+        {"amount kind from the revision",
+         "costs 5 today",
+         "costs $7 today",
+         plain,
+         {{Op::equal, "costs", false},
+          {Op::deleted, " 5", true},
+          {Op::inserted, " $7", true},
+          {Op::equal, " today", false}},
+         {{"5", "$7", NumberKind::amount}}},
+        {"punctuation is not glued apart",
+         "end.",
+         "end!",
+         plain,
+         {{Op::equal, "end", false}, {Op::deleted, ".", false}, {Op::inserted, "!", false}},
+         {}},
+        {"case ignored, revised spelling shown",
+         "The Rent",
+         "the rent",
+         options(true, true, false),
+         {{Op::equal, "the rent", false}},
+         {}},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WordDiff d =
+            wordDiff(Tokenizer::tokens(c.oldText), Tokenizer::tokens(c.newText),
+                     c.options.ignoreCase, c.options.ignoreWhitespace, c.options.ignorePunctuation);
+        EXPECT_EQ(d.segments, c.segments);
+        EXPECT_EQ(d.numberChanges, c.numbers);
+    }
+}

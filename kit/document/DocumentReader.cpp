@@ -1,5 +1,6 @@
 #include "document/DocumentReader.h"
 
+#include "docx/DocxReader.h"
 #include "text/Text.h"
 
 #include <QFile>
@@ -38,6 +39,8 @@ ExtractedDocument read(const QString& path, bool ocr) {
     const QString ext = text::lowercased(info.suffix());
     const QString name = info.fileName();
 
+    if (ext == u"docx" || ext == u"docm" || ext == u"dotx")
+        return DocxReader::read(readAll(path), name);
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainText(path, name);
     if (ext == u"doc")

@@ -1,5 +1,6 @@
 #include "CompareTestSupport.h"
 #include "document/DocumentReader.h"
+#include "zip/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,4 +74,19 @@ TEST(DocumentReader, PlainText) {
 TEST(DocumentReader, MissingFileIsAFileError) {
     const QTemporaryDir dir;
     EXPECT_THROW(DocumentReader::read(dir.filePath("missing.txt"), false), FileReadError);
+}
+
+TEST(DocumentReader, WordRouteByLowerCasedExtension) {
+    const QTemporaryDir dir;
+    const QByteArray xml =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:body><w:p><w:r><w:t>Hello Word</w:t></w:r></w:p></w:body></w:document>)";
+    const QByteArray package = ZipWriter::archive({{"word/document.xml", xml}});
+    const ExtractedDocument doc = DocumentReader::read(write(dir, "Report.DOCX", package), false);
+    EXPECT_EQ(doc.format, SourceFormat::docx);
+    ASSERT_EQ(doc.blocks.size(), 1);
+    EXPECT_EQ(doc.blocks[0].text, "Hello Word");
+    // Word's own refusal sentences pass through unchanged.
+    const QString broken = readError(write(dir, "broken.docm", "not a zip"));
+    EXPECT_TRUE(broken.contains(QStringLiteral("\u201Cbroken.docm\u201D"))) << broken.toStdString();
 }

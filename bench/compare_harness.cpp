@@ -1,0 +1,167 @@
+// Measures a document comparison: either two generated documents of N
+// paragraphs with given edit and move rates, or two real files read through
+// the document reader. Prints one key=value line per figure, so runs can be
+// compared by scripts.
+//
+//   compare_harness --paragraphs 20000 --edits 0.02 --moves 0.001 --seed 1
+//   compare_harness original.docx revised.docx [--ocr]
+
+#include "compare/Comparer.h"
+#include "document/DocumentReader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sys/resource.h>
+
+using namespace vellumet;
+
+namespace {
+
+// Words per generated paragraph: about 400,000 words for 20,000 paragraphs.
+constexpr int kWordsPerParagraph = 20;
+// Distinct generated words; large enough that paragraphs rarely repeat.
+constexpr int kVocabulary = 20000;
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString word(std::mt19937& rng) {
+    static const char* syllables[] = {"ka",  "lo",  "mer", "tin", "sa",  "ve",  "ro",  "dun",
+                                      "pel", "qui", "bra", "zo",  "nef", "tor", "ali", "ush"};
+    std::uniform_int_distribution<int> pick(0, kVocabulary - 1);
+    int n = pick(rng);
+    QString w;
+    do {
+        w += QLatin1String(syllables[n % 16]);
+        n /= 16;
+    } while (n > 0);
+    return w;
+}
+
+QString paragraph(std::mt19937& rng) {
+    QStringList words;
+    for (int k = 0; k < kWordsPerParagraph; ++k)
+        words.append(word(rng));
+    return words.join(u' ') + u'.';
+}
+
+// Edits one paragraph lightly: a word replaced, inserted or removed.
+QString edited(const QString& text, std::mt19937& rng) {
+    QStringList words = text.split(u' ');
+    std::uniform_int_distribution<int> at(0, int(words.size()) - 1);
+    switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+    case 0:
+        words[at(rng)] = word(rng);
+        break;
+    case 1:
+        words.insert(at(rng), word(rng));
+        break;
+    default:
+        if (words.size() > 1)
+            words.removeAt(at(rng));
+        break;
+    }
+    return words.join(u' ');
+}
+
+ExtractedDocument documentOf(const QStringList& paragraphs, const QString& name) {
+    QList<Block> blocks;
+    blocks.reserve(paragraphs.size());
+    for (int i = 0; i < paragraphs.size(); ++i)
+        blocks.append(Block{i, BlockKind::paragraph(), paragraphs[i], 1 + i / 40, i + 1, false});
+    return ExtractedDocument(name, SourceFormat::text, blocks, 1 + int(paragraphs.size()) / 40,
+                             true, {}, {});
+}
+
+void printCounts(const Comparison& c) {
+    const Counts n = c.counts();
+    std::printf("rows=%lld\nchanges=%d\ninserted=%d\ndeleted=%d\nmodified=%d\nmoved=%d\n"
+                "numbers=%d\n",
+                static_cast<long long>(c.rows().size()), n.total(), n.inserted, n.deleted,
+                n.modified, n.moved, n.numbers);
+}
+
+double optionValue(const QStringList& args, const char* name, double fallback) {
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QElapsedTimer timer;
+    ExtractedDocument old;
+    ExtractedDocument revised;
+
+    if (!args.isEmpty() && !args[0].startsWith(u"--")) {
+        if (args.size() < 2) {
+            std::fprintf(stderr, "usage: compare_harness ORIGINAL REVISED [--ocr]\n");
+            return 2;
+        }
+        const bool ocr = args.contains(QStringLiteral("--ocr"));
+        try {
+            timer.start();
+            old = DocumentReader::read(args[0], ocr);
+            std::printf("read_old_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+            timer.start();
+            revised = DocumentReader::read(args[1], ocr);
+            std::printf("read_new_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error=%s\n", e.what());
+            return 1;
+        }
+    } else {
+        const int n = int(optionValue(args, "--paragraphs", 20000));
+        const double editRate = optionValue(args, "--edits", 0.02);
+        const double moveRate = optionValue(args, "--moves", 0.0);
+        std::mt19937 rng(unsigned(optionValue(args, "--seed", 1)));
+        std::uniform_real_distribution<double> chance(0, 1);
+
+        QStringList before;
+        for (int i = 0; i < n; ++i)
+            before.append(paragraph(rng));
+        QStringList after;
+        QStringList movedAway;
+        for (const QString& p : before) {
+            const double r = chance(rng);
+            if (r < moveRate) {
+                movedAway.append(p);
+            } else if (r < moveRate + editRate / 3) {
+                after.append(edited(p, rng));
+            } else if (r < moveRate + 2 * editRate / 3) {
+                after.append(paragraph(rng)); // replaced by new text
+            } else if (r < moveRate + editRate) {
+                after.append(p);
+                after.append(paragraph(rng)); // inserted
+            } else {
+                after.append(p);
+            }
+        }
+        for (const QString& p : movedAway)
+            after.insert(std::uniform_int_distribution<qsizetype>(0, after.size())(rng), p);
+
+        std::printf("paragraphs=%d\nedit_rate=%g\nmove_rate=%g\n", n, editRate, moveRate);
+        timer.start();
+        old = documentOf(before, "original");
+        revised = documentOf(after, "revised");
+        std::printf("generate_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("words_old=%lld\nwords_new=%lld\n", static_cast<long long>(old.wordCount()),
+                static_cast<long long>(revised.wordCount()));
+
+    timer.start();
+    const Comparison c = Comparer::compare(old, revised, CompareOptions());
+    std::printf("compare_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+    std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
+    printCounts(c);
+    return 0;
+}

@@ -132,15 +132,6 @@ icu::RegexPattern* compile(const icu::UnicodeString& source) {
     return compiled;
 }
 
-// The last two alternatives of the expression alone: a word (group 1) or a
-// single punctuation mark. Where no number, amount or date can begin, they
-// give what the whole expression gives, without trying the month names.
-const icu::RegexPattern& wordsExpression() {
-    static const std::unique_ptr<icu::RegexPattern> compiled(
-        compile(u"(" + wordPiece() + u")|(\\S)"));
-    return *compiled;
-}
-
 // Whether a date, amount, percentage or number may begin at `i`: at a digit,
 // a currency sign, "US", "EU" or "GB" of a currency code, or the first two
 // letters of a month name in any letter case. Anything beyond ASCII counts as
@@ -165,6 +156,35 @@ bool mayBeginNumber(QStringView text, qsizetype i) {
     return false;
 }
 
+// The word alternative, [\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}]+)*, matched
+// by hand: it needs no backtracking, and most tokens are words. Returns the
+// end of the word at `start`, or `start` when no word begins there.
+qsizetype matchWord(QStringView text, qsizetype start) {
+    const auto category = [&](qsizetype at, qsizetype& next) {
+        next = at;
+        return U_GET_GC_MASK(UChar32(text::nextScalar(text, next)));
+    };
+    constexpr uint32_t letterOrMark = U_GC_L_MASK | U_GC_M_MASK;
+    qsizetype end = start;
+    while (end < text.size()) {
+        qsizetype next;
+        if (text[end] != u'_' && !(category(end, next) & (letterOrMark | U_GC_N_MASK)))
+            break;
+        end = text[end] == u'_' ? end + 1 : next;
+    }
+    if (end == start)
+        return start;
+    while (end + 1 < text.size() && (text[end] == u'\'' || text[end] == u'\u2019')) {
+        qsizetype next;
+        if (!(category(end + 1, next) & letterOrMark))
+            break;
+        end = next;
+        while (end < text.size() && (category(end, next) & letterOrMark))
+            end = next;
+    }
+    return end;
+}
+
 // ICU's backtracking stack (8 MB by default) runs out on runs of about
 // 100,000 digits or spaces. Past that the match is tried in a window of this
 // many code units, small enough that the stack always suffices; only a token
@@ -185,7 +205,6 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern)
 // Each thread keeps its own matchers: a matcher holds match state.
 struct Matchers {
     std::unique_ptr<icu::RegexMatcher> full = makeMatcher(expression());
-    std::unique_ptr<icu::RegexMatcher> words = makeMatcher(wordsExpression());
 };
 
 Matchers& matchers() {
@@ -283,7 +302,6 @@ QList<Token> tokens(QStringView text) {
         return out;
     Matchers& m = matchers();
     const MatcherInput full(*m.full, text);
-    const MatcherInput words(*m.words, text);
     qsizetype previousEnd = 0;
     for (;;) {
         // A match begins at the first character that is not white space: no
@@ -297,17 +315,20 @@ QList<Token> tokens(QStringView text) {
         }
         if (start == text.size())
             break;
-        const bool wordOnly = !mayBeginNumber(text, start);
-        icu::RegexMatcher& matcher = wordOnly ? *m.words : *m.full;
         qsizetype end = start;
         Token::Kind kind = Token::Kind::punctuation();
         UErrorCode status = U_ZERO_ERROR;
-        if (matchAt(matcher, text, start)) {
-            end = matcher.end64(status);
-            if (!wordOnly)
-                kind = kindOfMatch(matcher);
-            else if (matcher.start64(1, status) >= 0)
+        if (!mayBeginNumber(text, start)) {
+            // Neither a date, an amount, a percentage nor a number: a word or
+            // a single character.
+            end = matchWord(text, start);
+            if (end > start)
                 kind = Token::Kind::word();
+            else
+                text::nextScalar(text, end);
+        } else if (matchAt(*m.full, text, start)) {
+            end = m.full->end64(status);
+            kind = kindOfMatch(*m.full);
         }
         // Never reached in practice; keeps the walk moving whatever ICU says.
         if (U_FAILURE(status) || end <= start) {

@@ -7,12 +7,6 @@
 
 namespace vellumet {
 
-ReadError::ReadError(QString message)
-    : message_(std::move(message)), utf8_(message_.toStdString()) {}
-
-DecodingError::DecodingError(QString description)
-    : description_(std::move(description)), utf8_(description_.toStdString()) {}
-
 QString rawValue(SourceFormat f) {
     switch (f) {
     case SourceFormat::docx:

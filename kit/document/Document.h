@@ -3,6 +3,8 @@
 // The document model every reader produces: a read file becomes an
 // ExtractedDocument of blocks, or a ReadError with one sentence for the user.
 
+#include "text/MessageError.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -19,28 +21,16 @@ inline const QString name = QStringLiteral("Vellumet");
 } // namespace Brand
 
 // A failure of a read, carrying one sentence (or two) for the user.
-class ReadError : public std::exception {
+class ReadError : public MessageError {
 public:
-    explicit ReadError(QString message);
-    const QString& message() const { return message_; }
-    QString errorDescription() const { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString message_;
-    std::string utf8_;
+    using MessageError::MessageError;
 };
 
 // A value that could not be decoded from its coded (JSON) form.
-class DecodingError : public std::exception {
+class DecodingError : public MessageError {
 public:
-    explicit DecodingError(QString description);
-    const QString& description() const { return description_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString description_;
-    std::string utf8_;
+    using MessageError::MessageError;
+    const QString& description() const { return message(); }
 };
 
 enum class SourceFormat { docx, pdf, text };

@@ -8,9 +8,6 @@
 
 namespace vellumet {
 
-FileReadError::FileReadError(QString message)
-    : message_(std::move(message)), utf8_(message_.toStdString()) {}
-
 namespace DocumentReader {
 
 namespace {

@@ -13,15 +13,9 @@ namespace vellumet {
 
 // A failure of the file system before any reader starts (a missing file,
 // no permission), carrying the platform's own sentence.
-class FileReadError : public std::exception {
+class FileReadError : public MessageError {
 public:
-    explicit FileReadError(QString message);
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString message_;
-    std::string utf8_;
+    using MessageError::MessageError;
 };
 
 namespace DocumentReader {

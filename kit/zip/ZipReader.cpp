@@ -176,8 +176,6 @@ bool Budget::spend(quint64 bytes) {
     return true;
 }
 
-Failure::Failure(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
-
 QList<Entry> entries(QByteArrayView archive) {
     const quint64 length = quint64(archive.size());
 

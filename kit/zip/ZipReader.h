@@ -4,6 +4,8 @@
 // and single entries, stored or DEFLATE-compressed, checked by length and
 // CRC-32. Nothing here touches the file system; entry names are data.
 
+#include "text/MessageError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -52,16 +54,9 @@ struct Entry {
 };
 
 // A read failure, carrying one sentence for the user.
-class Failure : public std::exception {
+class Failure : public MessageError {
 public:
-    explicit Failure(QString message);
-    const QString& message() const { return message_; }
-    QString errorDescription() const { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString message_;
-    std::string utf8_;
+    using MessageError::MessageError;
 };
 
 // The entries of the central directory, in directory order. Throws Failure.

@@ -15,18 +15,17 @@ namespace vellumet::Comparer {
 
 namespace {
 
-const QChar kKeySeparator = QChar(0x0001);
-
 // The tokens and keys of one side, computed once and shared by the
 // alignment, the move search, the pairing and the word differences.
 struct Side {
     QList<Block> blocks;
     std::vector<QList<Token>> tokens;
     std::vector<KeyBag> bags; // interned keys, for similarity
-    std::vector<QString> blockKeys;
+    // Equal exactly when the two blocks' key lists are equal.
+    std::vector<qint64> blockKeys;
 
-    void prepare(const ExtractedDocument& doc, const CompareOptions& options,
-                 KeyInterner& interner) {
+    void prepare(const ExtractedDocument& doc, const CompareOptions& options, KeyInterner& interner,
+                 QHash<QList<int>, qint64>& keyLists) {
         for (const Block& b : doc.blocks)
             if (!options.ignoreHeadersFooters || !b.kind.isHeaderFooter())
                 blocks.append(b);
@@ -35,6 +34,7 @@ struct Side {
         bags.reserve(n);
         blockKeys.reserve(n);
         QStringList keys;
+        QList<int> exactIds;
         for (const Block& b : blocks) {
             tokens.push_back(Tokenizer::tokens(b.text));
             keys.clear();
@@ -43,8 +43,12 @@ struct Side {
                 if (!key.isEmpty())
                     keys.append(std::move(key));
             }
-            blockKeys.push_back(keys.join(kKeySeparator));
-            bags.push_back(interner.bag(keys));
+            exactIds.clear();
+            bags.push_back(interner.bag(keys, &exactIds));
+            const auto known = keyLists.constFind(exactIds);
+            blockKeys.push_back(known != keyLists.constEnd()
+                                    ? *known
+                                    : *keyLists.insert(exactIds, keyLists.size()));
         }
     }
 
@@ -70,7 +74,7 @@ std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
         pending = Item();
         pending.isGap = true;
     };
-    for (const Myers::Op& op : diffStrings(old.blockKeys, revised.blockKeys, kBlockAlignmentCap)) {
+    for (const Myers::Op& op : diffInts(old.blockKeys, revised.blockKeys, kBlockAlignmentCap)) {
         switch (op.kind) {
         case Myers::Op::Case::delete_:
             pending.olds.append(op.i);
@@ -118,7 +122,7 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     // Exact moves, first in first out. Two blocks of one gap never make a
     // move: a shortest script leaves no equal keys inside a gap, so they only
     // meet there past the alignment cap, where the gap's pairing handles them.
-    QHash<QString, std::deque<int>> byKey;
+    QHash<qint64, std::deque<int>> byKey;
     for (int o : gapOlds)
         if (old.keyCount(o) >= kExactMoveMinKeys)
             byKey[old.blockKeys[size_t(o)]].push_back(o);
@@ -162,9 +166,9 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
             if (moves.source.contains(n))
                 continue;
             const KeyBag& nk = revised.bags[size_t(n)];
-            if (best >= 0 && similarityBound(ok.size(), nk.size()) <= bestScore)
-                continue;
-            const double s = diceSimilarity(ok, nk);
+            // Only a candidate that beats the best so far matters.
+            const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
+                                       : diceSimilarityAbove(ok, nk, kFuzzyMoveSimilarity, false);
             if (s < kFuzzyMoveSimilarity)
                 continue;
             if (best < 0 || s > bestScore) {
@@ -312,10 +316,11 @@ private:
 Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revised,
                    const CompareOptions& options) {
     KeyInterner interner;
+    QHash<QList<int>, qint64> keyLists;
     Side o;
     Side n;
-    o.prepare(old, options, interner);
-    n.prepare(revised, options, interner);
+    o.prepare(old, options, interner, keyLists);
+    n.prepare(revised, options, interner, keyLists);
 
     const std::vector<Item> items = alignBlocks(o, n);
     const Moves moves =

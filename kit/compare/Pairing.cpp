@@ -89,9 +89,9 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             if (sameTableCell(ob, newBlocks[n])) {
                 score = 1.0;
             } else {
-                if (best >= 0 && similarityBound(ok.size(), nk.size()) <= bestScore)
-                    continue;
-                score = diceSimilarity(ok, nk);
+                // Only a candidate that beats the best so far matters.
+                score = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
+                                  : diceSimilarityAbove(ok, nk, kPairSimilarity, false);
                 if (score < kPairSimilarity)
                     continue;
             }

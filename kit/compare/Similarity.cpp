@@ -19,7 +19,7 @@ quint64 packElement(int id, int occurrence) {
 
 } // namespace
 
-int KeyInterner::intern(const QString& key) {
+KeyInterner::Ids KeyInterner::ids(const QString& key) {
     const auto known = byKey_.constFind(key);
     if (known != byKey_.constEnd())
         return *known;
@@ -27,15 +27,24 @@ int KeyInterner::intern(const QString& key) {
     auto it = folded_.constFind(folded);
     if (it == folded_.constEnd())
         it = folded_.insert(folded, int(folded_.size()));
-    byKey_.insert(key, *it);
-    return *it;
+    const Ids made{int(byKey_.size()), *it};
+    byKey_.insert(key, made);
+    return made;
 }
 
-KeyBag KeyInterner::bag(const QStringList& keys) {
+int KeyInterner::intern(const QString& key) {
+    return ids(key).folded;
+}
+
+KeyBag KeyInterner::bag(const QStringList& keys, QList<int>* exactIds) {
     KeyBag b;
     b.ids.reserve(size_t(keys.size()));
-    for (const QString& k : keys)
-        b.ids.push_back(intern(k));
+    for (const QString& k : keys) {
+        const Ids i = ids(k);
+        b.ids.push_back(i.folded);
+        if (exactIds)
+            exactIds->append(i.exact);
+    }
     std::sort(b.ids.begin(), b.ids.end());
     return b;
 }
@@ -67,10 +76,40 @@ double diceSimilarity(const QStringList& a, const QStringList& b) {
     return diceSimilarity(interner.bag(a), interner.bag(b));
 }
 
-double similarityBound(qsizetype a, qsizetype b) {
-    if (a == 0 && b == 0)
-        return 1.0;
-    return 2.0 * double(std::min(a, b)) / double(a + b);
+double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool strictly) {
+    const auto reaches = [&](double s) { return strictly ? s > floor : s >= floor; };
+    if (a.empty() || b.empty()) {
+        const double s = diceSimilarity(a, b);
+        return reaches(s) ? s : -1.0;
+    }
+    const double total = double(a.size() + b.size());
+    // The fewest common keys that reach the floor, by the same arithmetic as
+    // the similarity itself.
+    const qsizetype most = std::min(a.size(), b.size());
+    qsizetype need = std::max<qsizetype>(0, qsizetype(floor * total / 2.0) - 1);
+    while (need <= most && !reaches(2.0 * double(need) / total))
+        ++need;
+    if (need > most)
+        return -1.0;
+    qsizetype common = 0;
+    auto i = a.ids.begin();
+    auto j = b.ids.begin();
+    while (i != a.ids.end() && j != b.ids.end()) {
+        if (common + std::min(a.ids.end() - i, b.ids.end() - j) < need)
+            return -1.0;
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    if (common < need)
+        return -1.0;
+    return 2.0 * double(common) / total;
 }
 
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,

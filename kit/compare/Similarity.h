@@ -28,19 +28,29 @@ struct KeyBag {
 class KeyInterner {
 public:
     int intern(const QString& key);
-    KeyBag bag(const QStringList& keys);
+    // The bag of a block's keys; `exactIds`, when given, receives one id per
+    // key that only equal keys share (no case folding), in key order.
+    KeyBag bag(const QStringList& keys, QList<int>* exactIds = nullptr);
     int distinctCount() const { return int(folded_.size()); }
 
 private:
-    QHash<QString, int> byKey_;  // key as given -> id
+    struct Ids {
+        int exact;
+        int folded;
+    };
+    Ids ids(const QString& key);
+
+    QHash<QString, Ids> byKey_;  // key as given -> its ids
     QHash<QString, int> folded_; // lower-cased canonical key -> id
 };
 
 double diceSimilarity(const KeyBag& a, const KeyBag& b);
 double diceSimilarity(const QStringList& a, const QStringList& b);
 
-// The highest similarity two blocks of these key counts can reach.
-double similarityBound(qsizetype a, qsizetype b);
+// The similarity of two blocks when it reaches `floor` (or exceeds it, when
+// `strictly`), else a negative value; gives up as soon as the floor is out
+// of reach, so rejecting a block costs less than measuring it.
+double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool strictly);
 
 // Finds, for a query block, the indexed blocks whose similarity to it may
 // reach `threshold`: never misses one, and usually returns few others.

@@ -64,6 +64,33 @@ TEST(Similarity, DiceOverLowerCasedMultisets) {
                      1.0);
 }
 
+TEST(Similarity, ThresholdedSimilarityAgreesWithTheFullOne) {
+    KeyInterner interner;
+    quint32 seed = 99;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const auto randomBag = [&] {
+        QStringList keys;
+        for (int k = int(next() % 12); k > 0; --k)
+            keys.append(QString::number(next() % 8));
+        return interner.bag(keys);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const KeyBag a = randomBag();
+        const KeyBag b = randomBag();
+        const double s = diceSimilarity(a, b);
+        for (double floor : {0.0, 0.2, 0.5, 0.85, s}) {
+            for (bool strictly : {false, true}) {
+                const bool reaches = strictly ? s > floor : s >= floor;
+                const double got = diceSimilarityAbove(a, b, floor, strictly);
+                if (reaches)
+                    ASSERT_EQ(got, s);
+                else
+                    ASSERT_LT(got, 0.0);
+            }
+        }
+    }
+}
+
 TEST(Similarity, IndexNeverMissesABlockAboveTheThreshold) {
     // Random blocks over a small vocabulary: every block the index skips must
     // be below the threshold.

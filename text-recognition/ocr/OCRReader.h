@@ -38,6 +38,14 @@ OCRResult read(const QImage& image, ImageOrientation orientation, const OCRSetti
                bool recover, int maxRereads, float recoveredConfidenceFloor, double widestGap,
                const Perform& perform);
 
+// Reads again, as `read` does with `recover` on, the regions that an earlier
+// recognition of the same image missed: `lines` and `boxes` are its lines and
+// detected boxes, normalized. Never throws; a failing recognition ends the
+// run early and leaves the result incomplete.
+OCRResult recovered(const QList<OCRLine>& lines, const QList<Rect>& boxes, const QImage& image,
+                    ImageOrientation orientation, const OCRSettings& settings, int maxRereads,
+                    float recoveredConfidenceFloor, double widestGap, const Perform& perform);
+
 // Runs the requests with the system's recognizer; its failure is thrown unchanged.
 void plainPerform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests);
 

@@ -32,6 +32,36 @@ inline constexpr double duplicateWordShare = 0.5;
 // A line of the upside-down read duplicates a page line when their common
 // area exceeds this share of the smaller box.
 inline constexpr double duplicateLineShare = 1.0 / 3.0;
+
+// Passes over the page's missed regions; each pass reads what the previous
+// ones left uncovered, and later passes rarely find more.
+inline constexpr int readingPasses = 4;
+// Detected boxes run a little lower than the text height the recognizer is
+// told to ignore, so boxes are dropped only below this share of it.
+inline constexpr double detectedHeightShare = 0.8;
+// A region is grown by these shares of its height (and at least these many
+// pixels) on each side, so the recognizer sees whole glyphs and some margin.
+inline constexpr double growSideShare = 0.2;
+inline constexpr double growSidePixels = 4;
+inline constexpr double growEndShare = 0.25;
+inline constexpr double growEndPixels = 2;
+// Regions narrower or lower than this many pixels hold no readable text.
+inline constexpr double smallestRegion = 2;
+// A region inside a tried one (grown by this many pixels) is not read again
+// unless it is narrower than this share of it: a narrow gap read on its own
+// may succeed where the whole row failed.
+inline constexpr double triedSlack = 2;
+inline constexpr double retryWidthShare = 0.7;
+// Lines cover a box's row this share of its height (at least these many
+// pixels) beyond their ends, so the gap between two words is not a miss.
+inline constexpr double coverPadShare = 0.1;
+inline constexpr double coverPadPixels = 2;
+// Two regions of a row join when the gap between them is below this many
+// heights; wider gaps are separate texts.
+inline constexpr double rowGapHeights = 4;
+// Boxes whose centres lie more than one and less than this many heights
+// above or below a region are its neighbouring rows.
+inline constexpr double neighbourReach = 5;
 } // namespace limits
 
 // What a run of re-reading may still spend and has spent; shared in place by
@@ -80,11 +110,56 @@ QList<OCRLine> readRegion(const QImage& image, ImageOrientation orientation,
 // with offsets counted in the new text.
 OCRLine assembleLine(QList<OCRWord> words, float confidence);
 
+// The parts of a detected box that no same-row line covers, one region per
+// gap, or none when the lines cover the box well enough to count as read.
+QList<Rect> uncoveredParts(const Rect& box, const QList<Rect>& lineBoxes, double widestGap);
+
+// The detected boxes grouped by row, indexed by the height of their centres
+// so that finding a region's neighbouring rows does not scan every box.
+class RowNeighbours {
+public:
+    explicit RowNeighbours(const QList<Rect>& boxes);
+
+    // Whether a region `c` joins the row `group`: they share a row, the gap
+    // between them is small, and text in the rows just above or below runs
+    // across the middle of the gap (a gap that stays free there is a column
+    // gutter).
+    bool joinsRow(const Rect& group, const Rect& c) const;
+
+private:
+    struct Entry {
+        double midY;
+        Rect box;
+    };
+    QList<Entry> byMidY_;
+};
+
+// The rectangles joined into rows, left to right, each joining the first
+// row it fits.
+QList<Rect> groupIntoRows(QList<Rect> rects, const RowNeighbours& neighbours);
+
+// The boxes that lines leave partly uncovered, whole, grouped into rows.
+QList<Rect> partlyReadBoxes(const QList<Rect>& boxes, const QList<OCRLine>& lines,
+                            double widestGap);
+// The uncovered parts of every box, grouped into rows.
+QList<Rect> unreadParts(const QList<Rect>& boxes, const QList<OCRLine>& lines, double widestGap);
+
+// The candidate regions grown, clipped to the page and rid of those too small
+// or already tried.
+QList<Rect> preparedRegions(const QList<Rect>& candidates, const QList<Rect>& tried, Size size);
+
+// Adds a re-read line to the page without duplicating what is there: it
+// replaces the shorter lines it contains, or brings only the words that lie
+// outside the lines it overlaps. The line is marked recovered. Returns
+// whether the page changed.
+bool addRecovered(OCRLine line, QList<OCRLine>& page);
+
 // The re-reading of a page after its first pass: takes the first pass's lines
 // and detected boxes in pixels and returns the page's result, normalized.
-// Never throws. It runs the upside-down read when `orientationCopyCut` says
-// the recognizer's orientation model is broken; it does not yet read the
-// regions the first pass missed, so `unread` stays empty.
+// Reads again, within `maxRereads` recognitions, the regions where text was
+// detected but no line covers it, and turns the page over first when
+// `orientationCopyCut` says the recognizer's orientation model is broken.
+// Never throws: a failing recognition ends the run with what it found.
 OCRResult recoverPage(QList<OCRLine> pageLines, const QList<Rect>& boxes, const QImage& image,
                       ImageOrientation orientation, const OCRSettings& settings, int maxRereads,
                       Size size, float recoveredConfidenceFloor, double widestGap,

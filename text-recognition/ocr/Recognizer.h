@@ -104,8 +104,8 @@ private:
     std::string utf8_;
 };
 
-// The recognizer of this system. No engine is built in yet, so every
-// recognition fails with RecognitionFailure.
+// The recognizer of this system, Tesseract (see TesseractRecognizer). It
+// fails with RecognitionFailure when its engine cannot start.
 Recognizer& systemRecognizer();
 
 } // namespace vellumet::OCRKit

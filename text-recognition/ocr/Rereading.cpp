@@ -127,13 +127,28 @@ QList<Rect> groupIntoRows(QList<Rect> rects, const RowNeighbours& neighbours) {
     std::stable_sort(rects.begin(), rects.end(),
                      [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
     QList<Rect> groups;
+    // Rows that may still take a rectangle, in the order they were made. The
+    // rectangles come left to right, so a row that ends more than four of its
+    // heights left of one can take neither it nor any later one, and leaves.
+    std::vector<qsizetype> open;
     for (const Rect& c : rects) {
-        auto g = std::find_if(groups.begin(), groups.end(),
-                              [&](const Rect& g) { return neighbours.joinsRow(g, c); });
-        if (g != groups.end())
-            *g = g->united(c);
-        else
+        std::optional<qsizetype> joined;
+        size_t kept = 0;
+        for (size_t i = 0; i < open.size(); ++i) {
+            const Rect& g = groups[open[i]];
+            if (c.minX() - g.maxX() >= limits::rowGapHeights * g.absHeight())
+                continue;
+            open[kept++] = open[i];
+            if (!joined && neighbours.joinsRow(g, c))
+                joined = open[i];
+        }
+        open.resize(kept);
+        if (joined) {
+            groups[*joined] = groups[*joined].united(c);
+        } else {
+            open.push_back(groups.size());
             groups.append(c);
+        }
     }
     return groups;
 }

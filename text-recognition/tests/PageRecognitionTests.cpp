@@ -285,11 +285,6 @@ TEST(PageRecognition, FailuresOfPerform) {
     EXPECT_EQ(result.lines.size(), 1);
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.rereads, 1);
-
-    // The system's recognizer has no engine yet, and says so.
-    EXPECT_THROW(read(image(10, 10), ImageOrientation::up, settings(), true, 40, 0.5f, textGap,
-                      &plainPerform),
-                 RecognitionFailure);
 }
 
 TEST(PageRecognition, Detect) {

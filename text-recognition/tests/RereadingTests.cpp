@@ -3,6 +3,7 @@
 #include "ocr/ReaderInternals.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vellumet::OCRKit;
 using namespace vellumet::OCRKit::OCRReader;
@@ -64,6 +65,40 @@ struct PageRun {
     // The regions read after the first pass.
     QList<Rect> rereadRegions() const { return rec.textRegions().mid(1); }
 };
+
+// Row grouping as the rule states it: every row and every box looked at.
+QList<Rect> plainRows(QList<Rect> rects, const QList<Rect>& boxes) {
+    std::stable_sort(rects.begin(), rects.end(),
+                     [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+    QList<Rect> rows;
+    for (const Rect& c : rects) {
+        bool joined = false;
+        for (Rect& g : rows) {
+            const double h = std::min(g.height, c.height);
+            const double overlap = std::min(g.maxY(), c.maxY()) - std::max(g.minY(), c.minY());
+            if (!(overlap > 0.5 * h) || !(c.minX() - g.maxX() < 4 * h))
+                continue;
+            const double middle = (g.maxX() + c.minX()) / 2;
+            bool neighbour = false;
+            bool across = false;
+            for (const Rect& b : boxes) {
+                const double d = std::abs(b.midY() - c.midY());
+                if (d > h && d < 5 * h) {
+                    neighbour = true;
+                    across = across || (b.minX() < middle && middle < b.maxX());
+                }
+            }
+            if (!neighbour || across) {
+                g = g.united(c);
+                joined = true;
+                break;
+            }
+        }
+        if (!joined)
+            rows.append(c);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -167,6 +202,20 @@ TEST(Rereading, RowGroupingScalesWithNoise) {
     EXPECT_EQ(rows[0], (Rect{0, 0, 59 * 17.0 + 12, 4}));
     // Rows are made left to right: the shifted rows come after the others.
     EXPECT_EQ(rows[30], (Rect{8, 13, 59 * 17.0 + 12, 4}));
+
+    // Scattered boxes of all sizes group as the plain rule groups them.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> x(0, 800), y(0, 600), w(3, 60), h(3, 20);
+    QList<Rect> scattered;
+    for (int i = 0; i < 1500; ++i)
+        scattered.append(Rect{double(x(rng)), double(y(rng)), double(w(rng)), double(h(rng))});
+    const QList<Rect> candidates = scattered.mid(0, 1000);
+    const QList<Rect> grouped = groupIntoRows(candidates, RowNeighbours(scattered));
+    EXPECT_EQ(grouped, plainRows(candidates, scattered));
+    // Both rules are at work: rows join, and gutters keep some apart.
+    const QList<Rect> free = groupIntoRows(candidates, RowNeighbours({}));
+    EXPECT_LT(free.size(), grouped.size());
+    EXPECT_LT(grouped.size(), candidates.size());
 }
 
 TEST(Rereading, PreparedRegions) {

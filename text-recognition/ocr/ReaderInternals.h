@@ -114,8 +114,8 @@ OCRLine assembleLine(QList<OCRWord> words, float confidence);
 // gap, or none when the lines cover the box well enough to count as read.
 QList<Rect> uncoveredParts(const Rect& box, const QList<Rect>& lineBoxes, double widestGap);
 
-// The detected boxes grouped by row, indexed by the height of their centres
-// so that finding a region's neighbouring rows does not scan every box.
+// The detected boxes, ordered by the height of their centres, so that finding
+// the rows just above and below a region does not scan every box.
 class RowNeighbours {
 public:
     explicit RowNeighbours(const QList<Rect>& boxes);

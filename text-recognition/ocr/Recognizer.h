@@ -9,16 +9,15 @@
 
 #include "ocr/Geometry.h"
 #include "ocr/OCRTypes.h"
+#include "text/MessageError.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -93,15 +92,9 @@ public:
 };
 
 // A recognition that could not run, with one sentence for the user.
-class RecognitionFailure : public std::exception {
+class RecognitionFailure : public MessageError {
 public:
-    explicit RecognitionFailure(QString message);
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString message_;
-    std::string utf8_;
+    using MessageError::MessageError;
 };
 
 // The recognizer of this system, Tesseract (see TesseractRecognizer). It

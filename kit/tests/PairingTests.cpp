@@ -82,10 +82,11 @@ TEST(Similarity, ThresholdedSimilarityAgreesWithTheFullOne) {
             for (bool strictly : {false, true}) {
                 const bool reaches = strictly ? s > floor : s >= floor;
                 const double got = diceSimilarityAbove(a, b, floor, strictly);
-                if (reaches)
+                if (reaches) {
                     ASSERT_EQ(got, s);
-                else
+                } else {
                     ASSERT_LT(got, 0.0);
+                }
             }
         }
     }

@@ -114,9 +114,10 @@ TEST(Similarity, IndexNeverMissesABlockAboveTheThreshold) {
         for (size_t q = 0; q < bags.size(); q += 7) {
             const std::vector<int> found = index.candidates(bags[q], 10);
             for (int p = 10; p < int(bags.size()); ++p) {
-                if (diceSimilarity(bags[q], bags[size_t(p)]) >= threshold)
+                if (diceSimilarity(bags[q], bags[size_t(p)]) >= threshold) {
                     EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p))
                         << "query " << q << " missed " << p << " at " << threshold;
+                }
             }
         }
     }

@@ -1,0 +1,69 @@
+#pragma once
+
+// The document writers: the redline as styled text, the change report and
+// the PDF pages that any styled text is laid out on.
+
+#include "compare/Comparison.h"
+#include "document/Document.h"
+#include "redline/PdfPages.h"
+#include "redline/StyledText.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace vellumet {
+
+// An export that could not be written, carrying one sentence for the user.
+class ExportError : public std::exception {
+public:
+    explicit ExportError(QString message);
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+namespace Exporter {
+
+// The whole redline: a bold title, then every paragraph with its labels and
+// notes, each ending in a line end.
+StyledText redlineText(const Comparison& comparison, double size);
+
+// The printable change report.
+StyledText reportText(const Comparison& comparison);
+
+// The change report on PDF pages, titled after the revised document. A
+// report cut at the page cap ends with a line saying how many changes are
+// missing or incomplete. Throws ExportError when no PDF can be written.
+QByteArray reportPDF(const Comparison& comparison, int maxPages = PdfPages::kMaxPages);
+
+// The text laid out on US Letter pages with the title and page number in
+// each page's footer; the title and creator are set in the document
+// information. A text longer than the page cap ends with a line saying that
+// the rest is left out. Throws ExportError when no PDF can be written.
+QByteArray pdf(const StyledText& text, const QString& title);
+// The same, closing a cut text with the caller's own notice.
+QByteArray pdf(const StyledText& text, const QString& title, const PdfPages::CutNotice& notice,
+               int maxPages = PdfPages::kMaxPages);
+
+// "about 3 pages", "1 page".
+QString pageCountText(const ExtractedDocument& document);
+
+// "Ignoring case, spacing." or "Nothing ignored.".
+QString optionsLine(bool ignoreCase, bool ignoreWhitespace, bool ignorePunctuation,
+                    bool ignoreHeadersFooters);
+
+// The date in the long date style and the time in the short style of the
+// user's locale and time zone.
+QString dateText(const QDateTime& date);
+// The same in a given ICU locale ("en_US") and time zone ("UTC").
+QString dateText(const QDateTime& date, const QString& locale, const QString& timeZone);
+
+} // namespace Exporter
+
+} // namespace vellumet

@@ -1,0 +1,223 @@
+#include "redline/PdfPages.h"
+
+#include "document/Document.h"
+#include "redline/Exporter.h"
+#include "redline/RedlineStyle.h"
+#include "redline/TextDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QIODevice>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace vellumet::PdfPages {
+
+namespace {
+
+// A line counts as on a page when it starts this close to the page's top,
+// in device pixels, whatever the rounding of line positions.
+constexpr double kLinePositionTolerance = 0.5;
+// The notice stands apart from the text above it.
+constexpr double kCutNoticeSpacing = 8;
+constexpr double kCutNoticeSize = 10;
+
+const char* const kFailure = "The PDF could not be created.";
+
+ExportError failure() {
+    return ExportError(QString::fromUtf8(kFailure));
+}
+
+QPageLayout letterPages() {
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+}
+
+// Passes the PDF on to the caller's device and remembers whether any of it
+// could not be written there.
+class CheckedSink : public QIODevice {
+public:
+    explicit CheckedSink(QIODevice& out) : out_(out) {}
+    bool failed() const { return failed_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        qint64 done = 0;
+        while (!failed_ && done < length) {
+            const qint64 n = out_.write(data + done, length - done);
+            if (n <= 0)
+                failed_ = true;
+            else
+                done += n;
+        }
+        return failed_ ? -1 : length;
+    }
+
+private:
+    QIODevice& out_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+TextAttributes cutNoticeAttributes() {
+    TextAttributes a;
+    a.font = Font::bold(kCutNoticeSize);
+    a.foreground = RedlineStyle::color(RedlineStyle::deletedHex);
+    a.paragraph = ParagraphStyle{kCutNoticeSpacing, 0, 0};
+    return a;
+}
+
+StyledText defaultCutNotice(qsizetype, int maxPages) {
+    return StyledText(QStringLiteral("This text ends here because it reached %1 pages; the rest is "
+                                     "left out.")
+                          .arg(maxPages),
+                      cutNoticeAttributes());
+}
+
+PageLayout::PageLayout(const StyledText& text, QPaintDevice& device, int maxPages,
+                       const CutNotice& notice)
+    : document_(std::make_unique<QTextDocument>()) {
+    TextDocumentWriter writer(*document_, device);
+    pixelsPerPoint_ = writer.pixelsPerPoint();
+    document_->setPageSize(QSizeF(kTextWidth * pixelsPerPoint_, kTextHeight * pixelsPerPoint_));
+
+    // The text goes in by growing pieces, and what lies beyond the cap once
+    // it is passed is never laid out.
+    qsizetype pieceLimit = kFirstLayoutChunk;
+    StyledText piece;
+    bool overCap = false;
+    for (const StyledText::Run& run : text.runs()) {
+        piece.append(run.text, run.attributes);
+        if (piece.length() < pieceLimit)
+            continue;
+        writer.append(piece);
+        piece = StyledText();
+        pieceLimit *= 2;
+        if (document_->pageCount() > maxPages) {
+            overCap = true;
+            break;
+        }
+    }
+    if (!overCap)
+        writer.append(piece);
+    writer.finish();
+    if (document_->pageCount() > maxPages)
+        cutToFit(writer, maxPages, notice);
+}
+
+PageLayout::~PageLayout() = default;
+
+int PageLayout::pageCount() const {
+    return document_->pageCount();
+}
+
+void PageLayout::cutToFit(TextDocumentWriter& writer, int maxPages, const CutNotice& notice) {
+    int cut = firstPositionOfPage(maxPages);
+    for (;;) {
+        writer.truncate(cut);
+        writer.append(notice ? notice(cut, maxPages) : defaultCutNotice(cut, maxPages));
+        writer.finish();
+        // A notice that does not fit below the last line takes the line's
+        // place, and so on up the page.
+        if (document_->pageCount() <= maxPages || cut == 0)
+            break;
+        cut = startOfLineBefore(cut);
+    }
+    cut_ = cut;
+}
+
+int PageLayout::firstPositionOfPage(int page) const {
+    const double pageTop = page * document_->pageSize().height() - kLinePositionTolerance;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const double blockTop = layout->position().y();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (blockTop + line.y() >= pageTop)
+                return block.position() + line.textStart();
+        }
+    }
+    return document_->characterCount() - 1;
+}
+
+int PageLayout::startOfLineBefore(int position) const {
+    if (position <= 0)
+        return 0;
+    const QTextBlock block = document_->findBlock(position - 1);
+    const QTextLine line = block.layout()->lineForTextPosition(position - 1 - block.position());
+    if (!line.isValid())
+        return block.position();
+    return block.position() + line.textStart();
+}
+
+void PageLayout::drawPage(QPainter& painter, int index, const QString& title) const {
+    const double width = document_->pageSize().width();
+    const double height = document_->pageSize().height();
+
+    painter.save();
+    painter.translate(kTextLeft * pixelsPerPoint_, kTextTop * pixelsPerPoint_);
+    painter.setClipRect(QRectF(0, 0, width, height));
+    painter.translate(0, -index * height);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, index * height, width, height);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document_->documentLayout()->draw(&painter, context);
+    painter.restore();
+
+    painter.save();
+    const QFont font = toQFont(Font::system(kFooterSize));
+    painter.setFont(font);
+    painter.setPen(toQColor(Color::grey(kFooterWhite)));
+    const QString footer =
+        title + QStringLiteral(" \u00B7 page %1 of %2").arg(index + 1).arg(pageCount());
+    const double ascent = QFontMetricsF(font, painter.device()).ascent();
+    painter.drawText(QPointF(kTextLeft * pixelsPerPoint_, kFooterTop * pixelsPerPoint_ + ascent),
+                     footer);
+    painter.restore();
+}
+
+int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& title, int maxPages,
+              const CutNotice& notice) {
+    if (!device.setPageLayout(letterPages()))
+        throw failure();
+    const PageLayout layout(text, device, maxPages, notice);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw failure();
+    const int pages = layout.pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            throw failure();
+        }
+        layout.drawPage(painter, i, title);
+    }
+    if (!painter.end())
+        throw failure();
+    return pages;
+}
+
+void writePDF(QIODevice& out, const StyledText& text, const QString& title, int maxPages,
+              const CutNotice& notice) {
+    if (!out.isOpen() || !out.isWritable())
+        throw failure();
+    CheckedSink sink(out);
+    sink.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&sink);
+        writer.setResolution(kResolution);
+        writer.setTitle(title);
+        writer.setCreator(Brand::name);
+        drawPages(writer, text, title, maxPages, notice);
+    }
+    if (sink.failed())
+        throw failure();
+}
+
+} // namespace vellumet::PdfPages

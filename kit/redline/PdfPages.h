@@ -1,0 +1,98 @@
+#pragma once
+
+// Styled text laid out on US Letter pages with a footer on each page, drawn
+// on any paged device: a PDF writer, or a printer.
+
+#include "redline/StyledText.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
+class QTextDocument;
+
+namespace vellumet {
+class TextDocumentWriter;
+} // namespace vellumet
+
+namespace vellumet::PdfPages {
+
+// The page and its areas, in points; y runs downward from the top edge.
+inline constexpr double kPageWidth = 612; // US Letter
+inline constexpr double kPageHeight = 792;
+inline constexpr double kTextLeft = 54;
+inline constexpr double kTextTop = 58;
+inline constexpr double kTextWidth = kPageWidth - 108;
+inline constexpr double kTextHeight = kPageHeight - 116 - 10;
+inline constexpr double kFooterTop = kPageHeight - 36;
+inline constexpr double kFooterSize = 8;
+inline constexpr double kFooterWhite = 0.45;
+// Pages of one document at most: bounds the layout work and the file for
+// huge comparisons, far beyond any report a person reads.
+inline constexpr int kMaxPages = 2001;
+// Device pixels per inch of the PDF: fine enough that layout rounding is
+// invisible.
+inline constexpr int kResolution = 1200;
+// Characters laid out before the page count is first checked against the
+// cap; each later check waits for twice as many, so the checks cost no more
+// than the layout itself.
+inline constexpr qsizetype kFirstLayoutChunk = 1 << 16;
+
+// The closing paragraph of a text cut at the page cap, given the offset in
+// the text where it was cut and the cap.
+using CutNotice = std::function<StyledText(qsizetype cut, int maxPages)>;
+
+// "This text ends here because it reached 2001 pages; the rest is left out."
+StyledText defaultCutNotice(qsizetype cut, int maxPages);
+// The attributes of a cut notice: bold, red, set apart from the text.
+TextAttributes cutNoticeAttributes();
+
+// The text laid out into pages of the text area for one paint device. A
+// text that needs more than `maxPages` pages is cut at the start of a line
+// and closed by the notice, so that it fits.
+class PageLayout {
+public:
+    PageLayout(const StyledText& text, QPaintDevice& device, int maxPages = kMaxPages,
+               const CutNotice& notice = {});
+    ~PageLayout();
+    PageLayout(const PageLayout&) = delete;
+    PageLayout& operator=(const PageLayout&) = delete;
+
+    int pageCount() const;
+    // Where the text was cut, when it did not fit.
+    std::optional<qsizetype> cut() const { return cut_; }
+    const QTextDocument& document() const { return *document_; }
+
+    // Draws page `index` (from 0) on a painter of the device the layout was
+    // made for: the text from the text origin, then the footer `title` +
+    // " · page " + number + " of " + count.
+    void drawPage(QPainter& painter, int index, const QString& title) const;
+
+private:
+    void cutToFit(TextDocumentWriter& writer, int maxPages, const CutNotice& notice);
+    int firstPositionOfPage(int page) const;
+    int startOfLineBefore(int position) const;
+
+    std::unique_ptr<QTextDocument> document_;
+    double pixelsPerPoint_ = 1;
+    std::optional<qsizetype> cut_;
+};
+
+// Sets US Letter pages without margins on the device, lays the text out and
+// draws every page; returns the number of pages. Throws ExportError when the
+// device cannot be painted on.
+int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& title,
+              int maxPages = kMaxPages, const CutNotice& notice = {});
+
+// Writes the PDF of the text to `out`, which must be open for writing, with
+// the title and the product as creator in the document information. Throws
+// ExportError when the PDF cannot be written in full.
+void writePDF(QIODevice& out, const StyledText& text, const QString& title,
+              int maxPages = kMaxPages, const CutNotice& notice = {});
+
+} // namespace vellumet::PdfPages

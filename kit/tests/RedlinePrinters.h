@@ -1,0 +1,71 @@
+#pragma once
+
+// Readable printing of styled text and redline paragraphs, so a failing
+// expectation shows which run or paragraph differs.
+
+#include "CompareTestSupport.h"
+#include "redline/RedlineParagraph.h"
+#include "redline/StyledText.h"
+
+#include <ostream>
+
+namespace vellumet {
+
+inline void PrintTo(const Color& c, std::ostream* os) {
+    *os << "rgb(" << c.red << "," << c.green << "," << c.blue << "," << c.alpha << ")";
+}
+
+inline void PrintTo(const Font& f, std::ostream* os) {
+    static const char* const weights[] = {"regular", "semibold", "bold"};
+    *os << (f.family == Font::Family::monospaced ? "mono " : "") << weights[int(f.weight)] << " "
+        << f.size;
+}
+
+inline void PrintTo(const TextAttributes& a, std::ostream* os) {
+    *os << "{";
+    if (a.font)
+        PrintTo(*a.font, os);
+    if (a.foreground) {
+        *os << " fg=";
+        PrintTo(*a.foreground, os);
+    }
+    if (a.background) {
+        *os << " bg=";
+        PrintTo(*a.background, os);
+    }
+    if (a.underline)
+        *os << " underline";
+    if (a.strikethrough)
+        *os << " strike";
+    if (a.paragraph)
+        *os << " para(" << a.paragraph->spacingBefore << "," << a.paragraph->spacingAfter << ","
+            << a.paragraph->indent << ")";
+    *os << "}";
+}
+
+inline void PrintTo(const StyledText& t, std::ostream* os) {
+    for (const StyledText::Run& r : t.runs()) {
+        *os << "\n  \"" << r.text.toStdString() << "\" ";
+        PrintTo(r.attributes, os);
+    }
+}
+
+inline void PrintTo(const RedlineParagraph& p, std::ostream* os) {
+    *os << "Paragraph{" << p.id << " " << roleName(p.role) << " [";
+    for (const Segment& s : p.segments) {
+        PrintTo(s, os);
+        *os << " ";
+    }
+    *os << "]";
+    if (p.change)
+        *os << " change=" << *p.change;
+    if (p.label)
+        *os << " label=\"" << p.label->toStdString() << "\"";
+    if (p.note)
+        *os << " note=\"" << p.note->toStdString() << "\"";
+    if (p.isHeading)
+        *os << " heading";
+    *os << "}";
+}
+
+} // namespace vellumet

@@ -5,7 +5,6 @@
 #include "redline/RedlineStyle.h"
 #include "redline/TextDocument.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QPageLayout>
@@ -87,28 +86,39 @@ PageLayout::PageLayout(const StyledText& text, QPaintDevice& device, int maxPage
     pixelsPerPoint_ = writer.pixelsPerPoint();
     document_->setPageSize(QSizeF(kTextWidth * pixelsPerPoint_, kTextHeight * pixelsPerPoint_));
 
-    // The text goes in by growing pieces, and what lies beyond the cap once
-    // it is passed is never laid out.
-    qsizetype pieceLimit = kFirstLayoutChunk;
+    // The text goes in piece by piece, runs split where needed, and what
+    // lies beyond the cap once it is passed is never laid out.
     StyledText piece;
+    qsizetype characters = 0;
+    qsizetype lineEnds = 0;
     bool overCap = false;
     for (const StyledText::Run& run : text.runs()) {
-        piece.append(run.text, run.attributes);
-        if (piece.length() < pieceLimit)
-            continue;
-        writer.append(piece);
-        piece = StyledText();
-        pieceLimit *= 2;
-        if (document_->pageCount() > maxPages) {
-            overCap = true;
-            break;
+        const QString& t = run.text;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < t.size() && !overCap; ++i) {
+            ++characters;
+            if (t[i] == u'\n')
+                ++lineEnds;
+            if (characters < kLayoutCheckCharacters && lineEnds < kLayoutCheckLineEnds)
+                continue;
+            piece.append(t.mid(start, i + 1 - start), run.attributes);
+            start = i + 1;
+            writer.append(piece);
+            piece = StyledText();
+            characters = 0;
+            lineEnds = 0;
+            overCap = document_->pageCount() > maxPages;
         }
+        if (overCap)
+            break;
+        piece.append(start == 0 ? t : t.mid(start), run.attributes);
     }
     if (!overCap)
         writer.append(piece);
     writer.finish();
     if (document_->pageCount() > maxPages)
         cutToFit(writer, maxPages, notice);
+    indexPages();
 }
 
 PageLayout::~PageLayout() = default;
@@ -146,6 +156,23 @@ int PageLayout::firstPositionOfPage(int page) const {
     return document_->characterCount() - 1;
 }
 
+int PageLayout::pageOf(double y) const {
+    return int((y + kLinePositionTolerance) / document_->pageSize().height());
+}
+
+void PageLayout::indexPages() {
+    const int pages = pageCount();
+    pageStarts_.fill(-1, pages);
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const int page = pageOf(layout->position().y() + layout->lineAt(i).y());
+            if (page >= 0 && page < pages && pageStarts_[page] < 0)
+                pageStarts_[page] = block.blockNumber();
+        }
+    }
+}
+
 int PageLayout::startOfLineBefore(int position) const {
     if (position <= 0)
         return 0;
@@ -160,14 +187,29 @@ void PageLayout::drawPage(QPainter& painter, int index, const QString& title) co
     const double width = document_->pageSize().width();
     const double height = document_->pageSize().height();
 
+    // Line by line, so that a paragraph that runs over a page break puts
+    // each line on its own page only; Qt's document drawing would also put
+    // the neighbouring lines there, hidden by the clip but still in the PDF.
     painter.save();
     painter.translate(kTextLeft * pixelsPerPoint_, kTextTop * pixelsPerPoint_);
     painter.setClipRect(QRectF(0, 0, width, height));
     painter.translate(0, -index * height);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, index * height, width, height);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    document_->documentLayout()->draw(&painter, context);
+    painter.setPen(Qt::black);
+    const int start = index < pageStarts_.size() ? pageStarts_[index] : -1;
+    for (QTextBlock block = document_->findBlockByNumber(start); start >= 0 && block.isValid();
+         block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        bool pastPage = false;
+        for (int i = 0; i < layout->lineCount() && !pastPage; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int page = pageOf(layout->position().y() + line.y());
+            pastPage = page > index;
+            if (page == index)
+                line.draw(&painter, layout->position());
+        }
+        if (pastPage)
+            break;
+    }
     painter.restore();
 
     painter.save();

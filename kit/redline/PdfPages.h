@@ -35,13 +35,14 @@ inline constexpr double kFooterWhite = 0.45;
 // Pages of one document at most: bounds the layout work and the file for
 // huge comparisons, far beyond any report a person reads.
 inline constexpr int kMaxPages = 2001;
-// Device pixels per inch of the PDF: fine enough that layout rounding is
-// invisible.
-inline constexpr int kResolution = 1200;
-// Characters laid out before the page count is first checked against the
-// cap; each later check waits for twice as many, so the checks cost no more
-// than the layout itself.
-inline constexpr qsizetype kFirstLayoutChunk = 1 << 16;
+// Device pixels per inch of the PDF, and so of the layout. Qt keeps
+// layout positions in 26.6 fixed point, which overflows past 2^25 pixels:
+// at this resolution that is about 12,000 pages, well above the cap.
+inline constexpr int kResolution = 300;
+// The page count is checked against the cap after this many characters or
+// line ends at most, so the layout never runs far past the cap.
+inline constexpr qsizetype kLayoutCheckCharacters = 1 << 16;
+inline constexpr qsizetype kLayoutCheckLineEnds = 1000;
 
 // The closing paragraph of a text cut at the page cap, given the offset in
 // the text where it was cut and the cap.
@@ -77,10 +78,13 @@ private:
     void cutToFit(TextDocumentWriter& writer, int maxPages, const CutNotice& notice);
     int firstPositionOfPage(int page) const;
     int startOfLineBefore(int position) const;
+    int pageOf(double y) const;
+    void indexPages();
 
     std::unique_ptr<QTextDocument> document_;
     double pixelsPerPoint_ = 1;
     std::optional<qsizetype> cut_;
+    QList<int> pageStarts_; // the first block with a line on each page
 };
 
 // Sets US Letter pages without margins on the device, lays the text out and

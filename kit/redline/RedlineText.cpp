@@ -13,9 +13,6 @@ constexpr double kParagraphSpacingScale = 0.6;
 
 } // namespace
 
-ExportError::ExportError(QString message)
-    : message_(std::move(message)), utf8_(message_.toStdString()) {}
-
 StyledText Exporter::redlineText(const Comparison& comparison, double size) {
     StyledText out;
     TextAttributes title;

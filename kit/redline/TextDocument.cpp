@@ -66,6 +66,7 @@ QFont toQFont(const Font& font) {
     QFont f(mono ? QString(kMonospacedFontFamily) : QString(kSystemFontFamily));
     f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
     f.setPointSizeF(font.size);
+    f.setHintingPreference(QFont::PreferNoHinting);
     switch (font.weight) {
     case Font::Weight::regular:
         f.setWeight(QFont::Normal);
@@ -96,6 +97,8 @@ TextDocumentWriter::TextDocumentWriter(QTextDocument& document, QPaintDevice& de
     // A word wider than the line is broken, never drawn past the margin.
     QTextOption option = document_.defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Unrounded glyph advances, so the layout is the same at any resolution.
+    option.setUseDesignMetrics(true);
     document_.setDefaultTextOption(option);
     cursor_.movePosition(QTextCursor::End);
 }

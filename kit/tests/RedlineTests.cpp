@@ -1,6 +1,7 @@
 #include "RedlinePrinters.h"
 #include "compare/Comparer.h"
 #include "redline/Exporter.h"
+#include "redline/PdfPages.h"
 #include "redline/RedlineParagraph.h"
 #include "redline/RedlineStyle.h"
 #include "redline/TextDocument.h"
@@ -315,8 +316,8 @@ TEST(TextDocument, PositionsFormatsAndSpacing) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter device(&buffer);
-    device.setResolution(1200);
-    const double ppp = 1200 / 72.0;
+    device.setResolution(PdfPages::kResolution);
+    const double ppp = PdfPages::kResolution / 72.0;
 
     struct Case {
         QString text;

@@ -7,25 +7,18 @@
 #include "document/Document.h"
 #include "redline/PdfPages.h"
 #include "redline/StyledText.h"
+#include "text/MessageError.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <exception>
-#include <string>
 
 namespace vellumet {
 
 // An export that could not be written, carrying one sentence for the user.
-class ExportError : public std::exception {
+class ExportError : public MessageError {
 public:
-    explicit ExportError(QString message);
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
-
-private:
-    QString message_;
-    std::string utf8_;
+    using MessageError::MessageError;
 };
 
 namespace Exporter {

@@ -25,7 +25,7 @@ constexpr double kLinePositionTolerance = 0.5;
 constexpr double kCutNoticeSpacing = 8;
 constexpr double kCutNoticeSize = 10;
 
-const char* const kFailure = "The PDF could not be created.";
+constexpr char kFailure[] = "The PDF could not be created.";
 
 ExportError failure() {
     return ExportError(QString::fromUtf8(kFailure));

@@ -56,6 +56,16 @@ TEST(TextProperties, ClassifiesScalars) {
     }
 }
 
+TEST(TextProperties, Lowercase) {
+    // Lower-case letters of any script, and the few lower-case marks; not
+    // upper-case, uncased letters, digits or punctuation.
+    for (char32_t c : {U'a', U'z', char32_t(0x00DF), char32_t(0x03C9), char32_t(0x0448),
+                       char32_t(0x02B0), char32_t(0x0345)})
+        EXPECT_TRUE(isLowercase(c)) << std::hex << uint32_t(c);
+    for (char32_t c : {U'A', char32_t(0x01C5), char32_t(0x4E2D), U'7', U'-', U' '})
+        EXPECT_FALSE(isLowercase(c)) << std::hex << uint32_t(c);
+}
+
 TEST(TextCanonical, EquivalentFormsShareAKey) {
     const QString composed = QStringLiteral("caf\u00E9");
     const QString decomposed = QStringLiteral("cafe\u0301");

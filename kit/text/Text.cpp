@@ -179,6 +179,10 @@ bool isAlphabetic(char32_t c) {
     return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
 }
 
+bool isLowercase(char32_t c) {
+    return u_hasBinaryProperty(UChar32(c), UCHAR_LOWERCASE);
+}
+
 bool isNumeric(char32_t c) {
     return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }

@@ -32,6 +32,8 @@ bool isWhiteSpace(char32_t c);
 bool isLineBreak(char32_t c);
 // The Alphabetic property.
 bool isAlphabetic(char32_t c);
+// The Lowercase property.
+bool isLowercase(char32_t c);
 // Any Numeric_Type other than None (digits, fractions, roman numerals...).
 bool isNumeric(char32_t c);
 // A decimal digit (general category Nd).

@@ -1,0 +1,481 @@
+#include "pdf/PDFReader.h"
+
+#include "text/Text.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <poppler-qt6.h>
+#include <vector>
+
+namespace vellumet::PDFReader {
+
+namespace {
+
+namespace OCR = OCRKit::OCRReader;
+
+// Rectangles here grow upward: y is the bottom edge.
+double minY(const QRectF& r) {
+    return r.y();
+}
+double maxY(const QRectF& r) {
+    return r.y() + r.height();
+}
+double midY(const QRectF& r) {
+    return r.y() + r.height() / 2;
+}
+
+QString quoted(const QString& name) {
+    return QStringLiteral("“") + name + QStringLiteral("”");
+}
+
+// Poppler writes what it finds wrong with a damaged file to the debug
+// output; a read that fails says so in its own sentence instead.
+void silencePoppler() {
+    static const bool silenced = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    (void)silenced;
+}
+
+// The lines of a page's text layer in the library's reading order. Poppler
+// gives words; the words of one line are chained by nextWord().
+QList<Line> pageLines(const Poppler::Page& page, double pageHeight) {
+    const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
+    QList<Line> lines;
+    QString text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool open = false;
+    const Poppler::TextBox* expected = nullptr;
+
+    const auto finish = [&] {
+        text.replace(QChar(0x00A0), QChar(u' '));
+        QString trimmed = text::trimWhitespaceAndNewlines(text);
+        // Poppler measures from the top; lines measure from the bottom.
+        if (!trimmed.isEmpty())
+            lines.append(Line{std::move(trimmed), QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0)});
+        text.clear();
+        open = false;
+    };
+
+    for (const std::unique_ptr<Poppler::TextBox>& word : words) {
+        if (open && word.get() != expected)
+            finish();
+        // The union is taken by hand: QRectF::united drops empty boxes.
+        const QRectF b = word->boundingBox();
+        if (!open) {
+            x0 = b.left(), y0 = b.top(), x1 = b.right(), y1 = b.bottom();
+            open = true;
+        } else {
+            x0 = std::min(x0, b.left()), y0 = std::min(y0, b.top());
+            x1 = std::max(x1, b.right()), y1 = std::max(y1, b.bottom());
+        }
+        text += word->text();
+        if (word->hasSpaceAfter())
+            text += u' ';
+        expected = word->nextWord();
+    }
+    if (open)
+        finish();
+    return lines;
+}
+
+bool scanned(const QList<Line>& lines) {
+    QString all;
+    for (const Line& l : lines)
+        all += l.text;
+    return text::characterCount(text::trimmedWhitespaceAndNewlines(all)) <
+           limits::scannedPageCharacters;
+}
+
+// A scanned page on its way through recognition.
+struct Recognition {
+    qsizetype slot = 0; // the page's place in the read's page list
+    QImage image;
+    QRectF box;
+    QList<Line> lines;
+    bool failed = false;
+    QString reason; // the recognizer's sentence, when it gave one
+};
+
+// The page drawn at twice its size, or less where that would pass the pixel
+// cap, on white without alpha. A null image when the page has no area or
+// cannot be drawn; `failed` tells the two apart.
+QImage pageImage(const Poppler::Page& page, const QSizeF& size, bool& failed) {
+    const double area = size.width() * size.height();
+    double scale = limits::renderScale;
+    if (area * scale * scale > limits::maxRenderPixels)
+        scale = std::sqrt(limits::maxRenderPixels / area);
+    const double width = std::floor(size.width() * scale);
+    const double height = std::floor(size.height() * scale);
+    // Either side at least 1 and the area capped keeps both within int.
+    if (!(width >= 1 && height >= 1))
+        return {};
+    QImage image = page.renderToImage(72 * scale, 72 * scale, 0, 0, int(width), int(height));
+    if (image.isNull()) {
+        failed = true;
+        return {};
+    }
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+void recognize(Recognition& job, const OCR::Perform& perform) {
+    try {
+        const OCRKit::OCRSettings settings(OCRKit::OCRSettings::Level::accurate, std::nullopt,
+                                           std::nullopt, true, std::nullopt, std::nullopt, {}, 1);
+        const OCRKit::OCRResult result =
+            OCR::read(job.image, OCRKit::ImageOrientation::up, settings, true, limits::maxRereads,
+                      limits::recoveredConfidenceFloor, OCR::textGap, perform);
+        job.lines = recognizedLines(result.lines, job.box);
+    } catch (const OCRKit::RecognitionFailure& f) {
+        job.failed = true;
+        job.reason = f.message();
+    } catch (...) {
+        job.failed = true;
+    }
+    job.image = QImage();
+}
+
+// "page 4", "pages 1, 2, 3" or "7 pages".
+QString pagesText(const QList<int>& pages) {
+    if (pages.size() == 1)
+        return QStringLiteral("page ") + QString::number(pages.first());
+    if (pages.size() <= limits::listedPages) {
+        QStringList numbers;
+        for (int p : pages)
+            numbers.append(QString::number(p));
+        return QStringLiteral("pages ") + numbers.join(QStringLiteral(", "));
+    }
+    return QString::number(pages.size()) + QStringLiteral(" pages");
+}
+
+// A stable merge sort that stays in bounds whatever the order says: the
+// row rule of recognized lines is not transitive, which std::stable_sort
+// requires.
+template <class T, class Before> void mergeSort(QList<T>& items, Before before) {
+    const qsizetype n = items.size();
+    QList<T> buffer(n);
+    for (qsizetype width = 1; width < n; width *= 2) {
+        for (qsizetype lo = 0; lo < n; lo += 2 * width) {
+            const qsizetype mid = std::min(lo + width, n);
+            const qsizetype hi = std::min(lo + 2 * width, n);
+            std::merge(items.cbegin() + lo, items.cbegin() + mid, items.cbegin() + mid,
+                       items.cbegin() + hi, buffer.begin() + lo, before);
+        }
+        std::swap(items, buffer);
+    }
+}
+
+Band bandOf(const Line& line, double pageHeight, double pageBottom) {
+    const double centre = midY(line.rect) - pageBottom;
+    const double r = pageHeight > 1 ? centre / pageHeight : centre;
+    if (r > limits::headerBand)
+        return Band::header;
+    if (r < limits::footerBand)
+        return Band::footer;
+    return Band::body;
+}
+
+bool closesSentence(const QString& text) {
+    return text.endsWith(u'.') || text.endsWith(u':') || text.endsWith(u';') ||
+           text.endsWith(u'!') || text.endsWith(u'?');
+}
+
+// Whether the character before the final hyphen of `text` is a letter.
+bool letterBeforeHyphen(QStringView text) {
+    const QStringView before = text.chopped(1).right(limits::hyphenLookBehind);
+    const QList<qsizetype> bounds = text::characterBoundaries(before);
+    if (bounds.size() < 2)
+        return false;
+    return text::isAlphabetic(text::firstScalar(before.sliced(bounds[bounds.size() - 2])));
+}
+
+// Appends a line to a paragraph, mending a word hyphenated across the break
+// (a letter, a hyphen, and the next line going on in lower case).
+void join(QString& current, const QString& next) {
+    if (current.endsWith(u'-') && !next.isEmpty() && text::isLowercase(text::firstScalar(next)) &&
+        letterBeforeHyphen(current)) {
+        current.chop(1);
+    } else {
+        current += u' ';
+    }
+    current += next;
+}
+
+struct Page {
+    int number = 0;
+    double height = 0;
+    QList<Line> lines;
+    bool recognized = false;
+};
+
+// The text layer of one page; absent for a page the library does not return.
+struct PageText {
+    bool present = false;
+    QSizeF size;
+    QList<Line> lines;
+};
+
+PageText readText(const Poppler::Document& doc, int index) {
+    const std::unique_ptr<Poppler::Page> page = doc.page(index);
+    if (!page)
+        return {};
+    const QSizeF size = page->pageSizeF();
+    return PageText{true, size, pageLines(*page, size.height())};
+}
+
+// Every page's text layer. A poppler document is read on one thread at a
+// time, so the pages of a long document are shared out between threads that
+// each open a document of their own; pages they leave are read here.
+std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& data, int pageCount,
+                                int threads) {
+    std::vector<PageText> texts(static_cast<size_t>(pageCount));
+    std::vector<char> done(static_cast<size_t>(pageCount), 0);
+    const qsizetype copies =
+        std::max<qsizetype>(1, limits::parallelCopyBytes / std::max<qsizetype>(1, data.size()));
+    const int workers =
+        int(std::min<qsizetype>({threads, pageCount / limits::pagesPerThread, copies}));
+    if (workers > 1) {
+        std::atomic<int> next{0};
+        std::vector<int> shares(static_cast<size_t>(workers));
+        QtConcurrent::blockingMap(shares, [&](int&) {
+            try {
+                const std::unique_ptr<Poppler::Document> own =
+                    Poppler::Document::loadFromData(data);
+                if (!own || own->isLocked())
+                    return;
+                for (int p = next++; p < pageCount; p = next++) {
+                    texts[size_t(p)] = readText(*own, p);
+                    done[size_t(p)] = 1;
+                }
+            } catch (...) {
+                // The pages this thread did not finish are read again below.
+            }
+        });
+    }
+    for (int p = 0; p < pageCount; ++p)
+        if (!done[size_t(p)])
+            texts[size_t(p)] = readText(doc, p);
+    return texts;
+}
+
+} // namespace
+
+QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
+    mergeSort(lines, [](const OCRKit::OCRLine& a, const OCRKit::OCRLine& b) {
+        const double rise = a.box.midY() - b.box.midY();
+        if (std::abs(rise) <= limits::sameRowCentre)
+            return a.box.minX() < b.box.minX();
+        return rise > 0;
+    });
+    QList<Line> out;
+    for (const OCRKit::OCRLine& l : lines) {
+        if (l.text.isEmpty())
+            continue;
+        out.append(Line{l.text, QRectF(page.x() + l.box.x * page.width(),
+                                       page.y() + l.box.y * page.height(),
+                                       l.box.width * page.width(), l.box.height * page.height())});
+    }
+    return out;
+}
+
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom) {
+    if (lines.isEmpty())
+        return {};
+
+    std::vector<double> heights;
+    std::vector<double> widths;
+    for (const Line& l : lines) {
+        if (l.rect.height() > 0)
+            heights.push_back(l.rect.height());
+        widths.push_back(l.rect.width());
+    }
+    std::sort(heights.begin(), heights.end());
+    // A width that is not a number sorts last rather than breaking the sort.
+    std::sort(widths.begin(), widths.end(),
+              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    const double h = heights.empty() ? limits::defaultLineHeight : heights[heights.size() / 2];
+    const size_t n = widths.size();
+    const double common =
+        widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
+
+    QList<Group> groups;
+    QString current;
+    Band band = Band::body;
+    const Line* previous = nullptr;
+    const auto finish = [&] {
+        QString text = text::trimSpacesAndTabs(current);
+        if (!text.isEmpty())
+            groups.append(Group{std::move(text), band});
+    };
+
+    for (const Line& line : lines) {
+        const Band lineBand = bandOf(line, pageHeight, pageBottom);
+        bool split = false;
+        if (!previous || lineBand != band) {
+            split = true;
+        } else if (!(std::abs(midY(previous->rect) - midY(line.rect)) <
+                     limits::sameLineHeights * h)) {
+            const double gap = minY(previous->rect) - maxY(line.rect);
+            if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h)
+                split = true;
+            else
+                split = previous->rect.width() < limits::shortLineShare * common &&
+                        closesSentence(previous->text);
+        }
+        if (split) {
+            finish();
+            current = line.text;
+            band = lineBand;
+        } else {
+            join(current, line.text);
+        }
+        previous = &line;
+    }
+    finish();
+    return groups;
+}
+
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr) {
+    return read(bytes, name, ocr, &OCR::plainPerform, std::max(1, QThread::idealThreadCount()));
+}
+
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
+                       const OCR::Perform& perform, int threads) {
+    silencePoppler();
+    const QByteArray data(bytes.data(), bytes.size());
+    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
+    if (!doc)
+        throw ReadError(quoted(name) + QStringLiteral(" isn’t a PDF that can be read."));
+    if (doc->isLocked())
+        throw ReadError(quoted(name) +
+                        QStringLiteral(" is password-protected. Open it in Preview, enter the "
+                                       "password and export an unlocked copy."));
+    doc->setPaperColor(Qt::white);
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+
+    const int pageCount = std::max(0, doc->numPages());
+    std::vector<PageText> texts = readTexts(*doc, data, pageCount, threads);
+    QList<Page> pages;
+    QList<Recognition> batch;
+    QList<int> unreadable;
+    QStringList reasons;
+
+    // Recognizes the batch's pages, several at a time; results are kept in
+    // page order whatever order they finish in.
+    const auto flush = [&] {
+        if (threads > 1 && batch.size() > 1)
+            QtConcurrent::blockingMap(batch,
+                                      [&perform](Recognition& job) { recognize(job, perform); });
+        else
+            for (Recognition& job : batch)
+                recognize(job, perform);
+        for (const Recognition& job : batch) {
+            Page& page = pages[job.slot];
+            if (!job.lines.isEmpty()) {
+                page.lines = job.lines;
+                page.recognized = true;
+            } else if (job.failed) {
+                unreadable.append(page.number);
+                if (!job.reason.isEmpty() && !reasons.contains(job.reason))
+                    reasons.append(job.reason);
+            }
+        }
+        batch.clear();
+    };
+
+    for (int p = 0; p < pageCount; ++p) {
+        PageText& text = texts[size_t(p)];
+        if (!text.present)
+            continue;
+        const QSizeF size = text.size;
+        pages.append(Page{p + 1, size.height(), std::move(text.lines), false});
+        if (!ocr || !scanned(pages.last().lines))
+            continue;
+        const std::unique_ptr<Poppler::Page> page = doc->page(p);
+        if (!page)
+            continue;
+        bool failed = false;
+        QImage image = pageImage(*page, size, failed);
+        if (failed) {
+            unreadable.append(p + 1);
+        } else if (!image.isNull()) {
+            batch.append(Recognition{pages.size() - 1,
+                                     std::move(image),
+                                     QRectF(0, 0, size.width(), size.height()),
+                                     {},
+                                     false,
+                                     {}});
+            if (batch.size() >= threads)
+                flush();
+        }
+    }
+    flush();
+    std::sort(unreadable.begin(), unreadable.end());
+
+    QList<Block> blocks;
+    QList<int> ocrPages;
+    int bodies = 0, headers = 0, footers = 0;
+    for (const Page& page : pages) {
+        if (page.recognized)
+            ocrPages.append(page.number);
+        for (Group& g : group(page.lines, page.height, 0)) {
+            Block b;
+            b.id = int(blocks.size());
+            switch (g.band) {
+            case Band::header:
+                b.kind = BlockKind::header();
+                b.paragraph = ++headers;
+                break;
+            case Band::footer:
+                b.kind = BlockKind::footer();
+                b.paragraph = ++footers;
+                break;
+            case Band::body:
+                b.kind = BlockKind::paragraph();
+                b.paragraph = ++bodies;
+                break;
+            }
+            b.text = std::move(g.text);
+            b.page = page.number;
+            b.ocr = page.recognized;
+            blocks.append(std::move(b));
+        }
+    }
+
+    QStringList notes;
+    if (!ocrPages.isEmpty()) {
+        notes.append(QStringLiteral("OCR: ") + pagesText(ocrPages) +
+                     QStringLiteral(" had no text layer (scanned) and ") +
+                     (ocrPages.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                     QStringLiteral(" read with OCR. Check changes on those pages against the "
+                                    "original; OCR can misread characters."));
+    } else if (!ocr && blocks.isEmpty() && pageCount > 0) {
+        notes.append(QStringLiteral(
+            "This PDF has no text layer (it looks scanned). Turn on OCR to read it."));
+    }
+    // Without this note two scans that could not be recognized would compare
+    // as identical.
+    if (!unreadable.isEmpty()) {
+        QString note = QStringLiteral("OCR: ") + pagesText(unreadable) +
+                       QStringLiteral(" had no text layer (scanned) and could not be read with "
+                                      "OCR, so ") +
+                       (unreadable.size() == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
+                       QStringLiteral(" text is not part of the comparison.");
+        for (const QString& r : reasons)
+            note += u' ' + r;
+        notes.append(note);
+    }
+
+    return ExtractedDocument(name, SourceFormat::pdf, blocks, std::max(1, pageCount), false,
+                             ocrPages, notes);
+}
+
+} // namespace vellumet::PDFReader

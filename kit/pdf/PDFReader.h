@@ -1,0 +1,116 @@
+#pragma once
+
+// Reading PDF files. A PDF holds positioned lines, not paragraphs, so the
+// reader takes each page's text layer line by line, sorts the lines into a
+// header, body or footer band by their height on the page, and joins
+// neighbouring lines into paragraphs by their spacing, mending words
+// hyphenated across a line break. Pages with next to no text layer are
+// scanned pages: when asked, the reader draws them and reads the image with
+// text recognition instead.
+
+#include "document/Document.h"
+#include "ocr/OCRReader.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+namespace vellumet::PDFReader {
+
+namespace limits {
+// A text layer with fewer characters than this is a scanned page: a lone
+// page number or stray mark is not the page's text.
+inline constexpr qsizetype scannedPageCharacters = 8;
+// Pixels per point of a page image: recognition reads body-size print well
+// at twice the page size (144 dpi).
+inline constexpr double renderScale = 2.0;
+// The largest page image, in pixels: a poster-size page would otherwise ask
+// for gigabytes. Boxes come back as fractions, so a smaller image changes
+// nothing downstream.
+inline constexpr double maxRenderPixels = 25'000'000;
+// Re-reads of missed regions allowed per page: a full page of text rarely
+// has more missed rows, and each costs a recognition.
+inline constexpr int maxRereads = 40;
+// Lines found only by re-reading stay from this confidence on: below it
+// they are mostly noise read from pictures and rules.
+inline constexpr float recoveredConfidenceFloor = 0.5f;
+// Recognized lines whose centres lie closer than this share of the image
+// height are on one row and read left to right.
+inline constexpr double sameRowCentre = 0.008;
+// The line height, in points, taken when no line has a height: a common
+// body size.
+inline constexpr double defaultLineHeight = 12;
+// The width full lines of a page reach is this percentile of the line
+// widths: short last lines and the odd wide heading fall outside it.
+inline constexpr double commonWidthPercentile = 0.8;
+// Lines whose centres differ by less than this many line heights are one
+// line of text set in pieces.
+inline constexpr double sameLineHeights = 0.5;
+// A gap wider than this many line heights is a paragraph break: ordinary
+// leading stays below it, a blank line goes well past it.
+inline constexpr double paragraphGapHeights = 0.55;
+// A line more than this many line heights above the previous one starts a
+// new column or region of the page.
+inline constexpr double backwardsGapHeights = 3.0;
+// A line narrower than this share of the common width is short; a short line
+// that closes a sentence ends its paragraph.
+inline constexpr double shortLineShare = 0.7;
+// Lines centred above this share of the page height form the header band.
+inline constexpr double headerBand = 0.94;
+// Lines centred below this share of the page height form the footer band.
+inline constexpr double footerBand = 0.06;
+// Notes list up to this many pages by number; beyond it a count reads better.
+inline constexpr qsizetype listedPages = 6;
+// UTF-16 units searched for the character before a line-end hyphen: far
+// longer than any real character, and it keeps joining long paragraphs linear.
+inline constexpr qsizetype hyphenLookBehind = 32;
+// Text layers are read on several threads from this many pages per thread
+// on: each thread opens the document again, which a few pages do not repay.
+inline constexpr int pagesPerThread = 8;
+// Each thread's document holds a copy of the file; all copies together stay
+// below this many bytes, so a huge file is read on fewer threads.
+inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
+} // namespace limits
+
+// One line of a page: its text and its rectangle in points, y growing upward
+// from the page's bottom edge (so rect.y() is the line's bottom).
+struct Line {
+    QString text;
+    QRectF rect;
+
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+enum class Band { header, body, footer };
+
+// One paragraph of a page before numbering.
+struct Group {
+    QString text;
+    Band band = Band::body;
+
+    friend bool operator==(const Group&, const Group&) = default;
+};
+
+// The document in the PDF `bytes`; `name` is the document's name and the file
+// name its messages quote. With `ocr` on, scanned pages are read by the
+// system's text recognition. Long documents and scanned pages are read on
+// several threads; the call returns when all is read. Throws ReadError when
+// the bytes are not a PDF that can be read or the document is locked by a
+// password.
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr);
+
+// The same, on up to `threads` threads, with every recognition run through
+// `perform`; `perform` is then called from that many threads at once.
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
+                       const OCRKit::OCRReader::Perform& perform, int threads);
+
+// Recognized lines as lines of a page whose box is `page` (points, y up):
+// ordered top to bottom, and left to right within a row; empty texts dropped.
+QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page);
+
+// The paragraphs of a page's lines, in the order of the lines, for a page of
+// height `pageHeight` whose box starts at `pageBottom`.
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom);
+
+} // namespace vellumet::PDFReader

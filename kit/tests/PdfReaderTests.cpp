@@ -1,0 +1,745 @@
+#include "TestPrinters.h"
+#include "ocr/Recognizer.h"
+#include "pdf/PDFReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+
+namespace vellumet::PDFReader {
+
+inline void PrintTo(Band b, std::ostream* os) {
+    *os << (b == Band::header ? "header" : b == Band::footer ? "footer" : "body");
+}
+
+inline void PrintTo(const Group& g, std::ostream* os) {
+    PrintTo(g.band, os);
+    *os << ": " << g.text.toStdString();
+}
+
+inline void PrintTo(const Line& l, std::ostream* os) {
+    *os << "Line(\"" << l.text.toStdString() << "\", " << l.rect.x() << ", " << l.rect.y() << ", "
+        << l.rect.width() << ", " << l.rect.height() << ")";
+}
+
+} // namespace vellumet::PDFReader
+
+using namespace vellumet;
+using PDFReader::Band;
+using PDFReader::Group;
+using PDFReader::Line;
+
+namespace {
+
+using OCRKit::Rect;
+
+const QString kName = QStringLiteral("Scan.pdf");
+
+// --- PDFs drawn for the tests ---------------------------------------------
+
+// Text set at a baseline, in points from the page's top-left corner.
+struct Text {
+    double x;
+    double baseline;
+    const char* text;
+    int size = 10;
+};
+
+struct PageSpec {
+    PageSpec(QList<Text> texts = {}, QSizeF size = {612, 792}, QImage image = {})
+        : texts(std::move(texts)), size(size), image(std::move(image)) {}
+
+    QList<Text> texts;
+    QSizeF size;
+    QImage image; // drawn over the whole page when set
+};
+
+QByteArray drawPdf(const QList<PageSpec>& pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72); // one unit is one point
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(pages.first().size, QPageSize::Point));
+        QPainter painter(&writer);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const PageSpec& page = pages[i];
+            if (i > 0) {
+                writer.setPageSize(QPageSize(page.size, QPageSize::Point));
+                writer.newPage();
+            }
+            if (!page.image.isNull())
+                painter.drawImage(QRectF(QPointF(0, 0), page.size), page.image);
+            for (const Text& t : page.texts) {
+                QFont font(QStringLiteral("DejaVu Sans"));
+                font.setPixelSize(t.size);
+                painter.setFont(font);
+                painter.drawText(QPointF(t.x, t.baseline), QString::fromUtf8(t.text));
+            }
+        }
+    }
+    return bytes;
+}
+
+// A picture of printed text, as a scanner would deliver it: there is no text
+// layer, only pixels.
+QImage scannedImage() {
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.drawText(QPointF(100, 200), QStringLiteral("A scanned letter"));
+    painter.drawText(QPointF(100, 240), QStringLiteral("with two lines of text"));
+    return image;
+}
+
+PageSpec scannedPage(QSizeF size = {612, 792}) {
+    return PageSpec{{}, size, scannedImage()};
+}
+
+// A PDF written by hand from its objects (numbered from 1), with a correct
+// cross-reference table; `trailer` goes inside the trailer dictionary.
+QByteArray handPdf(const QList<QByteArray>& objects, const QByteArray& trailer = "/Root 1 0 R") {
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " " + trailer +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A one-page PDF with the given page box and a line of text on it.
+QByteArray pageWithBox(const QByteArray& mediaBox) {
+    const QByteArray content = "BT /F1 12 Tf 20 50 Td (Hello) Tj ET";
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+// --- A recognizer for tests ------------------------------------------------
+
+// A line the fake recognizer "sees" on a page image: box as fractions of the
+// image, origin bottom-left.
+struct Seen {
+    QString text;
+    Rect box;
+};
+
+// Stands in for the engine: it reads `lines(image)` when asked for the
+// whole upright image, sees text exactly there (so nothing is re-read), and
+// reads nothing anywhere else. It records every image it is given and may
+// be called from several threads at once.
+class FakeRecognizer {
+public:
+    std::function<QList<Seen>(const QImage&)> lines = [](const QImage&) { return QList<Seen>{}; };
+    // Thrown by every recognition when set.
+    std::function<void()> fail;
+
+    OCRKit::OCRReader::Perform performer() {
+        return [this](const OCRKit::ImageRequestHandler& h, std::vector<OCRKit::OCRRequest>& r) {
+            perform(h, r);
+        };
+    }
+
+    QList<QImage> images() const {
+        std::lock_guard lock(mutex_);
+        return images_;
+    }
+
+private:
+    void perform(const OCRKit::ImageRequestHandler& handler,
+                 std::vector<OCRKit::OCRRequest>& requests) {
+        {
+            std::lock_guard lock(mutex_);
+            if (handler.orientation == OCRKit::ImageOrientation::up && images_.size() < 100)
+                images_.append(handler.image);
+        }
+        if (fail)
+            fail();
+        const QList<Seen> seen = lines(handler.image);
+        const bool whole = handler.orientation == OCRKit::ImageOrientation::up;
+        for (OCRKit::OCRRequest& request : requests) {
+            if (auto* text = std::get_if<OCRKit::RecognizeTextRequest>(&request)) {
+                QList<OCRKit::RecognizedTextObservation> found;
+                if (whole && text->regionOfInterest == Rect{0, 0, 1, 1})
+                    for (const Seen& s : seen)
+                        found.append({s.box, {OCRKit::RecognizedText{s.text, 1.0f, {}}}});
+                text->results = found;
+            } else if (auto* rects = std::get_if<OCRKit::DetectTextRectanglesRequest>(&request)) {
+                QList<Rect> boxes;
+                for (const Seen& s : seen)
+                    boxes.append(s.box);
+                rects->results = boxes;
+            }
+        }
+    }
+
+    mutable std::mutex mutex_;
+    QList<QImage> images_;
+};
+
+// Reads with the fake recognizer standing in for the engine.
+ExtractedDocument readWith(const QByteArray& bytes, FakeRecognizer& fake, bool ocr = true,
+                           int threads = 1) {
+    return PDFReader::read(bytes, kName, ocr, fake.performer(), threads);
+}
+
+// "page kind number: text", with "*" after the page when it was recognized.
+QStringList describe(const ExtractedDocument& doc) {
+    QStringList out;
+    for (qsizetype i = 0; i < doc.blocks.size(); ++i) {
+        const Block& b = doc.blocks[i];
+        EXPECT_EQ(b.id, i);
+        const char* kind = b.kind == BlockKind::header()      ? "header"
+                           : b.kind == BlockKind::footer()    ? "footer"
+                           : b.kind == BlockKind::paragraph() ? "p"
+                                                              : "other";
+        out.append(QStringLiteral("%1%2 %3 %4: %5")
+                       .arg(b.page)
+                       .arg(b.ocr ? "*" : "")
+                       .arg(QString::fromLatin1(kind))
+                       .arg(b.paragraph)
+                       .arg(b.text));
+    }
+    return out;
+}
+
+QString readError(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ReadError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+const QString kRecognizedNote1 =
+    QStringLiteral("OCR: page 1 had no text layer (scanned) and was read with OCR. Check changes "
+                   "on those pages against the original; OCR can misread characters.");
+const QString kTurnOnNote =
+    QStringLiteral("This PDF has no text layer (it looks scanned). Turn on OCR to read it.");
+
+// The two lines the fake recognizer reads on a scanned page.
+QList<Seen> letterLines(const QImage&) {
+    return {{"with two lines of text", {0.1, 0.760, 0.5, 0.015}},
+            {"A scanned letter", {0.1, 0.778, 0.4, 0.015}}};
+}
+
+} // namespace
+
+// --- Grouping lines into paragraphs ----------------------------------------
+
+TEST(PdfGroup, JoinsSplitsAndBands) {
+    // A line: text, left, bottom (y up), width and height in points.
+    const auto L = [](const char* text, double y, double width = 400, double x = 72,
+                      double height = 12) {
+        return Line{QString::fromUtf8(text), QRectF(x, y, width, height)};
+    };
+    struct Case {
+        const char* name;
+        QList<Line> lines;
+        QStringList groups; // "band: text"
+        double pageHeight = 792;
+    };
+    const Case cases[] = {
+        {"lines 14 points apart join",
+         {L("first line of the paragraph", 700), L("and its second line", 686)},
+         {"body: first line of the paragraph and its second line"}},
+        {"a blank line between them splits",
+         {L("first line of the paragraph", 700), L("after a blank line", 676)},
+         {"body: first line of the paragraph", "body: after a blank line"}},
+        {"a hyphenated word is mended",
+         {L("a line ending in an exam-", 700), L("ple of joining", 686)},
+         {"body: a line ending in an example of joining"}},
+        {"a hyphen before a capital stays, with a space",
+         {L("a line that names Jean-", 700), L("Luc as the author", 686)},
+         {"body: a line that names Jean- Luc as the author"}},
+        {"a hyphen after a digit stays, with a space",
+         {L("a line about the year 2020-", 700), L("end of that year", 686)},
+         {"body: a line about the year 2020- end of that year"}},
+        {"a hyphen after a non-Latin letter before a lower-case one is mended",
+         {L("une ligne coupée au mot \xC3\xA9-", 700), L("\xC3\xA9t\xC3\xA9 ici", 686)},
+         {"body: une ligne coupée au mot \xC3\xA9\xC3\xA9t\xC3\xA9 ici"}},
+        {"a lone hyphen is no word", {L("-", 700), L("dash", 686)}, {"body: - dash"}},
+        {"a short line that closes a sentence ends the paragraph",
+         {L("A full line of body text", 700), L("ends here.", 686, 100),
+          L("The next paragraph starts", 672)},
+         {"body: A full line of body text ends here.", "body: The next paragraph starts"}},
+        {"a short line without closing punctuation does not",
+         {L("A full line of body text", 700), L("ends here", 686, 100), L("and goes on", 672)},
+         {"body: A full line of body text ends here and goes on"}},
+        {"pieces of one line join",
+         {L("left piece", 700, 100), L("right piece", 702, 100, 300)},
+         {"body: left piece right piece"}},
+        {"a jump back up the page starts a column",
+         {L("bottom of the first column", 100), L("top of the second column", 700)},
+         {"body: bottom of the first column", "body: top of the second column"}},
+        {"a small step up joins",
+         {L("a line of the paragraph", 700), L("set a little higher", 715)},
+         {"body: a line of the paragraph set a little higher"}},
+        {"header and footer bands",
+         {L("Report title", 760), L("Body text", 400), L("Page 1", 20)},
+         {"header: Report title", "body: Body text", "footer: Page 1"}},
+        {"a header in the reading order splits the body around it",
+         {L("body line one", 700), L("Running head", 760), L("body line two", 686)},
+         {"body: body line one", "header: Running head", "body: body line two"}},
+        {"lines without height take 12 points as the line height",
+         {L("first", 700, 400, 72, 0), L("second", 690, 400, 72, 0), L("third", 685, 400, 72, 0)},
+         {"body: first", "body: second third"}},
+        {"a page without height measures the bands in points",
+         {L("anything", 700)},
+         {"header: anything"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        for (const Group& g : PDFReader::group(c.lines, c.pageHeight, 0))
+            got.append((g.band == Band::header   ? QStringLiteral("header: ")
+                        : g.band == Band::footer ? QStringLiteral("footer: ")
+                                                 : QStringLiteral("body: ")) +
+                       g.text);
+        EXPECT_EQ(got, c.groups);
+    }
+    EXPECT_TRUE(PDFReader::group({}, 792, 0).isEmpty());
+}
+
+TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
+    // The same line sits in the footer band of a page starting at 0 and in
+    // the body of one whose box starts 100 points lower.
+    const QList<Line> lines{{QStringLiteral("text"), QRectF(72, 20, 100, 12)}};
+    EXPECT_EQ(PDFReader::group(lines, 792, 0),
+              (QList<Group>{{QStringLiteral("text"), Band::footer}}));
+    EXPECT_EQ(PDFReader::group(lines, 792, -100),
+              (QList<Group>{{QStringLiteral("text"), Band::body}}));
+}
+
+// --- Recognized lines -------------------------------------------------------
+
+TEST(PdfRecognizedLines, TopToBottomThenLeftToRightInPagePoints) {
+    const auto line = [](const char* text, Rect box) {
+        OCRKit::OCRLine l;
+        l.text = QString::fromUtf8(text);
+        l.box = box;
+        return l;
+    };
+    const QList<OCRKit::OCRLine> found{
+        line("row two right", {0.6, 0.505, 0.3, 0.02}), // centre 0.005 above "row two left"
+        line("row two left", {0.1, 0.500, 0.3, 0.02}),  line("top", {0.1, 0.800, 0.3, 0.02}),
+        line("bottom", {0.5, 0.100, 0.2, 0.02}),        line("", {0.1, 0.900, 0.3, 0.02}),
+        line("row three", {0.1, 0.480, 0.3, 0.02}), // 0.02 lower: a row of its own
+    };
+    const QList<Line> lines = PDFReader::recognizedLines(found, QRectF(0, 0, 600, 800));
+    QStringList order;
+    for (const Line& l : lines)
+        order.append(l.text);
+    EXPECT_EQ(order, (QStringList{"top", "row two left", "row two right", "row three", "bottom"}));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].rect, QRectF(60, 640, 180, 16));
+    // A page box away from the origin shifts every line with it.
+    EXPECT_EQ(PDFReader::recognizedLines({found[2]}, QRectF(10, 20, 600, 800)).first().rect,
+              QRectF(70, 660, 180, 16));
+}
+
+TEST(PdfRecognizedLines, RowRuleThatIsNotTransitiveKeepsEveryLine) {
+    // Each centre is within the row tolerance of its neighbours but not of
+    // lines further away, so "same row" does not chain; the sort must still
+    // return every line exactly once.
+    QList<OCRKit::OCRLine> found;
+    for (int i = 0; i < 200; ++i) {
+        OCRKit::OCRLine l;
+        l.text = QString::number(i);
+        l.box = Rect{double((i * 37) % 101) / 101, 0.5 + 0.005 * ((i * 13) % 17), 0.01, 0.01};
+        found.append(l);
+    }
+    const QList<Line> lines = PDFReader::recognizedLines(found, QRectF(0, 0, 100, 100));
+    QStringList texts;
+    for (const Line& l : lines)
+        texts.append(l.text);
+    texts.sort();
+    QStringList want;
+    for (int i = 0; i < 200; ++i)
+        want.append(QString::number(i));
+    want.sort();
+    EXPECT_EQ(texts, want);
+}
+
+// --- Reading PDFs -----------------------------------------------------------
+
+TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
+    const QByteArray bytes = drawPdf({
+        {{
+            {72, 30, "Quarterly report"},
+            {72, 100, "The quarterly numbers below show an exam-"},
+            {72, 114, "ple of the layout we expect to read back"},
+            {72, 128, "in full."},
+            {72, 142, "Next paragraph written by Jean-"},
+            {72, 156, "Luc Picard for the period of 2020-"},
+            {72, 170, "end and the year after that one too"},
+            {72, 198, "After a blank line comes the third paragraph"},
+            {72, 780, "Page 1"},
+        }},
+        {{
+            {72, 30, "Quarterly report"},
+            {72, 100, "Second page body text continues the numbering"},
+            {72, 780, "Page 2"},
+        }},
+    });
+    for (bool ocr : {false, true}) {
+        SCOPED_TRACE(ocr ? "recognition on" : "recognition off");
+        FakeRecognizer fake;
+        const ExtractedDocument doc = readWith(bytes, fake, ocr);
+        EXPECT_EQ(describe(doc),
+                  (QStringList{
+                      "1 header 1: Quarterly report",
+                      "1 p 1: The quarterly numbers below show an example of the layout we "
+                      "expect to read back in full.",
+                      "1 p 2: Next paragraph written by Jean- Luc Picard for the period of 2020- "
+                      "end and the year after that one too",
+                      "1 p 3: After a blank line comes the third paragraph",
+                      "1 footer 1: Page 1",
+                      "2 header 2: Quarterly report",
+                      "2 p 4: Second page body text continues the numbering",
+                      "2 footer 2: Page 2",
+                  }));
+        EXPECT_EQ(doc.name, kName);
+        EXPECT_EQ(doc.format, SourceFormat::pdf);
+        EXPECT_EQ(doc.pageCount, 2);
+        EXPECT_FALSE(doc.pageCountIsEstimate);
+        EXPECT_TRUE(doc.ocrPages.isEmpty());
+        EXPECT_TRUE(doc.notes.isEmpty());
+        // Pages with a text layer are never drawn.
+        EXPECT_TRUE(fake.images().isEmpty());
+    }
+}
+
+TEST(PdfReader, RefusesWhatItCannotOpen) {
+    const QString notPdf = QStringLiteral("“Scan.pdf” isn’t a PDF that can be read.");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"no bytes", QByteArray()},
+        {"plain text", QByteArray("Just some text, not a PDF at all.")},
+        {"a header and nothing else", QByteArray("%PDF-1.7\n")},
+        {"a zip archive", QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(100, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool ocr : {false, true})
+            EXPECT_EQ(readError([&] { PDFReader::read(c.bytes, kName, ocr); }), notPdf);
+    }
+}
+
+TEST(PdfReader, LockedDocumentAsksForAnUnlockedCopy) {
+    // locked.pdf: a hand-written one-page PDF showing "Locked text", encrypted
+    // with qpdf 11.3: `qpdf --encrypt secret owner-secret 256 -- plain.pdf
+    // locked.pdf` (user password "secret", AES-256).
+    QFile file(QStringLiteral(VELLUMET_FIXTURES "/locked.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (bool ocr : {false, true}) {
+        FakeRecognizer fake;
+        EXPECT_EQ(readError([&] { readWith(bytes, fake, ocr); }),
+                  QStringLiteral("“Scan.pdf” is password-protected. Open it in Preview, enter "
+                                 "the password and export an unlocked copy."));
+        EXPECT_TRUE(fake.images().isEmpty());
+    }
+}
+
+TEST(PdfReader, DamagedFilesGiveADocumentOrTheSentence) {
+    const QByteArray good = drawPdf({{{{72, 100, "A line of text that is long enough"}}}});
+    const QList<std::pair<const char*, QByteArray>> cases{
+        {"cut in half", good.left(good.size() / 2)},
+        {"cut before the trailer", good.left(good.lastIndexOf("trailer"))},
+        {"cross-reference table overwritten",
+         QByteArray(good).replace(good.lastIndexOf("xref"), 40, QByteArray(40, '#'))},
+        {"page tree that claims two billion pages",
+         handPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"})},
+        {"page tree that contains itself",
+         handPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"})},
+        {"catalog without pages", handPdf({"<< /Type /Catalog >>"})},
+        {"content stream that lies about its length",
+         pageWithBox("[0 0 612 792]").replace("/Length 35", "/Length 99999")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        for (bool ocr : {false, true}) {
+            FakeRecognizer fake;
+            try {
+                const ExtractedDocument doc = readWith(bytes, fake, ocr);
+                EXPECT_GE(doc.pageCount, 1);
+                EXPECT_LE(doc.blocks.size(), 1);
+            } catch (const ReadError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("“Scan.pdf” isn’t a PDF that can be read."));
+            }
+        }
+    }
+}
+
+TEST(PdfReader, OddPageBoxesAreNeverDrawnLarge) {
+    struct Case {
+        const char* name;
+        QByteArray mediaBox;
+        QSize drawn; // empty: not drawn
+    };
+    const Case cases[] = {
+        // Poppler reads an empty box as US Letter.
+        {"empty box", "[0 0 0 0]", {1224, 1584}},
+        {"upside-down box", "[0 792 612 0]", {1224, 1584}},
+        {"box away from the origin", "[100 100 712 892]", {1224, 1584}},
+        {"poster", "[0 0 3000 3000]", {5000, 5000}},
+        {"enormous", "[0 0 1000000000 1000000000]", {5000, 5000}},
+        {"long strip", "[0 0 10 10000000]", {5, 5000000}},
+        {"hair-thin and enormous", "[0 0 0.001 1000000000]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        // The page's "Hello" has fewer than 8 characters, so the page counts as scanned.
+        const ExtractedDocument doc = readWith(pageWithBox(c.mediaBox), fake);
+        const QList<QImage> images = fake.images();
+        EXPECT_EQ(images.isEmpty() ? QSize() : images.first().size(), c.drawn);
+        for (const QImage& image : images) {
+            EXPECT_LE(double(image.width()) * image.height(), PDFReader::limits::maxRenderPixels);
+            EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        }
+        EXPECT_TRUE(doc.ocrPages.isEmpty());
+        EXPECT_TRUE(doc.notes.isEmpty());
+    }
+}
+
+TEST(PdfReader, PosterPageIsScaledDownToThePixelCap) {
+    FakeRecognizer fake;
+    fake.lines = letterLines;
+    const ExtractedDocument doc = readWith(drawPdf({scannedPage({3000, 3000})}), fake);
+    const QList<QImage> images = fake.images();
+    ASSERT_FALSE(images.isEmpty());
+    // Twice the size would be 6000 × 6000; the cap allows 5000 × 5000.
+    EXPECT_EQ(images.first().size(), QSize(5000, 5000));
+    // Boxes are fractions, so the lines land where they would at full size.
+    EXPECT_EQ(describe(doc), (QStringList{"1* p 1: A scanned letter with two lines of text"}));
+    EXPECT_EQ(doc.ocrPages, QList<int>{1});
+}
+
+TEST(PdfReader, ScannedPageNeedsRecognitionTurnedOn) {
+    const QByteArray bytes = drawPdf({scannedPage()});
+
+    FakeRecognizer off;
+    off.lines = letterLines;
+    const ExtractedDocument unread = readWith(bytes, off, false);
+    EXPECT_TRUE(unread.blocks.isEmpty());
+    EXPECT_EQ(unread.pageCount, 1);
+    EXPECT_TRUE(unread.ocrPages.isEmpty());
+    EXPECT_EQ(unread.notes, QStringList{kTurnOnNote});
+    EXPECT_TRUE(off.images().isEmpty());
+
+    FakeRecognizer on;
+    on.lines = [](const QImage& image) {
+        QList<Seen> seen = letterLines(image);
+        seen.append({"Letterhead", {0.1, 0.96, 0.3, 0.015}});
+        return seen;
+    };
+    const ExtractedDocument read = readWith(bytes, on);
+    EXPECT_EQ(describe(read), (QStringList{"1* header 1: Letterhead",
+                                           "1* p 1: A scanned letter with two lines of text"}));
+    EXPECT_EQ(read.ocrPages, QList<int>{1});
+    EXPECT_EQ(read.notes, QStringList{kRecognizedNote1});
+    // The page is drawn at twice its size, white and without alpha.
+    const QList<QImage> images = on.images();
+    ASSERT_FALSE(images.isEmpty());
+    EXPECT_EQ(images.first().size(), QSize(1224, 1584));
+    EXPECT_EQ(images.first().format(), QImage::Format_RGB32);
+    EXPECT_EQ(images.first().pixel(2, 2), qRgb(255, 255, 255));
+    // The scan itself is on the image: the text it shows is dark somewhere.
+    bool dark = false;
+    for (int y = 0; y < images.first().height() && !dark; y += 2)
+        for (int x = 0; x < images.first().width() && !dark; x += 2)
+            dark = qGray(images.first().pixel(x, y)) < 100;
+    EXPECT_TRUE(dark);
+}
+
+TEST(PdfReader, PageNumberAloneCountsAsScanned) {
+    const QByteArray bytes = drawPdf({{{{300, 780, "12"}}}});
+
+    FakeRecognizer finds;
+    finds.lines = [](const QImage&) {
+        return QList<Seen>{{"The recognized page text", {0.1, 0.5, 0.5, 0.015}}};
+    };
+    const ExtractedDocument read = readWith(bytes, finds);
+    EXPECT_EQ(describe(read), QStringList{"1* p 1: The recognized page text"});
+    EXPECT_EQ(read.ocrPages, QList<int>{1});
+
+    // Recognition that finds nothing leaves the text layer, unmarked.
+    FakeRecognizer empty;
+    const ExtractedDocument kept = readWith(bytes, empty);
+    EXPECT_EQ(describe(kept), QStringList{"1 footer 1: 12"});
+    EXPECT_TRUE(kept.ocrPages.isEmpty());
+    EXPECT_TRUE(kept.notes.isEmpty());
+    EXPECT_FALSE(empty.images().isEmpty());
+
+    // With recognition off the page number is all there is, and no note.
+    FakeRecognizer off;
+    const ExtractedDocument plain = readWith(bytes, off, false);
+    EXPECT_EQ(describe(plain), QStringList{"1 footer 1: 12"});
+    EXPECT_TRUE(plain.notes.isEmpty());
+}
+
+TEST(PdfReader, NoteNamesTheRecognizedPages) {
+    const PageSpec text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
+    const PageSpec blank{{}, {300, 300}};
+    struct Case {
+        const char* name;
+        QList<PageSpec> pages;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"one page",
+         {text, text, text, blank},
+         "OCR: page 4 had no text layer (scanned) and was read with OCR."},
+        {"three pages",
+         {blank, blank, blank, text},
+         "OCR: pages 1, 2, 3 had no text layer (scanned) and were read with OCR."},
+        {"six pages",
+         {blank, text, blank, blank, blank, blank, blank},
+         "OCR: pages 1, 3, 4, 5, 6, 7 had no text layer (scanned) and were read with OCR."},
+        {"seven pages",
+         {blank, blank, blank, blank, blank, blank, blank},
+         "OCR: 7 pages had no text layer (scanned) and were read with OCR."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        fake.lines = [](const QImage&) {
+            return QList<Seen>{{"Recognized text", {0.1, 0.5, 0.5, 0.05}}};
+        };
+        const ExtractedDocument doc = readWith(drawPdf(c.pages), fake);
+        EXPECT_EQ(doc.notes, QStringList{QString::fromUtf8(c.note) +
+                                         QStringLiteral(" Check changes on those pages against the "
+                                                        "original; OCR can misread characters.")});
+        EXPECT_EQ(doc.pageCount, c.pages.size());
+
+        // With recognition off, text pages among scanned ones get no note.
+        FakeRecognizer off;
+        const ExtractedDocument unread = readWith(drawPdf(c.pages), off, false);
+        const bool anyText = !unread.blocks.isEmpty();
+        EXPECT_EQ(unread.notes, anyText ? QStringList{} : QStringList{kTurnOnNote});
+    }
+}
+
+TEST(PdfReader, PagesThatCannotBeRecognizedAreNamed) {
+    const PageSpec text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
+    const PageSpec blank{{}, {300, 300}};
+    const QByteArray bytes = drawPdf({blank, text, blank});
+
+    FakeRecognizer missing;
+    missing.fail = [] {
+        throw OCRKit::RecognitionFailure(QStringLiteral("Text recognition is not available."));
+    };
+    const ExtractedDocument doc = readWith(bytes, missing);
+    EXPECT_EQ(describe(doc), QStringList{"2 p 1: A text page with enough characters"});
+    EXPECT_TRUE(doc.ocrPages.isEmpty());
+    EXPECT_EQ(doc.notes,
+              QStringList{QStringLiteral(
+                  "OCR: pages 1, 3 had no text layer (scanned) and could not be read with OCR, "
+                  "so their text is not part of the comparison. Text recognition is not "
+                  "available.")});
+
+    // A failure without a sentence of its own still names the page.
+    FakeRecognizer stopped;
+    stopped.fail = [] { throw OCRKit::OCRError::stopped(); };
+    EXPECT_EQ(readWith(drawPdf({blank}), stopped).notes,
+              QStringList{QStringLiteral(
+                  "OCR: page 1 had no text layer (scanned) and could not be read with OCR, so "
+                  "its text is not part of the comparison.")});
+
+    // Recognition that runs and finds nothing is no failure: a blank page is blank.
+    FakeRecognizer nothing;
+    EXPECT_TRUE(readWith(drawPdf({blank}), nothing).notes.isEmpty());
+}
+
+TEST(PdfReader, ScannedPagesRecognizedTogetherKeepPageOrder) {
+    // Each scanned page has its own height, so the fake knows which page an
+    // image shows; the pages are recognized several at a time.
+    QList<PageSpec> pages;
+    for (int i = 0; i < 9; ++i)
+        pages.append(i == 4
+                         ? PageSpec{{{30, 100, "Text page in the middle of the scans"}}, {300, 300}}
+                         : PageSpec{{}, {300, 300.0 + 10 * i}});
+    FakeRecognizer fake;
+    fake.lines = [](const QImage& image) {
+        const int page = (image.height() / 2 - 300) / 10 + 1;
+        return QList<Seen>{{QStringLiteral("Scanned page %1").arg(page), {0.1, 0.5, 0.5, 0.05}}};
+    };
+    const ExtractedDocument doc = readWith(drawPdf(pages), fake, true, 4);
+    EXPECT_EQ(describe(doc), (QStringList{
+                                 "1* p 1: Scanned page 1",
+                                 "2* p 2: Scanned page 2",
+                                 "3* p 3: Scanned page 3",
+                                 "4* p 4: Scanned page 4",
+                                 "5 p 5: Text page in the middle of the scans",
+                                 "6* p 6: Scanned page 6",
+                                 "7* p 7: Scanned page 7",
+                                 "8* p 8: Scanned page 8",
+                                 "9* p 9: Scanned page 9",
+                             }));
+    EXPECT_EQ(doc.ocrPages, (QList<int>{1, 2, 3, 4, 6, 7, 8, 9}));
+    EXPECT_EQ(doc.notes.size(), 1);
+    EXPECT_TRUE(doc.notes.first().startsWith(QStringLiteral("OCR: 8 pages had no text layer")));
+}
+
+TEST(PdfReader, LongDocumentReadOnSeveralThreadsMatchesOneThread) {
+    QList<PageSpec> pages;
+    QList<QByteArray> texts;
+    for (int i = 1; i <= 40; ++i)
+        texts.append("Body text of page " + QByteArray::number(i) + " in a long document");
+    for (const QByteArray& t : texts)
+        pages.append(PageSpec{{{72, 30, "Running head"}, {72, 100, t.constData()}}, {300, 400}});
+    pages[6] = PageSpec{{}, {300, 400}}; // a scanned page among them
+    const QByteArray bytes = drawPdf(pages);
+
+    FakeRecognizer one;
+    one.lines = letterLines;
+    const ExtractedDocument single = readWith(bytes, one, true, 1);
+    ASSERT_EQ(single.blocks.size(), 39 * 2 + 1);
+    EXPECT_EQ(single.blocks[12].text, QStringLiteral("A scanned letter with two lines of text"));
+    EXPECT_EQ(single.blocks.last().text, QStringLiteral("Body text of page 40 in a long document"));
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        FakeRecognizer fake;
+        fake.lines = letterLines;
+        const ExtractedDocument several = readWith(bytes, fake, true, threads);
+        EXPECT_EQ(describe(several), describe(single));
+        EXPECT_EQ(several.ocrPages, QList<int>{7});
+        EXPECT_EQ(several.notes, single.notes);
+    }
+}

@@ -1,0 +1,196 @@
+// The PDF reader on a 300-page text PDF, side by side with pdftotext on the
+// same file. The goal is a whole read (text layer, lines, paragraphs) at
+// least as fast as pdftotext's extraction; the read is measured on one
+// thread and on as many as the machine has. pdftotext runs as its own process
+// (start-up included, output to /dev/null); it is skipped when it is not
+// installed. Drawing scanned pages for recognition is measured beside it,
+// with a recognizer that reads nothing, on one thread and on several.
+
+#include "pdf/PDFReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+using namespace vellumet;
+
+namespace {
+
+constexpr int kPages = 300;
+constexpr int kScannedPages = 16;
+
+const char* const kWords[] = {
+    "agreement", "party",  "shall",     "within", "days",  "notice", "payment", "invoice",
+    "the",       "of",     "and",       "to",     "total", "amount", "service", "provider",
+    "term",      "clause", "according", "above",  "each",  "month",  "report",  "schedule",
+};
+
+// US Letter pages as a word processor prints them: a running head, 46 lines
+// of justified-width body text in paragraphs of six lines with a gap, now and
+// then a word hyphenated at the line end, and a page number in the footer.
+QByteArray textPdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    unsigned seed = 1;
+    for (int page = 0; page < kPages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(QPointF(72, 40), QStringLiteral("Master services agreement, schedule B"));
+        double y = 80;
+        for (int line = 0; line < 46; ++line) {
+            QString text;
+            while (text.size() < 88) {
+                seed = seed * 1103515245 + 12345;
+                if (!text.isEmpty())
+                    text += u' ';
+                text += QString::fromLatin1(kWords[(seed >> 16) % std::size(kWords)]);
+            }
+            if (line % 6 == 2)
+                text += QStringLiteral(" sched-");
+            else if (line % 6 == 5)
+                text = text.left(40) + u'.';
+            painter.drawText(QPointF(72, y), text);
+            y += line % 6 == 5 ? 24 : 14;
+            if (y > 740)
+                break;
+        }
+        painter.drawText(QPointF(300, 770), QString::number(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+const QByteArray& document() {
+    static const QByteArray bytes = textPdf();
+    return bytes;
+}
+
+// Pages showing only an image, as a scanner makes them.
+const QByteArray& scannedDocument() {
+    static const QByteArray bytes = [] {
+        QImage scan(1275, 1650, QImage::Format_RGB32);
+        scan.fill(Qt::white);
+        {
+            QPainter p(&scan);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(24);
+            p.setFont(font);
+            for (int line = 0; line < 50; ++line)
+                p.drawText(QPointF(150, 150 + 28 * line),
+                           QStringLiteral("Scanned line %1 of the agreement text").arg(line));
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        QPainter painter(&writer);
+        for (int page = 0; page < kScannedPages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawImage(QRectF(0, 0, 612, 792), scan);
+        }
+        painter.end();
+        return out;
+    }();
+    return bytes;
+}
+
+// The whole read on state.range(0) threads.
+void BM_PdfRead(benchmark::State& state) {
+    const QByteArray& bytes = document();
+    for (auto _ : state) {
+        const ExtractedDocument doc =
+            PDFReader::read(bytes, QStringLiteral("Long.pdf"), false,
+                            &OCRKit::OCRReader::plainPerform, int(state.range(0)));
+        benchmark::DoNotOptimize(doc.blocks.size());
+        state.counters["blocks"] = double(doc.blocks.size());
+    }
+    state.counters["pages"] = kPages;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+// pdftotext on the same bytes, from a file, as a separate process.
+void BM_Pdftotext(benchmark::State& state) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("pdftotext is not installed (apt-get install poppler-utils)");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Long.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(document());
+    file.close();
+    for (auto _ : state) {
+        QProcess process;
+        process.start(tool, {path, QStringLiteral("/dev/null")});
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("pdftotext failed");
+            return;
+        }
+    }
+    state.counters["pages"] = kPages;
+    state.SetBytesProcessed(int64_t(state.iterations()) * document().size());
+}
+
+// Scanned pages drawn for recognition and handed to a recognizer that reads
+// nothing, on state.range(0) threads: the reader's own cost of recognition.
+void BM_PdfScannedPages(benchmark::State& state) {
+    const QByteArray& bytes = scannedDocument();
+    const OCRKit::OCRReader::Perform nothing = [](const OCRKit::ImageRequestHandler&,
+                                                  std::vector<OCRKit::OCRRequest>&) {};
+    for (auto _ : state) {
+        const ExtractedDocument doc =
+            PDFReader::read(bytes, QStringLiteral("Scan.pdf"), true, nothing, int(state.range(0)));
+        benchmark::DoNotOptimize(doc.notes.size());
+    }
+    state.counters["pages"] = kScannedPages;
+}
+
+} // namespace
+
+BENCHMARK(BM_PdfRead)
+    ->Arg(1)
+    ->Arg(QThread::idealThreadCount())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfScannedPages)
+    ->Arg(1)
+    ->Arg(QThread::idealThreadCount())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    // Fonts and PDF writing need an application object; no display is used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -149,10 +149,18 @@ struct Seen {
     Rect box;
 };
 
+// What the recognizer was shown of an upright page image.
+struct Shown {
+    QSize size;
+    QImage::Format format;
+    QRgb corner; // the top-left pixel
+    bool dark;   // some pixel is nearly black: something is drawn on it
+};
+
 // Stands in for the engine: it reads `lines(image)` when asked for the
 // whole upright image, sees text exactly there (so nothing is re-read), and
-// reads nothing anywhere else. It records every image it is given and may
-// be called from several threads at once.
+// reads nothing anywhere else. It records what each upright image looks
+// like and may be called from several threads at once.
 class FakeRecognizer {
 public:
     std::function<QList<Seen>(const QImage&)> lines = [](const QImage&) { return QList<Seen>{}; };
@@ -165,7 +173,7 @@ public:
         };
     }
 
-    QList<QImage> images() const {
+    QList<Shown> images() const {
         std::lock_guard lock(mutex_);
         return images_;
     }
@@ -173,10 +181,14 @@ public:
 private:
     void perform(const OCRKit::ImageRequestHandler& handler,
                  std::vector<OCRKit::OCRRequest>& requests) {
-        {
+        if (handler.orientation == OCRKit::ImageOrientation::up) {
+            const QImage& image = handler.image;
+            bool dark = false;
+            for (int y = 0; y < image.height() && !dark; y += 2)
+                for (int x = 0; x < image.width() && !dark; x += 2)
+                    dark = qGray(image.pixel(x, y)) < 100;
             std::lock_guard lock(mutex_);
-            if (handler.orientation == OCRKit::ImageOrientation::up && images_.size() < 100)
-                images_.append(handler.image);
+            images_.append({image.size(), image.format(), image.pixel(0, 0), dark});
         }
         if (fail)
             fail();
@@ -199,7 +211,7 @@ private:
     }
 
     mutable std::mutex mutex_;
-    QList<QImage> images_;
+    QList<Shown> images_;
 };
 
 // Reads with the fake recognizer standing in for the engine.
@@ -527,11 +539,12 @@ TEST(PdfReader, OddPageBoxesAreNeverDrawnLarge) {
         FakeRecognizer fake;
         // The page's "Hello" has fewer than 8 characters, so the page counts as scanned.
         const ExtractedDocument doc = readWith(pageWithBox(c.mediaBox), fake);
-        const QList<QImage> images = fake.images();
-        EXPECT_EQ(images.isEmpty() ? QSize() : images.first().size(), c.drawn);
-        for (const QImage& image : images) {
-            EXPECT_LE(double(image.width()) * image.height(), PDFReader::limits::maxRenderPixels);
-            EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        const QList<Shown> images = fake.images();
+        EXPECT_EQ(images.isEmpty() ? QSize() : images.first().size, c.drawn);
+        for (const Shown& image : images) {
+            EXPECT_LE(double(image.size.width()) * image.size.height(),
+                      PDFReader::limits::maxRenderPixels);
+            EXPECT_EQ(image.format, QImage::Format_RGB32);
         }
         EXPECT_TRUE(doc.ocrPages.isEmpty());
         EXPECT_TRUE(doc.notes.isEmpty());
@@ -542,10 +555,11 @@ TEST(PdfReader, PosterPageIsScaledDownToThePixelCap) {
     FakeRecognizer fake;
     fake.lines = letterLines;
     const ExtractedDocument doc = readWith(drawPdf({scannedPage({3000, 3000})}), fake);
-    const QList<QImage> images = fake.images();
+    const QList<Shown> images = fake.images();
     ASSERT_FALSE(images.isEmpty());
     // Twice the size would be 6000 × 6000; the cap allows 5000 × 5000.
-    EXPECT_EQ(images.first().size(), QSize(5000, 5000));
+    EXPECT_EQ(images.first().size, QSize(5000, 5000));
+    EXPECT_TRUE(images.first().dark);
     // Boxes are fractions, so the lines land where they would at full size.
     EXPECT_EQ(describe(doc), (QStringList{"1* p 1: A scanned letter with two lines of text"}));
     EXPECT_EQ(doc.ocrPages, QList<int>{1});
@@ -574,18 +588,14 @@ TEST(PdfReader, ScannedPageNeedsRecognitionTurnedOn) {
                                            "1* p 1: A scanned letter with two lines of text"}));
     EXPECT_EQ(read.ocrPages, QList<int>{1});
     EXPECT_EQ(read.notes, QStringList{kRecognizedNote1});
-    // The page is drawn at twice its size, white and without alpha.
-    const QList<QImage> images = on.images();
+    // The page is drawn at twice its size, white and without alpha, and the
+    // scan is on it.
+    const QList<Shown> images = on.images();
     ASSERT_FALSE(images.isEmpty());
-    EXPECT_EQ(images.first().size(), QSize(1224, 1584));
-    EXPECT_EQ(images.first().format(), QImage::Format_RGB32);
-    EXPECT_EQ(images.first().pixel(2, 2), qRgb(255, 255, 255));
-    // The scan itself is on the image: the text it shows is dark somewhere.
-    bool dark = false;
-    for (int y = 0; y < images.first().height() && !dark; y += 2)
-        for (int x = 0; x < images.first().width() && !dark; x += 2)
-            dark = qGray(images.first().pixel(x, y)) < 100;
-    EXPECT_TRUE(dark);
+    EXPECT_EQ(images.first().size, QSize(1224, 1584));
+    EXPECT_EQ(images.first().format, QImage::Format_RGB32);
+    EXPECT_EQ(images.first().corner, qRgb(255, 255, 255));
+    EXPECT_TRUE(images.first().dark);
 }
 
 TEST(PdfReader, PageNumberAloneCountsAsScanned) {

@@ -753,3 +753,14 @@ TEST(PdfReader, LongDocumentReadOnSeveralThreadsMatchesOneThread) {
         EXPECT_EQ(several.notes, single.notes);
     }
 }
+
+TEST(PdfReader, ScannedPageReadByTheSystemRecognizer) {
+    // The one read through the real engine: the drawn page image must suit it.
+    // The scan's lines are set wider apart than their height, so they are two
+    // paragraphs.
+    const ExtractedDocument doc = PDFReader::read(drawPdf({scannedPage()}), kName, true);
+    EXPECT_EQ(describe(doc),
+              (QStringList{"1* p 1: A scanned letter", "1* p 2: with two lines of text"}));
+    EXPECT_EQ(doc.ocrPages, QList<int>{1});
+    EXPECT_EQ(doc.notes, QStringList{kRecognizedNote1});
+}

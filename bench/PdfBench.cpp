@@ -3,8 +3,10 @@
 // least as fast as pdftotext's extraction; the read is measured on one
 // thread and on as many as the machine has. pdftotext runs as its own process
 // (start-up included, output to /dev/null); it is skipped when it is not
-// installed. Drawing scanned pages for recognition is measured beside it,
-// with a recognizer that reads nothing, on one thread and on several.
+// installed. Scanned pages are measured beside it: drawn for a recognizer
+// that reads nothing, and read by the system's recognizer on one thread and
+// on several. Run it with OMP_THREAD_LIMIT=1 in the environment, as the
+// application does: Tesseract reads it once, before main.
 
 #include "pdf/PDFReader.h"
 
@@ -19,13 +21,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace vellumet;
 
 namespace {
 
 constexpr int kPages = 300;
-constexpr int kScannedPages = 16;
+constexpr int kScannedPages = 8;
 
 const char* const kWords[] = {
     "agreement", "party",  "shall",     "within", "days",  "notice", "payment", "invoice",
@@ -155,15 +158,31 @@ void BM_Pdftotext(benchmark::State& state) {
 }
 
 // Scanned pages drawn for recognition and handed to a recognizer that reads
-// nothing, on state.range(0) threads: the reader's own cost of recognition.
-void BM_PdfScannedPages(benchmark::State& state) {
+// nothing: the reader's own cost of a scanned page.
+void BM_PdfScannedDrawing(benchmark::State& state) {
     const QByteArray& bytes = scannedDocument();
     const OCRKit::OCRReader::Perform nothing = [](const OCRKit::ImageRequestHandler&,
                                                   std::vector<OCRKit::OCRRequest>&) {};
     for (auto _ : state) {
         const ExtractedDocument doc =
-            PDFReader::read(bytes, QStringLiteral("Scan.pdf"), true, nothing, int(state.range(0)));
+            PDFReader::read(bytes, QStringLiteral("Scan.pdf"), true, nothing, 1);
         benchmark::DoNotOptimize(doc.notes.size());
+    }
+    state.counters["pages"] = kScannedPages;
+}
+
+// Scanned pages read by the system's recognizer on state.range(0) threads.
+void BM_PdfScannedRecognition(benchmark::State& state) {
+    const QByteArray& bytes = scannedDocument();
+    for (auto _ : state) {
+        const ExtractedDocument doc =
+            PDFReader::read(bytes, QStringLiteral("Scan.pdf"), true,
+                            &OCRKit::OCRReader::plainPerform, int(state.range(0)));
+        if (doc.ocrPages.size() != kScannedPages) {
+            state.SkipWithError("the recognizer did not read every page");
+            return;
+        }
+        state.counters["blocks"] = double(doc.blocks.size());
     }
     state.counters["pages"] = kScannedPages;
 }
@@ -176,13 +195,17 @@ BENCHMARK(BM_PdfRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfScannedPages)
+BENCHMARK(BM_PdfScannedDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfScannedRecognition)
     ->Arg(1)
     ->Arg(QThread::idealThreadCount())
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariable("OMP_THREAD_LIMIT") != QStringLiteral("1"))
+        std::fprintf(stderr, "OMP_THREAD_LIMIT=1 is not set: recognition times will be off.\n");
     // Fonts and PDF writing need an application object; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "document/DocumentReader.h"
 
 #include "docx/DocxReader.h"
+#include "pdf/PDFReader.h"
 #include "text/Text.h"
 
 #include <QFile>
@@ -31,13 +32,14 @@ ExtractedDocument readPlainText(const QString& path, const QString& name) {
 } // namespace
 
 ExtractedDocument read(const QString& path, bool ocr) {
-    Q_UNUSED(ocr);
     const QFileInfo info(path);
     const QString ext = text::lowercased(info.suffix());
     const QString name = info.fileName();
 
     if (ext == u"docx" || ext == u"docm" || ext == u"dotx")
         return DocxReader::read(readAll(path), name);
+    if (ext == u"pdf")
+        return PDFReader::read(readAll(path), name, ocr);
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainText(path, name);
     if (ext == u"doc")

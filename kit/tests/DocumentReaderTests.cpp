@@ -2,8 +2,11 @@
 #include "document/DocumentReader.h"
 #include "zip/ZipWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,4 +92,23 @@ TEST(DocumentReader, WordRouteByLowerCasedExtension) {
     // Word's own refusal sentences pass through unchanged.
     const QString broken = readError(write(dir, "broken.docm", "not a zip"));
     EXPECT_TRUE(broken.contains(QStringLiteral("\u201Cbroken.docm\u201D"))) << broken.toStdString();
+}
+
+TEST(DocumentReader, PdfRoute) {
+    const QTemporaryDir dir;
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.setFont(QFont("DejaVu Sans", 12));
+        painter.drawText(QPointF(400, 2000), "Hello from a PDF page");
+    }
+    const ExtractedDocument doc = DocumentReader::read(write(dir, "Scan.PDF", pdf), false);
+    EXPECT_EQ(doc.format, SourceFormat::pdf);
+    EXPECT_EQ(doc.name, "Scan.PDF");
+    ASSERT_EQ(doc.blocks.size(), 1);
+    EXPECT_EQ(doc.blocks[0].text, "Hello from a PDF page");
+    EXPECT_NE(readError(write(dir, "broken.pdf", "%PDF-1.4 nothing")), "no error");
 }

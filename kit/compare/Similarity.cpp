@@ -49,15 +49,17 @@ KeyBag KeyInterner::bag(const QStringList& keys, QList<int>* exactIds) {
     return b;
 }
 
-double diceSimilarity(const KeyBag& a, const KeyBag& b) {
-    if (a.empty() && b.empty())
-        return 1.0;
-    if (a.empty() || b.empty())
-        return 0.0;
+namespace {
+
+// The keys two bags share, counted as multisets; -1 as soon as fewer than
+// `need` can still be shared.
+qsizetype commonKeys(const KeyBag& a, const KeyBag& b, qsizetype need) {
     qsizetype common = 0;
     auto i = a.ids.begin();
     auto j = b.ids.begin();
     while (i != a.ids.end() && j != b.ids.end()) {
+        if (common + std::min(a.ids.end() - i, b.ids.end() - j) < need)
+            return -1;
         if (*i < *j) {
             ++i;
         } else if (*j < *i) {
@@ -68,7 +70,17 @@ double diceSimilarity(const KeyBag& a, const KeyBag& b) {
             ++j;
         }
     }
-    return 2.0 * double(common) / double(a.size() + b.size());
+    return common < need ? -1 : common;
+}
+
+} // namespace
+
+double diceSimilarity(const KeyBag& a, const KeyBag& b) {
+    if (a.empty() && b.empty())
+        return 1.0;
+    if (a.empty() || b.empty())
+        return 0.0;
+    return 2.0 * double(commonKeys(a, b, 0)) / double(a.size() + b.size());
 }
 
 double diceSimilarity(const QStringList& a, const QStringList& b) {
@@ -91,25 +103,8 @@ double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool 
         ++need;
     if (need > most)
         return -1.0;
-    qsizetype common = 0;
-    auto i = a.ids.begin();
-    auto j = b.ids.begin();
-    while (i != a.ids.end() && j != b.ids.end()) {
-        if (common + std::min(a.ids.end() - i, b.ids.end() - j) < need)
-            return -1.0;
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++common;
-            ++i;
-            ++j;
-        }
-    }
-    if (common < need)
-        return -1.0;
-    return 2.0 * double(common) / total;
+    const qsizetype common = commonKeys(a, b, need);
+    return common < 0 ? -1.0 : 2.0 * double(common) / total;
 }
 
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,

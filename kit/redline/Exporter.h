@@ -1,7 +1,8 @@
 #pragma once
 
-// The document writers: the redline as styled text, the change report and
-// the PDF pages that any styled text is laid out on.
+// The document writers: the redline as styled text and as HTML, RTF and Word
+// files, the change report and the PDF pages that any styled text is laid
+// out on.
 
 #include "compare/Comparison.h"
 #include "document/Document.h"
@@ -26,6 +27,18 @@ namespace Exporter {
 // The whole redline: a bold title, then every paragraph with its labels and
 // notes, each ending in a line end.
 StyledText redlineText(const Comparison& comparison, double size);
+
+// The redline as one self-contained HTML page: a header with both names and
+// the counts, then one element per paragraph. Every text from the documents
+// is escaped. Never fails.
+QString html(const Comparison& comparison);
+
+// The redline text at 12 pt as an RTF document. Never fails.
+QByteArray rtf(const Comparison& comparison);
+
+// The redline as a Word document: a title, a summary line, one paragraph of
+// formatted runs per redline paragraph, and a footer. Never fails.
+QByteArray docx(const Comparison& comparison);
 
 // The printable change report.
 StyledText reportText(const Comparison& comparison);

@@ -1,0 +1,202 @@
+#include "docx/DocxWriter.h"
+#include "redline/Exporter.h"
+#include "redline/RedlineParagraph.h"
+#include "redline/RedlineStyle.h"
+#include "redline/RtfWriter.h"
+#include "text/Text.h"
+
+namespace vellumet::Exporter {
+
+namespace {
+
+// The redline's text size in the RTF export, in points.
+constexpr double kRtfTextSize = 12;
+
+// Labels of the Word redline are grey.
+constexpr QLatin1StringView kLabelHex("7F7F7F");
+constexpr QLatin1StringView kNumberHighlight("yellow");
+
+// A code point whose presence makes an HTML page invalid: a control other
+// than ASCII white space, a noncharacter or an unpaired surrogate.
+bool forbiddenInHTML(char32_t c) {
+    if (c < 0x20)
+        return c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r';
+    if (c >= 0x7F && c <= 0x9F)
+        return true;
+    if (QChar::isSurrogate(c) || (c >= 0xFDD0 && c <= 0xFDEF))
+        return true;
+    return (c & 0xFFFE) == 0xFFFE;
+}
+
+// The four replacements that keep a text from being read as markup; code
+// points an HTML page may not hold are left out.
+QString esc(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        const char32_t c = text::nextScalar(text, i);
+        switch (c) {
+        case U'&':
+            out += QLatin1StringView("&amp;");
+            break;
+        case U'<':
+            out += QLatin1StringView("&lt;");
+            break;
+        case U'>':
+            out += QLatin1StringView("&gt;");
+            break;
+        case U'"':
+            out += QLatin1StringView("&quot;");
+            break;
+        default:
+            if (!forbiddenInHTML(c))
+                out += QStringView(text).sliced(start, i - start);
+        }
+    }
+    return out;
+}
+
+QString htmlParagraph(const RedlineParagraph& p) {
+    QString inner;
+    if (p.label)
+        inner += QLatin1StringView("<span class=\"loc\">") + esc(*p.label) +
+                 QLatin1StringView("</span> ");
+    for (const Segment& s : p.segments) {
+        const QString t = esc(s.text);
+        const QLatin1StringView c =
+            s.numeric ? QLatin1StringView(" class=\"num\"") : QLatin1StringView();
+        switch (s.op) {
+        case Segment::Op::inserted:
+            inner += QLatin1StringView("<ins") + c + u'>' + t + QLatin1StringView("</ins>");
+            break;
+        case Segment::Op::deleted:
+            inner += QLatin1StringView("<del") + c + u'>' + t + QLatin1StringView("</del>");
+            break;
+        case Segment::Op::equal:
+            if (s.numeric)
+                inner +=
+                    QLatin1StringView("<span class=\"num\">") + t + QLatin1StringView("</span>");
+            else
+                inner += t;
+            break;
+        }
+    }
+    if (p.note)
+        inner += QLatin1StringView(" <span class=\"note\">(") + esc(*p.note) +
+                 QLatin1StringView(")</span>");
+
+    const QLatin1StringView element =
+        p.isHeading ? QLatin1StringView("h3") : QLatin1StringView("p");
+    QLatin1StringView cls;
+    switch (p.role) {
+    case Row::Role::movedFrom:
+    case Row::Role::movedTo:
+        cls = QLatin1StringView("moved");
+        break;
+    case Row::Role::changed:
+    case Row::Role::inserted:
+    case Row::Role::deleted:
+        cls = QLatin1StringView("changed");
+        break;
+    case Row::Role::same:
+        break;
+    }
+    QString line = u'<' + element;
+    if (!cls.isEmpty())
+        line += QLatin1StringView(" class=\"") + cls + u'"';
+    return line + u'>' + inner + QLatin1StringView("</") + element + QLatin1StringView(">\n");
+}
+
+DocxWriter::Run docxRun(const Segment& s, const RedlineParagraph& p) {
+    const bool moved = p.role == Row::Role::movedFrom || p.role == Row::Role::movedTo;
+    const std::optional<QString> highlight =
+        s.numeric ? std::optional<QString>(kNumberHighlight) : std::nullopt;
+    switch (s.op) {
+    case Segment::Op::inserted:
+        return DocxWriter::Run(s.text, s.numeric, false, true, QString(RedlineStyle::insertedHex),
+                               highlight);
+    case Segment::Op::deleted:
+        return DocxWriter::Run(s.text, s.numeric, true, false,
+                               QString(moved ? RedlineStyle::movedHex : RedlineStyle::deletedHex),
+                               highlight);
+    case Segment::Op::equal:
+        break;
+    }
+    return DocxWriter::Run(s.text, s.numeric || p.isHeading, false, false,
+                           p.role == Row::Role::movedTo
+                               ? std::optional<QString>(QString(RedlineStyle::movedHex))
+                               : std::nullopt,
+                           highlight);
+}
+
+// "T changes: I inserted, D deleted, E edited, M moved; N numbers, dates or
+// amounts. Made with" and the product word; "changes" even for one.
+QString summary(const Counts& counts) {
+    return QString::number(counts.total()) + QLatin1StringView(" changes: ") +
+           QString::number(counts.inserted) + QLatin1StringView(" inserted, ") +
+           QString::number(counts.deleted) + QLatin1StringView(" deleted, ") +
+           QString::number(counts.modified) + QLatin1StringView(" edited, ") +
+           QString::number(counts.moved) + QLatin1StringView(" moved; ") +
+           QString::number(counts.numbers) +
+           QLatin1StringView(" numbers, dates or amounts. Made with ") + Brand::name;
+}
+
+} // namespace
+
+QString html(const Comparison& comparison) {
+    const QString movedHex(RedlineStyle::movedHex);
+    QString page =
+        QLatin1StringView("<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                          "<title>Redline: ") +
+        esc(comparison.new_().name) +
+        QLatin1StringView(
+            "</title>\n<style>\nbody{font:15px/1.55 -apple-system,system-ui,sans-serif;"
+            "max-width:46em;margin:2em auto;padding:0 1em;color:#1a1a1a}\ndel{color:#") +
+        RedlineStyle::deletedHex + QLatin1StringView(";text-decoration:line-through}ins{color:#") +
+        RedlineStyle::insertedHex +
+        QLatin1StringView(";text-decoration:underline}\n.num{background:#") +
+        RedlineStyle::numberHex + QLatin1StringView(";font-weight:600}.moved{color:#") + movedHex +
+        QLatin1StringView("}.moved del{color:#") + movedHex +
+        QLatin1StringView("}\n.loc{font-size:11px;color:#777}.note{font-size:12px;color:#") +
+        movedHex +
+        QLatin1StringView(
+            "}header{border-bottom:1px solid #ddd;margin-bottom:1.5em}\n@media "
+            "(prefers-color-scheme:dark){body{background:#1e1e1e;color:#e8e8e8}del{color:#ff8a80}"
+            "ins{color:#8ab4ff}.num{color:#1a1a1a}}\n</style></head><body>\n<header><h1>Redline"
+            "</h1><p>Original: ") +
+        esc(comparison.old().name) + QLatin1StringView("<br>Revised: ") +
+        esc(comparison.new_().name) + QLatin1StringView("<br>") + summary(comparison.counts()) +
+        QLatin1StringView(" on this Mac.</p></header>\n");
+    for (const RedlineParagraph& p : redline(comparison))
+        page += htmlParagraph(p);
+    return page + QLatin1StringView("</body></html>");
+}
+
+QByteArray rtf(const Comparison& comparison) {
+    return RtfWriter::rtf(redlineText(comparison, kRtfTextSize));
+}
+
+QByteArray docx(const Comparison& comparison) {
+    QList<DocxWriter::Item> items{
+        DocxWriter::Item::heading(QStringLiteral("Redline: ") + comparison.old().name +
+                                  QStringLiteral(" → ") + comparison.new_().name),
+        DocxWriter::Item::text(summary(comparison.counts()) + u'.'),
+    };
+    for (const RedlineParagraph& p : redline(comparison)) {
+        QList<DocxWriter::Run> runs;
+        if (p.label)
+            runs.append(DocxWriter::Run(u'[' + *p.label + QStringLiteral("] "), false, false, false,
+                                        QString(kLabelHex)));
+        for (const Segment& s : p.segments)
+            runs.append(docxRun(s, p));
+        if (p.note)
+            runs.append(DocxWriter::Run(QStringLiteral("  (") + *p.note + u')', false, false, false,
+                                        QString(RedlineStyle::movedHex)));
+        items.append(DocxWriter::Item::paragraph(std::move(runs)));
+    }
+    return DocxWriter::make(items, std::nullopt, QStringLiteral("Redline made with ") + Brand::name,
+                            std::nullopt, QStringLiteral("Redline: ") + comparison.new_().name);
+}
+
+} // namespace vellumet::Exporter

@@ -110,18 +110,22 @@ double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool 
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,
                                  double threshold)
     : threshold_(threshold), frequency_(size_t(std::max(distinctIds, 0)), 0),
-      seen_(bags.size(), -1) {
+      seen_(bags.size(), -1), shared_(bags.size(), 0), bound_(bags.size(), 0) {
+    sizes_.reserve(bags.size());
     for (const KeyBag* bag : bags)
         for (int id : bag->ids)
             if (id >= 0 && size_t(id) < frequency_.size())
                 ++frequency_[size_t(id)];
     for (size_t p = 0; p < bags.size(); ++p) {
+        sizes_.push_back(bags[p]->size());
         if (bags[p]->empty()) {
             emptyPositions_.push_back(int(p));
             continue;
         }
-        for (const Element& e : prefix(*bags[p]))
-            postings_[packElement(e.id, e.occurrence)].push_back(int(p));
+        const std::vector<Element> elements = prefix(*bags[p]);
+        for (size_t rank = 0; rank < elements.size(); ++rank)
+            postings_[packElement(elements[rank].id, elements[rank].occurrence)].push_back(
+                {int(p), int(rank)});
     }
 }
 
@@ -166,18 +170,36 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
         return found;
     }
     ++stamp_;
-    for (const Element& e : prefix(query)) {
-        const auto posting = postings_.constFind(packElement(e.id, e.occurrence));
+    const std::vector<Element> elements = prefix(query);
+    const auto byPosition = [](const Posting& a, int p) { return a.position < p; };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const auto posting =
+            postings_.constFind(packElement(elements[i].id, elements[i].occurrence));
         if (posting == postings_.constEnd())
             continue;
-        for (auto it = std::lower_bound(posting->begin(), posting->end(), from);
+        for (auto it = std::lower_bound(posting->begin(), posting->end(), from, byPosition);
              it != posting->end(); ++it) {
-            if (seen_[size_t(*it)] == stamp_)
-                continue;
-            seen_[size_t(*it)] = stamp_;
-            found.push_back(*it);
+            const size_t p = size_t(it->position);
+            if (seen_[p] != stamp_) {
+                seen_[p] = stamp_;
+                shared_[p] = 0;
+                found.push_back(it->position);
+            }
+            // Both bags list their keys in one global order, so keys shared
+            // later stand after this one in both.
+            ++shared_[p];
+            bound_[p] = shared_[p] + std::min(query.size() - qsizetype(i) - 1,
+                                              sizes_[p] - qsizetype(it->rank) - 1);
         }
     }
+    // Keep the blocks that can still share enough keys to reach the threshold.
+    const auto reachable = [&](int p) {
+        const double total = double(query.size() + sizes_[size_t(p)]);
+        const double needed = threshold_ * total / 2.0;
+        return double(bound_[size_t(p)]) >= std::ceil(needed - kOverlapSlack);
+    };
+    found.erase(std::remove_if(found.begin(), found.end(), [&](int p) { return !reachable(p); }),
+                found.end());
     std::sort(found.begin(), found.end());
     return found;
 }

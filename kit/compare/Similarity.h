@@ -68,14 +68,23 @@ private:
         int id;
         int occurrence;
     };
+    struct Posting {
+        int position; // the indexed block
+        int rank;     // the element's place in that block's prefix
+    };
     std::vector<Element> prefix(const KeyBag& bag) const;
     int frequency(int id) const;
 
     double threshold_;
-    std::vector<int> frequency_;                // id -> how many indexed elements hold it
-    QHash<quint64, std::vector<int>> postings_; // element -> positions whose prefix holds it
-    std::vector<int> emptyPositions_;           // blocks without keys match each other
-    std::vector<int> seen_;                     // per position: stamp of the last query
+    std::vector<int> frequency_;                    // id -> how many indexed elements hold it
+    std::vector<qsizetype> sizes_;                  // position -> number of keys
+    QHash<quint64, std::vector<Posting>> postings_; // element -> blocks whose prefix holds it
+    std::vector<int> emptyPositions_;               // blocks without keys match each other
+    // Per position, for the current query: its stamp, the prefix elements
+    // shared so far, and the most keys it can share in all.
+    std::vector<int> seen_;
+    std::vector<qsizetype> shared_;
+    std::vector<qsizetype> bound_;
     int stamp_ = 0;
 };
 

@@ -11,6 +11,18 @@
 
 namespace vellumet {
 
+// A block of the given text; its paragraph number follows its id.
+inline Block testBlock(int id, const QString& text, int page = 1,
+                       BlockKind kind = BlockKind::paragraph()) {
+    return Block{id, kind, text, page, id + 1, false};
+}
+
+// A plain-text document of the given paragraphs.
+inline ExtractedDocument plainDocument(const QStringList& paragraphs,
+                                       const QString& name = QStringLiteral("doc.txt")) {
+    return ExtractedDocument::plainText(paragraphs.join(QStringLiteral("\n\n")), name);
+}
+
 inline void PrintTo(const Block& b, std::ostream* os) {
     *os << "Block{" << b.id << " " << b.location().toStdString() << " \"" << b.text.toStdString()
         << "\"" << (b.ocr ? " ocr" : "") << "}";

@@ -10,10 +10,6 @@ namespace {
 using Role = Row::Role;
 using Kind = Change::Kind;
 
-ExtractedDocument doc(const QStringList& paragraphs) {
-    return ExtractedDocument::plainText(paragraphs.join("\n\n"), "doc.txt");
-}
-
 QList<Role> roles(const Comparison& c) {
     QList<Role> out;
     for (const Row& r : c.rows())
@@ -57,19 +53,19 @@ const QString kTenWords = "Alpha beta gamma delta epsilon zeta eta theta iota ka
 } // namespace
 
 TEST(Comparer, EmptyAndIdentical) {
-    const Comparison none = Comparer::compare(doc({}), doc({}), defaults());
+    const Comparison none = Comparer::compare(plainDocument({}), plainDocument({}), defaults());
     EXPECT_TRUE(none.rows().isEmpty());
     EXPECT_TRUE(none.changes().isEmpty());
 
     const QStringList text = {"One.", "Two.", "Three."};
-    const Comparison same = Comparer::compare(doc(text), doc(text), defaults());
+    const Comparison same = Comparer::compare(plainDocument(text), plainDocument(text), defaults());
     EXPECT_EQ(roles(same), (QList<Role>{Role::same, Role::same, Role::same}));
     EXPECT_TRUE(same.changes().isEmpty());
 }
 
 TEST(Comparer, InsertionsIntoAnEmptyOriginal) {
-    const Comparison c =
-        Comparer::compare(doc({}), doc({"One.", "Two two.", "Three."}), defaults());
+    const Comparison c = Comparer::compare(
+        plainDocument({}), plainDocument({"One.", "Two two.", "Three."}), defaults());
     EXPECT_EQ(kinds(c), (QList<Kind>{Kind::inserted, Kind::inserted, Kind::inserted}));
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(c.changes()[k].row, k);
@@ -82,16 +78,16 @@ TEST(Comparer, InsertionsIntoAnEmptyOriginal) {
 TEST(Comparer, IgnoredCaseAndHeaders) {
     CompareOptions ignoreCase;
     ignoreCase.ignoreCase = true;
-    const auto a = doc({"The Rent Is Due."});
-    const auto b = doc({"the rent is due."});
+    const auto a = plainDocument({"The Rent Is Due."});
+    const auto b = plainDocument({"the rent is due."});
     EXPECT_EQ(roles(Comparer::compare(a, b, ignoreCase)), QList<Role>{Role::same});
     const Comparison strict = Comparer::compare(a, b, defaults());
     EXPECT_EQ(roles(strict), QList<Role>{Role::changed});
     EXPECT_EQ(kinds(strict), QList<Kind>{Kind::modified});
 
-    ExtractedDocument withHeader = doc({"Body text."});
+    ExtractedDocument withHeader = plainDocument({"Body text."});
     withHeader.blocks.prepend(Block{0, BlockKind::header(), "Old header", 1, 1, false});
-    ExtractedDocument otherHeader = doc({"Body text."});
+    ExtractedDocument otherHeader = plainDocument({"Body text."});
     otherHeader.blocks.prepend(Block{0, BlockKind::header(), "New header", 1, 1, false});
     CompareOptions noMargins;
     noMargins.ignoreHeadersFooters = true;
@@ -103,7 +99,7 @@ TEST(Comparer, IgnoredCaseAndHeaders) {
 TEST(Comparer, MovedParagraph) {
     const QStringList before = {kTenWords, "First other paragraph.", "Second other paragraph."};
     const QStringList after = {"First other paragraph.", "Second other paragraph.", kTenWords};
-    const Comparison c = Comparer::compare(doc(before), doc(after), defaults());
+    const Comparison c = Comparer::compare(plainDocument(before), plainDocument(after), defaults());
     EXPECT_EQ(roles(c), (QList<Role>{Role::movedFrom, Role::same, Role::same, Role::movedTo}));
     ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
     const Change& move = c.changes()[0];
@@ -115,20 +111,21 @@ TEST(Comparer, MovedParagraph) {
 
     CompareOptions noMoves;
     noMoves.detectMoves = false;
-    EXPECT_EQ(kinds(Comparer::compare(doc(before), doc(after), noMoves)),
+    EXPECT_EQ(kinds(Comparer::compare(plainDocument(before), plainDocument(after), noMoves)),
               (QList<Kind>{Kind::deleted, Kind::inserted}));
 
     // Too few keys for a move.
-    const Comparison shortMove = Comparer::compare(
-        doc({"two words", "Other text here."}), doc({"Other text here.", "two words"}), defaults());
+    const Comparison shortMove =
+        Comparer::compare(plainDocument({"two words", "Other text here."}),
+                          plainDocument({"Other text here.", "two words"}), defaults());
     EXPECT_EQ(kinds(shortMove), (QList<Kind>{Kind::deleted, Kind::inserted}));
 }
 
 TEST(Comparer, IdenticalCopiesMoveFirstWithFirst) {
     const QString copy = "Same words in every copy here.";
     const Comparison c =
-        Comparer::compare(doc({copy + " A", copy, "Middle.", copy + " B"}),
-                          doc({copy + " A", "Middle.", copy, copy + " B"}), defaults());
+        Comparer::compare(plainDocument({copy + " A", copy, "Middle.", copy + " B"}),
+                          plainDocument({copy + " A", "Middle.", copy, copy + " B"}), defaults());
     expectLinked(c);
     ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
     EXPECT_EQ(c.changes()[0].old->id, 1);
@@ -137,10 +134,12 @@ TEST(Comparer, IdenticalCopiesMoveFirstWithFirst) {
 TEST(Comparer, LightlyEditedMove) {
     const QString moved = "The tenant shall pay the rent on the first day of each month.";
     const QString edited = "The tenant shall pay the rent on the first day of every month.";
-    const Comparison c = Comparer::compare(
-        doc({moved, "Unrelated clause one.", "Unrelated clause two.", "Unrelated clause three."}),
-        doc({"Unrelated clause one.", "Unrelated clause two.", "Unrelated clause three.", edited}),
-        defaults());
+    const Comparison c =
+        Comparer::compare(plainDocument({moved, "Unrelated clause one.", "Unrelated clause two.",
+                                         "Unrelated clause three."}),
+                          plainDocument({"Unrelated clause one.", "Unrelated clause two.",
+                                         "Unrelated clause three.", edited}),
+                          defaults());
     ASSERT_EQ(kinds(c), QList<Kind>{Kind::moved});
     EXPECT_TRUE(c.changes()[0].movedAndEdited());
     expectLinked(c);
@@ -148,12 +147,12 @@ TEST(Comparer, LightlyEditedMove) {
 
 TEST(Comparer, GapOrder) {
     // O1 and N1 share nothing; O2 and N2 pair: O1, N1, then O2/N2.
-    const Comparison c =
-        Comparer::compare(doc({"Start.", "Completely different original text block here now.",
-                               "The quick brown fox jumps over the lazy dog.", "End."}),
-                          doc({"Start.", "Nothing alike in this revised sentence at all, really.",
-                               "The quick brown fox leaps over the lazy dog.", "End."}),
-                          defaults());
+    const Comparison c = Comparer::compare(
+        plainDocument({"Start.", "Completely different original text block here now.",
+                       "The quick brown fox jumps over the lazy dog.", "End."}),
+        plainDocument({"Start.", "Nothing alike in this revised sentence at all, really.",
+                       "The quick brown fox leaps over the lazy dog.", "End."}),
+        defaults());
     EXPECT_EQ(roles(c),
               (QList<Role>{Role::same, Role::deleted, Role::inserted, Role::changed, Role::same}));
     expectLinked(c);
@@ -162,10 +161,11 @@ TEST(Comparer, GapOrder) {
 TEST(Comparer, PunctuationOnlyBlocks) {
     CompareOptions noPunct;
     noPunct.ignorePunctuation = true;
-    EXPECT_EQ(roles(Comparer::compare(doc({"Text.", "***"}), doc({"Text.", "---"}), noPunct)),
+    EXPECT_EQ(roles(Comparer::compare(plainDocument({"Text.", "***"}),
+                                      plainDocument({"Text.", "---"}), noPunct)),
               (QList<Role>{Role::same, Role::same}));
-    const Comparison c =
-        Comparer::compare(doc({"Text.", "***"}), doc({"Text.", "A new paragraph"}), noPunct);
+    const Comparison c = Comparer::compare(plainDocument({"Text.", "***"}),
+                                           plainDocument({"Text.", "A new paragraph"}), noPunct);
     ASSERT_EQ(kinds(c), QList<Kind>{Kind::modified});
     EXPECT_EQ(c.changes()[0].segments,
               (QList<Segment>{{Segment::Op::inserted, "A new paragraph", false}}));
@@ -181,7 +181,7 @@ TEST(Comparer, PastTheCapUnchangedParagraphsStaySame) {
         before.append(QStringLiteral("Removed clause %1 about old terms.").arg(i));
         after.append(QStringLiteral("Added clause %1 about fresh wording.").arg(i));
     }
-    const Comparison c = Comparer::compare(doc(before), doc(after), defaults());
+    const Comparison c = Comparer::compare(plainDocument(before), plainDocument(after), defaults());
     expectLinked(c);
     const Counts counts = c.counts();
     EXPECT_EQ(counts.moved, 0);

@@ -8,10 +8,6 @@ namespace {
 
 using Op = Segment::Op;
 
-Block para(int id, const QString& text, int page = 1) {
-    return Block{id, BlockKind::paragraph(), text, page, id + 1, false};
-}
-
 Change change(Change::Kind kind, std::optional<Block> old, std::optional<Block> revised,
               QList<Segment> segments = {}, QList<NumberChange> numbers = {}) {
     Change c;
@@ -55,22 +51,22 @@ TEST(ComparisonTexts, TruncateText) {
 }
 
 TEST(ComparisonTexts, Locations) {
-    const Block was = para(7, "x", 3);
-    Block now = para(8, "x", 4);
+    const Block was = testBlock(7, "x", 3);
+    Block now = testBlock(8, "x", 4);
     EXPECT_EQ(change(Change::Kind::modified, was, now).location(),
               QString::fromUtf16(u"Page 4, \u00B6 9 (was Page 3, \u00B6 8)"));
     EXPECT_EQ(change(Change::Kind::modified, was, was).location(),
               QString::fromUtf16(u"Page 3, \u00B6 8"));
     EXPECT_EQ(change(Change::Kind::inserted, std::nullopt, now).location(),
               QString::fromUtf16(u"Page 4, \u00B6 9"));
-    EXPECT_EQ(change(Change::Kind::deleted, para(4, "x", 2), std::nullopt).location(),
+    EXPECT_EQ(change(Change::Kind::deleted, testBlock(4, "x", 2), std::nullopt).location(),
               QString::fromUtf16(u"Page 2, \u00B6 5 of the original"));
     EXPECT_EQ(change(Change::Kind::deleted, std::nullopt, std::nullopt).location(), QString());
 }
 
 TEST(ComparisonTexts, Summaries) {
-    const Block longBlock = para(0, repeated(u'w', 100));
-    const Block shortBlock = para(0, "A short paragraph");
+    const Block longBlock = testBlock(0, repeated(u'w', 100));
+    const Block shortBlock = testBlock(0, "A short paragraph");
     const NumberChange amount{"$1,200", "$1,350", NumberKind::amount};
     const NumberChange onlyNew{std::nullopt, "14", NumberKind::number};
     struct Case {
@@ -117,7 +113,7 @@ TEST(ComparisonTexts, Summaries) {
 }
 
 TEST(ComparisonTexts, TextEditsAndMoves) {
-    const Block b = para(0, "x");
+    const Block b = testBlock(0, "x");
     EXPECT_FALSE(
         change(Change::Kind::modified, b, b,
                {{Op::equal, "Rent"}, {Op::deleted, " 5", true}, {Op::inserted, " 7", true}})
@@ -135,9 +131,9 @@ TEST(ComparisonModel, CountsFiltersAndSearch) {
     const Block cell{0, BlockKind::tableCell(1, 1, 1), "Rent due", 1, 1, false};
     const Block header{1, BlockKind::header(), "Company", 1, 1, false};
     const Comparison comparison = comparisonOf({
-        change(Change::Kind::inserted, std::nullopt, para(0, "The Rent is high")),
-        change(Change::Kind::deleted, para(1, "Old clause"), std::nullopt),
-        change(Change::Kind::modified, cell, para(2, "Rent paid"), {},
+        change(Change::Kind::inserted, std::nullopt, testBlock(0, "The Rent is high")),
+        change(Change::Kind::deleted, testBlock(1, "Old clause"), std::nullopt),
+        change(Change::Kind::modified, cell, testBlock(2, "Rent paid"), {},
                {{"5", "7", NumberKind::number}, {"1", "2", NumberKind::number}}),
         change(Change::Kind::moved, header, header),
     });

@@ -20,10 +20,6 @@ using Role = Row::Role;
 using Op = Segment::Op;
 using Kind = Change::Kind;
 
-Block block(int id, const QString& text, int page = 1, BlockKind kind = BlockKind::paragraph()) {
-    return Block{id, kind, text, page, id + 1, false};
-}
-
 Segment seg(Op op, const QString& text, bool numeric = false) {
     return Segment{op, text, numeric};
 }
@@ -54,10 +50,6 @@ ExtractedDocument named(const QString& name) {
 Comparison comparisonOf(QList<Row> rows, QList<Change> changes) {
     return Comparison(named("old.docx"), named("new.docx"), CompareOptions(), std::move(rows),
                       std::move(changes), QDateTime::currentDateTimeUtc());
-}
-
-ExtractedDocument plain(const QStringList& paragraphs, const QString& name) {
-    return ExtractedDocument::plainText(paragraphs.join("\n\n"), name);
 }
 
 TextAttributes attrs(std::optional<Font> font, std::optional<Color> fg,
@@ -107,8 +99,8 @@ TEST(StyledText, MergesRunsAndSetsParagraphStyles) {
 
 TEST(RedlineParagraphs, IdenticalDocumentsGiveSameParagraphs) {
     const QStringList paragraphs = {"First paragraph.", "Second one, unchanged.", "Third."};
-    const Comparison c =
-        Comparer::compare(plain(paragraphs, "a.txt"), plain(paragraphs, "b.txt"), CompareOptions());
+    const Comparison c = Comparer::compare(plainDocument(paragraphs, "a.txt"),
+                                           plainDocument(paragraphs, "b.txt"), CompareOptions());
     const QList<RedlineParagraph> out = redline(c);
     ASSERT_EQ(out.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -120,13 +112,13 @@ TEST(RedlineParagraphs, IdenticalDocumentsGiveSameParagraphs) {
 }
 
 TEST(RedlineParagraphs, EveryRoleAndMissingChange) {
-    const Block heading = block(0, "Title", 1, BlockKind::heading());
-    const Block o1 = block(1, "Old text"), n1 = block(1, "New text");
-    const Block gone = block(2, "Gone", 2);
-    const Block added = block(2, "Added", 3);
-    const Block movedOld = block(3, "Moved words here");
-    const Block movedNew = block(5, "Moved words there", 4);
-    const Block cell = block(6, "Cell", 2, BlockKind::tableCell(1, 2, 3));
+    const Block heading = testBlock(0, "Title", 1, BlockKind::heading());
+    const Block o1 = testBlock(1, "Old text"), n1 = testBlock(1, "New text");
+    const Block gone = testBlock(2, "Gone", 2);
+    const Block added = testBlock(2, "Added", 3);
+    const Block movedOld = testBlock(3, "Moved words here");
+    const Block movedNew = testBlock(5, "Moved words there", 4);
+    const Block cell = testBlock(6, "Cell", 2, BlockKind::tableCell(1, 2, 3));
 
     const QList<Segment> edit = {seg(Op::equal, "Old"), seg(Op::deleted, " text"),
                                  seg(Op::inserted, " text", true)};
@@ -182,8 +174,8 @@ TEST(RedlineParagraphs, MovedAndEditedParagraphFromTheComparer) {
                              "A middle paragraph that stays.", "Closing words of the text."};
     const QStringList revised = {"Opening words of the text.", "A middle paragraph that stays.",
                                  fox + " yesterday.", "Closing words of the text."};
-    const Comparison c =
-        Comparer::compare(plain(old, "old.txt"), plain(revised, "new.txt"), CompareOptions());
+    const Comparison c = Comparer::compare(plainDocument(old, "old.txt"),
+                                           plainDocument(revised, "new.txt"), CompareOptions());
     const QList<RedlineParagraph> out = redline(c);
 
     std::optional<RedlineParagraph> from, to;
@@ -291,7 +283,7 @@ TEST(RedlineText, TitleThenParagraphsWithSpacing) {
     EXPECT_EQ(Exporter::redlineText(empty, 10),
               StyledText("Redline: old.docx \u2192 new.docx\n\n", attrs(Font::bold(1.3 * 10), {})));
 
-    const Block a = block(0, "Kept"), b = block(1, "Added");
+    const Block a = testBlock(0, "Kept"), b = testBlock(1, "Added");
     const Comparison c =
         comparisonOf({row(0, Role::same, a, a), row(1, Role::inserted, std::nullopt, b, 0)},
                      {change(0, Kind::inserted, std::nullopt, b, {seg(Op::inserted, "Added")}, 1)});

@@ -21,14 +21,6 @@ using Role = Row::Role;
 using Op = Segment::Op;
 using Kind = Change::Kind;
 
-Block block(int id, const QString& text, int page = 1, BlockKind kind = BlockKind::paragraph()) {
-    return Block{id, kind, text, page, id + 1, false};
-}
-
-ExtractedDocument plain(const QStringList& paragraphs, const QString& name) {
-    return ExtractedDocument::plainText(paragraphs.join("\n\n"), name);
-}
-
 QStringList paragraphsOf(const StyledText& text) {
     QStringList lines = text.string().split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -142,9 +134,9 @@ TEST(ReportTexts, LongDateShortTime) {
 
 TEST(ReportTexts, NoDifferences) {
     const QStringList same = {"One paragraph.", "Another paragraph."};
-    ExtractedDocument old = plain(same, "old.txt");
+    ExtractedDocument old = plainDocument(same, "old.txt");
     old.notes = {"Tracked changes were present."};
-    ExtractedDocument revised = plain(same, "new.docx");
+    ExtractedDocument revised = plainDocument(same, "new.docx");
     revised.format = SourceFormat::docx;
     revised.pageCount = 3;
     revised.pageCountIsEstimate = true;
@@ -175,9 +167,9 @@ TEST(ReportTexts, NoDifferences) {
 }
 
 TEST(ReportTexts, OneChangeWithANumber) {
-    const Comparison c = Comparer::compare(plain({"Intro.", "The price is $1,200 today."}, "a.txt"),
-                                           plain({"Intro.", "The price is $1,350 today."}, "b.txt"),
-                                           CompareOptions());
+    const Comparison c = Comparer::compare(
+        plainDocument({"Intro.", "The price is $1,200 today."}, "a.txt"),
+        plainDocument({"Intro.", "The price is $1,350 today."}, "b.txt"), CompareOptions());
     ASSERT_EQ(c.changes().size(), 1);
     const StyledText report = Exporter::reportText(c);
     const QStringList lines = paragraphsOf(report);
@@ -203,9 +195,9 @@ TEST(ReportTexts, OneChangeWithANumber) {
 }
 
 TEST(ReportTexts, MovesTablesAndMissingNumbers) {
-    const Block movedOld = block(1, "Moved paragraph text here");
-    const Block movedNew = block(3, "Moved paragraph text there", 2);
-    const Block cell = block(4, "Cell 14", 2, BlockKind::tableCell(1, 2, 1));
+    const Block movedOld = testBlock(1, "Moved paragraph text here");
+    const Block movedNew = testBlock(3, "Moved paragraph text there", 2);
+    const Block cell = testBlock(4, "Cell 14", 2, BlockKind::tableCell(1, 2, 1));
     Change moved;
     moved.id = 0;
     moved.kind = Kind::moved;
@@ -227,7 +219,7 @@ TEST(ReportTexts, MovesTablesAndMissingNumbers) {
     table.row = 3;
     const QList<Row> rows = {
         {0, movedOld, std::nullopt, Role::movedFrom, 0},
-        {1, block(2, "Same"), block(2, "Same"), Role::same, std::nullopt},
+        {1, testBlock(2, "Same"), testBlock(2, "Same"), Role::same, std::nullopt},
         {2, std::nullopt, movedNew, Role::movedTo, 0},
         {3, cell, cell, Role::changed, 1},
     };
@@ -262,9 +254,9 @@ TEST(ReportTexts, MovesTablesAndMissingNumbers) {
 }
 
 TEST(ReportPdf, PagesTitleCreatorAndFooter) {
-    const Comparison c =
-        Comparer::compare(plain({"Alpha beta.", "Gamma delta."}, "old.txt"),
-                          plain({"Alpha beta.", "Gamma epsilon."}, "new.txt"), CompareOptions());
+    const Comparison c = Comparer::compare(
+        plainDocument({"Alpha beta.", "Gamma delta."}, "old.txt"),
+        plainDocument({"Alpha beta.", "Gamma epsilon."}, "new.txt"), CompareOptions());
     const Pdf pdf = readPdf(Exporter::reportPDF(c));
     ASSERT_EQ(pdf.pages(), 1);
     EXPECT_EQ(pdf.pageSize(0), QSizeF(612, 792));
@@ -356,8 +348,8 @@ TEST(ReportPdf, CappedReportCountsTheChangesLeftOut) {
         old.append(QStringLiteral("Clause %1 says the first thing.").arg(i));
         revised.append(QStringLiteral("Clause %1 says the second thing.").arg(i));
     }
-    const Comparison c =
-        Comparer::compare(plain(old, "old.txt"), plain(revised, "new.txt"), CompareOptions());
+    const Comparison c = Comparer::compare(plainDocument(old, "old.txt"),
+                                           plainDocument(revised, "new.txt"), CompareOptions());
     ASSERT_EQ(c.changes().size(), kParagraphs);
     const Pdf pdf = readPdf(Exporter::reportPDF(c, 2));
     ASSERT_EQ(pdf.pages(), 2);

@@ -2,6 +2,7 @@
 
 #include "text/Text.h"
 #include "zip/CRC32.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipLimits.h"
 
 #include <algorithm>
@@ -12,23 +13,7 @@ namespace vellumet::ZipReader {
 
 namespace {
 
-constexpr quint32 zip64LocatorSignature = 0x07064B50;
-constexpr quint32 zip64EndSignature = 0x06064B50;
-constexpr quint32 centralSignature = 0x02014B50;
-constexpr quint32 localSignature = 0x04034B50;
-
-constexpr quint64 endRecordLength = 22;
-constexpr quint64 zip64LocatorLength = 20;
-constexpr quint64 zip64EndLength = 56;
-constexpr quint64 centralHeaderLength = 46;
-constexpr quint64 localHeaderLength = 30;
-
-constexpr quint16 utf8NameFlag = 0x0800;
-constexpr quint16 zip64ExtraId = 0x0001;
-constexpr quint64 zip64Marker = 0xFFFFFFFF;
-
-constexpr quint16 methodStored = 0;
-constexpr quint16 methodDeflate = 8;
+using namespace ZipFormat;
 
 // Callers check the range before reading.
 const uchar* at(QByteArrayView a, quint64 p) {

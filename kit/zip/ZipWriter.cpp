@@ -1,6 +1,7 @@
 #include "zip/ZipWriter.h"
 
 #include "zip/CRC32.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipLimits.h"
 
 #include <algorithm>
@@ -12,15 +13,12 @@ namespace vellumet::ZipWriter {
 namespace {
 
 constexpr quint16 versionNeeded = 20;
-constexpr quint16 utf8NameFlag = 0x0800;
 // MS-DOS date 1 September 2025 at midnight: one fixed stamp on every entry,
 // so equal input gives byte-identical archives.
 constexpr quint16 fixedTime = 0;
 constexpr quint16 fixedDate = 0x5B21;
 
-constexpr qsizetype localHeaderLength = 30;
-constexpr qsizetype centralHeaderLength = 46;
-constexpr qsizetype endRecordLength = 22;
+using namespace ZipFormat;
 
 void put16(QByteArray& out, quint16 v) {
     out.append(char(v & 0xFF));
@@ -80,14 +78,14 @@ QByteArray archive(const QList<std::pair<QString, QByteArray>>& files) {
             total > ZipLimits::maxWrittenField)
             continue;
 
-        const Written w{quint16(compress ? 8 : 0), crc, quint32(stored.size()),
+        const Written w{compress ? methodDeflate : methodStored, crc, quint32(stored.size()),
                         quint32(contents.size()), quint32(out.size())};
-        put32(out, 0x04034B50);
+        put32(out, localSignature);
         putCommonFields(out, w, quint16(name.size()));
         out.append(name);
         out.append(stored);
 
-        put32(directory, 0x02014B50);
+        put32(directory, centralSignature);
         put16(directory, versionNeeded); // version made by
         putCommonFields(directory, w, quint16(name.size()));
         put16(directory, 0); // comment length
@@ -101,7 +99,7 @@ QByteArray archive(const QList<std::pair<QString, QByteArray>>& files) {
 
     const quint32 directoryOffset = quint32(out.size());
     out.append(directory);
-    put32(out, 0x06054B50);
+    put32(out, endSignature);
     put16(out, 0); // this disk
     put16(out, 0); // disk where the directory starts
     put16(out, quint16(count));

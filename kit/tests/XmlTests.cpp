@@ -1,6 +1,7 @@
 #include "TestPrinters.h"
 #include "document/Document.h"
 #include "xml/XMLEvents.h"
+#include "xml/XMLLimits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -237,6 +238,45 @@ TEST(XmlEvents, DeepNestingNeedsNoStack) {
     EXPECT_THROW(parseXML(repeated("<w:p>", depth) + "x", cut), XMLParseError);
     EXPECT_EQ(cut.starts, size_t(depth));
     EXPECT_EQ(cut.ends, 0u);
+}
+
+TEST(XmlEvents, PartsTooLargeToHoldAreRefusedBeforeAnyEvent) {
+    // Each piece costs a known share of the tree: one node per element or
+    // text run, one attribute per attribute. Just past the cap in each shape.
+    const int nodes = int(XMLLimits::maxTreeBytes / XMLLimits::nodeBytes) + 1;
+    const int attributes = int(XMLLimits::maxTreeBytes / XMLLimits::attributeBytes) + 1;
+    struct Case {
+        const char* name;
+        QByteArray part;
+    };
+    const Case cases[] = {
+        {"packed empty elements", "<r>" + repeated("<a/>", nodes) + "</r>"},
+        {"text between elements", "<r>" + repeated("x<a/>", nodes / 2) + "</r>"},
+        {"unclosed elements", repeated("<p>", nodes)},
+        {"attributes", "<r" + repeated(" a=''", attributes) + "/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counter counter;
+        try {
+            parseXML(c.part, counter);
+            ADD_FAILURE() << "parsed";
+        } catch (const XMLParseError& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("Too much markup to hold in memory"));
+        }
+        EXPECT_EQ(counter.starts, 0u);
+    }
+
+    // Ordinary markup parses as before.
+    Counter word;
+    const int paragraphs = 20000;
+    parseXML("<w:body>" +
+                 repeated("<w:p w:rsidR=\"00A4\"><w:r><w:t xml:space=\"preserve\">Text </w:t>"
+                          "</w:r></w:p>\r\n",
+                          paragraphs) +
+                 "</w:body>",
+             word);
+    EXPECT_EQ(word.starts, size_t(1 + 3 * paragraphs));
 }
 
 TEST(XmlElement, AttributeLookup) {

@@ -1,6 +1,7 @@
 #include "xml/XMLEvents.h"
 
 #include "document/Document.h"
+#include "xml/XMLLimits.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -34,6 +35,29 @@ bool hasLocalName(const char* qualifiedName, std::string_view wanted) {
         if (*c == ':')
             return equals(c + 1, wanted);
     return equals(qualifiedName, wanted);
+}
+
+// The most the parser's tree of a part can cost: a node for every '<' that
+// opens no end tag (elements, comments, instructions, CDATA) and for every
+// '>' that text follows, an attribute for every '='. Counted before parsing,
+// so a part too large to hold costs one pass over its bytes.
+quint64 treeBytesBound(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = size_t(bytes.size());
+    if (n == 0)
+        return 0;
+    quint64 nodes = 0;
+    quint64 attributes = 0;
+    // Branch-free, so the compiler can vectorise the pass.
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const unsigned char c = p[i];
+        const unsigned char next = p[i + 1];
+        nodes += unsigned(c == '<' && next != '/') + unsigned(c == '>' && next != '<');
+        attributes += unsigned(c == '=');
+    }
+    nodes += unsigned(p[n - 1] == '<');
+    attributes += unsigned(p[n - 1] == '=');
+    return nodes * XMLLimits::nodeBytes + attributes * XMLLimits::attributeBytes;
 }
 
 } // namespace
@@ -280,6 +304,8 @@ public:
 };
 
 void parseXML(QByteArrayView bytes, XMLHandler& handler) {
+    if (treeBytesBound(bytes) > XMLLimits::maxTreeBytes)
+        throw XMLParseError(QStringLiteral("Too much markup to hold in memory"), 0);
     pugi::xml_document doc;
     const pugi::xml_parse_result result =
         doc.load_buffer(bytes.data(), size_t(bytes.size()), kParseOptions);

@@ -133,6 +133,7 @@ private:
 // empty or not well-formed; the events before the error have been delivered
 // by then: the starts and texts of the elements still open at the error, but
 // never their ends, so a reader that acts on ends sees only what was complete.
+// A part whose tree would pass XMLLimits::maxTreeBytes throws before any event.
 void parseXML(QByteArrayView bytes, XMLHandler& handler);
 
 // Two plain calls per element: onStart with the local name and the element

@@ -23,13 +23,12 @@ QByteArray readAll(const QString& path) {
     return bytes;
 }
 
-ExtractedDocument readPlainText(const QString& path, const QString& name) {
-    const QByteArray bytes = readAll(path);
+} // namespace
+
+ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
     std::optional<QString> strict = text::strictUTF8String(bytes);
     return ExtractedDocument::plainText(strict ? *strict : text::utf8String(bytes), name);
 }
-
-} // namespace
 
 ExtractedDocument read(const QString& path, bool ocr) {
     const QFileInfo info(path);
@@ -41,7 +40,7 @@ ExtractedDocument read(const QString& path, bool ocr) {
     if (ext == u"pdf")
         return PDFReader::read(readAll(path), name, ocr);
     if (ext == u"txt" || ext == u"text" || ext == u"md")
-        return readPlainText(path, name);
+        return readPlainText(readAll(path), name);
     if (ext == u"doc")
         throw ReadError(QStringLiteral("\u201C") + name +
                         QStringLiteral("\u201D is an older Word file (.doc). Open it in Word or "

@@ -5,6 +5,7 @@
 
 #include "document/Document.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <exception>
 #include <string>
@@ -24,6 +25,10 @@ namespace DocumentReader {
 // reader recognise pages without a text layer. Throws ReadError for files
 // it refuses or cannot read, FileReadError when the file cannot be opened.
 ExtractedDocument read(const QString& path, bool ocr);
+
+// The plain-text reading of a file's bytes under `name`: decoded as strict
+// UTF-8, or leniently when they are not well-formed. Never fails.
+ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name);
 
 } // namespace DocumentReader
 

@@ -1,0 +1,361 @@
+#include "FuzzEntries.h"
+
+#include "document/Document.h"
+#include "document/DocumentReader.h"
+#include "docx/DocxReader.h"
+#include "text/Text.h"
+#include "xml/XMLEvents.h"
+#include "zip/ZipReader.h"
+
+#include <QString>
+#include <array>
+#include <exception>
+#include <vector>
+
+namespace vellumet::Fuzz {
+
+namespace {
+
+const QString& documentName() {
+    static const QString name = QStringLiteral("Fuzz \u201Cinput\u201D");
+    return name;
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+// A refusal must be one sentence (or two) for the user.
+Problem badSentence(const QString& message) {
+    if (message.isEmpty())
+        return "a refusal without a message";
+    if (!QStringView(message).isValidUtf16())
+        return "a message that is not valid text";
+    if (!message.endsWith(u'.'))
+        return "a message that is no sentence: " + utf8(message);
+    return std::nullopt;
+}
+
+Problem unexpected(const std::exception& e) {
+    return std::string("an unexpected exception: ") + e.what();
+}
+
+// What every reader's document promises.
+Problem badDocument(const ExtractedDocument& doc, SourceFormat format) {
+    if (doc.name != documentName())
+        return "the document lost its name";
+    if (doc.format != format)
+        return "the document has the wrong format";
+    if (doc.pageCount < 1)
+        return "a page count below 1";
+    for (qsizetype i = 0; i < doc.blocks.size(); ++i) {
+        const Block& b = doc.blocks[i];
+        const std::string where = "block " + std::to_string(i) + ": ";
+        if (b.id != i)
+            return where + "its id is not its position";
+        if (b.text.isEmpty())
+            return where + "empty text";
+        if (!QStringView(b.text).isValidUtf16())
+            return where + "text that is not valid UTF-16";
+        if (b.page < 1 || b.page > doc.pageCount)
+            return where + "page " + std::to_string(b.page) + " outside 1 to " +
+                   std::to_string(doc.pageCount);
+        if (b.paragraph < 1)
+            return where + "a paragraph number below 1";
+        if (b.ocr)
+            return where + "marked as recognised";
+    }
+    if (!doc.ocrPages.isEmpty())
+        return "recognised pages without recognition";
+    for (const QString& note : doc.notes)
+        if (Problem p = badSentence(note))
+            return "a note: " + *p;
+    return std::nullopt;
+}
+
+// Checks the events of one part as they arrive: names, attributes and
+// balanced ends. Views are copied, so the sanitizers see any that dangle.
+class CheckingHandler final : public XMLHandler {
+public:
+    Problem problem;
+    std::vector<std::string> open;
+
+    void startElement(const XMLElement& element) override {
+        const std::string name(element.name());
+        if (name.empty())
+            fail("an element without a name");
+        if (element.localName() != localName(name))
+            fail("a local name that is not the name's local part");
+        for (const XMLAttribute a : element.attributes()) {
+            const std::string attributeName(a.name);
+            const std::string value(a.value);
+            if (attributeName.empty())
+                fail("an attribute without a name");
+            if (!element.attribute(attributeName))
+                fail("an attribute that its name does not find");
+            if (!element.attributeByLocalName(a.localName()))
+                fail("an attribute that its local name does not find");
+        }
+        open.push_back(name);
+    }
+    void characters(std::string_view text) override {
+        if (text.empty())
+            fail("an empty piece of text");
+        text_.assign(text);
+    }
+    void endElement(const XMLElement& element) override {
+        if (open.empty() || open.back() != element.name())
+            fail("an end without its start");
+        else
+            open.pop_back();
+    }
+
+private:
+    void fail(const char* what) {
+        if (!problem)
+            problem = what;
+    }
+    std::string text_;
+};
+
+// The reference for lenient UTF-8: well-formed sequences as in the Unicode
+// standard's table of them, one U+FFFD for each maximal ill-formed
+// subsequence (the longest prefix of a well-formed sequence, or one byte).
+QString referenceUTF8(QByteArrayView bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            out.append(QChar(c));
+            ++i;
+            continue;
+        }
+        int trailing = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        char32_t scalar = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            trailing = 1;
+            scalar = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            trailing = 2;
+            scalar = c & 0x0F;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            trailing = 3;
+            scalar = c & 0x07;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out.append(QChar(0xFFFD));
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        int read = 0;
+        while (read < trailing && j < n && b[j] >= low && b[j] <= high) {
+            scalar = scalar << 6 | (b[j] & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+            ++j;
+            ++read;
+        }
+        if (read == trailing && scalar >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(scalar)));
+            out.append(QChar(QChar::lowSurrogate(scalar)));
+        } else if (read == trailing) {
+            out.append(QChar(char16_t(scalar)));
+        } else {
+            out.append(QChar(0xFFFD));
+        }
+        i = j;
+    }
+    return out;
+}
+
+const std::array<Target, 5>& allTargets() {
+    static const std::array<Target, 5> list = {{
+        {"zip", &zipReader},
+        {"xml", &xmlEvents},
+        {"docx", &docxReader},
+        {"plaintext", &plainText},
+        {"utf8", &utf8String},
+    }};
+    return list;
+}
+
+} // namespace
+
+std::span<const Target> targets() {
+    return allTargets();
+}
+
+const Target* target(std::string_view name) {
+    for (const Target& t : allTargets())
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+Problem zipReader(QByteArrayView input) {
+    try {
+        QList<ZipReader::Entry> entries;
+        try {
+            entries = ZipReader::entries(input);
+        } catch (const ZipReader::Failure& f) {
+            return badSentence(f.message());
+        }
+        for (const ZipReader::Entry& entry : entries) {
+            if (!entry.budget)
+                return "a listed entry without its package's budget";
+            try {
+                const QByteArray contents = ZipReader::extract(entry, input);
+                if (quint64(contents.size()) != entry.size)
+                    return "extracted " + std::to_string(contents.size()) + " bytes of " +
+                           utf8(entry.path) + ", declared " + std::to_string(entry.size);
+            } catch (const ZipReader::Failure& f) {
+                if (Problem p = badSentence(f.message()))
+                    return p;
+            }
+        }
+        // Look-ups that ignore case, and one that may find nothing; the reads
+        // spend the same budget, which by now may refuse them.
+        const QString paths[] = {entries.isEmpty() ? QString() : entries.first().path,
+                                 QStringLiteral("word/document.xml")};
+        for (const QString& path : paths) {
+            try {
+                ZipReader::read(text::uppercased(path), input, entries);
+            } catch (const ZipReader::Failure& f) {
+                if (Problem p = badSentence(f.message()))
+                    return p;
+            }
+        }
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem xmlEvents(QByteArrayView input) {
+    try {
+        CheckingHandler handler;
+        bool failed = false;
+        try {
+            parseXML(input, handler);
+        } catch (const XMLParseError& e) {
+            failed = true;
+            if (e.description().isEmpty())
+                return "a parse error without a description";
+        }
+        if (handler.problem)
+            return handler.problem;
+        if (!failed && !handler.open.empty())
+            return "a part parsed without error left elements open";
+
+        // The workbook readers' adapter: whole texts at the ends, one
+        // sentence for a malformed part.
+        std::vector<std::string> open;
+        Problem problem;
+        try {
+            parseXML(
+                input,
+                [&](std::string_view localName, const XMLElement&) {
+                    open.emplace_back(localName);
+                },
+                [&](std::string_view localName, std::string_view text) {
+                    const std::string kept(text);
+                    if (open.empty() || open.back() != localName) {
+                        if (!problem)
+                            problem = "an end call without its start call";
+                        return;
+                    }
+                    open.pop_back();
+                });
+        } catch (const ReadError& e) {
+            if (!e.message().startsWith(QStringLiteral("Part of the workbook couldn’t be read (")))
+                return "a workbook part refused with another sentence: " + utf8(e.message());
+            if (Problem p = badSentence(e.message()))
+                return p;
+        }
+        if (problem)
+            return problem;
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem docxReader(QByteArrayView input) {
+    try {
+        const ExtractedDocument doc = DocxReader::read(input, documentName());
+        if (Problem p = badDocument(doc, SourceFormat::docx))
+            return p;
+        for (const Block& b : doc.blocks)
+            if (text::trimmedWhitespaceAndNewlines(b.text).size() != b.text.size())
+                return "block " + std::to_string(b.id) + " is not trimmed";
+    } catch (const ReadError& e) {
+        if (!e.message().startsWith(QStringLiteral("“") + documentName() + QStringLiteral("”")))
+            return "a refusal that does not name the document: " + utf8(e.message());
+        return badSentence(e.message());
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem plainText(QByteArrayView input) {
+    try {
+        const ExtractedDocument doc = DocumentReader::readPlainText(input, documentName());
+        if (Problem p = badDocument(doc, SourceFormat::text))
+            return p;
+        if (doc.pageCountIsEstimate || !doc.notes.isEmpty())
+            return "plain text with an estimate or notes";
+        const std::optional<QString> strict = text::strictUTF8String(input);
+        const QString decoded = strict ? *strict : text::utf8String(input);
+        if (doc.pageCount != 1 + decoded.count(u'\f'))
+            return "a page count that is not 1 + the form feeds";
+        int page = 1;
+        for (const Block& b : doc.blocks) {
+            if (b.paragraph != b.id + 1 || b.kind != BlockKind::paragraph())
+                return "block " + std::to_string(b.id) + " is no numbered paragraph";
+            if (b.page < page)
+                return "block " + std::to_string(b.id) + " goes back a page";
+            page = b.page;
+            if (text::trimmedSpacesAndTabs(b.text).size() != b.text.size())
+                return "block " + std::to_string(b.id) + " is not trimmed";
+            for (const QChar c : b.text)
+                if (text::isLineBreak(c.unicode()))
+                    return "block " + std::to_string(b.id) + " holds a line break";
+        }
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem utf8String(QByteArrayView input) {
+    try {
+        const QString lenient = text::utf8String(input);
+        const QString expected = referenceUTF8(input);
+        if (lenient != expected)
+            return "lenient UTF-8 differs from the reference (" + std::to_string(lenient.size()) +
+                   " against " + std::to_string(expected.size()) + " code units)";
+        // Bytes are well-formed exactly when their decoding encodes back to them.
+        const bool wellFormed = expected.toUtf8() == input;
+        const std::optional<QString> strict = text::strictUTF8String(input);
+        if (strict.has_value() != wellFormed)
+            return wellFormed ? "strict UTF-8 refused well-formed bytes"
+                              : "strict UTF-8 accepted ill-formed bytes";
+        if (strict && *strict != lenient)
+            return "strict and lenient UTF-8 differ on well-formed bytes";
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumet::Fuzz

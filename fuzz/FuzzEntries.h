@@ -1,0 +1,44 @@
+#pragma once
+
+// The entry points shared by the libFuzzer targets and the corpus replay
+// test: each runs one input through a reader and checks what came back. A
+// reader may refuse an input, but only with its own error type and a
+// sentence; a result must keep the promises of its type. Crashes, leaks and
+// undefined behaviour are the sanitizers' to catch.
+
+#include <QByteArrayView>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vellumet::Fuzz {
+
+// What an entry found wrong with one input; none when the reader behaved.
+using Problem = std::optional<std::string>;
+
+struct Target {
+    const char* name; // the folder of its inputs: fuzz/corpus/<name>, fuzz/regressions/<name>
+    Problem (*run)(QByteArrayView input);
+};
+
+// Every target, in a fixed order.
+std::span<const Target> targets();
+// The target called `name`, or null.
+const Target* target(std::string_view name);
+
+// Lists the archive's directory, extracts every entry and looks up a part by
+// its path.
+Problem zipReader(QByteArrayView input);
+// Runs the input as one XML part through the event reader, and through the
+// workbook readers' events.
+Problem xmlEvents(QByteArrayView input);
+// Reads the input as a Word package.
+Problem docxReader(QByteArrayView input);
+// Reads the input as the bytes of a plain-text file.
+Problem plainText(QByteArrayView input);
+// Decodes the input as lenient and as strict UTF-8, against a plain
+// reference decoder.
+Problem utf8String(QByteArrayView input);
+
+} // namespace vellumet::Fuzz

@@ -1,0 +1,265 @@
+// Writes the first inputs of every fuzz target into <folder>/<target>/, made
+// from the test suite's fixtures with the system's own ZIP writer. Fuzzing
+// grows them and `-merge=1` keeps what adds coverage; the result is the
+// committed corpus (see fuzz/README.md).
+//
+//   fuzz_seeds <folder>
+
+#include "zip/CRC32.h"
+#include "zip/ZipWriter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <cstdio>
+#include <utility>
+
+using namespace vellumet;
+
+namespace {
+
+using Files = QList<std::pair<QString, QByteArray>>;
+
+// Little-endian bytes for archives the writer would never make.
+struct Bytes {
+    QByteArray data;
+    Bytes& u16(quint16 v) {
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+        return *this;
+    }
+    Bytes& u32(quint32 v) { return u16(quint16(v)).u16(quint16(v >> 16)); }
+    Bytes& u64(quint64 v) { return u32(quint32(v)).u32(quint32(v >> 32)); }
+    Bytes& raw(QByteArrayView b) {
+        data.append(b);
+        return *this;
+    }
+};
+
+quint32 crcOf(QByteArrayView b) {
+    quint32 crc = 0;
+    crc32Update(b, crc);
+    return crc;
+}
+
+QByteArray documentXML(const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
+           body + "<w:sectPr/></w:body></w:document>";
+}
+
+QByteArray headerXML(const QByteArray& body, const char* root) {
+    return QByteArray("<w:") + root +
+           " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + body +
+           "</w:" + root + ">";
+}
+
+QByteArray paragraph(const QByteArray& text) {
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+QByteArray utf16LE(const QString& s) {
+    QByteArray b("\xFF\xFE", 2);
+    for (const QChar c : s)
+        b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return b;
+}
+
+// Body snippets of the Word reader's tests: runs, breaks, tracked changes,
+// text boxes, styles, lists, tables and page breaks.
+const QList<QByteArray>& bodies() {
+    static const QList<QByteArray> list = {
+        R"(<w:p><w:r><w:t xml:space="preserve">  R&amp;D costs </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>&#8364;5</w:t></w:r><w:r><w:t><![CDATA[ <ok>]]></w:t></w:r></w:p>)",
+        R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t><w:ptab w:relativeTo="margin"/><w:t>f</w:t></w:r></w:p>)",
+        R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> </w:t><w:tab/></w:r></w:p><w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>x</w:t></w:r></w:p>)",
+        R"(<w:p><w:r><w:t xml:space="preserve">Keep </w:t></w:r><w:ins><w:r><w:t>new</w:t></w:r></w:ins><w:del><w:r><w:delText>old</w:delText></w:r></w:del></w:p><w:p><w:del><w:r><w:t>gone</w:t></w:r></w:del></w:p>)",
+        R"(<w:p><w:moveFrom><w:r><w:t>Moved</w:t></w:r></w:moveFrom><w:r><w:t>Stay</w:t></w:r></w:p><w:p><w:moveTo><w:r><w:t>Moved</w:t></w:r></w:moveTo></w:p>)",
+        R"(<w:p><w:r><w:t>Anchor</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><w:txbxContent><w:p><w:r><w:t>Box</w:t></w:r></w:p></w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent><w:p><w:r><w:t>Box</w:t></w:r></w:p></w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>)",
+        R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="TITLE"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="ListParagraph"/></w:pPr><w:r><w:t>e</w:t></w:r></w:p><w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>f</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val="LIST\xC3\x89"/></w:pPr><w:r><w:t>j</w:t></w:r></w:p>)",
+        R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Outer</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>in1</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>A2</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>Between</w:t></w:r></w:p>)",
+        R"(<w:p><w:r><w:t>one</w:t><w:br w:type="page"/><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:pageBreakBefore w:val="off"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:lastRenderedPageBreak/><w:t>d</w:t></w:r></w:p><w:p><w:r><w:lastRenderedPageBreak/><w:t>b</w:t></w:r></w:p>)",
+        R"(<w:p><w:r><w:t>a</w:t></w:r><w:del><w:r><w:br w:type="page"/></w:r></w:del><w:r><w:t>b</w:t></w:r></w:p><w:p><w:del><w:moveFrom></w:moveFrom><w:r><w:t>x</w:t></w:r></w:del><w:r><w:t>y</w:t></w:r></w:p>)",
+    };
+    return list;
+}
+
+QByteArray appXML(const QByteArray& pages) {
+    return "<?xml version=\"1.0\"?><Properties><Template>Normal.dotm</Template><Pages>" + pages +
+           "</Pages><Words>3</Words></Properties>";
+}
+
+Files packages() {
+    Files out;
+    for (qsizetype i = 0; i < bodies().size(); ++i) {
+        Files parts = {{QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")},
+                       {QStringLiteral("word/document.xml"), documentXML(bodies()[i])}};
+        if (i % 3 == 0)
+            parts.append({QStringLiteral("docProps/app.xml"), appXML(QByteArray::number(i))});
+        if (i % 2 == 0) {
+            parts.append({QStringLiteral("word/header1.xml"),
+                          headerXML(paragraph("Company") + paragraph("Caf\xC3\xA9"), "hdr")});
+            parts.append(
+                {QStringLiteral("word/footer2.xml"),
+                 headerXML("<w:tbl><w:tr><w:tc>" + paragraph("Cell") + "</w:tc></w:tr></w:tbl>",
+                           "ftr")});
+        }
+        out.append({QStringLiteral("package%1.docx").arg(i), ZipWriter::archive(parts)});
+    }
+    const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY secret "
+                               "SYSTEM \"file:///etc/passwd\">]><w:document><w:body>" +
+                               paragraph("See &secret;") + "</w:body></w:document>";
+    out.append({QStringLiteral("names.docx"),
+                ZipWriter::archive({{QStringLiteral("Word/Document.XML"), doctype},
+                                    {QStringLiteral("word/header1/../../evil.xml"),
+                                     headerXML(paragraph("Inside"), "hdr")},
+                                    {QStringLiteral("word/header3.xml"),
+                                     "<w:hdr><w:p><w:r><w:t>Three</w:t></w:r></w:p><w:p>"}})});
+    return out;
+}
+
+Files archives() {
+    Files out;
+    out.append({QStringLiteral("empty.zip"), ZipWriter::archive({})});
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "<w:p><w:r><w:t>The quick brown fox " + QByteArray::number(i % 7) +
+                "</w:t></w:r></w:p>\n";
+    out.append({QStringLiteral("mixed.zip"),
+                ZipWriter::archive(
+                    {{QStringLiteral("[Content_Types].xml"), text},
+                     {QStringLiteral("empty.txt"), QByteArray()},
+                     {QStringLiteral("word/\u00DCn\u00EFc\u00F6d\u00E9.xml"), QByteArray("x")},
+                     {QStringLiteral("../outside.txt"), QByteArray("out")}})});
+
+    // ZIP64: a record and locator, an extra block before the ZIP64 one, and
+    // an entry whose compressed size finds no room and keeps its marker.
+    const QByteArray contents = "zip64 contents";
+    Bytes z;
+    z.u32(0x04034B50).u16(45).u16(0x0800).u16(0).u16(0).u16(0x5B21);
+    z.u32(crcOf(contents)).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(0).raw("big.txt");
+    z.raw(contents);
+    const quint64 directory = quint64(z.data.size());
+    Bytes extra;
+    extra.u16(0x5455).u16(5).raw("\x01\x02\x03\x04\x05").u16(0x0001).u16(24);
+    extra.u64(quint64(contents.size())).u64(quint64(contents.size())).u64(0);
+    z.u32(0x02014B50).u16(45).u16(45).u16(0x0800).u16(0).u16(0).u16(0x5B21);
+    z.u32(crcOf(contents)).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(quint16(extra.data.size()));
+    z.u16(0).u16(0).u16(0).u32(0).u32(0xFFFFFFFF).raw("big.txt").raw(extra.data);
+    const quint64 directorySize = quint64(z.data.size()) - directory;
+    const quint64 record = quint64(z.data.size());
+    z.u32(0x06064B50).u64(44).u16(45).u16(45).u32(0).u32(0).u64(1).u64(1);
+    z.u64(directorySize).u64(directory);
+    z.u32(0x07064B50).u32(0).u64(record).u32(1);
+    z.u32(0x06054B50).u16(0).u16(0).u16(0xFFFF).u16(0xFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(0);
+    out.append({QStringLiteral("zip64.zip"), z.data});
+
+    // Three entries over one deflated stream.
+    const std::optional<QByteArray> deflated = ZipWriter::deflate(text);
+    Bytes o;
+    o.u32(0x04034B50).u16(20).u16(0x0800).u16(8).u16(0).u16(0x5B21);
+    o.u32(crcOf(text)).u32(quint32(deflated->size())).u32(quint32(text.size())).u16(1).u16(0);
+    o.raw("s").raw(*deflated);
+    const quint32 start = quint32(o.data.size());
+    for (const char* name : {"one", "two", "three"}) {
+        o.u32(0x02014B50).u16(20).u16(20).u16(0x0800).u16(8).u16(0).u16(0x5B21);
+        o.u32(crcOf(text)).u32(quint32(deflated->size())).u32(quint32(text.size()));
+        o.u16(quint16(qstrlen(name))).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).raw(name);
+    }
+    o.u32(0x06054B50).u16(0).u16(0).u16(3).u16(3).u32(quint32(o.data.size()) - start).u32(start);
+    o.u16(0);
+    out.append({QStringLiteral("overlapping.zip"), o.data});
+    return out;
+}
+
+Files parts() {
+    Files out;
+    const QByteArray snippets[] = {
+        "<a><b/><c>x</c><d></d></a>",
+        "<c r=\"A1\" t='s' x:y=\"&lt;&amp;&#65;\"/>",
+        "<t>a &amp; b &lt;&gt;&quot;&apos; &#65;&#x42; &#xE9;&#x1F600;</t>",
+        "<a>\n  <b/>\t</a>",
+        "<p>a<b>b</b>c<i/>d</p>",
+        "<t>x<![CDATA[ y ]]>z<![CDATA[]]></t>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<a><!-- c --><?pi x?>t<!-- d -->u</a>",
+        "<t>a\r\nb\rc\nd</t><a v=\"x\ty\r\nz\"/>",
+        "\xEF\xBB\xBF<a>\xC3\xA9</a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+        "<w:hdr><w:p><w:t>Kept</w:t></w:p><w:p><w:t>Cut",
+        "<a><b/><c x=\"1",
+        "<a><!-- <b> --><c v=\"x>y\"/><![CDATA[<d>]]></e>",
+        "<!DOCTYPE a [<!ENTITY e \"<b>\">]><a><b/>",
+        "<!DOCTYPE t [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><t>&a;</t>",
+        "<!DOCTYPE t [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><t>&e;</t>",
+        "<!DOCTYPE t [<![IGNORE[<![IGNORE[]]>]]>]><t>x</t>",
+        QByteArray("<a><b>x</b>\0<c/></a>", 20),
+        "<sst><si><t>cut",
+        "<Properties><Pages>5</Pages></Properties>",
+    };
+    int n = 0;
+    for (const QByteArray& s : snippets)
+        out.append({QStringLiteral("part%1.xml").arg(n++), s});
+    out.append(
+        {QStringLiteral("utf16.xml"), utf16LE(QStringLiteral("<a b=\"\u00E9\">\u20AC</a>"))});
+    out.append({QStringLiteral("utf16-cut.xml"), utf16LE(QStringLiteral("<a>\u00E9<b></b></c>"))});
+    for (qsizetype i = 0; i < bodies().size(); i += 3)
+        out.append({QStringLiteral("document%1.xml").arg(i), documentXML(bodies()[i])});
+    return out;
+}
+
+Files texts() {
+    return {
+        {QStringLiteral("paragraphs.txt"), "First line\nsecond line\n\nThird line"},
+        {QStringLiteral("windows.txt"), "First line\r\nsecond line\r\n\r\nThird line\r\n"},
+        {QStringLiteral("pages.txt"), "One\n\n\f\n\nTwo\fThree\n\n\n\nA\fB"},
+        {QStringLiteral("carriage.txt"), "a\rb\rc \t \n   \n\xC2\xA0x\xE2\x80\xA8y\xC2\x85z"},
+        {QStringLiteral("latin1.txt"), "Caf\xE9 cr\xE8me"},
+        {QStringLiteral("bom.txt"), "\xEF\xBB\xBF"
+                                    "Caf\xC3\xA9 one\n\nTwo"},
+        {QStringLiteral("utf16.txt"), utf16LE(QStringLiteral("One\n\nTwo\f"))},
+    };
+}
+
+Files utf8() {
+    return {
+        {QStringLiteral("valid.bin"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+        {QStringLiteral("overlong.bin"), "\xC0\x80\xC1\xBF\xE0\x80\x80\xF0\x80\x80\x80"},
+        {QStringLiteral("surrogates.bin"), "\xED\xA0\x80\xED\xBF\xBF\xED\x9F\xBF"},
+        {QStringLiteral("beyond.bin"), "\xF4\x90\x80\x80\xF5\x80\xFF\xFE\xF4\x8F\xBF\xBF"},
+        {QStringLiteral("cut.bin"), "x\xE2\x82 \xF0\x9F\x98 \xC3"},
+        {QStringLiteral("continuations.bin"), "\x80\xBF\x80\xE1\x80\xE1\x80\x80"},
+    };
+}
+
+bool write(const QDir& root, const char* target, const Files& files) {
+    if (!root.mkpath(QString::fromLatin1(target)))
+        return false;
+    for (const auto& [name, bytes] : files) {
+        QFile f(root.filePath(QString::fromLatin1(target) + u'/' + name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    Files zips = archives();
+    zips.append(packages());
+    const bool ok = write(root, "zip", zips) && write(root, "docx", packages()) &&
+                    write(root, "xml", parts()) && write(root, "plaintext", texts()) &&
+                    write(root, "utf8", utf8());
+    if (!ok) {
+        std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,426 @@
+// Documents made to hurt the readers: zip bombs, cut and impossible archives,
+// part names that climb out, entity tricks, deep nesting and bad encodings.
+// Each must end in the reader's own sentence or in an ordinary result, and
+// none may cost more than the caps allow. Cases that the area tests already
+// hold (ZipTests, XmlTests, DocxReaderTests) are not repeated here.
+
+#include "TestPrinters.h"
+#include "document/DocumentReader.h"
+#include "docx/DocxReader.h"
+#include "xml/XMLLimits.h"
+#include "zip/CRC32.h"
+#include "zip/ZipLimits.h"
+#include "zip/ZipReader.h"
+#include "zip/ZipWriter.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace vellumet;
+
+namespace {
+
+const QString kName = QStringLiteral("Hostile.docx");
+
+// Little-endian bytes for archives the writer would never make.
+struct Bytes {
+    QByteArray data;
+
+    Bytes& u16(quint16 v) {
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+        return *this;
+    }
+    Bytes& u32(quint32 v) { return u16(quint16(v)).u16(quint16(v >> 16)); }
+    Bytes& u64(quint64 v) { return u32(quint32(v)).u32(quint32(v >> 32)); }
+    Bytes& raw(QByteArrayView b) {
+        data.append(b);
+        return *this;
+    }
+    quint32 size() const { return quint32(data.size()); }
+
+    Bytes& local(QByteArrayView name, quint16 method, quint32 crc, quint32 compressedSize,
+                 quint32 size) {
+        u32(0x04034B50).u16(20).u16(0x0800).u16(method).u16(0).u16(0x5B21);
+        u32(crc).u32(compressedSize).u32(size).u16(quint16(name.size())).u16(0);
+        return raw(name);
+    }
+    Bytes& central(QByteArrayView name, quint16 method, quint32 crc, quint32 compressedSize,
+                   quint32 size, quint32 offset, QByteArrayView extra = {}) {
+        u32(0x02014B50).u16(45).u16(45).u16(0x0800).u16(method).u16(0).u16(0x5B21);
+        u32(crc).u32(compressedSize).u32(size);
+        u16(quint16(name.size())).u16(quint16(extra.size())).u16(0);
+        u16(0).u16(0).u32(0).u32(offset);
+        return raw(name).raw(extra);
+    }
+    Bytes& end(quint16 total, quint32 directorySize, quint32 directoryOffset) {
+        u32(0x06054B50).u16(0).u16(0).u16(total).u16(total);
+        return u32(directorySize).u32(directoryOffset).u16(0);
+    }
+};
+
+quint32 crcOf(QByteArrayView b) {
+    quint32 crc = 0;
+    crc32Update(b, crc);
+    return crc;
+}
+
+QByteArray documentXML(const QByteArray& body, const QByteArray& doctype = {}) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + doctype +
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:body>" +
+           body + "</w:body></w:document>";
+}
+
+QByteArray paragraph(const QByteArray& text) {
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+QByteArray docx(const QByteArray& documentPart) {
+    return ZipWriter::archive({{QStringLiteral("word/document.xml"), documentPart}});
+}
+
+QByteArray utf16LE(QStringView s) {
+    QByteArray b("\xFF\xFE", 2);
+    for (const QChar c : s)
+        b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return b;
+}
+
+// --- Outcomes ---------------------------------------------------------------
+
+// What a read gave: the blocks' texts joined by " | ", or the sentence it
+// refused the document with.
+QString outcome(const std::function<ExtractedDocument()>& read) {
+    try {
+        QStringList texts;
+        for (const Block& b : read().blocks)
+            texts.append(b.text);
+        return QStringLiteral("blocks: ") + texts.join(QStringLiteral(" | "));
+    } catch (const MessageError& e) {
+        return e.message();
+    }
+}
+
+QString wordOutcome(const QByteArray& package) {
+    return outcome([&] { return DocxReader::read(package, kName); });
+}
+
+QString textOutcome(const QByteArray& bytes) {
+    return outcome([&] { return DocumentReader::readPlainText(bytes, QStringLiteral("a.txt")); });
+}
+
+// What the ZIP reader makes of an archive: every entry's contents, or the
+// sentence of the first failure.
+QString zipOutcome(const QByteArray& archive) {
+    try {
+        QStringList contents;
+        for (const ZipReader::Entry& e : ZipReader::entries(archive))
+            contents.append(QString::fromUtf8(ZipReader::extract(e, archive)));
+        return QStringLiteral("read: ") + contents.join(QStringLiteral(" | "));
+    } catch (const ZipReader::Failure& f) {
+        return f.message();
+    }
+}
+
+QString quoted(const QString& s) {
+    return QStringLiteral("“") + s + QStringLiteral("”");
+}
+QString notAPackage() {
+    return quoted(kName) +
+           QStringLiteral(" isn’t a Word document that can be read (it isn’t a .docx zip).");
+}
+QString noDocumentText() {
+    return quoted(kName) +
+           QStringLiteral(" has no document text (word/document.xml is missing or damaged).");
+}
+QString damagedXML() {
+    return quoted(kName) + QStringLiteral(" couldn’t be read (its XML is damaged).");
+}
+QString entryDamaged(const char* path) {
+    return quoted(QString::fromUtf8(path)) + QStringLiteral(" is damaged.");
+}
+
+// --- Archives -----------------------------------------------------------------
+
+// The body and four header parts, all but the body over one DEFLATE stream
+// that declares the largest honest size but is invalid from its first bit:
+// each extraction costs the budget its declared size, never the memory.
+QByteArray overlappingHeaders() {
+    const QByteArray body = documentXML(paragraph("Body"));
+    const quint32 declared = quint32(ZipLimits::maxEntrySize);
+    const quint32 compressed = quint32(ZipLimits::maxEntrySize / ZipLimits::maxDeflateRatio + 1);
+    Bytes w;
+    w.local("word/document.xml", 0, crcOf(body), body.size(), body.size()).raw(body);
+    const quint32 bomb = w.size();
+    w.local("bomb", 8, 0, compressed, declared).raw(QByteArray(qsizetype(compressed), '\xFF'));
+    const quint32 directory = w.size();
+    w.central("word/document.xml", 0, crcOf(body), body.size(), body.size(), 0);
+    for (const char* name :
+         {"word/header1.xml", "word/header2.xml", "word/header3.xml", "word/footer1.xml"})
+        w.central(name, 8, 0, compressed, declared, bomb);
+    w.end(5, w.size() - directory, directory);
+    return w.data;
+}
+
+// A package whose document part's central record declares `size` bytes.
+QByteArray documentDeclaring(qint64 sizeChange) {
+    const QByteArray body = documentXML(paragraph("Body"));
+    const QByteArray deflated = *ZipWriter::deflate(body);
+    const quint32 declared = quint32(body.size() + sizeChange);
+    Bytes w;
+    w.local("word/document.xml", 8, crcOf(body), deflated.size(), declared).raw(deflated);
+    const quint32 directory = w.size();
+    w.central("word/document.xml", 8, crcOf(body), deflated.size(), declared, 0);
+    w.end(1, w.size() - directory, directory);
+    return w.data;
+}
+
+// A stored "a.txt" holding "hello", listed through a ZIP64 record. Fields
+// left out are the archive's true ones; with an extra field, the central
+// header's sizes and offset are markers that it resolves.
+struct Zip64 {
+    std::optional<quint64> total = {};
+    std::optional<quint64> directorySize = {};
+    std::optional<quint64> directoryOffset = {};
+    QByteArray extra = {};
+};
+
+QByteArray zip64Archive(const Zip64& z) {
+    const quint32 marker = 0xFFFFFFFF;
+    const bool marked = !z.extra.isEmpty();
+    Bytes w;
+    w.local("a.txt", 0, crcOf("hello"), 5, 5).raw("hello");
+    const quint64 directory = w.size();
+    w.central("a.txt", 0, crcOf("hello"), marked ? marker : 5, marked ? marker : 5,
+              marked ? marker : 0, z.extra);
+    const quint64 directorySize = w.size() - directory;
+    const quint64 record = w.size();
+    const quint64 total = z.total.value_or(1);
+    w.u32(0x06064B50).u64(44).u16(45).u16(45).u32(0).u32(0).u64(total).u64(total);
+    w.u64(z.directorySize.value_or(directorySize)).u64(z.directoryOffset.value_or(directory));
+    w.u32(0x07064B50).u32(0).u64(record).u32(1);
+    w.end(0xFFFF, marker, marker);
+    return w.data;
+}
+
+// The ZIP64 extra field giving the size, the compressed size and the offset.
+QByteArray zip64Extra(quint64 size, quint64 compressedSize, quint64 offset) {
+    return Bytes().u16(0x0001).u16(24).u64(size).u64(compressedSize).u64(offset).data;
+}
+
+QByteArray smallPackage() {
+    return ZipWriter::archive(
+        {{QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")},
+         {QStringLiteral("word/document.xml"), documentXML(paragraph("One") + paragraph("Two"))},
+         {QStringLiteral("word/header1.xml"),
+          QByteArray("<w:hdr>") + paragraph("Head") + QByteArray("</w:hdr>")}});
+}
+
+// --- Markup -------------------------------------------------------------------
+
+QByteArray nested(const char* open, const char* inner, const char* close, int depth) {
+    return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+QByteArray laughs() {
+    QByteArray d = "<!DOCTYPE w:document [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i <= 9; ++i)
+        d += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+             ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    return d + "]>";
+}
+
+// --- The table ------------------------------------------------------------------
+
+struct Hostile {
+    const char* name;
+    std::function<QString()> outcome;
+    QString expected;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) {
+    *os << h.name;
+}
+
+const QString kReplacement(QChar(0xFFFD));
+
+// The text with every @ a NUL.
+QString withNuls(const char* text) {
+    return QString::fromLatin1(text).replace(u'@', QChar(0));
+}
+
+const Hostile kHostile[] = {
+    // Zip bombs.
+    {"OverlappingPartsShareOneBudget", [] { return wordOutcome(overlappingHeaders()); },
+     "blocks: Body"},
+    {"PartLongerThanDeclared", [] { return wordOutcome(documentDeclaring(-1)); }, noDocumentText()},
+    {"PartShorterThanDeclared", [] { return wordOutcome(documentDeclaring(+1000)); },
+     noDocumentText()},
+    {"HighRatioWhiteSpace",
+     [] {
+         return wordOutcome(
+             docx(documentXML(QByteArray(32 * 1024 * 1024, ' ') + paragraph("End"))));
+     },
+     "blocks: End"},
+    {"HighRatioPackedMarkup",
+     [] {
+         const int elements = int(XMLLimits::maxTreeBytes / XMLLimits::nodeBytes);
+         return wordOutcome(docx(documentXML(QByteArray("<a/>").repeated(elements))));
+     },
+     damagedXML()},
+
+    // Truncated and mangled archives.
+    {"CutInTheMiddle", [] { return wordOutcome(smallPackage().left(smallPackage().size() / 2)); },
+     notAPackage()},
+    {"LastByteMissing", [] { return wordOutcome(smallPackage().chopped(1)); }, notAPackage()},
+    {"FirstBytesMissing", [] { return wordOutcome(smallPackage().sliced(30)); }, notAPackage()},
+    {"DataLostBeforeTheDirectory",
+     [] {
+         QByteArray p = smallPackage();
+         return wordOutcome(p.remove(40, 20));
+     },
+     notAPackage()},
+    {"DirectoryWithoutItsData",
+     [] {
+         // Everything before the central directory zeroed.
+         QByteArray p = smallPackage();
+         const qsizetype directory = p.indexOf(QByteArrayView("PK\x01\x02", 4));
+         p.replace(0, directory, QByteArray(directory, '\0'));
+         return wordOutcome(p);
+     },
+     noDocumentText()},
+
+    // ZIP64 records and fields no archive can have.
+    {"Zip64EntryCountHuge", [] { return zipOutcome(zip64Archive({.total = ~0ull})); },
+     "The file’s directory is damaged."},
+    {"Zip64DirectoryOffsetHuge",
+     [] { return zipOutcome(zip64Archive({.directoryOffset = ~0ull})); },
+     "The file is damaged (its directory is cut off)."},
+    {"Zip64DirectorySizeHuge", [] { return zipOutcome(zip64Archive({.directorySize = ~0ull})); },
+     "The file is damaged (its directory is cut off)."},
+    {"Zip64DirectoryWrapsAround",
+     [] { return zipOutcome(zip64Archive({.directorySize = 64, .directoryOffset = ~0ull - 15})); },
+     "The file is damaged (its directory is cut off)."},
+    {"Zip64EntrySizeHuge",
+     [] { return zipOutcome(zip64Archive({.extra = zip64Extra(~0ull, 5, 0)})); },
+     entryDamaged("a.txt")},
+    {"Zip64CompressedSizeHuge",
+     [] { return zipOutcome(zip64Archive({.extra = zip64Extra(5, ~0ull, 0)})); },
+     entryDamaged("a.txt")},
+    {"Zip64HeaderOffsetHuge",
+     [] { return zipOutcome(zip64Archive({.extra = zip64Extra(5, 5, ~0ull)})); },
+     entryDamaged("a.txt")},
+    {"Zip64SizesOfAnExabyte",
+     [] { return zipOutcome(zip64Archive({.extra = zip64Extra(1ull << 60, 1ull << 60, 0)})); },
+     entryDamaged("a.txt")},
+    {"Zip64ExtraBlockOverrunsItsField",
+     [] { return zipOutcome(zip64Archive({.extra = Bytes().u16(1).u16(0xFFFF).u64(5).data})); },
+     entryDamaged("a.txt")},
+    {"Zip64TrueValuesRead", [] { return zipOutcome(zip64Archive({.extra = zip64Extra(5, 5, 0)})); },
+     "read: hello"},
+
+    // Names are names: nothing outside the package, no path resolved.
+    {"AbsoluteAndBackslashNames",
+     [] {
+         const QByteArray part = documentXML(paragraph("Outside"));
+         return wordOutcome(ZipWriter::archive({{QStringLiteral("/word/document.xml"), part},
+                                                {QStringLiteral("word\\document.xml"), part},
+                                                {QStringLiteral("C:/word/document.xml"), part}}));
+     },
+     noDocumentText()},
+
+    // DOCTYPEs: entities are never expanded, fetched or followed.
+    {"EntityExpansionBomb",
+     [] { return wordOutcome(docx(documentXML(paragraph("&l9;"), laughs()))); }, "blocks: &l9;"},
+    {"RecursiveEntities",
+     [] {
+         return wordOutcome(
+             docx(documentXML(paragraph("&a; x"),
+                              "<!DOCTYPE w:document [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>")));
+     },
+     "blocks: &a; x"},
+    {"ExternalDTDAndParameterEntity",
+     [] {
+         return wordOutcome(docx(documentXML(
+             paragraph("kept"), "<!DOCTYPE w:document SYSTEM \"file:///etc/passwd\" [<!ENTITY % p "
+                                "SYSTEM \"http://127.0.0.1:9/p\"> %p;]>")));
+     },
+     "blocks: kept"},
+
+    // Deep nesting costs no stack.
+    {"ParagraphsNestedDeep",
+     [] {
+         return wordOutcome(docx(documentXML(nested("<w:p>", "<w:t>x</w:t>", "</w:p>", 100000))));
+     },
+     "blocks: x"},
+    {"TablesNestedDeep",
+     [] {
+         return wordOutcome(docx(documentXML(nested("<w:tbl><w:tr><w:tc>", paragraph("x").data(),
+                                                    "</w:tc></w:tr></w:tbl>", 100000))));
+     },
+     "blocks: x"},
+    {"DeletionsNestedDeep",
+     [] {
+         return wordOutcome(
+             docx(documentXML(paragraph("kept") + nested("<w:del>", "", "</w:del>", 100000))));
+     },
+     "blocks: kept"},
+    {"UnknownElementsNestedDeep",
+     [] {
+         return wordOutcome(
+             docx(documentXML(nested("<w:sdt>", paragraph("x").data(), "</w:sdt>", 100000))));
+     },
+     "blocks: x"},
+    {"DeepNestingCutShort",
+     [] {
+         return wordOutcome(docx("<w:document><w:body>" + QByteArray("<w:p>").repeated(100000)));
+     },
+     damagedXML()},
+
+    // Bad encodings.
+    {"InvalidUTF8InText",
+     [] {
+         return wordOutcome(docx(documentXML(paragraph("a\xFF"
+                                                       "b\xC3(\xED\xA0\x80"))));
+     },
+     "blocks: a" + kReplacement + "b" + kReplacement + "(" + kReplacement + kReplacement +
+         kReplacement},
+    {"UTF16DocumentWithLoneSurrogates",
+     [] {
+         const QString part = QStringLiteral("<w:document><w:body><w:p><w:r><w:t>a") +
+                              QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) +
+                              QStringLiteral("c</w:t></w:r></w:p></w:body></w:document>");
+         return wordOutcome(docx(utf16LE(part)));
+     },
+     "blocks: abc"},
+    {"UTF16DocumentCutInsideACodeUnit",
+     [] {
+         return wordOutcome(docx(utf16LE(u"<w:document><w:body><w:p><w:r><w:t>a</w:t></w:r>"
+                                         u"</w:p></w:body></w:document>")
+                                     .chopped(1)));
+     },
+     damagedXML()},
+    // A text file is UTF-8: UTF-16 reads as its bytes, NULs and all.
+    {"TextFileInUTF16", [] { return textOutcome(utf16LE(u"One\n\nTwo")); },
+     "blocks: " + kReplacement + kReplacement + withNuls("O@n@e@ @ @T@w@o@")},
+};
+
+class HostileDocuments : public testing::TestWithParam<Hostile> {};
+
+} // namespace
+
+TEST_P(HostileDocuments, EndInASentenceOrAnOrdinaryResult) {
+    EXPECT_EQ(GetParam().outcome(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileDocuments, testing::ValuesIn(kHostile),
+                         [](const testing::TestParamInfo<Hostile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(HostileDocuments, EveryCutOfAPackageIsRefused) {
+    const QByteArray package = smallPackage();
+    for (qsizetype length = 0; length < package.size(); ++length)
+        EXPECT_EQ(wordOutcome(package.left(length)), notAPackage()) << "cut at " << length;
+}

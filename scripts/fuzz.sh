@@ -71,6 +71,15 @@ dictionary() {
     esac
 }
 
+# The Word packages' corpus keeps only what adds edges: with hit counts too
+# it is ten times the size, for little more.
+mergeOptions() {
+    case "$1" in
+    docx) echo "-use_counters=0" ;;
+    *) echo "" ;;
+    esac
+}
+
 maxLength() {
     case "$1" in
     zip | docx) echo 16384 ;;
@@ -129,8 +138,8 @@ if [ "$merge" -eq 1 ]; then
         rm -rf "$merged"
         mkdir -p "$merged"
         # shellcheck disable=SC2046
-        "$build/fuzz/fuzz_$target" -merge=1 -rss_limit_mb=2048 -timeout=10 \
-            -max_len="$(maxLength "$target")" \
+        "$build/fuzz/fuzz_$target" -merge=1 $(mergeOptions "$target") \
+            -rss_limit_mb=2048 -timeout=10 -max_len="$(maxLength "$target")" \
             "$merged" $(inputs "$target") "$build/work/$target" \
             >"$build/logs/$target.merge.log" 2>&1
         rm -rf "fuzz/corpus/$target"

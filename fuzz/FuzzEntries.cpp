@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/DocumentReader.h"
 #include "docx/DocxReader.h"
+#include "pdf/PDFReader.h"
 #include "text/Text.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
@@ -63,10 +64,10 @@ Problem badDocument(const ExtractedDocument& doc, SourceFormat format) {
         if (b.paragraph < 1)
             return where + "a paragraph number below 1";
         if (b.ocr)
-            return where + "marked as recognised";
+            return where + "marked as recognized";
     }
     if (!doc.ocrPages.isEmpty())
-        return "recognised pages without recognition";
+        return "recognized pages without recognition";
     for (const QString& note : doc.notes)
         if (Problem p = badSentence(note))
             return "a note: " + *p;
@@ -177,11 +178,23 @@ QString referenceUTF8(QByteArrayView bytes) {
     return out;
 }
 
-const std::array<Target, 5>& allTargets() {
-    static const std::array<Target, 5> list = {{
+// Threads for a PDF's text layer: two, so that long documents take the
+// threaded path without a fuzzer taking the whole machine.
+constexpr int kPdfThreads = 2;
+
+// A refusal must name the document.
+Problem unnamed(const ReadError& e) {
+    if (!e.message().startsWith(QStringLiteral("“") + documentName() + QStringLiteral("”")))
+        return "a refusal that does not name the document: " + utf8(e.message());
+    return badSentence(e.message());
+}
+
+const std::array<Target, 6>& allTargets() {
+    static const std::array<Target, 6> list = {{
         {"zip", &zipReader},
         {"xml", &xmlEvents},
         {"docx", &docxReader},
+        {"pdf", &pdfReader},
         {"plaintext", &plainText},
         {"utf8", &utf8String},
     }};
@@ -298,9 +311,47 @@ Problem docxReader(QByteArrayView input) {
             if (text::trimmedWhitespaceAndNewlines(b.text).size() != b.text.size())
                 return "block " + std::to_string(b.id) + " is not trimmed";
     } catch (const ReadError& e) {
-        if (!e.message().startsWith(QStringLiteral("“") + documentName() + QStringLiteral("”")))
-            return "a refusal that does not name the document: " + utf8(e.message());
-        return badSentence(e.message());
+        return unnamed(e);
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem pdfReader(QByteArrayView input) {
+    try {
+        const ExtractedDocument doc = PDFReader::read(
+            input, documentName(), false, &OCRKit::OCRReader::plainPerform, kPdfThreads);
+        if (Problem p = badDocument(doc, SourceFormat::pdf))
+            return p;
+        if (doc.pageCountIsEstimate || doc.notes.size() > 1)
+            return "a PDF with an estimated page count or several notes";
+        // Body paragraphs, headers and footers are numbered through the
+        // document, each kind on its own.
+        int bodies = 0, headers = 0, footers = 0;
+        for (const Block& b : doc.blocks) {
+            const std::string where = "block " + std::to_string(b.id) + ": ";
+            int expected = 0;
+            switch (b.kind.kind) {
+            case BlockKind::Case::paragraph:
+                expected = ++bodies;
+                break;
+            case BlockKind::Case::header:
+                expected = ++headers;
+                break;
+            case BlockKind::Case::footer:
+                expected = ++footers;
+                break;
+            default:
+                return where + "a kind no PDF yields";
+            }
+            if (b.paragraph != expected)
+                return where + "numbered out of turn";
+            if (text::trimmedSpacesAndTabs(b.text).size() != b.text.size())
+                return where + "not trimmed";
+        }
+    } catch (const ReadError& e) {
+        return unnamed(e);
     } catch (const std::exception& e) {
         return unexpected(e);
     }

@@ -35,6 +35,8 @@ Problem zipReader(QByteArrayView input);
 Problem xmlEvents(QByteArrayView input);
 // Reads the input as a Word package.
 Problem docxReader(QByteArrayView input);
+// Reads the input as a PDF's text layer, without recognition.
+Problem pdfReader(QByteArrayView input);
 // Reads the input as the bytes of a plain-text file.
 Problem plainText(QByteArrayView input);
 // Decodes the input as lenient and as strict UTF-8, against a plain

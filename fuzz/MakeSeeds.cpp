@@ -1,17 +1,26 @@
 // Writes the first inputs of every fuzz target into <folder>/<target>/, made
-// from the test suite's fixtures with the system's own ZIP writer. Fuzzing
-// grows them and `-merge=1` keeps what adds coverage; the result is the
-// committed corpus (see fuzz/README.md).
+// from the sample documents, the test suite's fixtures and the system's own
+// writers (ZIP, Word, PDF report). Fuzzing grows them and `-merge=1` keeps
+// what adds coverage; the result is the committed corpus (see fuzz/README.md).
 //
 //   fuzz_seeds <folder>
 
+#include "compare/Comparer.h"
+#include "docx/DocxReader.h"
+#include "redline/Exporter.h"
+#include "samples/Samples.h"
 #include "zip/CRC32.h"
+#include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QList>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QString>
 #include <cstdio>
 #include <utility>
@@ -119,6 +128,132 @@ Files packages() {
     return out;
 }
 
+// The sample agreement's two versions, the long schedule, and the Word
+// redline of the agreement's comparison.
+Files samples() {
+    const Comparison comparison = Comparer::compare(
+        DocxReader::read(Samples::oldDocx(), Samples::oldName()),
+        DocxReader::read(Samples::newDocx(), Samples::newName()), CompareOptions());
+    return {
+        {QStringLiteral("sample-old.docx"), Samples::oldDocx()},
+        {QStringLiteral("sample-new.docx"), Samples::newDocx()},
+        {QStringLiteral("sample-long.docx"), Samples::longDocx()},
+        {QStringLiteral("sample-redline.docx"), Exporter::docx(comparison)},
+    };
+}
+
+// A PDF written by hand from its objects (numbered from 1), with a correct
+// cross-reference table.
+QByteArray handPdf(const QList<QByteArray>& objects) {
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// `pages` pages with the given box, each showing `content` in Helvetica.
+QByteArray pagesWithBox(const QByteArray& mediaBox, const QByteArray& content, int pages = 1) {
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(5 + i) + " 0 R ";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int i = 0; i < pages; ++i)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+                       " /Resources << /Font << /F1 4 0 R >> >> /Contents 3 0 R >>");
+    return handPdf(objects);
+}
+
+// Two pages drawn by the platform's PDF writer: a header, paragraphs with a
+// hyphenated line break, a short closing line, and a footer.
+QByteArray drawnPdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(QPointF(72, 30), QStringLiteral("Quarterly report"));
+        painter.drawText(QPointF(72, 120), QStringLiteral("The committee met to review the exam-"));
+        painter.drawText(QPointF(72, 134), QStringLiteral("ple of Jean-"));
+        painter.drawText(QPointF(72, 148), QStringLiteral("Luc and the 2020-"));
+        painter.drawText(QPointF(72, 162), QStringLiteral("end figures."));
+        painter.drawText(QPointF(72, 200),
+                         QStringLiteral("A new paragraph \u00E9\u00A0after a gap."));
+        painter.drawText(QPointF(300, 770), QString::number(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+Files pdfs(const QString& fixtures) {
+    const QByteArray hello = "BT /F1 12 Tf 20 50 Td (Hello) Tj 0 -14 Td (world and more) Tj ET";
+    // The drawn page's lines in Helvetica, which is not embedded: the same
+    // paragraphs, hyphens and bands in a tenth of the bytes.
+    const QByteArray lines = "BT /F1 11 Tf 72 762 Td (Quarterly report) Tj 0 -90 Td "
+                             "(The committee met to review the exam-) Tj 0 -14 Td "
+                             "(ple of Jean-) Tj 0 -14 Td (Luc and the 2020-) Tj 0 -14 Td "
+                             "(end figures.) Tj 0 -38 Td (A new paragraph after a gap.) Tj "
+                             "228 -570 Td (1) Tj ET";
+    // Forty lines of mixed sizes and lengths down one page, some short and
+    // closing a sentence in each way, so the line statistics have a spread.
+    QByteArray column = "BT 72 760 Td";
+    const char* endings[] = {".", "!", "?", ":", ";", ",", "-", ""};
+    for (int i = 0; i < 40; ++i) {
+        const int size = 8 + (i * 7) % 9;
+        column += " /F1 " + QByteArray::number(size) + " Tf 0 -" +
+                  QByteArray::number(size + (i % 5 == 0 ? 12 : 3)) + " Td (" +
+                  QByteArray("Line of text ").repeated(1 + (i * 5) % 4) + QByteArray::number(i) +
+                  endings[i % 8] + ") Tj";
+    }
+    column += " ET";
+    Files out = {
+        {QStringLiteral("drawn.pdf"), drawnPdf()},
+        {QStringLiteral("column.pdf"), pagesWithBox("[0 0 612 792]", column)},
+        {QStringLiteral("paragraphs.pdf"), pagesWithBox("[0 0 612 792]", lines, 2)},
+        {QStringLiteral("letter.pdf"), pagesWithBox("[0 0 612 792]", hello)},
+        {QStringLiteral("enormous-box.pdf"), pagesWithBox("[0 0 1000000000 1000000000]", hello)},
+        {QStringLiteral("upside-down-box.pdf"), pagesWithBox("[0 792 612 0]", hello)},
+        {QStringLiteral("empty-box.pdf"), pagesWithBox("[0 0 0 0]", hello)},
+        {QStringLiteral("many-pages.pdf"), pagesWithBox("[0 0 612 792]", hello, 20)},
+        {QStringLiteral("self-containing-tree.pdf"),
+         handPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"})},
+        {QStringLiteral("no-pages.pdf"), handPdf({"<< /Type /Catalog >>"})},
+    };
+    const Comparison comparison = Comparer::compare(
+        DocxReader::read(Samples::oldDocx(), Samples::oldName()),
+        DocxReader::read(Samples::newDocx(), Samples::newName()), CompareOptions());
+    out.append({QStringLiteral("sample-report.pdf"), Exporter::reportPDF(comparison)});
+    QFile locked(fixtures + QStringLiteral("/locked.pdf"));
+    if (locked.open(QIODevice::ReadOnly))
+        out.append({QStringLiteral("locked.pdf"), locked.readAll()});
+    return out;
+}
+
 Files archives() {
     Files out;
     out.append({QStringLiteral("empty.zip"), ZipWriter::archive({})});
@@ -206,6 +341,10 @@ Files parts() {
     out.append({QStringLiteral("utf16-cut.xml"), utf16LE(QStringLiteral("<a>\u00E9<b></b></c>"))});
     for (qsizetype i = 0; i < bodies().size(); i += 3)
         out.append({QStringLiteral("document%1.xml").arg(i), documentXML(bodies()[i])});
+    const std::optional<QByteArray> sample =
+        ZipReader::read(QStringLiteral("word/document.xml"), Samples::newDocx());
+    if (sample)
+        out.append({QStringLiteral("sample-document.xml"), *sample});
     return out;
 }
 
@@ -251,12 +390,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
+    // Fonts for the PDF writers, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QDir root(QString::fromLocal8Bit(argv[1]));
+    Files words = packages();
+    words.append(samples());
     Files zips = archives();
-    zips.append(packages());
-    const bool ok = write(root, "zip", zips) && write(root, "docx", packages()) &&
-                    write(root, "xml", parts()) && write(root, "plaintext", texts()) &&
-                    write(root, "utf8", utf8());
+    zips.append(words);
+    const bool ok = write(root, "zip", zips) && write(root, "docx", words) &&
+                    write(root, "xml", parts()) &&
+                    write(root, "pdf", pdfs(QStringLiteral(VELLUMET_FIXTURES))) &&
+                    write(root, "plaintext", texts()) && write(root, "utf8", utf8());
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;

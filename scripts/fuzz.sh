@@ -8,7 +8,7 @@
 #   -t SECONDS   time per target (default 600)
 #   -p PARALLEL  targets run at once (default 2)
 #   --merge      afterwards, minimise the committed corpus with what was found
-#   TARGET       zip xml docx plaintext utf8 (default: all)
+#   TARGET       zip xml docx pdf plaintext utf8 (default: all)
 #
 # New inputs gather in build/fuzz/work/<target>/, crashes in
 # build/fuzz/artifacts/<target>/ and logs in build/fuzz/logs/. Keep a crash
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(zip xml docx plaintext utf8)
+    targets=(zip xml docx pdf plaintext utf8)
 fi
 
 if ! command -v clang++ >/dev/null; then
@@ -62,6 +62,7 @@ inputs() {
 dictionary() {
     case "$1" in
     xml) echo "fuzz/dict/xml.dict" ;;
+    pdf) echo "fuzz/dict/pdf.dict" ;;
     zip) echo "fuzz/dict/zip.dict" ;;
     docx)
         cat fuzz/dict/zip.dict fuzz/dict/xml.dict >"$build/docx.dict"
@@ -71,18 +72,28 @@ dictionary() {
     esac
 }
 
-# The Word packages' corpus keeps only what adds edges: with hit counts too
-# it is ten times the size, for little more.
+# The Word and PDF corpora keep only what adds edges: their inputs are large,
+# and with hit counts too the corpus is ten times the size, for little more.
 mergeOptions() {
     case "$1" in
-    docx) echo "-use_counters=0" ;;
+    docx | pdf) echo "-use_counters=0" ;;
     *) echo "" ;;
+    esac
+}
+
+# The largest input the committed corpus keeps. PDFs over 8 KB added about
+# one edge each for 10 KB or more: the corpus keeps the small ones.
+corpusFileLimit() {
+    case "$1" in
+    pdf) echo 8192 ;;
+    *) maxLength "$1" ;;
     esac
 }
 
 maxLength() {
     case "$1" in
     zip | docx) echo 16384 ;;
+    pdf) echo 32768 ;;
     *) echo 4096 ;;
     esac
 }
@@ -134,18 +145,28 @@ done
 
 if [ "$merge" -eq 1 ]; then
     for target in "${targets[@]}"; do
+        candidates="$build/merge-inputs/$target"
         merged="$build/merged/$target"
-        rm -rf "$merged"
-        mkdir -p "$merged"
+        rm -rf "$candidates" "$merged"
+        mkdir -p "$candidates" "$merged"
+        for folder in "fuzz/corpus/$target" "$build/seeds/$target" "$build/work/$target"; do
+            if [ -d "$folder" ]; then
+                find "$folder" -type f -size -"$(($(corpusFileLimit "$target") + 1))"c \
+                    -exec cp {} "$candidates/" \;
+            fi
+        done
         # shellcheck disable=SC2046
-        "$build/fuzz/fuzz_$target" -merge=1 $(mergeOptions "$target") \
+        if "$build/fuzz/fuzz_$target" -merge=1 $(mergeOptions "$target") \
             -rss_limit_mb=2048 -timeout=10 -max_len="$(maxLength "$target")" \
-            "$merged" $(inputs "$target") "$build/work/$target" \
-            >"$build/logs/$target.merge.log" 2>&1
-        rm -rf "fuzz/corpus/$target"
-        mv "$merged" "fuzz/corpus/$target"
-        echo "$target: $(find "fuzz/corpus/$target" -type f | wc -l) corpus files," \
-            "$(du -sk "fuzz/corpus/$target" | cut -f1) KB"
+            "$merged" "$candidates" >"$build/logs/$target.merge.log" 2>&1; then
+            rm -rf "fuzz/corpus/$target"
+            mv "$merged" "fuzz/corpus/$target"
+            echo "$target: $(find "fuzz/corpus/$target" -type f | wc -l) corpus files," \
+                "$(cat "fuzz/corpus/$target"/* | wc -c) bytes"
+        else
+            echo "$target: the merge failed (see $build/logs/$target.merge.log)" >&2
+            status=1
+        fi
     done
 fi
 exit $status

@@ -2,11 +2,13 @@
 // part names that climb out, entity tricks, deep nesting and bad encodings.
 // Each must end in the reader's own sentence or in an ordinary result, and
 // none may cost more than the caps allow. Cases that the area tests already
-// hold (ZipTests, XmlTests, DocxReaderTests) are not repeated here.
+// hold (ZipTests, XmlTests, DocxReaderTests, PdfReaderTests: encrypted PDFs,
+// damaged files, page boxes drawn for recognition) are not repeated here.
 
 #include "TestPrinters.h"
 #include "document/DocumentReader.h"
 #include "docx/DocxReader.h"
+#include "pdf/PDFReader.h"
 #include "xml/XMLLimits.h"
 #include "zip/CRC32.h"
 #include "zip/ZipLimits.h"
@@ -104,6 +106,10 @@ QString outcome(const std::function<ExtractedDocument()>& read) {
 
 QString wordOutcome(const QByteArray& package) {
     return outcome([&] { return DocxReader::read(package, kName); });
+}
+
+QString pdfOutcome(const QByteArray& bytes) {
+    return outcome([&] { return PDFReader::read(bytes, kName, false); });
 }
 
 QString textOutcome(const QByteArray& bytes) {
@@ -215,6 +221,30 @@ QByteArray smallPackage() {
          {QStringLiteral("word/document.xml"), documentXML(paragraph("One") + paragraph("Two"))},
          {QStringLiteral("word/header1.xml"),
           QByteArray("<w:hdr>") + paragraph("Head") + QByteArray("</w:hdr>")}});
+}
+
+// A one-page PDF with the given page box showing two lines near the box's
+// origin, written by hand with a correct cross-reference table.
+QByteArray pdfWithBox(const QByteArray& mediaBox) {
+    const QByteArray content = "BT /F1 12 Tf 20 50 Td (Hello) Tj 0 -14 Td (world) Tj ET";
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 6\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < 5; ++i) {
+        xref += QByteArray::number(out.size()).rightJustified(10, '0') + " 00000 n \n";
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype start = out.size();
+    return out + xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(start) + "\n%%EOF\n";
 }
 
 // --- Markup -------------------------------------------------------------------
@@ -377,6 +407,14 @@ const Hostile kHostile[] = {
          return wordOutcome(docx("<w:document><w:body>" + QByteArray("<w:p>").repeated(100000)));
      },
      damagedXML()},
+
+    // Page boxes no paper has: the text layer is read as it stands.
+    {"PdfPageBoxEnormous", [] { return pdfOutcome(pdfWithBox("[0 0 1000000000 1000000000]")); },
+     "blocks: Hello world"},
+    // Measured from a top edge 1e30 away, the two lines' places round away
+    // and they stand apart.
+    {"PdfPageBoxNegativeAndHuge", [] { return pdfOutcome(pdfWithBox("[0 0 -1e30 -1e30]")); },
+     "blocks: Hello | world"},
 
     // Bad encodings.
     {"InvalidUTF8InText",

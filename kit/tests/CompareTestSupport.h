@@ -17,6 +17,25 @@ inline Block testBlock(int id, const QString& text, int page = 1,
     return Block{id, kind, text, page, id + 1, false};
 }
 
+// A short tag of a block's kind: "p", "h", "li", "T1R2C3", "header", "footer".
+inline QString kindTag(const BlockKind& k) {
+    switch (k.kind) {
+    case BlockKind::Case::paragraph:
+        return QStringLiteral("p");
+    case BlockKind::Case::heading:
+        return QStringLiteral("h");
+    case BlockKind::Case::listItem:
+        return QStringLiteral("li");
+    case BlockKind::Case::tableCell:
+        return QStringLiteral("T%1R%2C%3").arg(k.table).arg(k.row).arg(k.column);
+    case BlockKind::Case::header:
+        return QStringLiteral("header");
+    case BlockKind::Case::footer:
+        return QStringLiteral("footer");
+    }
+    return {};
+}
+
 // A plain-text document of the given paragraphs.
 inline ExtractedDocument plainDocument(const QStringList& paragraphs,
                                        const QString& name = QStringLiteral("doc.txt")) {

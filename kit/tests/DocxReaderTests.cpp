@@ -1,4 +1,4 @@
-#include "TestPrinters.h"
+#include "CompareTestSupport.h"
 #include "docx/DocxReader.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
@@ -61,28 +61,11 @@ QByteArray corrupted(QByteArray archive, const QString& path) {
 }
 
 QString describe(const Block& b) {
-    QString kind;
-    switch (b.kind.kind) {
-    case BlockKind::Case::paragraph:
-        kind = QStringLiteral("p");
-        break;
-    case BlockKind::Case::heading:
-        kind = QStringLiteral("h");
-        break;
-    case BlockKind::Case::listItem:
-        kind = QStringLiteral("li");
-        break;
-    case BlockKind::Case::tableCell:
-        kind = QStringLiteral("T%1R%2C%3").arg(b.kind.table).arg(b.kind.row).arg(b.kind.column);
-        break;
-    case BlockKind::Case::header:
-        kind = QStringLiteral("header");
-        break;
-    case BlockKind::Case::footer:
-        kind = QStringLiteral("footer");
-        break;
-    }
-    return QStringLiteral("%1 p%2 #%3 %4").arg(kind).arg(b.page).arg(b.paragraph).arg(b.text) +
+    return QStringLiteral("%1 p%2 #%3 %4")
+               .arg(kindTag(b.kind))
+               .arg(b.page)
+               .arg(b.paragraph)
+               .arg(b.text) +
            (b.ocr ? QStringLiteral(" ocr") : QString());
 }
 

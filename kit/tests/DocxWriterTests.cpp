@@ -1,4 +1,4 @@
-#include "TestPrinters.h"
+#include "CompareTestSupport.h"
 #include "XMLCheck.h"
 #include "docx/DocxReader.h"
 #include "docx/DocxWriter.h"
@@ -62,28 +62,7 @@ void expectWellFormed(const QByteArray& package) {
 QStringList blocksOf(const ExtractedDocument& doc) {
     QStringList out;
     for (const Block& b : doc.blocks) {
-        QString kind;
-        switch (b.kind.kind) {
-        case BlockKind::Case::paragraph:
-            kind = QStringLiteral("p");
-            break;
-        case BlockKind::Case::heading:
-            kind = QStringLiteral("h");
-            break;
-        case BlockKind::Case::listItem:
-            kind = QStringLiteral("li");
-            break;
-        case BlockKind::Case::tableCell:
-            kind = QStringLiteral("R%1C%2").arg(b.kind.row).arg(b.kind.column);
-            break;
-        case BlockKind::Case::header:
-            kind = QStringLiteral("header");
-            break;
-        case BlockKind::Case::footer:
-            kind = QStringLiteral("footer");
-            break;
-        }
-        out.append(kind + QStringLiteral(": ") + b.text);
+        out.append(kindTag(b.kind) + QStringLiteral(": ") + b.text);
     }
     return out;
 }
@@ -236,10 +215,10 @@ TEST(DocxWriterPackage, EveryItemKindReadsBack) {
                                  "h: Terms & conditions",
                                  "p: Rent is $1,200 a month.",
                                  "li: First <item>",
-                                 "R1C1: Fee",
-                                 "R1C2: Amount",
-                                 "R2C1: Rent",
-                                 "R2C2: \"$1,200\"",
+                                 "T1R1C1: Fee",
+                                 "T1R1C2: Amount",
+                                 "T1R2C1: Rent",
+                                 "T1R2C2: \"$1,200\"",
                                  "p: On page two",
                                  "header: Head · line",
                                  "footer: Foot",

@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <folder>
 
+#include "LittleEndianWriter.h"
 #include "compare/Comparer.h"
 #include "docx/DocxReader.h"
 #include "redline/Exporter.h"
@@ -31,20 +32,8 @@ namespace {
 
 using Files = QList<std::pair<QString, QByteArray>>;
 
-// Little-endian bytes for archives the writer would never make.
-struct Bytes {
-    QByteArray data;
-    Bytes& u16(quint16 v) {
-        data.append(char(v & 0xFF)).append(char(v >> 8));
-        return *this;
-    }
-    Bytes& u32(quint32 v) { return u16(quint16(v)).u16(quint16(v >> 16)); }
-    Bytes& u64(quint64 v) { return u32(quint32(v)).u32(quint32(v >> 32)); }
-    Bytes& raw(QByteArrayView b) {
-        data.append(b);
-        return *this;
-    }
-};
+// Archives the writer would never make.
+struct Bytes : LittleEndianWriter<Bytes> {};
 
 quint32 crcOf(QByteArrayView b) {
     quint32 crc = 0;

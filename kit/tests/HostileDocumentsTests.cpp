@@ -5,6 +5,7 @@
 // hold (ZipTests, XmlTests, DocxReaderTests, PdfReaderTests: encrypted PDFs,
 // damaged files, page boxes drawn for recognition) are not repeated here.
 
+#include "LittleEndianWriter.h"
 #include "TestPrinters.h"
 #include "document/DocumentReader.h"
 #include "docx/DocxReader.h"
@@ -25,22 +26,8 @@ namespace {
 
 const QString kName = QStringLiteral("Hostile.docx");
 
-// Little-endian bytes for archives the writer would never make.
-struct Bytes {
-    QByteArray data;
-
-    Bytes& u16(quint16 v) {
-        data.append(char(v & 0xFF)).append(char(v >> 8));
-        return *this;
-    }
-    Bytes& u32(quint32 v) { return u16(quint16(v)).u16(quint16(v >> 16)); }
-    Bytes& u64(quint64 v) { return u32(quint32(v)).u32(quint32(v >> 32)); }
-    Bytes& raw(QByteArrayView b) {
-        data.append(b);
-        return *this;
-    }
-    quint32 size() const { return quint32(data.size()); }
-
+// Archives the writer would never make.
+struct Bytes : LittleEndianWriter<Bytes> {
     Bytes& local(QByteArrayView name, quint16 method, quint32 crc, quint32 compressedSize,
                  quint32 size) {
         u32(0x04034B50).u16(20).u16(0x0800).u16(method).u16(0).u16(0x5B21);

@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <folder>
 
+#include "HandPdf.h"
 #include "LittleEndianWriter.h"
 #include "compare/Comparer.h"
 #include "docx/DocxReader.h"
@@ -129,24 +130,6 @@ Files samples() {
         {QStringLiteral("sample-long.docx"), Samples::longDocx()},
         {QStringLiteral("sample-redline.docx"), Exporter::docx(comparison)},
     };
-}
-
-// A PDF written by hand from its objects (numbered from 1), with a correct
-// cross-reference table.
-QByteArray handPdf(const QList<QByteArray>& objects) {
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
 }
 
 // `pages` pages with the given box, each showing `content` in Helvetica.

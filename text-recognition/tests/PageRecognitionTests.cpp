@@ -5,23 +5,14 @@
 #include <gtest/gtest.h>
 
 using namespace vellumet::OCRKit;
+using vellumet::OCRKit::testing::accurateSettings;
+using vellumet::OCRKit::testing::whitePage;
 using namespace vellumet::OCRKit::OCRReader;
 using vellumet::OCRKit::testing::near;
 using vellumet::OCRKit::testing::ScriptedLine;
 using vellumet::OCRKit::testing::ScriptedRecognizer;
 
 namespace {
-
-OCRSettings settings(int candidates = 1) {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true, std::nullopt,
-                       std::nullopt, {}, candidates);
-}
-
-QImage image(int width, int height) {
-    QImage i(width, height, QImage::Format_Grayscale8);
-    i.fill(255);
-    return i;
-}
 
 RecognizedText reading(const char* s, float confidence = 0.9f) {
     return RecognizedText{QString::fromUtf8(s), confidence, {}};
@@ -49,7 +40,7 @@ const auto always = [] { return true; };
 } // namespace
 
 TEST(PageRecognition, OrientedSizeAndHalfTurns) {
-    const QImage img = image(100, 60);
+    const QImage img = whitePage(100, 60);
     struct Case {
         std::uint32_t orientation;
         Size size;
@@ -70,7 +61,7 @@ TEST(PageRecognition, OrientedSizeAndHalfTurns) {
 
 TEST(PageRecognition, LinesFromAFinishedRequest) {
     // A 1000 x 600 image turned by orientation 6 is 600 wide and 1000 high.
-    const Size size = orientedSize(image(1000, 600), ImageOrientation::right);
+    const Size size = orientedSize(whitePage(1000, 600), ImageOrientation::right);
     ASSERT_EQ(size, (Size{600, 1000}));
     RecognizedTextObservation obs{Rect{0.5, 0.5, 0.25, 0.1}, {reading("Total")}};
     QList<OCRLine> found = lines(finished({obs}), std::nullopt, 1, size);
@@ -145,7 +136,7 @@ TEST(PageRecognition, ReadWithoutRecovering) {
               ScriptedLine{"  Total  ", Rect{100, 100, 200, 30}}});
     int verdicts = 0;
     const OCRResult result = readPage(
-        image(1000, 800), ImageOrientation::up, settings(), false, 40, 0.5f, textGap,
+        whitePage(1000, 800), ImageOrientation::up, accurateSettings(), false, 40, 0.5f, textGap,
         [&] { return ++verdicts, true; }, rec.performer());
     EXPECT_EQ(verdicts, 0);
     ASSERT_EQ(rec.calls.size(), 1);
@@ -168,7 +159,7 @@ TEST(PageRecognition, ReadWithRecoveringOnABlankPage) {
     ScriptedRecognizer rec;
     int verdicts = 0;
     OCRResult result = readPage(
-        image(400, 300), ImageOrientation::up, settings(), true, 40, 0.5f, textGap,
+        whitePage(400, 300), ImageOrientation::up, accurateSettings(), true, 40, 0.5f, textGap,
         [&] { return ++verdicts, false; }, rec.performer());
     EXPECT_EQ(verdicts, 1);
     ASSERT_EQ(rec.calls.size(), 1);
@@ -182,8 +173,8 @@ TEST(PageRecognition, ReadWithRecoveringOnABlankPage) {
 
     // A broken orientation model adds one upside-down read of the whole page.
     ScriptedRecognizer turned;
-    result = readPage(image(400, 300), ImageOrientation::up, settings(), true, 40, 0.5f, textGap,
-                      always, turned.performer());
+    result = readPage(whitePage(400, 300), ImageOrientation::up, accurateSettings(), true, 40, 0.5f,
+                      textGap, always, turned.performer());
     ASSERT_EQ(turned.calls.size(), 2);
     EXPECT_EQ(turned.calls[1].orientation, ImageOrientation::down);
     EXPECT_EQ(turned.calls[1].requests.size(), 1);
@@ -192,8 +183,8 @@ TEST(PageRecognition, ReadWithRecoveringOnABlankPage) {
 
     // No budget, no extra read.
     ScriptedRecognizer none;
-    result = readPage(image(400, 300), ImageOrientation::up, settings(), true, 0, 0.5f, textGap,
-                      always, none.performer());
+    result = readPage(whitePage(400, 300), ImageOrientation::up, accurateSettings(), true, 0, 0.5f,
+                      textGap, always, none.performer());
     EXPECT_EQ(none.calls.size(), 1);
     EXPECT_EQ(result.rereads, 0);
 }
@@ -206,8 +197,9 @@ TEST(PageRecognition, UpsideDownReadJoinsThePage) {
               ScriptedLine{"Faint", Rect{10, 600, 100, 20}, 0.4f}},
              ImageOrientation::down);
     rec.page({ScriptedLine{"First pass", Rect{300, 300, 200, 20}, 0.3f}}, ImageOrientation::up);
-    const OCRResult result = readPage(image(1000, 800), ImageOrientation::up, settings(), true, 5,
-                                      0.5f, textGap, always, rec.performer());
+    const OCRResult result =
+        readPage(whitePage(1000, 800), ImageOrientation::up, accurateSettings(), true, 5, 0.5f,
+                 textGap, always, rec.performer());
     ASSERT_EQ(result.lines.size(), 2);
     // First-pass lines stay whatever their confidence.
     EXPECT_EQ(result.lines[0].text, QStringLiteral("First pass"));
@@ -224,15 +216,17 @@ TEST(PageRecognition, UpsideDownReadInPixels) {
     rec.page(
         {ScriptedLine{"Note 1", Rect{10, 10, 100, 20}}, ScriptedLine{"!!", Rect{500, 10, 100, 20}}},
         ImageOrientation::down);
-    const QList<OCRLine> found = readHalfTurned(image(1000, 800), ImageOrientation::up, settings(),
-                                                Size{1000, 800}, rec.performer());
+    const QList<OCRLine> found =
+        readHalfTurned(whitePage(1000, 800), ImageOrientation::up, accurateSettings(),
+                       Size{1000, 800}, rec.performer());
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].box, (Rect{890, 770, 100, 20}));
     EXPECT_EQ(found[0].words[1].box.y, 770);
 
     // An orientation outside 1 to 8 is turned to `down`.
     ScriptedRecognizer odd;
-    readHalfTurned(image(10, 10), ImageOrientation(42), settings(), Size{10, 10}, odd.performer());
+    readHalfTurned(whitePage(10, 10), ImageOrientation(42), accurateSettings(), Size{10, 10},
+                   odd.performer());
     EXPECT_EQ(odd.calls[0].orientation, ImageOrientation::down);
 }
 
@@ -272,16 +266,16 @@ TEST(PageRecognition, FailuresOfPerform) {
     // The first pass throws: read throws the same error.
     ScriptedRecognizer first;
     first.failCall(1);
-    EXPECT_THROW(readPage(image(100, 100), ImageOrientation::up, settings(), true, 40, 0.5f,
-                          textGap, always, first.performer()),
+    EXPECT_THROW(readPage(whitePage(100, 100), ImageOrientation::up, accurateSettings(), true, 40,
+                          0.5f, textGap, always, first.performer()),
                  OCRError);
 
     // The upside-down read throws: the first pass's lines stay, incomplete.
     ScriptedRecognizer second;
     second.page({ScriptedLine{"Kept", Rect{10, 10, 50, 10}}});
     second.failCall(2);
-    const OCRResult result = readPage(image(100, 100), ImageOrientation::up, settings(), true, 40,
-                                      0.5f, textGap, always, second.performer());
+    const OCRResult result = readPage(whitePage(100, 100), ImageOrientation::up, accurateSettings(),
+                                      true, 40, 0.5f, textGap, always, second.performer());
     EXPECT_EQ(result.lines.size(), 1);
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.rereads, 1);
@@ -290,14 +284,14 @@ TEST(PageRecognition, FailuresOfPerform) {
 TEST(PageRecognition, Detect) {
     ScriptedRecognizer rec;
     rec.detects({Rect{100, 200, 300, 20}, Rect{0, 0, 50, 50}});
-    const QList<Rect> boxes = detect(image(1000, 400), ImageOrientation::up, rec.performer());
+    const QList<Rect> boxes = detect(whitePage(1000, 400), ImageOrientation::up, rec.performer());
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(near(boxes[0], Rect{0.1, 0.5, 0.3, 0.05}));
     ASSERT_EQ(rec.calls.size(), 1);
     EXPECT_FALSE(rec.calls[0].requests[0].text);
 
     const Perform nothing = [](const ImageRequestHandler&, std::vector<OCRRequest>&) {};
-    EXPECT_TRUE(detect(image(10, 10), ImageOrientation::up, nothing).isEmpty());
+    EXPECT_TRUE(detect(whitePage(10, 10), ImageOrientation::up, nothing).isEmpty());
     rec.failCall(2);
-    EXPECT_THROW(detect(image(10, 10), ImageOrientation::up, rec.performer()), OCRError);
+    EXPECT_THROW(detect(whitePage(10, 10), ImageOrientation::up, rec.performer()), OCRError);
 }

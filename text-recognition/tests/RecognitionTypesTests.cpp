@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 using namespace vellumet::OCRKit;
+using vellumet::OCRKit::testing::accurateSettings;
 using vellumet::OCRKit::testing::near;
+using vellumet::OCRKit::testing::whitePage;
 
 namespace {
-
-OCRSettings settings(int candidates = 1) {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true, std::nullopt,
-                       std::nullopt, {}, candidates);
-}
 
 OCRWord word(const char* text, qsizetype lo, qsizetype hi, Rect box) {
     return OCRWord{QString::fromUtf8(text), {lo, hi}, box};
@@ -55,7 +52,7 @@ TEST(Geometry, IntersectionAndContainment) {
 TEST(RecognitionSettings, CandidatesAreAtLeastOne) {
     const std::pair<int, int> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}};
     for (auto [given, held] : cases)
-        EXPECT_EQ(settings(given).candidates, held) << given;
+        EXPECT_EQ(accurateSettings(given).candidates, held) << given;
 }
 
 TEST(RecognitionSettings, ConfigureRequests) {
@@ -91,8 +88,8 @@ TEST(RecognitionSettings, ConfigureRequests) {
 }
 
 TEST(RecognitionSettings, EqualityAndHashing) {
-    OCRSettings a = settings();
-    OCRSettings b = settings();
+    OCRSettings a = accurateSettings();
+    OCRSettings b = accurateSettings();
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     b.minimumTextHeight = 0.0f;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace vellumet::OCRKit;
+using vellumet::OCRKit::testing::accurateSettings;
+using vellumet::OCRKit::testing::whitePage;
 using namespace vellumet::OCRKit::OCRReader;
 using vellumet::OCRKit::testing::near;
 using vellumet::OCRKit::testing::ScriptedLine;
@@ -12,17 +14,8 @@ using vellumet::OCRKit::testing::ScriptedRecognizer;
 
 namespace {
 
-OCRSettings settings() {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true, std::nullopt,
-                       std::nullopt, {}, 1);
-}
-
 const QImage& page() {
-    static const QImage image = [] {
-        QImage i(1000, 100, QImage::Format_Grayscale8);
-        i.fill(255);
-        return i;
-    }();
+    static const QImage image = whitePage(1000, 100);
     return image;
 }
 
@@ -33,8 +26,8 @@ struct RegionRun {
     RereadBudget budget{7, 0};
 
     QList<OCRLine> read(const Rect& region, bool splitFirst = false) {
-        return readRegion(page(), ImageOrientation::up, settings(), 0, splitFirst, budget, region,
-                          kPage, rec.performer());
+        return readRegion(page(), ImageOrientation::up, accurateSettings(), 0, splitFirst, budget,
+                          region, kPage, rec.performer());
     }
 };
 
@@ -174,14 +167,14 @@ TEST(RegionReading, ReadRowWorksInNormalizedValues) {
     ScriptedRecognizer rec;
     rec.page({ScriptedLine{"Due 1 May", Rect{150, 30, 90, 20}, 0.8f}});
     const QList<OCRLine> found = readRow(Rect{0.1, 0.2, 0.6, 0.5}, page(), ImageOrientation::up,
-                                         settings(), false, rec.performer());
+                                         accurateSettings(), false, rec.performer());
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(near(found[0].box, Rect{0.15, 0.3, 0.09, 0.2}));
     EXPECT_TRUE(near(found[0].words[0].box, Rect{0.15, 0.3, 0.03, 0.2}));
 
     ScriptedRecognizer blank;
-    EXPECT_TRUE(readRow(Rect{0.1, 0.2, 0.6, 0.5}, page(), ImageOrientation::up, settings(), true,
-                        blank.performer())
+    EXPECT_TRUE(readRow(Rect{0.1, 0.2, 0.6, 0.5}, page(), ImageOrientation::up, accurateSettings(),
+                        true, blank.performer())
                     .isEmpty());
     EXPECT_EQ(blank.calls.size(), 6);
 }

@@ -6,6 +6,8 @@
 #include <random>
 
 using namespace vellumet::OCRKit;
+using vellumet::OCRKit::testing::accurateSettings;
+using vellumet::OCRKit::testing::whitePage;
 using namespace vellumet::OCRKit::OCRReader;
 using vellumet::OCRKit::testing::near;
 using vellumet::OCRKit::testing::ScriptedLine;
@@ -13,17 +15,8 @@ using vellumet::OCRKit::testing::ScriptedRecognizer;
 
 namespace {
 
-OCRSettings settings(std::optional<float> minimumTextHeight = std::nullopt) {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true,
-                       minimumTextHeight, std::nullopt, {}, 1);
-}
-
 const QImage& page() {
-    static const QImage image = [] {
-        QImage i(1000, 800, QImage::Format_Grayscale8);
-        i.fill(255);
-        return i;
-    }();
+    static const QImage image = whitePage(1000, 800);
     return image;
 }
 
@@ -55,7 +48,7 @@ OCRLine pixelLine(const char* text, Rect box, float confidence = 0.9f) {
 struct PageRun {
     ScriptedRecognizer rec;
     bool verdict = false;
-    OCRSettings options = settings();
+    OCRSettings options = accurateSettings();
 
     OCRResult read(int maxRereads, float floor = 0.5f, double widestGap = textGap) {
         return readPage(
@@ -421,7 +414,7 @@ TEST(Rereading, LowBoxesAreIgnored) {
     // On a page 800 high, a minimum text height of 1/32 ignores boxes lower
     // than 20 pixels, also as neighbours that would keep two boxes apart.
     PageRun run;
-    run.options = settings(0.03125f);
+    run.options = accurateSettings(1, 0.03125f);
     run.rec.detects({Rect{100, 100, 60, 19.9}, Rect{100, 300, 60, 20}, Rect{200, 300, 60, 20},
                      Rect{0, 330, 150, 19}});
     const OCRResult result = run.read(40);
@@ -438,7 +431,7 @@ TEST(Rereading, RecoveredWorksInNormalizedValues) {
     first = scaled(first, 1 / kPage.width, 1 / kPage.height);
     const OCRResult result =
         recovered({first}, {normalized(Rect{100, 100, 400, 20})}, page(), ImageOrientation::up,
-                  settings(), 40, 0.5f, textGap, rec.performer());
+                  accurateSettings(), 40, 0.5f, textGap, rec.performer());
     ASSERT_EQ(result.lines.size(), 1);
     EXPECT_TRUE(near(result.lines[0].box, normalized(Rect{100, 100, 400, 20})));
     EXPECT_TRUE(near(result.lines[0].words[2].box,

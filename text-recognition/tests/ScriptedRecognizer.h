@@ -33,6 +33,21 @@ inline void PrintTo(const OCRLine& l, std::ostream* os) {
 
 namespace testing {
 
+// The settings the PDF reader asks for, with the given candidates per line
+// and minimum text height.
+inline OCRSettings accurateSettings(int candidates = 1,
+                                    std::optional<float> minimumTextHeight = std::nullopt) {
+    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true,
+                       minimumTextHeight, std::nullopt, {}, candidates);
+}
+
+// A white page image.
+inline QImage whitePage(int width, int height) {
+    QImage i(width, height, QImage::Format_Grayscale8);
+    i.fill(255);
+    return i;
+}
+
 // Rectangles equal to within rounding.
 inline ::testing::AssertionResult near(const Rect& a, const Rect& b, double tolerance = 1e-9) {
     if (std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&

@@ -12,15 +12,12 @@
 #include <thread>
 
 using namespace vellumet::OCRKit;
+using vellumet::OCRKit::testing::accurateSettings;
+using vellumet::OCRKit::testing::whitePage;
 using namespace vellumet::OCRKit::OCRReader;
 using vellumet::OCRKit::testing::near;
 
 namespace {
-
-OCRSettings settings() {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true, std::nullopt,
-                       std::nullopt, {}, 1);
-}
 
 struct Text {
     const char* text;
@@ -149,8 +146,8 @@ TEST(TesseractRecognition, ReadsDrawnText) {
     const QStringList expected = {"Quarterly report 2024", "Net amount due: 1,234.56",
                                   "Invoice number 58213"};
 
-    const OCRResult first =
-        read(page, ImageOrientation::up, settings(), false, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult first = read(page, ImageOrientation::up, accurateSettings(), false, 40, 0.5f,
+                                 textGap, &plainPerform);
     ASSERT_EQ(texts(first.lines), expected);
     for (qsizetype i = 0; i < first.lines.size(); ++i) {
         const OCRLine& line = first.lines[i];
@@ -171,8 +168,8 @@ TEST(TesseractRecognition, ReadsDrawnText) {
 
     // With re-reading on, the detected rectangles are the lines read, so
     // nothing is read again.
-    const OCRResult recovered =
-        read(page, ImageOrientation::up, settings(), true, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult recovered = read(page, ImageOrientation::up, accurateSettings(), true, 40, 0.5f,
+                                     textGap, &plainPerform);
     EXPECT_EQ(texts(recovered.lines), expected);
     EXPECT_EQ(recovered.rereads, 0);
     EXPECT_TRUE(recovered.unread.isEmpty());
@@ -180,8 +177,8 @@ TEST(TesseractRecognition, ReadsDrawnText) {
 
     // Stored turned a quarter to the left, the page is read upright.
     const QImage stored = page.transformed(QTransform().rotate(-90));
-    const OCRResult turned =
-        read(stored, ImageOrientation::right, settings(), false, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult turned = read(stored, ImageOrientation::right, accurateSettings(), false, 40,
+                                  0.5f, textGap, &plainPerform);
     ASSERT_EQ(texts(turned.lines), expected);
     EXPECT_TRUE(closeTo(turned.lines[0].box, drawn[0], size));
 }
@@ -189,8 +186,8 @@ TEST(TesseractRecognition, ReadsDrawnText) {
 TEST(TesseractRecognition, BlankPageHasNoLines) {
     QImage blank(800, 600, QImage::Format_Grayscale8);
     blank.fill(255);
-    const OCRResult result =
-        read(blank, ImageOrientation::up, settings(), true, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult result = read(blank, ImageOrientation::up, accurateSettings(), true, 40, 0.5f,
+                                  textGap, &plainPerform);
     EXPECT_TRUE(result.lines.isEmpty());
     EXPECT_TRUE(result.unread.isEmpty());
     EXPECT_EQ(result.rereads, 0);
@@ -203,13 +200,13 @@ TEST(TesseractRecognition, RegionFindsALoneFigure) {
     QList<Rect> drawn;
     const QImage page =
         drawnPage(size, {{"Quarterly report 2024", {100, 150}}, {"7", {900, 600}}}, &drawn);
-    const OCRResult whole =
-        read(page, ImageOrientation::up, settings(), false, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult whole = read(page, ImageOrientation::up, accurateSettings(), false, 40, 0.5f,
+                                 textGap, &plainPerform);
     EXPECT_EQ(texts(whole.lines), QStringList{"Quarterly report 2024"});
 
     const Rect around{880.0 / 1200, 180.0 / 800, 60.0 / 1200, 60.0 / 800};
     const QList<OCRLine> found =
-        readRow(around, page, ImageOrientation::up, settings(), false, &plainPerform);
+        readRow(around, page, ImageOrientation::up, accurateSettings(), false, &plainPerform);
     ASSERT_EQ(texts(found), QStringList{"7"});
     EXPECT_TRUE(closeTo(found[0].box, drawn[1], size));
     EXPECT_FALSE(found[0].recovered);
@@ -221,8 +218,8 @@ TEST(TesseractRecognition, Settings) {
     const QSize size(1200, 600);
     const QImage page = drawnPage(size, {{"Large heading 2024", {100, 150}, 48},
                                          {"small print below the heading", {100, 300}, 16}});
-    const OCRResult everything =
-        read(page, ImageOrientation::up, settings(), false, 40, 0.5f, textGap, &plainPerform);
+    const OCRResult everything = read(page, ImageOrientation::up, accurateSettings(), false, 40,
+                                      0.5f, textGap, &plainPerform);
     EXPECT_EQ(texts(everything.lines),
               (QStringList{"Large heading 2024", "small print below the heading"}));
 
@@ -237,7 +234,8 @@ TEST(TesseractRecognition, Settings) {
 TEST(TesseractRecognition, FailsCleanly) {
     const auto failure = [](const QImage& image) -> QString {
         try {
-            read(image, ImageOrientation::up, settings(), true, 40, 0.5f, textGap, &plainPerform);
+            read(image, ImageOrientation::up, accurateSettings(), true, 40, 0.5f, textGap,
+                 &plainPerform);
         } catch (const RecognitionFailure& e) {
             return e.message();
         }
@@ -254,7 +252,7 @@ TEST(TesseractRecognition, FailsCleanly) {
     QString message;
     std::thread([&] {
         TesseractRecognizer recognizer(empty.path());
-        std::vector<OCRRequest> requests{settings().request()};
+        std::vector<OCRRequest> requests{accurateSettings().request()};
         try {
             recognizer.perform(ImageRequestHandler{drawnPage({100, 100}, {}), ImageOrientation::up},
                                requests);

@@ -26,8 +26,9 @@ QByteArray readAll(const QString& path) {
 } // namespace
 
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
-    std::optional<QString> strict = text::strictUTF8String(bytes);
-    return ExtractedDocument::plainText(strict ? *strict : text::utf8String(bytes), name);
+    // Valid UTF-8 decodes the same strictly and leniently, so one lenient
+    // pass is the strict decode with its fallback.
+    return ExtractedDocument::plainText(text::utf8String(bytes), name);
 }
 
 ExtractedDocument read(const QString& path, bool ocr) {

@@ -7,7 +7,7 @@
 //   compare_harness original.docx revised.docx [--ocr]
 
 #include "compare/Comparer.h"
-#include "document/DocumentReader.h"
+#include "files/DocumentReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,11 @@
 #include "FuzzEntries.h"
 
 #include "document/Document.h"
-#include "document/DocumentReader.h"
 #include "docx/DocxReader.h"
+#include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
 #include "text/Text.h"
+#include "xlsx/WorkbookPart.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 
@@ -274,7 +275,7 @@ Problem xmlEvents(QByteArrayView input) {
         std::vector<std::string> open;
         Problem problem;
         try {
-            parseXML(
+            parseWorkbookPart(
                 input,
                 [&](std::string_view localName, const XMLElement&) {
                     open.emplace_back(localName);

@@ -1,6 +1,6 @@
 #include "compare/CompareOptions.h"
 
-#include "document/Document.h"
+#include "base/Errors.h"
 
 #include <QHashFunctions>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "compare/Tokenizer.h"
 
-#include "document/Document.h"
+#include "base/Errors.h"
 #include "text/Text.h"
 
 #include <QHashFunctions>

@@ -3,7 +3,7 @@
 // The document model every reader produces: a read file becomes an
 // ExtractedDocument of blocks, or a ReadError with one sentence for the user.
 
-#include "text/MessageError.h"
+#include "base/Errors.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -14,24 +14,6 @@
 #include <string>
 
 namespace vellumet {
-
-namespace Brand {
-// The product word used in titles, reports and messages.
-inline const QString name = QStringLiteral("Vellumet");
-} // namespace Brand
-
-// A failure of a read, carrying one sentence (or two) for the user.
-class ReadError : public MessageError {
-public:
-    using MessageError::MessageError;
-};
-
-// A value that could not be decoded from its coded (JSON) form.
-class DecodingError : public MessageError {
-public:
-    using MessageError::MessageError;
-    const QString& description() const { return message(); }
-};
 
 enum class SourceFormat { docx, pdf, text };
 

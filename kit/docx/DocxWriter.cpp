@@ -1,6 +1,7 @@
 #include "docx/DocxWriter.h"
 
-#include "document/Document.h"
+#include "base/Brand.h"
+#include "base/Errors.h"
 #include "zip/ZipWriter.h"
 
 #include <QHash>

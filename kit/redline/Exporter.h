@@ -4,23 +4,18 @@
 // files, the change report and the PDF pages that any styled text is laid
 // out on.
 
+#include "base/Errors.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
-#include "redline/PdfPages.h"
-#include "redline/StyledText.h"
-#include "text/MessageError.h"
+#include "styledtext/DateText.h"
+#include "styledtext/PdfPages.h"
+#include "styledtext/StyledText.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace vellumet {
-
-// An export that could not be written, carrying one sentence for the user.
-class ExportError : public MessageError {
-public:
-    using MessageError::MessageError;
-};
 
 namespace Exporter {
 
@@ -64,11 +59,7 @@ QString pageCountText(const ExtractedDocument& document);
 QString optionsLine(bool ignoreCase, bool ignoreWhitespace, bool ignorePunctuation,
                     bool ignoreHeadersFooters);
 
-// The date in the long date style and the time in the short style of the
-// user's locale and time zone.
-QString dateText(const QDateTime& date);
-// The same in a given ICU locale ("en_US") and time zone ("UTC").
-QString dateText(const QDateTime& date, const QString& locale, const QString& timeZone);
+using vellumet::dateText;
 
 } // namespace Exporter
 

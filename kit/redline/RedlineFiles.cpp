@@ -1,8 +1,9 @@
+#include "base/Brand.h"
 #include "docx/DocxWriter.h"
 #include "redline/Exporter.h"
 #include "redline/RedlineParagraph.h"
 #include "redline/RedlineStyle.h"
-#include "redline/RtfWriter.h"
+#include "styledtext/RtfWriter.h"
 #include "text/Text.h"
 
 namespace vellumet::Exporter {

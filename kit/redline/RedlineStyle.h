@@ -4,7 +4,7 @@
 
 #include "compare/Comparison.h"
 #include "redline/RedlineParagraph.h"
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
 #include <QAnyStringView>
 

@@ -1,14 +1,9 @@
+#include "base/Brand.h"
 #include "redline/Exporter.h"
 #include "redline/RedlineParagraph.h"
 #include "redline/RedlineStyle.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <memory>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 namespace vellumet::Exporter {
 
@@ -203,23 +198,6 @@ StyledText reportCutNotice(int missing, int maxPages) {
     return StyledText(text + u'.', PdfPages::cutNoticeAttributes());
 }
 
-QString fromUnicode(const icu::UnicodeString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
-
-QString formatDate(const QDateTime& date, const icu::Locale& locale, icu::TimeZone* zone) {
-    std::unique_ptr<icu::TimeZone> ownedZone(zone);
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kLong, icu::DateFormat::kShort, locale));
-    if (!format)
-        return date.toString(Qt::ISODate);
-    if (ownedZone)
-        format->adoptTimeZone(ownedZone.release());
-    icu::UnicodeString out;
-    format->format(UDate(date.toMSecsSinceEpoch()), out);
-    return fromUnicode(out);
-}
-
 } // namespace
 
 StyledText reportText(const Comparison& comparison) {
@@ -242,12 +220,7 @@ QByteArray pdf(const StyledText& text, const QString& title) {
 
 QByteArray pdf(const StyledText& text, const QString& title, const PdfPages::CutNotice& notice,
                int maxPages) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    PdfPages::writePDF(buffer, text, title, maxPages, notice);
-    buffer.close();
-    return bytes;
+    return PdfPages::pdf(text, title, notice, maxPages);
 }
 
 QString pageCountText(const ExtractedDocument& document) {
@@ -269,17 +242,6 @@ QString optionsLine(bool ignoreCase, bool ignoreWhitespace, bool ignorePunctuati
     if (names.isEmpty())
         return QStringLiteral("Nothing ignored.");
     return QStringLiteral("Ignoring ") + names.join(QStringLiteral(", ")) + u'.';
-}
-
-QString dateText(const QDateTime& date) {
-    return formatDate(date, icu::Locale::getDefault(), icu::TimeZone::createDefault());
-}
-
-QString dateText(const QDateTime& date, const QString& locale, const QString& timeZone) {
-    const icu::UnicodeString zone(reinterpret_cast<const UChar*>(timeZone.utf16()),
-                                  int32_t(timeZone.size()));
-    return formatDate(date, icu::Locale(locale.toUtf8().constData()),
-                      icu::TimeZone::createTimeZone(zone));
 }
 
 } // namespace vellumet::Exporter

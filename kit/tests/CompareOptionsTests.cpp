@@ -1,6 +1,6 @@
 #include "TokenPrinters.h"
+#include "base/Errors.h"
 #include "compare/CompareOptions.h"
-#include "document/Document.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "CompareTestSupport.h"
-#include "document/DocumentReader.h"
+#include "files/DocumentReader.h"
 #include "zip/ZipWriter.h"
 
 #include <QBuffer>

@@ -1,4 +1,5 @@
 #include "CompareTestSupport.h"
+#include "base/Brand.h"
 #include "document/Document.h"
 
 #include <QJsonArray>

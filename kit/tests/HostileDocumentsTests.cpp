@@ -7,8 +7,8 @@
 
 #include "LittleEndianWriter.h"
 #include "TestPrinters.h"
-#include "document/DocumentReader.h"
 #include "docx/DocxReader.h"
+#include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
 #include "xml/XMLLimits.h"
 #include "zip/CRC32.h"

@@ -5,7 +5,7 @@
 
 #include "CompareTestSupport.h"
 #include "redline/RedlineParagraph.h"
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
 #include <ostream>
 

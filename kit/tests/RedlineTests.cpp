@@ -1,10 +1,10 @@
 #include "RedlinePrinters.h"
 #include "compare/Comparer.h"
 #include "redline/Exporter.h"
-#include "redline/PdfPages.h"
 #include "redline/RedlineParagraph.h"
 #include "redline/RedlineStyle.h"
-#include "redline/TextDocument.h"
+#include "styledtext/PdfPages.h"
+#include "styledtext/TextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "RedlinePrinters.h"
 #include "compare/Comparer.h"
 #include "redline/Exporter.h"
-#include "redline/PdfPages.h"
 #include "redline/RedlineStyle.h"
-#include "redline/TextDocument.h"
+#include "styledtext/PdfPages.h"
+#include "styledtext/TextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "RtfCheck.h"
 #include "TestPrinters.h"
-#include "redline/RtfWriter.h"
+#include "styledtext/RtfWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TokenPrinters.h"
+#include "base/Errors.h"
 #include "compare/Tokenizer.h"
-#include "document/Document.h"
 #include "text/Text.h"
 
 #include <QSet>

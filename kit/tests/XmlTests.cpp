@@ -1,5 +1,6 @@
 #include "TestPrinters.h"
 #include "document/Document.h"
+#include "xlsx/WorkbookPart.h"
 #include "xml/XMLEvents.h"
 #include "xml/XMLLimits.h"
 
@@ -350,7 +351,7 @@ TEST(XmlWorkbookEvents, MalformedPartThrowsOneSentence) {
     for (const auto& [part, message] : cases) {
         std::string calls;
         try {
-            parseXML(
+            parseWorkbookPart(
                 part,
                 [&](std::string_view name, const XMLElement&) { calls += "+" + std::string(name); },
                 [&](std::string_view name, std::string_view) { calls += "-" + std::string(name); });

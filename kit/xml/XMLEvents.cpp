@@ -1,6 +1,5 @@
 #include "xml/XMLEvents.h"
 
-#include "document/Document.h"
 #include "xml/XMLLimits.h"
 
 #include <QStringDecoder>
@@ -359,12 +358,7 @@ void XMLEvents::endElement(const XMLElement& element) {
 
 void parseXML(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEvents::OnEnd onEnd) {
     XMLEvents events(std::move(onStart), std::move(onEnd));
-    try {
-        parseXML(bytes, events);
-    } catch (const XMLParseError& e) {
-        throw ReadError(QStringLiteral("Part of the workbook couldn’t be read (") +
-                        e.description() + QStringLiteral(")."));
-    }
+    parseXML(bytes, events);
 }
 
 } // namespace vellumet

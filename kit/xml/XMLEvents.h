@@ -162,10 +162,8 @@ private:
     bool textIsJoined_ = false;
 };
 
-// Runs one part of a workbook through a fresh XMLEvents. A part that is not
-// well-formed throws ReadError "Part of the workbook couldn’t be read (…)."
-// with the parser's description in the parentheses; the events delivered
-// before that are not undone.
+// Runs one part through a fresh XMLEvents. A part that is not well-formed
+// throws XMLParseError; the events delivered before that are not undone.
 void parseXML(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEvents::OnEnd onEnd);
 
 } // namespace vellumet

@@ -4,7 +4,7 @@
 // and single entries, stored or DEFLATE-compressed, checked by length and
 // CRC-32. Nothing here touches the file system; entry names are data.
 
-#include "text/MessageError.h"
+#include "base/Errors.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

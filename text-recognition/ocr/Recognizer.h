@@ -7,9 +7,9 @@
 // reader needs of a recognizer is stated here, so a scripted recognizer can
 // stand in for the real engine.
 
+#include "base/Errors.h"
 #include "ocr/Geometry.h"
 #include "ocr/OCRTypes.h"
-#include "text/MessageError.h"
 
 #include <QImage>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "redline/PdfPages.h"
+#include "styledtext/PdfPages.h"
 
-#include "document/Document.h"
-#include "redline/Exporter.h"
-#include "redline/RedlineStyle.h"
-#include "redline/TextDocument.h"
+#include "base/Brand.h"
+#include "base/Errors.h"
+#include "styledtext/TextDocument.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QPageLayout>
@@ -24,6 +24,9 @@ constexpr double kLinePositionTolerance = 0.5;
 // The notice stands apart from the text above it.
 constexpr double kCutNoticeSpacing = 8;
 constexpr double kCutNoticeSize = 10;
+// The notice is red (#C0392B), as deleted text is in a redline: something
+// is missing.
+constexpr Color kCutNoticeColor{0xC0 / 255.0, 0x39 / 255.0, 0x2B / 255.0};
 
 constexpr char kFailure[] = "The PDF could not be created.";
 
@@ -67,7 +70,7 @@ private:
 TextAttributes cutNoticeAttributes() {
     TextAttributes a;
     a.font = Font::bold(kCutNoticeSize);
-    a.foreground = RedlineStyle::color(RedlineStyle::deletedHex);
+    a.foreground = kCutNoticeColor;
     a.paragraph = ParagraphStyle{kCutNoticeSpacing, 0, 0};
     return a;
 }
@@ -260,6 +263,16 @@ void writePDF(QIODevice& out, const StyledText& text, const QString& title, int 
     }
     if (sink.failed())
         throw failure();
+}
+
+QByteArray pdf(const StyledText& text, const QString& title, const CutNotice& notice,
+               int maxPages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePDF(buffer, text, title, maxPages, notice);
+    buffer.close();
+    return bytes;
 }
 
 } // namespace vellumet::PdfPages

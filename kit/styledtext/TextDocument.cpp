@@ -1,4 +1,4 @@
-#include "redline/TextDocument.h"
+#include "styledtext/TextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>

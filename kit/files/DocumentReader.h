@@ -3,6 +3,7 @@
 // The one entry that turns a document file into an ExtractedDocument: the
 // reader is chosen by the file's extension.
 
+#include "base/Errors.h"
 #include "document/Document.h"
 
 #include <QByteArrayView>
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace vellumet {
-
-// A failure of the file system before any reader starts (a missing file,
-// no permission), carrying the platform's own sentence.
-class FileReadError : public MessageError {
-public:
-    using MessageError::MessageError;
-};
 
 namespace DocumentReader {
 

@@ -1,5 +1,6 @@
-#include "document/DocumentReader.h"
+#include "files/DocumentReader.h"
 
+#include "base/Brand.h"
 #include "docx/DocxReader.h"
 #include "pdf/PDFReader.h"
 #include "text/Text.h"

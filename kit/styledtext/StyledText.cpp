@@ -1,4 +1,4 @@
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
 namespace vellumet {
 

@@ -3,8 +3,9 @@
 // Styled text laid out on US Letter pages with a footer on each page, drawn
 // on any paged device: a PDF writer, or a printer.
 
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -98,5 +99,11 @@ int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& 
 // ExportError when the PDF cannot be written in full.
 void writePDF(QIODevice& out, const StyledText& text, const QString& title,
               int maxPages = kMaxPages, const CutNotice& notice = {});
+
+// The PDF of the text as bytes, as writePDF writes it; a text cut at the
+// cap closes with `notice`, or with defaultCutNotice when none is given.
+// Throws ExportError when no PDF can be written.
+QByteArray pdf(const StyledText& text, const QString& title, const CutNotice& notice = {},
+               int maxPages = kMaxPages);
 
 } // namespace vellumet::PdfPages

@@ -1,6 +1,6 @@
-#include "redline/RtfWriter.h"
+#include "styledtext/RtfWriter.h"
 
-#include "redline/TextDocument.h"
+#include "styledtext/TextDocument.h"
 
 #include <QList>
 #include <QtMath>

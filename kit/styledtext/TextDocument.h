@@ -5,7 +5,7 @@
 // (the space after one paragraph plus the space before the next) as the
 // reports expect.
 
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
 #include <QColor>
 #include <QFont>

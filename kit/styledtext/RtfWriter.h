@@ -5,7 +5,7 @@
 // spacing are kept; the text is escaped so that nothing in it can open a
 // group or start a control word.
 
-#include "redline/StyledText.h"
+#include "styledtext/StyledText.h"
 
 #include <QByteArray>
 

@@ -168,7 +168,7 @@ QString html(const Comparison& comparison) {
             "</h1><p>Original: ") +
         esc(comparison.old().name) + QLatin1StringView("<br>Revised: ") +
         esc(comparison.new_().name) + QLatin1StringView("<br>") + summary(comparison.counts()) +
-        QLatin1StringView(" on this Mac.</p></header>\n");
+        QLatin1StringView(" on this computer.</p></header>\n");
     for (const RedlineParagraph& p : redline(comparison))
         page += htmlParagraph(p);
     return page + QLatin1StringView("</body></html>");

@@ -131,7 +131,7 @@ StyledText buildReport(const Comparison& comparison, ChangeSpans& spans) {
                styled(Font::system(10), c.muted, 0));
     const CompareOptions& o = comparison.options();
     out.append(QStringLiteral("Compared ") + dateText(comparison.date()) +
-                   QStringLiteral(" on this Mac. ") +
+                   QStringLiteral(" on this computer. ") +
                    optionsLine(o.ignoreCase, o.ignoreWhitespace, o.ignorePunctuation,
                                o.ignoreHeadersFooters) +
                    u'\n',

@@ -123,7 +123,7 @@ QString htmlHeader(const char* oldName, const char* newName, const char* counts)
                "<h1>Redline</h1><p>Original: ") +
            QString::fromUtf8(oldName) + QStringLiteral("<br>Revised: ") +
            QString::fromUtf8(newName) + QStringLiteral("<br>") + QString::fromUtf8(counts) +
-           QStringLiteral(" numbers, dates or amounts. Made with Vellumet on this Mac.</p>"
+           QStringLiteral(" numbers, dates or amounts. Made with Vellumet on this computer.</p>"
                           "</header>\n");
 }
 

@@ -147,7 +147,7 @@ TEST(ReportTexts, NoDifferences) {
         "Vellumet change report",
         "Original: old.txt (Plain text, 1 page)",
         "Revised: new.docx (Word document, about 3 pages)",
-        "Compared " + Exporter::dateText(c.date()) + " on this Mac. Ignoring spacing.",
+        "Compared " + Exporter::dateText(c.date()) + " on this computer. Ignoring spacing.",
         "Original: Tracked changes were present.",
         "Summary",
         "No differences found in the text.",

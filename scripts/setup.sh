@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libpoppler-qt6-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-eng

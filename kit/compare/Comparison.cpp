@@ -1,5 +1,6 @@
 #include "compare/Comparison.h"
 
+#include "base/Quoted.h"
 #include "text/Text.h"
 
 #include <QHashFunctions>
@@ -16,8 +17,6 @@ constexpr int kSummaryOneSidedEditLimit = 60;
 
 const QString kDash = QStringLiteral("\u2014");
 const QString kArrow = QStringLiteral(" \u2192 ");
-const QString kOpenQuote = QStringLiteral("\u201C");
-const QString kCloseQuote = QStringLiteral("\u201D");
 
 // The texts of the segments of one op, joined with spaces and trimmed.
 QString joinedSegments(const QList<Segment>& segments, Segment::Op op) {
@@ -153,13 +152,11 @@ QString Change::summary() const {
         const QString ins = joinedSegments(segments, Segment::Op::inserted);
         const QString del = joinedSegments(segments, Segment::Op::deleted);
         if (!ins.isEmpty() && !del.isEmpty())
-            return kOpenQuote + truncateText(del, kSummaryEditSideLimit) + kCloseQuote + kArrow +
-                   kOpenQuote + truncateText(ins, kSummaryEditSideLimit) + kCloseQuote;
+            return quoted(truncateText(del, kSummaryEditSideLimit)) + kArrow +
+                   quoted(truncateText(ins, kSummaryEditSideLimit));
         if (!ins.isEmpty())
-            return QStringLiteral("Added ") + kOpenQuote +
-                   truncateText(ins, kSummaryOneSidedEditLimit) + kCloseQuote;
-        return QStringLiteral("Removed ") + kOpenQuote +
-               truncateText(del, kSummaryOneSidedEditLimit) + kCloseQuote;
+            return QStringLiteral("Added ") + quoted(truncateText(ins, kSummaryOneSidedEditLimit));
+        return QStringLiteral("Removed ") + quoted(truncateText(del, kSummaryOneSidedEditLimit));
     }
     case Kind::moved:
         if (movedAndEdited())

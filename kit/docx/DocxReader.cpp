@@ -1,5 +1,6 @@
 #include "docx/DocxReader.h"
 
+#include "base/Quoted.h"
 #include "docx/DocxParser.h"
 #include "text/Text.h"
 #include "xml/XMLEvents.h"
@@ -21,10 +22,6 @@ namespace {
 // Words on an average page of body text, for documents without page breaks
 // or a recorded page count.
 constexpr qint64 kWordsPerPage = 450;
-
-QString quoted(const QString& name) {
-    return QStringLiteral("“") + name + QStringLiteral("”");
-}
 
 ReadError notAPackage(const QString& name) {
     return ReadError(quoted(name) + QStringLiteral(" isn’t a Word document that can be read "

@@ -1,6 +1,7 @@
 #include "files/DocumentReader.h"
 
 #include "base/Brand.h"
+#include "base/Quoted.h"
 #include "docx/DocxReader.h"
 #include "pdf/PDFReader.h"
 #include "text/Text.h"
@@ -44,12 +45,11 @@ ExtractedDocument read(const QString& path, bool ocr) {
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainText(readAll(path), name);
     if (ext == u"doc")
-        throw ReadError(QStringLiteral("\u201C") + name +
-                        QStringLiteral("\u201D is an older Word file (.doc). Open it in Word or "
+        throw ReadError(quoted(name) +
+                        QStringLiteral(" is an older Word file (.doc). Open it in Word or "
                                        "Pages and save it as .docx, then compare that."));
-    throw ReadError(Brand::name +
-                    QStringLiteral(" compares Word documents (.docx) and PDFs. \u201C") + name +
-                    QStringLiteral("\u201D is neither."));
+    throw ReadError(Brand::name + QStringLiteral(" compares Word documents (.docx) and PDFs. ") +
+                    quoted(name) + QStringLiteral(" is neither."));
 }
 
 } // namespace DocumentReader

@@ -1,5 +1,6 @@
 #include "pdf/PDFReader.h"
 
+#include "base/Quoted.h"
 #include "text/Text.h"
 
 #include <QThread>
@@ -26,10 +27,6 @@ double maxY(const QRectF& r) {
 }
 double midY(const QRectF& r) {
     return r.y() + r.height() / 2;
-}
-
-QString quoted(const QString& name) {
-    return QStringLiteral("“") + name + QStringLiteral("”");
 }
 
 // Poppler writes what it finds wrong with a damaged file to the debug

@@ -53,8 +53,8 @@ struct Text {
     int size = 10;
 };
 
-struct PageSpec {
-    PageSpec(QList<Text> texts = {}, QSizeF size = {612, 792}, QImage image = {})
+struct TestPage {
+    TestPage(QList<Text> texts = {}, QSizeF size = {612, 792}, QImage image = {})
         : texts(std::move(texts)), size(size), image(std::move(image)) {}
 
     QList<Text> texts;
@@ -62,7 +62,7 @@ struct PageSpec {
     QImage image; // drawn over the whole page when set
 };
 
-QByteArray drawPdf(const QList<PageSpec>& pages) {
+QByteArray drawPdf(const QList<TestPage>& pages) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -73,7 +73,7 @@ QByteArray drawPdf(const QList<PageSpec>& pages) {
         writer.setPageSize(QPageSize(pages.first().size, QPageSize::Point));
         QPainter painter(&writer);
         for (qsizetype i = 0; i < pages.size(); ++i) {
-            const PageSpec& page = pages[i];
+            const TestPage& page = pages[i];
             if (i > 0) {
                 writer.setPageSize(QPageSize(page.size, QPageSize::Point));
                 writer.newPage();
@@ -105,8 +105,8 @@ QImage scannedImage() {
     return image;
 }
 
-PageSpec scannedPage(QSizeF size = {612, 792}) {
-    return PageSpec{{}, size, scannedImage()};
+TestPage scannedPage(QSizeF size = {612, 792}) {
+    return TestPage{{}, size, scannedImage()};
 }
 
 // A one-page PDF with the given page box and a line of text on it.
@@ -608,11 +608,11 @@ TEST(PdfReader, PageNumberAloneCountsAsScanned) {
 }
 
 TEST(PdfReader, NoteNamesTheRecognizedPages) {
-    const PageSpec text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
-    const PageSpec blank{{}, {300, 300}};
+    const TestPage text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
+    const TestPage blank{{}, {300, 300}};
     struct Case {
         const char* name;
-        QList<PageSpec> pages;
+        QList<TestPage> pages;
         const char* note;
     };
     const Case cases[] = {
@@ -650,8 +650,8 @@ TEST(PdfReader, NoteNamesTheRecognizedPages) {
 }
 
 TEST(PdfReader, PagesThatCannotBeRecognizedAreNamed) {
-    const PageSpec text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
-    const PageSpec blank{{}, {300, 300}};
+    const TestPage text{{{30, 100, "A text page with enough characters"}}, {300, 300}};
+    const TestPage blank{{}, {300, 300}};
     const QByteArray bytes = drawPdf({blank, text, blank});
 
     FakeRecognizer missing;
@@ -683,11 +683,11 @@ TEST(PdfReader, PagesThatCannotBeRecognizedAreNamed) {
 TEST(PdfReader, ScannedPagesRecognizedTogetherKeepPageOrder) {
     // Each scanned page has its own height, so the fake knows which page an
     // image shows; the pages are recognized several at a time.
-    QList<PageSpec> pages;
+    QList<TestPage> pages;
     for (int i = 0; i < 9; ++i)
         pages.append(i == 4
-                         ? PageSpec{{{30, 100, "Text page in the middle of the scans"}}, {300, 300}}
-                         : PageSpec{{}, {300, 300.0 + 10 * i}});
+                         ? TestPage{{{30, 100, "Text page in the middle of the scans"}}, {300, 300}}
+                         : TestPage{{}, {300, 300.0 + 10 * i}});
     FakeRecognizer fake;
     fake.lines = [](const QImage& image) {
         const int page = (image.height() / 2 - 300) / 10 + 1;
@@ -711,13 +711,13 @@ TEST(PdfReader, ScannedPagesRecognizedTogetherKeepPageOrder) {
 }
 
 TEST(PdfReader, LongDocumentReadOnSeveralThreadsMatchesOneThread) {
-    QList<PageSpec> pages;
+    QList<TestPage> pages;
     QList<QByteArray> texts;
     for (int i = 1; i <= 40; ++i)
         texts.append("Body text of page " + QByteArray::number(i) + " in a long document");
     for (const QByteArray& t : texts)
-        pages.append(PageSpec{{{72, 30, "Running head"}, {72, 100, t.constData()}}, {300, 400}});
-    pages[6] = PageSpec{{}, {300, 400}}; // a scanned page among them
+        pages.append(TestPage{{{72, 30, "Running head"}, {72, 100, t.constData()}}, {300, 400}});
+    pages[6] = TestPage{{}, {300, 400}}; // a scanned page among them
     const QByteArray bytes = drawPdf(pages);
 
     FakeRecognizer one;

@@ -1,5 +1,6 @@
 #include "zip/ZipReader.h"
 
+#include "base/Quoted.h"
 #include "text/Text.h"
 #include "zip/CRC32.h"
 #include "zip/ZipFormat.h"
@@ -44,19 +45,17 @@ Failure directoryDamaged() {
     return Failure(QStringLiteral("The file’s directory is damaged."));
 }
 Failure entryDamaged(const QString& path) {
-    return Failure(QStringLiteral("“") + path + QStringLiteral("” is damaged."));
+    return Failure(quoted(path) + QStringLiteral(" is damaged."));
 }
 Failure unknownMethod(const QString& path) {
-    return Failure(QStringLiteral("“") + path +
-                   QStringLiteral("” uses a kind of compression that can’t be read."));
+    return Failure(quoted(path) +
+                   QStringLiteral(" uses a kind of compression that can’t be read."));
 }
 Failure checkFailed(const QString& path) {
-    return Failure(QStringLiteral("“") + path +
-                   QStringLiteral("” didn’t check out (the file may be damaged)."));
+    return Failure(quoted(path) + QStringLiteral(" didn’t check out (the file may be damaged)."));
 }
 Failure overBudget(const QString& path) {
-    return Failure(QStringLiteral("“") + path +
-                   QStringLiteral("” can’t be read: the file unpacks to more than ") +
+    return Failure(quoted(path) + QStringLiteral(" can’t be read: the file unpacks to more than ") +
                    QString::number(ZipLimits::packageBudget / (1024 * 1024)) +
                    QStringLiteral(" MB."));
 }

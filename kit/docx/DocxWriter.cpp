@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "base/Errors.h"
+#include "xml/XMLText.h"
 #include "zip/ZipWriter.h"
 
 #include <QHash>
@@ -20,10 +21,6 @@ constexpr QLatin1StringView kRelationshipsOpen(
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
 constexpr QLatin1StringView
     kOfficeRelationshipType("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-
-bool isXMLForbiddenNonCharacter(char16_t c) {
-    return c == 0xFFFE || c == 0xFFFF;
-}
 
 QString relationship(QStringView id, QStringView type, QStringView target) {
     return QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
@@ -206,48 +203,19 @@ size_t qHash(const Item& i, size_t seed) {
 }
 
 QString escape(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        switch (c) {
-        case u'&':
-            out += QLatin1StringView("&amp;");
-            continue;
-        case u'<':
-            out += QLatin1StringView("&lt;");
-            continue;
-        case u'>':
-            out += QLatin1StringView("&gt;");
-            continue;
-        case u'"':
-            out += QLatin1StringView("&quot;");
-            continue;
-        case u'\t':
-        case u'\n':
-            out += QChar(c);
-            continue;
-        case u'\r':
-            // A carriage return and the line feed after it are one character.
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            continue;
-        default:
-            break;
-        }
-        if (c < 0x20 || isXMLForbiddenNonCharacter(c) || QChar::isLowSurrogate(c))
-            continue;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && text[i + 1].isLowSurrogate()) {
-                out += QChar(c);
-                out += text[++i];
-            }
-            continue;
-        }
-        out += QChar(c);
+    if (!text.contains(u'\r'))
+        return escapeXML(text);
+    // Word breaks lines with its own element: a carriage return, and the line
+    // feed after it, go.
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r')
+            kept += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
     }
-    return out;
+    return escapeXML(kept);
 }
 
 QString paragraphXML(const QList<Run>& runs, const std::optional<QString>& styleId, bool list) {

@@ -2,6 +2,8 @@
 
 #include "base/Errors.h"
 
+#include <charconv>
+
 namespace vellumet {
 
 namespace {
@@ -19,6 +21,21 @@ void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEven
     } catch (const XMLParseError& e) {
         throw partUnreadable(e);
     }
+}
+
+std::optional<qint64> parseInteger(std::string_view text) {
+    // from_chars takes a "-" but no "+"; a "+" must still be followed by a digit.
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9')
+            return std::nullopt;
+    }
+    qint64 value = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || r.ptr != end)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace vellumet

@@ -1,0 +1,281 @@
+#include "sheet/SheetComparison.h"
+
+#include "sheet/SheetComparer.h"
+
+#include <QHashFunctions>
+#include <algorithm>
+
+namespace vellumet {
+
+namespace {
+
+struct KindInfo {
+    SheetChangeKind kind;
+    const char* raw;
+    const char* label;
+    CellMark mark;
+    bool isCell;
+};
+
+constexpr KindInfo kKinds[] = {
+    {SheetChangeKind::valueChanged, "valueChanged", "Value changed", CellMark::changed, true},
+    {SheetChangeKind::formulaChanged, "formulaChanged", "Formula changed", CellMark::formulaOnly,
+     true},
+    {SheetChangeKind::cellAdded, "cellAdded", "Cell filled in", CellMark::added, true},
+    {SheetChangeKind::cellRemoved, "cellRemoved", "Cell cleared", CellMark::removed, true},
+    {SheetChangeKind::formatChanged, "formatChanged", "Format changed", CellMark::format, true},
+    {SheetChangeKind::rowInserted, "rowInserted", "Row inserted", CellMark::added, false},
+    {SheetChangeKind::rowDeleted, "rowDeleted", "Row deleted", CellMark::removed, false},
+    {SheetChangeKind::rowMoved, "rowMoved", "Row moved", CellMark::same, false},
+    {SheetChangeKind::columnInserted, "columnInserted", "Column inserted", CellMark::added, false},
+    {SheetChangeKind::columnDeleted, "columnDeleted", "Column deleted", CellMark::removed, false},
+    {SheetChangeKind::sheetAdded, "sheetAdded", "Sheet added", CellMark::added, false},
+    {SheetChangeKind::sheetRemoved, "sheetRemoved", "Sheet removed", CellMark::removed, false},
+};
+
+const KindInfo& info(SheetChangeKind k) {
+    return kKinds[int(k)];
+}
+
+} // namespace
+
+QString rawValue(CellMark m) {
+    switch (m) {
+    case CellMark::same:
+        return QStringLiteral("same");
+    case CellMark::added:
+        return QStringLiteral("added");
+    case CellMark::removed:
+        return QStringLiteral("removed");
+    case CellMark::changed:
+        return QStringLiteral("changed");
+    case CellMark::formulaOnly:
+        return QStringLiteral("formulaOnly");
+    case CellMark::format:
+        return QStringLiteral("format");
+    }
+    return QString();
+}
+
+QString rawValue(SheetChangeKind k) {
+    return QLatin1String(info(k).raw);
+}
+
+std::optional<SheetChangeKind> parseSheetChangeKind(const QString& raw) {
+    for (const KindInfo& i : kKinds)
+        if (raw == QLatin1String(i.raw))
+            return i.kind;
+    return std::nullopt;
+}
+
+QString label(SheetChangeKind k) {
+    return QLatin1String(info(k).label);
+}
+
+CellMark mark(SheetChangeKind k) {
+    return info(k).mark;
+}
+
+bool isCell(SheetChangeKind k) {
+    return info(k).isCell;
+}
+
+const QList<SheetChangeKind>& allSheetChangeKinds() {
+    static const QList<SheetChangeKind> all = [] {
+        QList<SheetChangeKind> kinds;
+        for (const KindInfo& i : kKinds)
+            kinds.append(i.kind);
+        return kinds;
+    }();
+    return all;
+}
+
+size_t qHash(SheetChangeKind k, size_t seed) {
+    return ::qHash(int(k), seed);
+}
+
+size_t qHash(const GridPos& p, size_t seed) {
+    return qHashMulti(seed, p.row, p.column);
+}
+
+namespace {
+
+size_t hashOptional(const std::optional<int>& v, size_t seed) {
+    return qHashMulti(seed, v.has_value(), v.value_or(0));
+}
+
+size_t hashOptional(const std::optional<QString>& v, size_t seed) {
+    return qHashMulti(seed, v.has_value(), v ? *v : QString());
+}
+
+} // namespace
+
+size_t qHash(const AlignedRow& r, size_t seed) {
+    return hashOptional(r.change,
+                        hashOptional(r.new_, hashOptional(r.old, qHashMulti(seed, r.moved))));
+}
+
+size_t qHash(const AlignedColumn& c, size_t seed) {
+    return hashOptional(c.change, hashOptional(c.new_, hashOptional(c.old, seed)));
+}
+
+size_t qHash(const SheetChange& c, size_t seed) {
+    size_t h = qHashMulti(seed, c.id, c.sheet, c.kind, c.formulaAlsoChanged);
+    for (const std::optional<QString>* text :
+         {&c.oldAddress, &c.newAddress, &c.oldValue, &c.newValue, &c.oldFormula, &c.newFormula,
+          &c.oldStyle, &c.newStyle, &c.detail})
+        h = hashOptional(*text, h);
+    return hashOptional(c.column, hashOptional(c.row, h));
+}
+
+// --- CellMarks ---------------------------------------------------------------
+
+void CellMarks::add(GridPos pos, CellMark mark, int change) {
+    const Entry entry{.pos = pos, .change = change, .mark = mark};
+    if (entries_.isEmpty() || entries_.constLast().pos < pos) {
+        entries_.append(entry);
+        return;
+    }
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), pos,
+                                     [](const Entry& e, GridPos p) { return e.pos < p; });
+    if (at != entries_.end() && at->pos == pos)
+        *at = entry;
+    else
+        entries_.insert(at, entry);
+}
+
+const CellMarks::Entry* CellMarks::find(GridPos pos) const {
+    const auto at = std::lower_bound(entries_.cbegin(), entries_.cend(), pos,
+                                     [](const Entry& e, GridPos p) { return e.pos < p; });
+    return at != entries_.cend() && at->pos == pos ? &*at : nullptr;
+}
+
+// --- SheetDiff ---------------------------------------------------------------
+
+QString rawValue(SheetDiff::Status s) {
+    switch (s) {
+    case SheetDiff::Status::matched:
+        return QStringLiteral("matched");
+    case SheetDiff::Status::added:
+        return QStringLiteral("added");
+    case SheetDiff::Status::removed:
+        return QStringLiteral("removed");
+    }
+    return QString();
+}
+
+SheetDiff::Cells SheetDiff::cells(GridPos p) const {
+    if (p.row < 0 || p.row >= rows.size() || p.column < 0 || p.column >= columns.size())
+        return {};
+    const AlignedRow& r = rows[p.row];
+    const AlignedColumn& c = columns[p.column];
+    Cells result;
+    if (r.old && c.old)
+        result.old = old ? old->cell(*r.old, *c.old) : SheetCell::empty();
+    if (r.new_ && c.new_)
+        result.new_ = new_ ? new_->cell(*r.new_, *c.new_) : SheetCell::empty();
+    return result;
+}
+
+std::optional<SheetDiff::Marked> SheetDiff::marked(GridPos p) const {
+    if (p.row < 0 || p.row >= rows.size() || p.column < 0 || p.column >= columns.size())
+        return std::nullopt;
+    const AlignedRow& r = rows[p.row];
+    const AlignedColumn& c = columns[p.column];
+    const Cells both = cells(p);
+    const bool oldFilled = both.old && !both.old->isEmpty();
+    const bool newFilled = both.new_ && !both.new_->isEmpty();
+    // A row on one side only (an inserted or deleted row, or every row of a
+    // one-sided sheet) marks its filled cells with the row's change.
+    if (r.old && !r.new_)
+        return oldFilled ? std::optional<Marked>({CellMark::removed, r.change}) : std::nullopt;
+    if (r.new_ && !r.old)
+        return newFilled ? std::optional<Marked>({CellMark::added, r.change}) : std::nullopt;
+    if (!r.old)
+        return std::nullopt;
+    // In a row on both sides, a column on one side only marks its filled
+    // cells with the column's change; compared cells carry their own marks.
+    if (c.old && !c.new_)
+        return oldFilled ? std::optional<Marked>({CellMark::removed, c.change}) : std::nullopt;
+    if (c.new_ && !c.old)
+        return newFilled ? std::optional<Marked>({CellMark::added, c.change}) : std::nullopt;
+    if (const CellMarks::Entry* e = compared.find(p))
+        return Marked{e->mark, e->change};
+    return std::nullopt;
+}
+
+CellMark SheetDiff::mark(GridPos p) const {
+    const std::optional<Marked> m = marked(p);
+    return m ? m->mark : CellMark::same;
+}
+
+std::optional<int> SheetDiff::cellChange(GridPos p) const {
+    const std::optional<Marked> m = marked(p);
+    return m ? m->change : std::nullopt;
+}
+
+QString SheetDiff::columnTitle(int index) const {
+    if (index < 0 || index >= columns.size())
+        return QString();
+    const AlignedColumn& c = columns[index];
+    if (c.new_)
+        return SheetGrid::columnName(*c.new_);
+    if (c.old)
+        return SheetGrid::columnName(*c.old) + QStringLiteral(" (old)");
+    return QString();
+}
+
+QString SheetDiff::rowTitle(int index) const {
+    if (index < 0 || index >= rows.size())
+        return QString();
+    const AlignedRow& r = rows[index];
+    if (r.new_)
+        return QString::number(qint64(*r.new_) + 1);
+    if (r.old)
+        return QString::number(qint64(*r.old) + 1) + QStringLiteral(" old");
+    return QString();
+}
+
+std::optional<QString> SheetDiff::keyName() const {
+    if (!keyColumn || *keyColumn < 0 || *keyColumn >= columns.size())
+        return std::nullopt;
+    const AlignedColumn& c = columns[*keyColumn];
+    if (!c.old || !old)
+        return std::nullopt;
+    return SheetComparer::columnName(*old, *c.old, hasHeader);
+}
+
+QStringList SheetDiff::keyChoices() const {
+    const std::optional<SheetGrid>& grid = new_ ? new_ : old;
+    QStringList choices;
+    if (!grid)
+        return choices;
+    for (qsizetype j = 0; j < grid->columnCount(); ++j)
+        choices.append(SheetComparer::columnName(*grid, j, hasHeader));
+    return choices;
+}
+
+// --- SheetComparison -----------------------------------------------------------
+
+SheetComparison::SheetComparison(Workbook old, Workbook new_, SheetCompareOptions options,
+                                 QList<SheetDiff> sheets, QList<SheetChange> changes,
+                                 QDateTime date)
+    : original_(std::move(old)), revised_(std::move(new_)), options_(std::move(options)),
+      sheets_(std::move(sheets)), changes_(std::move(changes)), date_(std::move(date)) {}
+
+std::optional<SheetChange> SheetComparison::change(std::optional<int> id) const {
+    if (!id || *id < 0 || *id >= changes_.size())
+        return std::nullopt;
+    return changes_[*id];
+}
+
+std::optional<SheetDiff> SheetComparison::diff(const std::optional<QString>& name) const {
+    if (!name)
+        return std::nullopt;
+    for (const SheetDiff& d : sheets_)
+        if (d.name == *name)
+            return d;
+    return std::nullopt;
+}
+
+} // namespace vellumet

@@ -1,0 +1,318 @@
+#include "SheetPrinters.h"
+#include "workbook/Workbook.h"
+
+#include <QSet>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace vellumet;
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One cell as one comparable line: value, formula, number, style, emptiness.
+std::string describe(const SheetCell& c) {
+    std::ostringstream out;
+    out << '"' << c.value().toStdString() << '"';
+    if (c.formula())
+        out << " =" << c.formula()->toStdString();
+    if (c.number())
+        out << " #" << (std::signbit(*c.number()) && *c.number() == 0 ? "-0" : "")
+            << (*c.number() == 0 ? "" : numberText(*c.number()).toStdString());
+    if (c.style())
+        out << " style\"" << c.style()->toStdString() << '"';
+    if (c.isEmpty())
+        out << " empty";
+    return out.str();
+}
+
+// A grid as rows of cell values, "|" between cells and "/" between rows.
+QString layout(const SheetGrid& g) {
+    QStringList rows;
+    for (qsizetype i = 0; i < g.rowCount(); ++i) {
+        QStringList cells;
+        for (qsizetype j = 0; j < g.rowLength(i); ++j)
+            cells.append(g.cell(i, j).value());
+        rows.append(cells.join(u'|'));
+    }
+    return rows.join(u'/');
+}
+
+} // namespace
+
+TEST(Workbook, ParseNumber) {
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"grouped decimal", "1,234.50", 1234.5},
+        {"parenthesised currency", "($1,234)", -1234},
+        {"negative percent", "-12%", -0.12},
+        {"pound", "\u00A33", 3},
+        {"euro and yen", "\u20AC1,000", 1000},
+        {"minus inside parentheses", "(-5)", 5},
+        {"currency before minus", "$-5", std::nullopt},
+        {"group of two", "12,34", std::nullopt},
+        {"group of four", "1,2345", std::nullopt},
+        {"lead of four", "1234,567", std::nullopt},
+        {"commas after the point go", "1,234.567,8", 1234.5678},
+        {"integer part between points", ".5,000", 0.5},
+        {"space before percent", "12 %", std::nullopt},
+        {"word", "TRUE", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"spaces and tabs trimmed", " \t42\u00A0\u2003", 42},
+        {"line break kept", "12\n", std::nullopt},
+        {"leading line break", "\n12", std::nullopt},
+        {"exponent", "1e5", 100000},
+        {"hexadecimal", "0x1p3", 8},
+        {"bare point", ".5", 0.5},
+        {"plus sign", "+5", std::nullopt},
+        {"overflow", "1e999", std::nullopt},
+        {"infinity", "inf", std::nullopt},
+        {"nan", "nan", std::nullopt},
+        {"other digits", "\u0661\u0662", std::nullopt},
+        {"embedded nul",
+         QString::fromLatin1("1\0"
+                             "2",
+                             3),
+         std::nullopt},
+        {"39 digits", QString(39, u'9'), 1e39},
+        {"40 digits", QString(40, u'9'), std::nullopt},
+        {"40 digits after trimming to 39", QString(39, u'1') + "  ", 1.11111111111111e38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> got = parseNumber(c.text);
+        ASSERT_EQ(got.has_value(), c.number.has_value());
+        if (got) {
+            EXPECT_NEAR(*got, *c.number, std::fabs(*c.number) * 1e-14);
+        }
+    }
+}
+
+TEST(Workbook, NumberText) {
+    struct Case {
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {42, "42"},      {-7, "-7"},        {0.1, "0.1"}, {1.0 / 3, "0.333333333333333"},
+        {1e20, "1e+20"}, {-0.0, "0"},       {2.5, "2.5"}, {999999999999999, "999999999999999"},
+        {1e15, "1e+15"}, {-1e-7, "-1e-07"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(numberText(c.number), c.text) << c.number;
+        EXPECT_TRUE(isNumberText(QString::fromLatin1(c.text), c.number)) << c.number;
+    }
+    EXPECT_FALSE(isNumberText(u"42.0", 42));
+    EXPECT_FALSE(isNumberText(u"", 0));
+}
+
+// Each cell is read standalone, from a grid of cells and from a grid
+// builder; the layout inside must never change an answer.
+TEST(Workbook, CellFields) {
+    struct Case {
+        const char* name;
+        SheetCell cell;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"empty formula text", SheetCell("7", QString(""), std::nullopt), "\"7\" #7"},
+        {"given number wins", SheetCell("7", std::nullopt, 8), "\"7\" #8"},
+        {"number text kept as shown", SheetCell("0012"), "\"0012\" #12"},
+        {"grouped number", SheetCell("1,234.50"), "\"1,234.50\" #1234.5"},
+        {"negative zero", SheetCell("-0"), "\"-0\" #-0"},
+        {"formula and style", SheetCell("3", QString("A1+B1"), 3, QString("bold")),
+         "\"3\" =A1+B1 #3 style\"bold\""},
+        {"text", SheetCell("Budget"), "\"Budget\""},
+        {"style only", SheetCell("", std::nullopt, std::nullopt, QString("bold")),
+         "\"\" style\"bold\" empty"},
+        {"empty style", SheetCell("x", std::nullopt, std::nullopt, QString("")), "\"x\" style\"\""},
+        {"number only", SheetCell("", std::nullopt, 4), "\"\" #4 empty"},
+        {"formula only", SheetCell("", QString("NOW()")), "\"\" =NOW()"},
+        {"date text with its serial", SheetCell("2024-01-05", std::nullopt, 45296),
+         "\"2024-01-05\" #45296"},
+        {"number text with a NaN", SheetCell("nan", std::nullopt, kNaN), "\"nan\" #nan"},
+        {"default", SheetCell(), "\"\" empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(c.cell), c.described);
+        const SheetGrid grid("S", {{SheetCell("a"), c.cell, SheetCell("z")}});
+        EXPECT_EQ(describe(grid.cell(0, 1)), c.described);
+        SheetGrid::Builder builder("S");
+        builder.setCell(1, c.cell.value(), c.cell.formula(), c.cell.number(), c.cell.style());
+        builder.setCell(2, "z");
+        EXPECT_EQ(describe(std::move(builder).build().cell(0, 1)), c.described);
+    }
+    EXPECT_EQ(SheetCell::empty(), SheetCell());
+    EXPECT_EQ(describe(SheetCell::empty()), "\"\" empty");
+}
+
+TEST(Workbook, CellEquality) {
+    const SheetGrid grid("S", {{SheetCell("x"), SheetCell("x"), SheetCell("1,000")}});
+    struct Case {
+        const char* name;
+        SheetCell a;
+        SheetCell b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same text, two pools", SheetCell("x"), grid.cell(0, 0), true},
+        {"same text, one pool", grid.cell(0, 0), grid.cell(0, 1), true},
+        {"recognised or given number", SheetCell("1,000"), SheetCell("1,000", std::nullopt, 1000),
+         true},
+        {"grid and lone cell", grid.cell(0, 2), SheetCell("1,000"), true},
+        {"zero and negative zero", SheetCell("0", std::nullopt, 0.0),
+         SheetCell("0", std::nullopt, -0.0), true},
+        {"canonically equivalent", SheetCell("caf\u00E9"), SheetCell("cafe\u0301"), true},
+        {"NaN", SheetCell("n", std::nullopt, kNaN), SheetCell("n", std::nullopt, kNaN), false},
+        {"number differs", SheetCell("7"), SheetCell("7", std::nullopt, 8), false},
+        {"formula differs", SheetCell("7"), SheetCell("7", QString("A1")), false},
+        {"no style and an empty style", SheetCell("7"),
+         SheetCell("7", std::nullopt, std::nullopt, QString()), false},
+        {"case", SheetCell("x"), SheetCell("X"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.b == c.a, c.equal);
+        if (c.equal) {
+            EXPECT_EQ(qHash(c.a), qHash(c.b));
+        }
+    }
+}
+
+TEST(Workbook, GridBuilderTrimsTrailingEmptiness) {
+    struct Case {
+        const char* name;
+        SheetGrid grid;
+        const char* layout;
+        qsizetype rows;
+        qsizetype columns;
+    };
+    const Case cases[] = {
+        {"five rows", SheetGrid("S", QList<QStringList>{{"a", ""}, {""}, {"b"}, {}, {"", ""}}),
+         "a//b", 3, 1},
+        {"only empty rows", SheetGrid("S", QList<QStringList>{{""}, {}, {"", ""}}), "", 0, 0},
+        {"no rows", SheetGrid("S", QList<QStringList>{}), "", 0, 0},
+        {"style and number only trail off",
+         SheetGrid("S", {{SheetCell("a"), SheetCell("", std::nullopt, 3),
+                          SheetCell("", std::nullopt, std::nullopt, QString("bold"))}}),
+         "a", 1, 1},
+        {"inner empty cells stay", SheetGrid("S", QList<QStringList>{{"", "", "c"}, {"d"}}),
+         "||c/d", 2, 3},
+        {"widest row trimmed away", SheetGrid("S", QList<QStringList>{{"a"}, {"", "", "", ""}}),
+         "a", 1, 1},
+        {"formula keeps a row",
+         SheetGrid("S", {{SheetCell("a")}, {SheetCell(), SheetCell("", QString("NOW()"))}}), "a/|",
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layout(c.grid), c.layout);
+        EXPECT_EQ(c.grid.rowCount(), c.rows);
+        EXPECT_EQ(c.grid.columnCount(), c.columns);
+        EXPECT_EQ(c.grid.name(), "S");
+    }
+}
+
+TEST(Workbook, CellOutsideTheGridIsEmpty) {
+    const SheetGrid grid("S", QList<QStringList>{{"a", "b"}, {"c"}});
+    const struct {
+        qint64 row, column;
+    } outside[] = {{-1, 0},      {0, -1},      {2, 0},    {1, 1},   {0, 2},
+                   {kMax, kMax}, {kMin, kMin}, {0, kMax}, {kMax, 0}};
+    for (const auto& p : outside) {
+        EXPECT_EQ(grid.cell(p.row, p.column), SheetCell::empty()) << p.row << ", " << p.column;
+        EXPECT_TRUE(grid.cell(p.row, p.column).isEmpty());
+    }
+    EXPECT_EQ(grid.cell(1, 0).value(), "c");
+    EXPECT_EQ(grid.rowLength(kMax), 0);
+    EXPECT_EQ(grid.rowLength(-1), 0);
+    EXPECT_EQ(SheetGrid().rowCount(), 0);
+    EXPECT_EQ(SheetGrid().cell(0, 0), SheetCell::empty());
+}
+
+TEST(Workbook, ColumnNamesAndAddresses) {
+    const struct {
+        qint64 index;
+        const char* letters;
+    } names[] = {{0, "A"},     {25, "Z"}, {26, "AA"}, {27, "AB"},     {701, "ZZ"},
+                 {702, "AAA"}, {-1, ""},  {kMin, ""}, {16383, "XFD"}, {kMax, "CRPXNLSKVLJFHH"}};
+    for (const auto& n : names)
+        EXPECT_EQ(SheetGrid::columnName(n.index), n.letters) << n.index;
+
+    const struct {
+        qint64 row, column;
+        const char* address;
+    } addresses[] = {{0, 0, "A1"},
+                     {11, 27, "AB12"},
+                     {kMax, 0, "A9223372036854775808"},
+                     {kMin, 0, "A-9223372036854775807"},
+                     {4, -1, "5"}};
+    for (const auto& a : addresses)
+        EXPECT_EQ(SheetGrid::address(a.row, a.column), a.address) << a.row << ", " << a.column;
+}
+
+TEST(Workbook, BuilderPlacesCellsByColumn) {
+    SheetGrid::Builder builder("S");
+    EXPECT_TRUE(builder.setCell(2, "c"));
+    EXPECT_TRUE(builder.setCell(0, "a"));
+    EXPECT_TRUE(builder.setCell(2, "C"));
+    EXPECT_FALSE(builder.setCell(-1, "x"));
+    EXPECT_FALSE(builder.setCell(SheetGrid::Builder::kMaxPlacedColumns, "x"));
+    builder.appendRow();
+    builder.appendRow();
+    builder.appendText("d");
+    builder.appendText("");
+    builder.appendRow();
+    EXPECT_EQ(builder.rowCount(), 4);
+    const SheetGrid built = std::move(builder).build();
+    EXPECT_EQ(layout(built), "a||C//d");
+    EXPECT_EQ(built, SheetGrid("S", QList<QStringList>{{"a", "", "C"}, {}, {"d"}}));
+    EXPECT_NE(built, SheetGrid("T", QList<QStringList>{{"a", "", "C"}, {}, {"d"}}));
+    EXPECT_NE(built, SheetGrid("S", QList<QStringList>{{"a", "", "C"}, {"d"}}));
+    EXPECT_EQ(qHash(built), qHash(SheetGrid("S", QList<QStringList>{{"a", "", "C"}, {}, {"d"}})));
+}
+
+TEST(Workbook, SummaryAndFormats) {
+    const SheetGrid none("A", QList<QStringList>{});
+    const SheetGrid one("B", QList<QStringList>{{"x"}});
+    const SheetGrid two("C", QList<QStringList>{{"x"}, {"y"}});
+    const struct {
+        QList<SheetGrid> sheets;
+        const char16_t* summary;
+    } summaries[] = {
+        {{}, u"0 sheets \u00B7 0 rows"},
+        {{one}, u"1 sheet \u00B7 1 row"},
+        {{none, one}, u"2 sheets \u00B7 1 row"},
+        {{none}, u"1 sheet \u00B7 0 rows"},
+        {{one, two, two}, u"3 sheets \u00B7 5 rows"},
+    };
+    for (const auto& s : summaries)
+        EXPECT_EQ((Workbook{.name = "w", .sheets = s.sheets, .notes = {}}.summary()),
+                  QString::fromUtf16(s.summary));
+
+    const struct {
+        SheetFormat format;
+        const char* raw;
+        const char* label;
+    } formats[] = {{SheetFormat::xlsx, "xlsx", "Excel workbook"},
+                   {SheetFormat::csv, "csv", "CSV"},
+                   {SheetFormat::tsv, "tsv", "Tab-separated text"},
+                   {SheetFormat::numbers, "numbers", "Numbers (exported to .xlsx)"}};
+    for (const auto& f : formats) {
+        EXPECT_EQ(rawValue(f.format), f.raw);
+        EXPECT_EQ(label(f.format), f.label);
+        EXPECT_EQ(parseSheetFormat(f.raw), f.format);
+    }
+    EXPECT_EQ(parseSheetFormat("XLSX"), std::nullopt);
+    EXPECT_EQ(parseSheetFormat(""), std::nullopt);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+// One sheet of a workbook: a ragged list of rows of cells, and the cells
+// themselves.
+//
+// A cell keeps the text the user sees, the formula behind it, the number it
+// stands for and a description of its formatting. Cells are compact: a grid
+// holds 16 bytes per cell and keeps every text once in its own pool; a
+// numeric cell whose shown text is its number text holds no text at all and
+// makes it when asked. A grid is immutable and implicitly shared: copying
+// one (into a workbook, a diff, a comparison) copies a pointer, never cells.
+// A SheetCell handed out by a grid keeps that grid's texts alive, so it may
+// outlive the grid. Nothing here reads files or fails on any input.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellumet {
+
+class CellPool;
+
+// The stored form of one cell inside a grid; see SheetCell for its meaning.
+struct CellRecord {
+    enum class Kind : quint32 {
+        text,          // payload: text index; number recognised in the text
+        numberText,    // payload: the number's bits; the shown text is numberText()
+        textAndNumber, // payload: text index (low half) and number index (high half)
+    };
+
+    quint64 payload = 0;
+    quint32 formulaAndKind = 0; // kind in the top two bits; formula text index, 0 for none
+    quint32 style = 0;          // style text index + 1, 0 for none
+
+    Kind kind() const { return Kind(formulaAndKind >> 30); }
+    quint32 formula() const { return formulaAndKind & kFormulaMask; }
+    quint32 textIndex() const { return quint32(payload); }
+    bool isEmpty() const {
+        return kind() != Kind::numberText && textIndex() == 0 && formula() == 0;
+    }
+
+    static constexpr quint32 kFormulaMask = (1u << 30) - 1;
+};
+static_assert(sizeof(CellRecord) == 16, "cells must stay compact");
+
+// One cell. Equality and hashing are over the four fields, texts compared
+// under canonical equivalence and numbers as doubles (absent equals absent,
+// NaN equals nothing, 0 equals -0).
+class SheetCell {
+public:
+    // The empty cell: value "", no formula, no number, no style.
+    SheetCell() = default;
+    // Stores the value and style as given, the formula unless it is empty,
+    // and the number when given, else the number recognised in the value.
+    explicit SheetCell(const QString& value, const std::optional<QString>& formula = std::nullopt,
+                       std::optional<double> number = std::nullopt,
+                       const std::optional<QString>& style = std::nullopt);
+
+    // The shared empty cell.
+    static const SheetCell& empty();
+
+    QString value() const;
+    std::optional<QString> formula() const; // never an empty text
+    std::optional<double> number() const;
+    std::optional<QString> style() const;
+    // No value and no formula; a cell with only a style or a number is empty.
+    bool isEmpty() const { return record_.isEmpty(); }
+
+    friend bool operator==(const SheetCell& a, const SheetCell& b);
+
+private:
+    friend class SheetGrid;
+    SheetCell(std::shared_ptr<const CellPool> pool, CellRecord record)
+        : pool_(std::move(pool)), record_(record) {}
+
+    std::shared_ptr<const CellPool> pool_;
+    CellRecord record_;
+};
+
+size_t qHash(const SheetCell& c, size_t seed = 0);
+
+class SheetGrid {
+public:
+    class Builder;
+
+    // A grid without name and rows.
+    SheetGrid();
+    // The grid builder: trailing rows without a filled cell go, then the
+    // trailing empty cells of every row; a blank row inside stays, without
+    // cells.
+    SheetGrid(const QString& name, const QList<QList<SheetCell>>& rows);
+    // Every text becomes SheetCell(text), then the grid builder runs.
+    SheetGrid(const QString& name, const QList<QStringList>& values);
+
+    const QString& name() const;
+    // Rows, blank rows inside the grid included.
+    qsizetype rowCount() const;
+    // The length of the longest row; the sheet's width.
+    qsizetype columnCount() const;
+    // The number of cells stored in one row; 0 outside the grid.
+    qsizetype rowLength(qint64 row) const;
+    // The cell at zero-based (row, column); the empty cell anywhere outside
+    // the ragged rows, negative indices included.
+    SheetCell cell(qint64 row, qint64 column) const;
+
+    // Column letters in bijective base 26: 0 is A, 25 Z, 26 AA, 702 AAA; ""
+    // for a negative index.
+    static QString columnName(qint64 index);
+    // Column letters followed by the one-based row: A1 for (0, 0).
+    static QString address(qint64 row, qint64 column);
+
+    friend bool operator==(const SheetGrid& a, const SheetGrid& b);
+
+private:
+    struct Data;
+    explicit SheetGrid(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
+
+    std::shared_ptr<const Data> d_;
+};
+
+size_t qHash(const SheetGrid& g, size_t seed = 0);
+
+// Builds a grid row by row without a heap block per cell, holding each
+// distinct text once. Readers use it directly; build() runs the grid
+// builder's trimming.
+class SheetGrid::Builder {
+public:
+    // Cells placed by column fill the gap before them with empty cells; past
+    // this column (far beyond any spreadsheet application's 16,384) one
+    // placed cell would cost gigabytes, so it is refused.
+    static constexpr qint64 kMaxPlacedColumns = qint64(1) << 20;
+
+    explicit Builder(const QString& name);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // Starts a new row below the others; cells go to the last row started.
+    void appendRow();
+    qsizetype rowCount() const;
+    // Puts a cell at a column of the last row (starting one if there is
+    // none): cells left of it that were never set are empty, and a cell
+    // already there is replaced. False, and nothing stored, for a column
+    // that is negative or not below kMaxPlacedColumns.
+    bool setCell(qint64 column, const QString& value,
+                 const std::optional<QString>& formula = std::nullopt,
+                 std::optional<double> number = std::nullopt,
+                 const std::optional<QString>& style = std::nullopt);
+    bool setCell(qint64 column, const SheetCell& cell);
+    // The cell after the last one of the last row, as SheetCell(value).
+    void appendText(const QString& value);
+
+    SheetGrid build() &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace vellumet

@@ -124,11 +124,13 @@ QImage pageImage(const Poppler::Page& page, const QSizeF& size, bool& failed) {
 
 void recognize(Recognition& job, const OCR::Perform& perform) {
     try {
-        const OCRKit::OCRSettings settings(OCRKit::OCRSettings::Level::accurate, std::nullopt,
-                                           std::nullopt, true, std::nullopt, std::nullopt, {}, 1);
+        const OCRKit::OCRSettings settings{.level = OCRKit::OCRSettings::Level::accurate,
+                                           .languageCorrection = true,
+                                           .candidates = 1};
+        const bool rereadMissedRegions = true;
         const OCRKit::OCRResult result =
-            OCR::read(job.image, OCRKit::ImageOrientation::up, settings, true, limits::maxRereads,
-                      limits::recoveredConfidenceFloor, OCR::textGap, perform);
+            OCR::read(job.image, OCRKit::ImageOrientation::up, settings, rereadMissedRegions,
+                      limits::maxRereads, limits::recoveredConfidenceFloor, OCR::textGap, perform);
         job.lines = recognizedLines(result.lines, job.box);
     } catch (const OCRKit::RecognitionFailure& f) {
         job.failed = true;
@@ -206,8 +208,8 @@ void join(QString& current, const QString& next) {
 }
 
 struct Page {
-    int number = 0;
-    double height = 0;
+    int number = 0; // from 1
+    QSizeF size;
     QList<Line> lines;
     bool recognized = false;
 };
@@ -224,7 +226,7 @@ PageText readText(const Poppler::Document& doc, int index) {
     if (!page)
         return {};
     const QSizeF size = page->pageSizeF();
-    return PageText{true, size, pageLines(*page, size.height())};
+    return PageText{.present = true, .size = size, .lines = pageLines(*page, size.height())};
 }
 
 // Every page's text layer. A poppler document is read on one thread at a
@@ -260,6 +262,212 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
         if (!done[size_t(p)])
             texts[size_t(p)] = readText(doc, p);
     return texts;
+}
+
+// --- The steps of a read ----------------------------------------------------
+
+ReadError notReadable(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" isn’t a PDF that can be read."));
+}
+
+ReadError passwordProtected(const QString& name) {
+    return ReadError(quoted(name) +
+                     QStringLiteral(" is password-protected. Open it in Preview, enter the "
+                                    "password and export an unlocked copy."));
+}
+
+// The document in `data`, set up to draw pages for recognition. Throws
+// ReadError when it cannot be opened or is locked.
+std::unique_ptr<Poppler::Document> open(const QByteArray& data, const QString& name) {
+    silencePoppler();
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
+    if (!doc)
+        throw notReadable(name);
+    if (doc->isLocked())
+        throw passwordProtected(name);
+    doc->setPaperColor(Qt::white);
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    return doc;
+}
+
+// The pages the library returns, in order, with their text layers.
+QList<Page> textPages(std::vector<PageText> texts) {
+    QList<Page> pages;
+    for (size_t p = 0; p < texts.size(); ++p) {
+        if (texts[p].present)
+            pages.append(Page{
+                .number = int(p) + 1, .size = texts[p].size, .lines = std::move(texts[p].lines)});
+    }
+    return pages;
+}
+
+// Scanned pages that recognition could not read, in page order, and the
+// recognizer's sentences why.
+struct Unread {
+    QList<int> pages;
+    QStringList reasons;
+};
+
+// Scanned pages are drawn one at a time and recognized in batches of one
+// page per thread, so no more page images are held than are being read.
+// Results go back to their pages in page order, whatever order they finish in.
+class ScanBatches {
+public:
+    ScanBatches(QList<Page>& pages, const OCR::Perform& perform, int threads)
+        : pages_(pages), perform_(perform), threads_(threads) {}
+
+    void add(Recognition job) {
+        batch_.append(std::move(job));
+        if (batch_.size() >= threads_)
+            recognizeBatch();
+    }
+
+    void unreadable(int page) { unread_.pages.append(page); }
+
+    Unread finish() {
+        recognizeBatch();
+        std::sort(unread_.pages.begin(), unread_.pages.end());
+        return std::move(unread_);
+    }
+
+private:
+    void recognizeBatch() {
+        if (threads_ > 1 && batch_.size() > 1)
+            QtConcurrent::blockingMap(
+                batch_, [perform = &perform_](Recognition& job) { recognize(job, *perform); });
+        else
+            for (Recognition& job : batch_)
+                recognize(job, perform_);
+        for (const Recognition& job : batch_)
+            takeResult(job);
+        batch_.clear();
+    }
+
+    void takeResult(const Recognition& job) {
+        Page& page = pages_[job.slot];
+        if (!job.lines.isEmpty()) {
+            page.lines = job.lines;
+            page.recognized = true;
+        } else if (job.failed) {
+            unread_.pages.append(page.number);
+            if (!job.reason.isEmpty() && !unread_.reasons.contains(job.reason))
+                unread_.reasons.append(job.reason);
+        }
+    }
+
+    QList<Page>& pages_;
+    const OCR::Perform& perform_;
+    const int threads_;
+    QList<Recognition> batch_;
+    Unread unread_;
+};
+
+// Replaces the lines of scanned pages by what recognition reads on them.
+Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
+                             const OCR::Perform& perform, int threads) {
+    ScanBatches batches(pages, perform, threads);
+    for (qsizetype slot = 0; slot < pages.size(); ++slot) {
+        const Page& page = pages[slot];
+        if (!scanned(page.lines))
+            continue;
+        const std::unique_ptr<Poppler::Page> drawn = doc.page(page.number - 1);
+        if (!drawn)
+            continue;
+        bool failed = false;
+        QImage image = pageImage(*drawn, page.size, failed);
+        if (failed)
+            batches.unreadable(page.number);
+        else if (!image.isNull())
+            batches.add(Recognition{
+                .slot = slot, .image = std::move(image), .box = QRectF(QPointF(0, 0), page.size)});
+    }
+    return batches.finish();
+}
+
+// The block of a paragraph, numbered by the running count of its kind.
+struct BlockNumbers {
+    int bodies = 0;
+    int headers = 0;
+    int footers = 0;
+
+    Block block(Group group, const Page& page, int id) {
+        Block b;
+        b.id = id;
+        switch (group.band) {
+        case Band::header:
+            b.kind = BlockKind::header();
+            b.paragraph = ++headers;
+            break;
+        case Band::footer:
+            b.kind = BlockKind::footer();
+            b.paragraph = ++footers;
+            break;
+        case Band::body:
+            b.kind = BlockKind::paragraph();
+            b.paragraph = ++bodies;
+            break;
+        }
+        b.text = std::move(group.text);
+        b.page = page.number;
+        b.ocr = page.recognized;
+        return b;
+    }
+};
+
+// Every page's paragraphs as blocks, numbered through the whole document.
+QList<Block> blocksOf(const QList<Page>& pages) {
+    QList<Block> blocks;
+    BlockNumbers numbers;
+    for (const Page& page : pages)
+        for (Group& g : group(page.lines, page.size.height(), 0))
+            blocks.append(numbers.block(std::move(g), page, int(blocks.size())));
+    return blocks;
+}
+
+QList<int> recognizedPages(const QList<Page>& pages) {
+    QList<int> numbers;
+    for (const Page& page : pages)
+        if (page.recognized)
+            numbers.append(page.number);
+    return numbers;
+}
+
+QString recognizedNote(const QList<int>& pages) {
+    return QStringLiteral("OCR: ") + pagesText(pages) +
+           QStringLiteral(" had no text layer (scanned) and ") +
+           (pages.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+           QStringLiteral(" read with OCR. Check changes on those pages against the original; "
+                          "OCR can misread characters.");
+}
+
+QString turnOnRecognitionNote() {
+    return QStringLiteral("This PDF has no text layer (it looks scanned). Turn on OCR to read it.");
+}
+
+QString unreadNote(const Unread& unread) {
+    QString note = QStringLiteral("OCR: ") + pagesText(unread.pages) +
+                   QStringLiteral(" had no text layer (scanned) and could not be read with OCR, "
+                                  "so ") +
+                   (unread.pages.size() == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
+                   QStringLiteral(" text is not part of the comparison.");
+    for (const QString& r : unread.reasons)
+        note += u' ' + r;
+    return note;
+}
+
+// What the user should know about the read: which pages recognition read,
+// or that a scanned document needs it turned on, and which pages it could
+// not read (without that, two unreadable scans would compare as identical).
+QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const Unread& unread) {
+    QStringList notes;
+    if (!doc.ocrPages.isEmpty())
+        notes.append(recognizedNote(doc.ocrPages));
+    else if (!ocr && doc.blocks.isEmpty() && pageCount > 0)
+        notes.append(turnOnRecognitionNote());
+    if (!unread.pages.isEmpty())
+        notes.append(unreadNote(unread));
+    return notes;
 }
 
 } // namespace
@@ -345,134 +553,20 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr) {
 
 ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
                        const OCR::Perform& perform, int threads) {
-    silencePoppler();
     const QByteArray data(bytes.data(), bytes.size());
-    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
-    if (!doc)
-        throw ReadError(quoted(name) + QStringLiteral(" isn’t a PDF that can be read."));
-    if (doc->isLocked())
-        throw ReadError(quoted(name) +
-                        QStringLiteral(" is password-protected. Open it in Preview, enter the "
-                                       "password and export an unlocked copy."));
-    doc->setPaperColor(Qt::white);
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-
+    const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
-    std::vector<PageText> texts = readTexts(*doc, data, pageCount, threads);
-    QList<Page> pages;
-    QList<Recognition> batch;
-    QList<int> unreadable;
-    QStringList reasons;
+    QList<Page> pages = textPages(readTexts(*doc, data, pageCount, threads));
+    const Unread unread = ocr ? recognizeScannedPages(*doc, pages, perform, threads) : Unread();
 
-    // Recognizes the batch's pages, several at a time; results are kept in
-    // page order whatever order they finish in.
-    const auto flush = [&] {
-        if (threads > 1 && batch.size() > 1)
-            QtConcurrent::blockingMap(batch,
-                                      [&perform](Recognition& job) { recognize(job, perform); });
-        else
-            for (Recognition& job : batch)
-                recognize(job, perform);
-        for (const Recognition& job : batch) {
-            Page& page = pages[job.slot];
-            if (!job.lines.isEmpty()) {
-                page.lines = job.lines;
-                page.recognized = true;
-            } else if (job.failed) {
-                unreadable.append(page.number);
-                if (!job.reason.isEmpty() && !reasons.contains(job.reason))
-                    reasons.append(job.reason);
-            }
-        }
-        batch.clear();
-    };
-
-    for (int p = 0; p < pageCount; ++p) {
-        PageText& text = texts[size_t(p)];
-        if (!text.present)
-            continue;
-        const QSizeF size = text.size;
-        pages.append(Page{p + 1, size.height(), std::move(text.lines), false});
-        if (!ocr || !scanned(pages.last().lines))
-            continue;
-        const std::unique_ptr<Poppler::Page> page = doc->page(p);
-        if (!page)
-            continue;
-        bool failed = false;
-        QImage image = pageImage(*page, size, failed);
-        if (failed) {
-            unreadable.append(p + 1);
-        } else if (!image.isNull()) {
-            batch.append(Recognition{pages.size() - 1,
-                                     std::move(image),
-                                     QRectF(0, 0, size.width(), size.height()),
-                                     {},
-                                     false,
-                                     {}});
-            if (batch.size() >= threads)
-                flush();
-        }
-    }
-    flush();
-    std::sort(unreadable.begin(), unreadable.end());
-
-    QList<Block> blocks;
-    QList<int> ocrPages;
-    int bodies = 0, headers = 0, footers = 0;
-    for (const Page& page : pages) {
-        if (page.recognized)
-            ocrPages.append(page.number);
-        for (Group& g : group(page.lines, page.height, 0)) {
-            Block b;
-            b.id = int(blocks.size());
-            switch (g.band) {
-            case Band::header:
-                b.kind = BlockKind::header();
-                b.paragraph = ++headers;
-                break;
-            case Band::footer:
-                b.kind = BlockKind::footer();
-                b.paragraph = ++footers;
-                break;
-            case Band::body:
-                b.kind = BlockKind::paragraph();
-                b.paragraph = ++bodies;
-                break;
-            }
-            b.text = std::move(g.text);
-            b.page = page.number;
-            b.ocr = page.recognized;
-            blocks.append(std::move(b));
-        }
-    }
-
-    QStringList notes;
-    if (!ocrPages.isEmpty()) {
-        notes.append(QStringLiteral("OCR: ") + pagesText(ocrPages) +
-                     QStringLiteral(" had no text layer (scanned) and ") +
-                     (ocrPages.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
-                     QStringLiteral(" read with OCR. Check changes on those pages against the "
-                                    "original; OCR can misread characters."));
-    } else if (!ocr && blocks.isEmpty() && pageCount > 0) {
-        notes.append(QStringLiteral(
-            "This PDF has no text layer (it looks scanned). Turn on OCR to read it."));
-    }
-    // Without this note two scans that could not be recognized would compare
-    // as identical.
-    if (!unreadable.isEmpty()) {
-        QString note = QStringLiteral("OCR: ") + pagesText(unreadable) +
-                       QStringLiteral(" had no text layer (scanned) and could not be read with "
-                                      "OCR, so ") +
-                       (unreadable.size() == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
-                       QStringLiteral(" text is not part of the comparison.");
-        for (const QString& r : reasons)
-            note += u' ' + r;
-        notes.append(note);
-    }
-
-    return ExtractedDocument(name, SourceFormat::pdf, blocks, std::max(1, pageCount), false,
-                             ocrPages, notes);
+    ExtractedDocument result;
+    result.name = name;
+    result.format = SourceFormat::pdf;
+    result.blocks = blocksOf(pages);
+    result.pageCount = std::max(1, pageCount);
+    result.ocrPages = recognizedPages(pages);
+    result.notes = notesOf(result, pageCount, ocr, unread);
+    return result;
 }
 
 } // namespace vellumet::PDFReader

@@ -222,7 +222,7 @@ QList<OCRLine> readHalfTurned(const QImage& image, ImageOrientation orientation,
                     b.height};
     };
     QList<OCRLine> kept;
-    for (OCRLine line : textLines(requests, std::nullopt, settings.candidates, turnedSize)) {
+    for (OCRLine line : textLines(requests, std::nullopt, settings.candidateCount(), turnedSize)) {
         if (!hasLetterOrNumber(line.text))
             continue;
         line.box = flip(line.box);
@@ -267,7 +267,7 @@ QList<OCRLine> readRegion(const QImage& image, ImageOrientation orientation,
                             r.height / size.height};
         std::vector<OCRRequest> requests{settings.request(interest)};
         perform(ImageRequestHandler{image, orientation}, requests);
-        for (const OCRLine& l : textLines(requests, interest, settings.candidates, size))
+        for (const OCRLine& l : textLines(requests, interest, settings.candidateCount(), size))
             if (hasLetterOrNumber(l.text))
                 found.append(l);
     }
@@ -321,7 +321,7 @@ OCRResult readPage(const QImage& image, ImageOrientation orientation, const OCRS
         requests.emplace_back(DetectTextRectanglesRequest{});
     perform(ImageRequestHandler{image, orientation}, requests);
 
-    QList<OCRLine> found = textLines(requests, std::nullopt, settings.candidates, size);
+    QList<OCRLine> found = textLines(requests, std::nullopt, settings.candidateCount(), size);
     if (!recover)
         return OCRResult{normalized(std::move(found), size), {}, 0, true};
 

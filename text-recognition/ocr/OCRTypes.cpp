@@ -16,14 +16,8 @@ template <typename T> size_t hashOptional(const std::optional<T>& v, size_t seed
 
 } // namespace
 
-OCRSettings::OCRSettings(Level level, std::optional<QStringList> languages,
-                         std::optional<bool> automaticallyDetectsLanguage, bool languageCorrection,
-                         std::optional<float> minimumTextHeight, std::optional<int> revision,
-                         QStringList customWords, int candidates)
-    : level(level), languages(std::move(languages)),
-      automaticallyDetectsLanguage(automaticallyDetectsLanguage),
-      languageCorrection(languageCorrection), minimumTextHeight(minimumTextHeight),
-      revision(revision), customWords(std::move(customWords)), candidates(std::max(candidates, 1)) {
+int OCRSettings::candidateCount() const {
+    return std::max(candidates, 1);
 }
 
 RecognizeTextRequest OCRSettings::request(std::optional<Rect> region) const {

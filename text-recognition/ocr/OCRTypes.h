@@ -30,11 +30,8 @@ struct OCRSettings {
     QStringList customWords;                          // extra words for language correction
     int candidates = 1;                               // readings kept per line
 
-    // Stores every value as given, except that fewer than one candidate means one.
-    OCRSettings(Level level, std::optional<QStringList> languages,
-                std::optional<bool> automaticallyDetectsLanguage, bool languageCorrection,
-                std::optional<float> minimumTextHeight, std::optional<int> revision,
-                QStringList customWords, int candidates);
+    // The readings kept per line: fewer than one means one.
+    int candidateCount() const;
 
     // A new text request configured from these settings, restricted to a
     // normalized region when one is given.

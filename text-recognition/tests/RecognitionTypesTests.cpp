@@ -52,14 +52,13 @@ TEST(Geometry, IntersectionAndContainment) {
 TEST(RecognitionSettings, CandidatesAreAtLeastOne) {
     const std::pair<int, int> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}};
     for (auto [given, held] : cases)
-        EXPECT_EQ(accurateSettings(given).candidates, held) << given;
+        EXPECT_EQ(accurateSettings(given).candidateCount(), held) << given;
 }
 
 TEST(RecognitionSettings, ConfigureRequests) {
     // With every optional absent, only the level and the correction switch
     // depart from the recognizer's defaults.
-    const OCRSettings plain(OCRSettings::Level::fast, std::nullopt, std::nullopt, false,
-                            std::nullopt, std::nullopt, {}, 1);
+    const OCRSettings plain{.level = OCRSettings::Level::fast, .languageCorrection = false};
     const RecognizeTextRequest defaults;
     const RecognizeTextRequest r = plain.request();
     EXPECT_EQ(r.recognitionLevel, OCRSettings::Level::fast);
@@ -74,8 +73,14 @@ TEST(RecognitionSettings, ConfigureRequests) {
     EXPECT_EQ(r.regionOfInterest, defaults.regionOfInterest);
     EXPECT_FALSE(r.results.has_value());
 
-    const OCRSettings full(OCRSettings::Level::accurate, QStringList{"de-DE", "en-US"}, true, true,
-                           0.02f, 3, {"Vellumet"}, 2);
+    const OCRSettings full{.level = OCRSettings::Level::accurate,
+                           .languages = QStringList{"de-DE", "en-US"},
+                           .automaticallyDetectsLanguage = true,
+                           .languageCorrection = true,
+                           .minimumTextHeight = 0.02f,
+                           .revision = 3,
+                           .customWords = {"Vellumet"},
+                           .candidates = 2};
     const RecognizeTextRequest f = full.request(Rect{0.5, 0, 0.5, 1});
     EXPECT_EQ(f.recognitionLevel, OCRSettings::Level::accurate);
     EXPECT_EQ(f.recognitionLanguages, (QStringList{"de-DE", "en-US"}));

@@ -37,8 +37,10 @@ namespace testing {
 // and minimum text height.
 inline OCRSettings accurateSettings(int candidates = 1,
                                     std::optional<float> minimumTextHeight = std::nullopt) {
-    return OCRSettings(OCRSettings::Level::accurate, std::nullopt, std::nullopt, true,
-                       minimumTextHeight, std::nullopt, {}, candidates);
+    return OCRSettings{.level = OCRSettings::Level::accurate,
+                       .languageCorrection = true,
+                       .minimumTextHeight = minimumTextHeight,
+                       .candidates = candidates};
 }
 
 // A white page image.

@@ -223,8 +223,14 @@ TEST(TesseractRecognition, Settings) {
     EXPECT_EQ(texts(everything.lines),
               (QStringList{"Large heading 2024", "small print below the heading"}));
 
-    const OCRSettings strict(OCRSettings::Level::fast, QStringList{"xx-YY", "en-US"}, true, false,
-                             0.05f, 3, {"Vellumet"}, 4);
+    const OCRSettings strict{.level = OCRSettings::Level::fast,
+                             .languages = QStringList{"xx-YY", "en-US"},
+                             .automaticallyDetectsLanguage = true,
+                             .languageCorrection = false,
+                             .minimumTextHeight = 0.05f,
+                             .revision = 3,
+                             .customWords = {"Vellumet"},
+                             .candidates = 4};
     const OCRResult result =
         read(page, ImageOrientation::up, strict, false, 40, 0.5f, textGap, &plainPerform);
     EXPECT_EQ(texts(result.lines), QStringList{"Large heading 2024"});

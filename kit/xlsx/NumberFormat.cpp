@@ -114,12 +114,17 @@ locale_t cLocale() {
 // digits are legal) take the heap.
 constexpr qsizetype kRawNumberRoom = 64;
 
-// `ascii` read whole as strtod reads it in the "C" locale; none when a
-// character is left over, when strtod would skip leading white space, or when
-// the result is not finite.
-std::optional<double> parseCNumber(std::string_view ascii) {
-    if (ascii.empty() || std::isspace(static_cast<unsigned char>(ascii.front())))
-        return std::nullopt;
+// Whether from_chars reads `ascii` as strtod would: only digits, signs, points
+// and exponents (no hexadecimal form, infinity or NaN), not opening with the
+// "+" that from_chars refuses.
+bool isPlainDecimal(std::string_view ascii) {
+    return ascii.front() != '+' && std::all_of(ascii.begin(), ascii.end(), [](char c) {
+               return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' ||
+                      c == '+';
+           });
+}
+
+double strtodC(std::string_view ascii, const char*& end) {
     char stack[kRawNumberRoom];
     std::string heap;
     char* text = stack;
@@ -130,9 +135,32 @@ std::optional<double> parseCNumber(std::string_view ascii) {
         heap.assign(ascii);
         text = heap.data();
     }
-    char* end = nullptr;
-    const double x = strtod_l(text, &end, cLocale());
-    if (end != text + ascii.size() || !std::isfinite(x))
+    char* stop = nullptr;
+    const double x = strtod_l(text, &stop, cLocale());
+    end = ascii.data() + (stop - text);
+    return x;
+}
+
+// `ascii` read whole as strtod reads it in the "C" locale; none when a
+// character is left over, when strtod would skip leading white space, or when
+// the result is not finite. Plain decimals take from_chars, which rounds
+// alike and costs half as much.
+std::optional<double> parseCNumber(std::string_view ascii) {
+    if (ascii.empty() || std::isspace(static_cast<unsigned char>(ascii.front())))
+        return std::nullopt;
+    const char* last = ascii.data() + ascii.size();
+    double x = 0;
+    const char* end = ascii.data();
+    const bool plain = isPlainDecimal(ascii);
+    const std::from_chars_result r =
+        plain ? std::from_chars(ascii.data(), last, x) : std::from_chars_result{};
+    if (plain && r.ec == std::errc())
+        end = r.ptr;
+    // from_chars leaves out-of-range values to us; strtod gives infinity or
+    // the nearest denormal, as the rules ask.
+    else if (!plain || r.ec == std::errc::result_out_of_range)
+        x = strtodC(ascii, end);
+    if (end != last || !std::isfinite(x))
         return std::nullopt;
     return x;
 }

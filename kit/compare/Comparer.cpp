@@ -1,5 +1,6 @@
 #include "compare/Comparer.h"
 
+#include "compare/CompareLimits.h"
 #include "compare/Myers.h"
 #include "compare/Pairing.h"
 #include "compare/Similarity.h"
@@ -20,7 +21,8 @@ namespace {
 struct Side {
     QList<Block> blocks;
     std::vector<QList<Token>> tokens;
-    std::vector<KeyBag> bags; // interned keys, for similarity
+    std::vector<std::vector<int>> tokenKeys; // per token: its exact key id, or kNoKey
+    std::vector<KeyBag> bags;                // interned keys, for similarity
     // Equal exactly when the two blocks' key lists are equal.
     std::vector<qint64> blockKeys;
 
@@ -31,6 +33,7 @@ struct Side {
                 blocks.append(b);
         const size_t n = size_t(blocks.size());
         tokens.reserve(n);
+        tokenKeys.reserve(n);
         bags.reserve(n);
         blockKeys.reserve(n);
         QStringList keys;
@@ -38,13 +41,20 @@ struct Side {
         for (const Block& b : blocks) {
             tokens.push_back(Tokenizer::tokens(b.text));
             keys.clear();
+            std::vector<int>& ids = tokenKeys.emplace_back();
+            ids.reserve(size_t(tokens.back().size()));
             for (const Token& t : tokens.back()) {
                 QString key = comparisonKey(t, options);
+                ids.push_back(key.isEmpty() ? kNoKey : 0);
                 if (!key.isEmpty())
                     keys.append(std::move(key));
             }
             exactIds.clear();
             bags.push_back(interner.bag(keys, &exactIds));
+            auto exact = exactIds.cbegin();
+            for (int& id : ids)
+                if (id != kNoKey)
+                    id = *exact++;
             const auto known = keyLists.constFind(exactIds);
             blockKeys.push_back(known != keyLists.constEnd()
                                     ? *known
@@ -74,7 +84,8 @@ std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
         pending = Item();
         pending.isGap = true;
     };
-    for (const Myers::Op& op : diffInts(old.blockKeys, revised.blockKeys, kBlockAlignmentCap)) {
+    for (const Myers::Op& op :
+         diffInts(old.blockKeys, revised.blockKeys, limits::blockAlignmentCap)) {
         switch (op.kind) {
         case Myers::Op::Case::delete_:
             pending.olds.append(op.i);
@@ -124,10 +135,10 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     // meet there past the alignment cap, where the gap's pairing handles them.
     QHash<qint64, std::deque<int>> byKey;
     for (int o : gapOlds)
-        if (old.keyCount(o) >= kExactMoveMinKeys)
+        if (old.keyCount(o) >= limits::exactMoveMinKeys)
             byKey[old.blockKeys[size_t(o)]].push_back(o);
     for (int n : gapNews) {
-        if (revised.keyCount(n) < kExactMoveMinKeys)
+        if (revised.keyCount(n) < limits::exactMoveMinKeys)
             continue;
         const auto list = byKey.find(revised.blockKeys[size_t(n)]);
         if (list == byKey.end())
@@ -147,16 +158,16 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     std::vector<const KeyBag*> eligible;
     QList<int> eligibleNews;
     for (int n : gapNews) {
-        if (revised.keyCount(n) < kFuzzyMoveMinKeys)
+        if (revised.keyCount(n) < limits::fuzzyMoveMinKeys)
             continue;
         eligible.push_back(&revised.bags[size_t(n)]);
         eligibleNews.append(n);
     }
     if (eligible.empty())
         return moves;
-    SimilarityIndex index(eligible, distinctKeys, kFuzzyMoveSimilarity);
+    SimilarityIndex index(eligible, distinctKeys, limits::fuzzyMoveSimilarity);
     for (int o : gapOlds) {
-        if (moves.target.contains(o) || old.keyCount(o) < kFuzzyMoveMinKeys)
+        if (moves.target.contains(o) || old.keyCount(o) < limits::fuzzyMoveMinKeys)
             continue;
         const KeyBag& ok = old.bags[size_t(o)];
         int best = -1;
@@ -167,9 +178,10 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
                 continue;
             const KeyBag& nk = revised.bags[size_t(n)];
             // Only a candidate that beats the best so far matters.
-            const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
-                                       : diceSimilarityAbove(ok, nk, kFuzzyMoveSimilarity, false);
-            if (s < kFuzzyMoveSimilarity)
+            const double s = best >= 0
+                                 ? diceSimilarityAbove(ok, nk, bestScore, true)
+                                 : diceSimilarityAbove(ok, nk, limits::fuzzyMoveSimilarity, false);
+            if (s < limits::fuzzyMoveSimilarity)
                 continue;
             if (best < 0 || s > bestScore) {
                 best = n;
@@ -254,8 +266,8 @@ private:
     }
 
     WordDiff diffWords(int o, int n) const {
-        return wordDiff(old_.tokens[size_t(o)], revised_.tokens[size_t(n)], options_.ignoreCase,
-                        options_.ignoreWhitespace, options_.ignorePunctuation);
+        return wordDiff(old_.tokens[size_t(o)], old_.tokenKeys[size_t(o)],
+                        revised_.tokens[size_t(n)], revised_.tokenKeys[size_t(n)]);
     }
 
     void originalOnly(int o) {

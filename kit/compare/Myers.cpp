@@ -157,7 +157,7 @@ using Myers::Op;
 
 // Sets the common prefix and then the common suffix aside as equal operations
 // and searches the middle only.
-QList<Op> trimmedDiff(const std::vector<int>& a, const std::vector<int>& b, int cap,
+QList<Op> trimmedDiff(std::span<const int> a, std::span<const int> b, int cap,
                       Myers::Stats* stats) {
     const int n = int(a.size());
     const int m = int(b.size());
@@ -174,9 +174,8 @@ QList<Op> trimmedDiff(const std::vector<int>& a, const std::vector<int>& b, int 
     script.reserve(std::max(n, m));
     for (int i = 0; i < prefix; ++i)
         script.append(Op::equal(i, i));
-    const std::span<const int> all(a), allNew(b);
-    Myers::appendScript(all.subspan(std::size_t(prefix), std::size_t(n - prefix - suffix)),
-                        allNew.subspan(std::size_t(prefix), std::size_t(m - prefix - suffix)), cap,
+    Myers::appendScript(a.subspan(std::size_t(prefix), std::size_t(n - prefix - suffix)),
+                        b.subspan(std::size_t(prefix), std::size_t(m - prefix - suffix)), cap,
                         prefix, script, stats);
     for (int i = 0; i < suffix; ++i)
         script.append(Op::equal(n - suffix + i, m - suffix + i));
@@ -251,6 +250,10 @@ QList<Op> diffInts(std::span<const qint64> oldItems, std::span<const qint64> new
     intern<qint64>(
         oldItems, newItems, [](qint64 v) { return v; }, a, b);
     return trimmedDiff(a, b, cap, stats);
+}
+
+QList<Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap) {
+    return trimmedDiff(oldIds, newIds, cap, nullptr);
 }
 
 } // namespace Comparer

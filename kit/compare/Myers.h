@@ -70,6 +70,10 @@ QList<Myers::Op> diffStrings(std::span<const QString> oldItems, std::span<const 
 QList<Myers::Op> diffInts(std::span<const qint64> oldItems, std::span<const qint64> newItems,
                           int cap, Myers::Stats* stats = nullptr);
 
+// The same for ids that are already interned (equal exactly when the items
+// are), which skips the interning.
+QList<Myers::Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap);
+
 } // namespace Comparer
 
 } // namespace vellumet

@@ -1,5 +1,7 @@
 #include "compare/Pairing.h"
 
+#include "compare/CompareLimits.h"
+
 #include <QHash>
 #include <algorithm>
 #include <limits>
@@ -52,7 +54,7 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             if (n.kind.isTableCell())
                 cells[cellKey(n.kind)].push_back(int(p));
         }
-        index = std::make_unique<SimilarityIndex>(newBags, distinctKeys, kPairSimilarity);
+        index = std::make_unique<SimilarityIndex>(newBags, distinctKeys, limits::pairSimilarity);
     }
 
     int cursor = 0;
@@ -91,8 +93,8 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             } else {
                 // Only a candidate that beats the best so far matters.
                 score = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
-                                  : diceSimilarityAbove(ok, nk, kPairSimilarity, false);
-                if (score < kPairSimilarity)
+                                  : diceSimilarityAbove(ok, nk, limits::pairSimilarity, false);
+                if (score < limits::pairSimilarity)
                     continue;
             }
             if (best < 0 || score > bestScore) {
@@ -117,9 +119,10 @@ bool sameTableCell(const Block& o, const Block& n) {
 
 bool lonePairAccepted(const Block& o, const Block& n, const KeyBag& oldKeys,
                       const KeyBag& newKeys) {
-    const bool isShort = oldKeys.size() < kLonePairShortKeys || newKeys.size() < kLonePairShortKeys;
+    const bool isShort =
+        oldKeys.size() < limits::lonePairShortKeys || newKeys.size() < limits::lonePairShortKeys;
     if (kindClass(o.kind) == kindClass(n.kind) &&
-        (isShort || diceSimilarity(oldKeys, newKeys) >= kLonePairSimilarity))
+        (isShort || diceSimilarity(oldKeys, newKeys) >= limits::lonePairSimilarity))
         return true;
     return sameTableCell(o, n);
 }

@@ -11,15 +11,6 @@
 
 namespace vellumet::Comparer {
 
-// Thresholds of the pairing.
-// The greedy pass pairs blocks that share at least half their keys.
-inline constexpr double kPairSimilarity = 0.5;
-// A lone original and a lone revised block between two pairs need less.
-inline constexpr double kLonePairSimilarity = 0.2;
-// Below this many keys a lone pair is accepted whatever its similarity:
-// short blocks have too few keys for the similarity to mean much.
-inline constexpr qsizetype kLonePairShortKeys = 7;
-
 struct BlockPair {
     int old = 0;  // original block index
     int new_ = 0; // revised block index

@@ -1,9 +1,12 @@
 #include "compare/WordDiff.h"
 
+#include "compare/CompareLimits.h"
 #include "compare/Myers.h"
 #include "text/Text.h"
 
+#include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace vellumet::Comparer {
 
@@ -80,26 +83,12 @@ void pairNumberChanges(QList<Token>& pendingDeleted, QList<Token>& pendingInsert
     pendingInserted.clear();
 }
 
-WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, bool ignoreCase,
-                  bool ignoreWhitespace, bool ignorePunctuation) {
-    CompareOptions options;
-    options.ignoreCase = ignoreCase;
-    options.ignoreWhitespace = ignoreWhitespace;
-    options.ignorePunctuation = ignorePunctuation;
-
-    std::vector<QString> oldKeys;
-    oldKeys.reserve(size_t(oldTokens.size()));
-    for (const Token& t : oldTokens)
-        oldKeys.push_back(comparisonKey(t, options));
-    std::vector<QString> newKeys;
-    newKeys.reserve(size_t(newTokens.size()));
-    for (const Token& t : newTokens)
-        newKeys.push_back(comparisonKey(t, options));
-
+WordDiff wordDiff(const QList<Token>& oldTokens, std::span<const int> oldKeys,
+                  const QList<Token>& newTokens, std::span<const int> newKeys) {
     WordDiff result;
     QList<Token> pendingDeleted;
     QList<Token> pendingInserted;
-    for (const Myers::Op& op : diffStrings(oldKeys, newKeys, kWordDiffCap)) {
+    for (const Myers::Op& op : diffIds(oldKeys, newKeys, limits::wordDiffCap)) {
         switch (op.kind) {
         case Myers::Op::Case::equal: {
             pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
@@ -108,7 +97,7 @@ WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, 
             break;
         }
         case Myers::Op::Case::delete_: {
-            if (oldKeys[size_t(op.i)].isEmpty())
+            if (oldKeys[size_t(op.i)] == kNoKey)
                 break;
             const Token& t = oldTokens[op.i];
             pendingDeleted.append(t);
@@ -117,7 +106,7 @@ WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, 
         }
         case Myers::Op::Case::insert: {
             const Token& t = newTokens[op.j];
-            if (newKeys[size_t(op.j)].isEmpty()) {
+            if (newKeys[size_t(op.j)] == kNoKey) {
                 appendSegment(Segment::Op::equal, t.text, t.lead, false, result.segments);
                 break;
             }
@@ -130,6 +119,31 @@ WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, 
     }
     pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
     return result;
+}
+
+WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens,
+                  const CompareOptions& options) {
+    // Keys come in canonical form, so equal texts are canonically equal keys.
+    QHash<QString, int> ids;
+    const auto keysOf = [&](const QList<Token>& tokens) {
+        std::vector<int> keys;
+        keys.reserve(size_t(tokens.size()));
+        for (const Token& t : tokens) {
+            const QString key = comparisonKey(t, options);
+            if (key.isEmpty()) {
+                keys.push_back(kNoKey);
+                continue;
+            }
+            auto known = ids.constFind(key);
+            if (known == ids.constEnd())
+                known = ids.insert(key, int(ids.size()));
+            keys.push_back(*known);
+        }
+        return keys;
+    };
+    const std::vector<int> oldKeys = keysOf(oldTokens);
+    const std::vector<int> newKeys = keysOf(newTokens);
+    return wordDiff(oldTokens, oldKeys, newTokens, newKeys);
 }
 
 } // namespace vellumet::Comparer

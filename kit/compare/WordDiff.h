@@ -7,20 +7,27 @@
 #include "compare/Tokenizer.h"
 
 #include <QList>
+#include <span>
 
 namespace vellumet::Comparer {
-
-// Edits beyond which a pair's words are shown as all deleted then all
-// inserted: keeps one pathological paragraph from dominating a comparison.
-inline constexpr int kWordDiffCap = 3000;
 
 struct WordDiff {
     QList<Segment> segments;
     QList<NumberChange> numberChanges;
 };
 
-WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens, bool ignoreCase,
-                  bool ignoreWhitespace, bool ignorePunctuation);
+// The key of a token as the comparer interned it: ids are equal exactly when
+// the comparison keys are; the empty key (punctuation under
+// ignorePunctuation) has no id.
+inline constexpr int kNoKey = -1;
+
+// The word-level difference of two blocks under the options' three key flags.
+WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens,
+                  const CompareOptions& options);
+
+// The same with the key ids the caller already holds, one per token.
+WordDiff wordDiff(const QList<Token>& oldTokens, std::span<const int> oldKeys,
+                  const QList<Token>& newTokens, std::span<const int> newKeys);
 
 // Appends one token (its lead and text) to the segments, merging it into the
 // last segment of the same op and numeric flag.

@@ -102,8 +102,7 @@ TEST(WordDiff, Segments) {
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.name);
         const WordDiff d =
-            wordDiff(Tokenizer::tokens(c.oldText), Tokenizer::tokens(c.newText),
-                     c.options.ignoreCase, c.options.ignoreWhitespace, c.options.ignorePunctuation);
+            wordDiff(Tokenizer::tokens(c.oldText), Tokenizer::tokens(c.newText), c.options);
         EXPECT_EQ(d.segments, c.segments);
         EXPECT_EQ(d.numberChanges, c.numbers);
     }

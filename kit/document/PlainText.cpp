@@ -49,7 +49,11 @@ ExtractedDocument ExtractedDocument::plainText(const QString& input, const QStri
         if (trimmed.isEmpty())
             continue;
         const int id = int(blocks.size());
-        blocks.append(Block{id, BlockKind::paragraph(), std::move(trimmed), page, id + 1, false});
+        blocks.append(Block{.id = id,
+                            .kind = BlockKind::paragraph(),
+                            .text = std::move(trimmed),
+                            .page = page,
+                            .paragraph = id + 1});
     }
     return ExtractedDocument(name, SourceFormat::text, std::move(blocks), page, false, {}, {});
 }

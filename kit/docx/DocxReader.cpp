@@ -167,7 +167,11 @@ void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
                 continue;
             seen.insert(std::move(key));
             ++counter;
-            blocks.append(Block{int(blocks.size()), kind, std::move(raw.text), 1, counter, false});
+            blocks.append(Block{.id = int(blocks.size()),
+                                .kind = kind,
+                                .text = std::move(raw.text),
+                                .page = 1,
+                                .paragraph = counter});
         }
     }
 }
@@ -246,7 +250,11 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
     blocks.reserve(raws.size());
     for (DocxParser::Raw& raw : raws) {
         const int id = int(blocks.size());
-        blocks.append(Block{id, raw.kind, std::move(raw.text), raw.page, id + 1, false});
+        blocks.append(Block{.id = id,
+                            .kind = raw.kind,
+                            .text = std::move(raw.text),
+                            .page = raw.page,
+                            .paragraph = id + 1});
     }
     raws.clear();
     appendHeadersOrFooters(blocks, bytes, entries, u"word/header", DocxParser::Mode::header,

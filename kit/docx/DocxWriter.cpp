@@ -39,10 +39,12 @@ QString documentXML(const QList<Item>& items, bool header, bool footer) {
             body += paragraphXML(item.runs);
             break;
         case Item::Case::heading:
-            body += paragraphXML({Run{item.plainText}}, QStringLiteral("Heading1"));
+            body += paragraphXML({Run{.text = item.plainText}},
+                                 {.styleId = QStringLiteral("Heading1")});
             break;
         case Item::Case::listItem:
-            body += paragraphXML({Run{item.plainText}}, QStringLiteral("ListParagraph"), true);
+            body += paragraphXML({Run{.text = item.plainText}},
+                                 {.styleId = QStringLiteral("ListParagraph"), .list = true});
             break;
         case Item::Case::table:
             body += QLatin1StringView("<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/>"
@@ -52,7 +54,7 @@ QString documentXML(const QList<Item>& items, bool header, bool footer) {
                 for (const QString& cell : row) {
                     body += QLatin1StringView(
                         "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr>");
-                    body += paragraphXML({Run{cell}});
+                    body += paragraphXML({Run{.text = cell}});
                     body += QLatin1StringView("</w:tc>");
                 }
                 body += QLatin1StringView("</w:tr>");
@@ -93,8 +95,8 @@ QString documentRelationships(bool header, bool footer) {
 
 QString headerOrFooterXML(QLatin1StringView element, const QString& text) {
     return kDeclaration + QLatin1StringView("<w:") + element + QLatin1Char(' ') + kWordNamespaces +
-           QLatin1Char('>') + paragraphXML({Run{text}}) + QLatin1StringView("</w:") + element +
-           QLatin1Char('>');
+           QLatin1Char('>') + paragraphXML({Run{.text = text}}) + QLatin1StringView("</w:") +
+           element + QLatin1Char('>');
 }
 
 QString contentTypes(bool header, bool footer) {
@@ -218,13 +220,14 @@ QString escape(const QString& text) {
     return escapeXML(kept);
 }
 
-QString paragraphXML(const QList<Run>& runs, const std::optional<QString>& styleId, bool list) {
+QString paragraphXML(const QList<Run>& runs, const ParagraphStyle& style) {
     QString xml = QStringLiteral("<w:p>");
-    if (styleId || list) {
+    if (style.styleId || style.list) {
         xml += QLatin1StringView("<w:pPr>");
-        if (styleId)
-            xml += QLatin1StringView("<w:pStyle w:val=\"") + *styleId + QLatin1StringView("\"/>");
-        if (list)
+        if (style.styleId)
+            xml += QLatin1StringView("<w:pStyle w:val=\"") + *style.styleId +
+                   QLatin1StringView("\"/>");
+        if (style.list)
             xml +=
                 QLatin1StringView("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"0\"/></w:numPr>");
         xml += QLatin1StringView("</w:pPr>");
@@ -254,11 +257,9 @@ QString paragraphXML(const QList<Run>& runs, const std::optional<QString>& style
     return xml + QLatin1StringView("</w:p>");
 }
 
-QByteArray make(const QList<Item>& items, const std::optional<QString>& header,
-                const std::optional<QString>& footer, std::optional<int> pages,
-                const QString& title) {
-    const bool hasHeader = header.has_value();
-    const bool hasFooter = footer.has_value();
+QByteArray make(const QList<Item>& items, const Frame& frame) {
+    const bool hasHeader = frame.header.has_value();
+    const bool hasFooter = frame.footer.has_value();
     QList<std::pair<QString, QByteArray>> entries;
     const auto add = [&entries](const char* path, const QString& xml) {
         entries.append({QString::fromLatin1(path), xml.toUtf8()});
@@ -268,12 +269,12 @@ QByteArray make(const QList<Item>& items, const std::optional<QString>& header,
     add("word/document.xml", documentXML(items, hasHeader, hasFooter));
     add("word/_rels/document.xml.rels", documentRelationships(hasHeader, hasFooter));
     add("word/styles.xml", styles());
-    if (header)
-        add("word/header1.xml", headerOrFooterXML(QLatin1StringView("hdr"), *header));
-    if (footer)
-        add("word/footer1.xml", headerOrFooterXML(QLatin1StringView("ftr"), *footer));
-    add("docProps/app.xml", appProperties(pages));
-    add("docProps/core.xml", coreProperties(title));
+    if (frame.header)
+        add("word/header1.xml", headerOrFooterXML(QLatin1StringView("hdr"), *frame.header));
+    if (frame.footer)
+        add("word/footer1.xml", headerOrFooterXML(QLatin1StringView("ftr"), *frame.footer));
+    add("docProps/app.xml", appProperties(frame.pages));
+    add("docProps/core.xml", coreProperties(frame.title));
     return ZipWriter::archive(entries);
 }
 

@@ -16,13 +16,6 @@ namespace vellumet::DocxWriter {
 
 // One run of text with direct formatting.
 struct Run {
-    explicit Run(QString text, bool bold = false, bool strike = false, bool underline = false)
-        : text(std::move(text)), bold(bold), strike(strike), underline(underline) {}
-    Run(QString text, bool bold, bool strike, bool underline, std::optional<QString> color,
-        std::optional<QString> highlight = std::nullopt)
-        : text(std::move(text)), bold(bold), strike(strike), underline(underline),
-          color(std::move(color)), highlight(std::move(highlight)) {}
-
     QString text;
     bool bold = false;
     bool strike = false;
@@ -50,7 +43,7 @@ struct Item {
     static Item table(QList<QStringList> rows) { return {Case::table, {}, {}, std::move(rows)}; }
     static Item pageBreak() { return {Case::pageBreak, {}, {}, {}}; }
     // A paragraph of one plain run.
-    static Item text(QString text) { return paragraph({Run{std::move(text)}}); }
+    static Item text(QString text) { return paragraph({Run{.text = std::move(text)}}); }
 
     friend bool operator==(const Item&, const Item&) = default;
 };
@@ -64,17 +57,31 @@ size_t qHash(const Item& i, size_t seed = 0);
 // unpaired surrogates) are dropped.
 QString escape(const QString& text);
 
-// One w:p element. Runs with empty text are left out; the style id is written
-// as given. A list paragraph carries numbering id 0, which no list defines,
-// so it shows indented without a bullet.
-QString paragraphXML(const QList<Run>& runs, const std::optional<QString>& styleId = std::nullopt,
-                     bool list = false);
+// The paragraph properties of one w:p element.
+struct ParagraphStyle {
+    std::optional<QString> styleId; // written as given
+    bool list = false;              // numbering properties
+
+    friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
+};
+
+// One w:p element. Runs with empty text are left out. A list paragraph
+// carries numbering id 0, which no list defines, so it shows indented
+// without a bullet.
+QString paragraphXML(const QList<Run>& runs, const ParagraphStyle& style = {});
+
+// What surrounds the body of a package.
+struct Frame {
+    std::optional<QString> header; // one line on every page
+    std::optional<QString> footer; // one line on every page
+    std::optional<int> pages;      // recorded in the extended properties
+    QString title;                 // recorded in the core properties
+
+    friend bool operator==(const Frame&, const Frame&) = default;
+};
 
 // The bytes of a .docx package holding `items`, US Letter with one-inch
-// margins. The page count, when given, is recorded in the extended
-// properties; the title and the creator in the core properties. Never fails.
-QByteArray make(const QList<Item>& items, const std::optional<QString>& header,
-                const std::optional<QString>& footer, std::optional<int> pages,
-                const QString& title);
+// margins, in `frame`; the creator is the product. Never fails.
+QByteArray make(const QList<Item>& items, const Frame& frame);
 
 } // namespace vellumet::DocxWriter

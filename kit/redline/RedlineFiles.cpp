@@ -4,7 +4,7 @@
 #include "redline/RedlineParagraph.h"
 #include "redline/RedlineStyle.h"
 #include "styledtext/RtfWriter.h"
-#include "text/Text.h"
+#include "xml/XMLText.h"
 
 namespace vellumet::Exporter {
 
@@ -17,54 +17,13 @@ constexpr double kRtfTextSize = 12;
 constexpr QLatin1StringView kLabelHex("7F7F7F");
 constexpr QLatin1StringView kNumberHighlight("yellow");
 
-// A code point whose presence makes an HTML page invalid: a control other
-// than ASCII white space, a noncharacter or an unpaired surrogate.
-bool forbiddenInHTML(char32_t c) {
-    if (c < 0x20)
-        return c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r';
-    if (c >= 0x7F && c <= 0x9F)
-        return true;
-    if (QChar::isSurrogate(c) || (c >= 0xFDD0 && c <= 0xFDEF))
-        return true;
-    return (c & 0xFFFE) == 0xFFFE;
-}
-
-// The four replacements that keep a text from being read as markup; code
-// points an HTML page may not hold are left out.
-QString esc(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype start = i;
-        const char32_t c = text::nextScalar(text, i);
-        switch (c) {
-        case U'&':
-            out += QLatin1StringView("&amp;");
-            break;
-        case U'<':
-            out += QLatin1StringView("&lt;");
-            break;
-        case U'>':
-            out += QLatin1StringView("&gt;");
-            break;
-        case U'"':
-            out += QLatin1StringView("&quot;");
-            break;
-        default:
-            if (!forbiddenInHTML(c))
-                out += QStringView(text).sliced(start, i - start);
-        }
-    }
-    return out;
-}
-
 QString htmlParagraph(const RedlineParagraph& p) {
     QString inner;
     if (p.label)
-        inner += QLatin1StringView("<span class=\"loc\">") + esc(*p.label) +
+        inner += QLatin1StringView("<span class=\"loc\">") + escapeHTML(*p.label) +
                  QLatin1StringView("</span> ");
     for (const Segment& s : p.segments) {
-        const QString t = esc(s.text);
+        const QString t = escapeHTML(s.text);
         const QLatin1StringView c =
             s.numeric ? QLatin1StringView(" class=\"num\"") : QLatin1StringView();
         switch (s.op) {
@@ -84,7 +43,7 @@ QString htmlParagraph(const RedlineParagraph& p) {
         }
     }
     if (p.note)
-        inner += QLatin1StringView(" <span class=\"note\">(") + esc(*p.note) +
+        inner += QLatin1StringView(" <span class=\"note\">(") + escapeHTML(*p.note) +
                  QLatin1StringView(")</span>");
 
     const QLatin1StringView element =
@@ -115,20 +74,24 @@ DocxWriter::Run docxRun(const Segment& s, const RedlineParagraph& p) {
         s.numeric ? std::optional<QString>(kNumberHighlight) : std::nullopt;
     switch (s.op) {
     case Segment::Op::inserted:
-        return DocxWriter::Run(s.text, s.numeric, false, true, QString(RedlineStyle::insertedHex),
-                               highlight);
+        return {.text = s.text,
+                .bold = s.numeric,
+                .underline = true,
+                .color = QString(RedlineStyle::insertedHex),
+                .highlight = highlight};
     case Segment::Op::deleted:
-        return DocxWriter::Run(s.text, s.numeric, true, false,
-                               QString(moved ? RedlineStyle::movedHex : RedlineStyle::deletedHex),
-                               highlight);
+        return {.text = s.text,
+                .bold = s.numeric,
+                .strike = true,
+                .color = QString(moved ? RedlineStyle::movedHex : RedlineStyle::deletedHex),
+                .highlight = highlight};
     case Segment::Op::equal:
         break;
     }
-    return DocxWriter::Run(s.text, s.numeric || p.isHeading, false, false,
-                           p.role == Row::Role::movedTo
-                               ? std::optional<QString>(QString(RedlineStyle::movedHex))
-                               : std::nullopt,
-                           highlight);
+    DocxWriter::Run run{.text = s.text, .bold = s.numeric || p.isHeading, .highlight = highlight};
+    if (p.role == Row::Role::movedTo)
+        run.color = QString(RedlineStyle::movedHex);
+    return run;
 }
 
 // "T changes: I inserted, D deleted, E edited, M moved; N numbers, dates or
@@ -150,7 +113,7 @@ QString html(const Comparison& comparison) {
     QString page =
         QLatin1StringView("<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                           "<title>Redline: ") +
-        esc(comparison.new_().name) +
+        escapeHTML(comparison.new_().name) +
         QLatin1StringView(
             "</title>\n<style>\nbody{font:15px/1.55 -apple-system,system-ui,sans-serif;"
             "max-width:46em;margin:2em auto;padding:0 1em;color:#1a1a1a}\ndel{color:#") +
@@ -166,9 +129,9 @@ QString html(const Comparison& comparison) {
             "(prefers-color-scheme:dark){body{background:#1e1e1e;color:#e8e8e8}del{color:#ff8a80}"
             "ins{color:#8ab4ff}.num{color:#1a1a1a}}\n</style></head><body>\n<header><h1>Redline"
             "</h1><p>Original: ") +
-        esc(comparison.old().name) + QLatin1StringView("<br>Revised: ") +
-        esc(comparison.new_().name) + QLatin1StringView("<br>") + summary(comparison.counts()) +
-        QLatin1StringView(" on this computer.</p></header>\n");
+        escapeHTML(comparison.old().name) + QLatin1StringView("<br>Revised: ") +
+        escapeHTML(comparison.new_().name) + QLatin1StringView("<br>") +
+        summary(comparison.counts()) + QLatin1StringView(" on this computer.</p></header>\n");
     for (const RedlineParagraph& p : redline(comparison))
         page += htmlParagraph(p);
     return page + QLatin1StringView("</body></html>");
@@ -187,17 +150,17 @@ QByteArray docx(const Comparison& comparison) {
     for (const RedlineParagraph& p : redline(comparison)) {
         QList<DocxWriter::Run> runs;
         if (p.label)
-            runs.append(DocxWriter::Run(u'[' + *p.label + QStringLiteral("] "), false, false, false,
-                                        QString(kLabelHex)));
+            runs.append(
+                {.text = u'[' + *p.label + QStringLiteral("] "), .color = QString(kLabelHex)});
         for (const Segment& s : p.segments)
             runs.append(docxRun(s, p));
         if (p.note)
-            runs.append(DocxWriter::Run(QStringLiteral("  (") + *p.note + u')', false, false, false,
-                                        QString(RedlineStyle::movedHex)));
+            runs.append({.text = QStringLiteral("  (") + *p.note + u')',
+                         .color = QString(RedlineStyle::movedHex)});
         items.append(DocxWriter::Item::paragraph(std::move(runs)));
     }
-    return DocxWriter::make(items, std::nullopt, QStringLiteral("Redline made with ") + Brand::name,
-                            std::nullopt, QStringLiteral("Redline: ") + comparison.new_().name);
+    return DocxWriter::make(items, {.footer = QStringLiteral("Redline made with ") + Brand::name,
+                                    .title = QStringLiteral("Redline: ") + comparison.new_().name});
 }
 
 } // namespace vellumet::Exporter

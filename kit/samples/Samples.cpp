@@ -25,11 +25,14 @@ QString pickVersion(bool revised, const char* original, const char* revision) {
     return QString::fromUtf8(revised ? revision : original);
 }
 
-QByteArray agreement(bool revised) {
-    return DocxWriter::make(
-        agreementItems(revised), owner() + QStringLiteral(" · Rental Agreement"),
-        revised ? QStringLiteral("Revised draft") : QStringLiteral("Draft for discussion"), 2,
-        agreementTitle());
+QByteArray agreement(Version version) {
+    const bool revised = version == Version::revised;
+    return DocxWriter::make(agreementItems(version),
+                            {.header = owner() + QStringLiteral(" · Rental Agreement"),
+                             .footer = revised ? QStringLiteral("Revised draft")
+                                               : QStringLiteral("Draft for discussion"),
+                             .pages = 2,
+                             .title = agreementTitle()});
 }
 
 } // namespace
@@ -42,7 +45,8 @@ QString newName() {
     return QStringLiteral("Studio rental agreement v2.docx");
 }
 
-QList<Item> agreementItems(bool revised) {
+QList<Item> agreementItems(Version version) {
+    const bool revised = version == Version::revised;
     const QString date = pickVersion(revised, "October 1, 2026", "November 1, 2026");
     const QString months = pickVersion(revised, "12", "18");
     const QString notice = pickVersion(revised, "30", "60");
@@ -112,11 +116,11 @@ QList<Item> agreementItems(bool revised) {
 }
 
 QByteArray oldDocx() {
-    return agreement(false);
+    return agreement(Version::original);
 }
 
 QByteArray newDocx() {
-    return agreement(true);
+    return agreement(Version::revised);
 }
 
 QByteArray longDocx() {
@@ -131,7 +135,7 @@ QByteArray longDocx() {
                                            "before the next booking.")
                                 .arg(n)
                                 .arg(n % kBays + 1));
-    return DocxWriter::make(items, std::nullopt, std::nullopt, 12, title);
+    return DocxWriter::make(items, {.pages = 12, .title = title});
 }
 
 } // namespace vellumet::Samples

@@ -25,7 +25,10 @@ QByteArray newDocx();
 // The Word package of a 60-item maintenance schedule.
 QByteArray longDocx();
 
+// The two versions of the agreement.
+enum class Version { original, revised };
+
 // The body of one version of the agreement.
-QList<DocxWriter::Item> agreementItems(bool revised);
+QList<DocxWriter::Item> agreementItems(Version version);
 
 } // namespace vellumet::Samples

@@ -105,41 +105,43 @@ TEST(DocxWriterEscape, EntitiesControlsAndNonCharacters) {
 
 TEST(DocxWriterParagraph, PropertiesInOrderAndEmptyRunsLeftOut) {
     EXPECT_EQ(DocxWriter::paragraphXML({}), QStringLiteral("<w:p></w:p>"));
-    EXPECT_EQ(DocxWriter::paragraphXML({DocxWriter::Run{QString()}, DocxWriter::Run{QString()}}),
+    EXPECT_EQ(DocxWriter::paragraphXML({{.text = QString()}, {.text = QString()}}),
               QStringLiteral("<w:p></w:p>"));
-    EXPECT_EQ(DocxWriter::paragraphXML({DocxWriter::Run{QStringLiteral("a<b")}}),
+    EXPECT_EQ(DocxWriter::paragraphXML({{.text = QStringLiteral("a<b")}}),
               QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">a&lt;b</w:t></w:r></w:p>"));
-    EXPECT_EQ(DocxWriter::paragraphXML(
-                  {DocxWriter::Run{QStringLiteral("x"), true, true, true, QStringLiteral("1F5FBF"),
-                                   QStringLiteral("yellow")},
-                   DocxWriter::Run{QString()},
-                   DocxWriter::Run{QStringLiteral(" y"), false, false, true}}),
+    EXPECT_EQ(DocxWriter::paragraphXML({{.text = QStringLiteral("x"),
+                                         .bold = true,
+                                         .strike = true,
+                                         .underline = true,
+                                         .color = QStringLiteral("1F5FBF"),
+                                         .highlight = QStringLiteral("yellow")},
+                                        {.text = QString()},
+                                        {.text = QStringLiteral(" y"), .underline = true}}),
               QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:strike/><w:u w:val=\"single\"/>"
                              "<w:color w:val=\"1F5FBF\"/><w:highlight w:val=\"yellow\"/></w:rPr>"
                              "<w:t xml:space=\"preserve\">x</w:t></w:r><w:r><w:rPr>"
                              "<w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\"> y</w:t>"
                              "</w:r></w:p>"));
-    EXPECT_EQ(DocxWriter::paragraphXML({DocxWriter::Run{QStringLiteral("h")}},
-                                       QStringLiteral("Heading1")),
+    EXPECT_EQ(DocxWriter::paragraphXML({{.text = QStringLiteral("h")}},
+                                       {.styleId = QStringLiteral("Heading1")}),
               QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t "
                              "xml:space=\"preserve\">h</w:t></w:r></w:p>"));
     EXPECT_EQ(
-        DocxWriter::paragraphXML({}, QStringLiteral("ListParagraph"), true),
+        DocxWriter::paragraphXML({}, {.styleId = QStringLiteral("ListParagraph"), .list = true}),
         QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"ListParagraph\"/><w:numPr>"
                        "<w:ilvl w:val=\"0\"/><w:numId w:val=\"0\"/></w:numPr></w:pPr></w:p>"));
-    EXPECT_EQ(DocxWriter::paragraphXML({}, std::nullopt, true),
+    EXPECT_EQ(DocxWriter::paragraphXML({}, {.list = true}),
               QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"0\"/>"
                              "</w:numPr></w:pPr></w:p>"));
 }
 
 TEST(DocxWriterItems, ValuesCompareAndHashOverAllFields) {
-    EXPECT_EQ(Item::text(QStringLiteral("a")),
-              Item::paragraph({DocxWriter::Run{QStringLiteral("a")}}));
+    EXPECT_EQ(Item::text(QStringLiteral("a")), Item::paragraph({{.text = QStringLiteral("a")}}));
     EXPECT_NE(Item::heading(QStringLiteral("a")), Item::listItem(QStringLiteral("a")));
     EXPECT_NE(Item::text(QStringLiteral("a")),
-              Item::paragraph({DocxWriter::Run{QStringLiteral("a"), true}}));
-    EXPECT_NE((DocxWriter::Run{QStringLiteral("a"), false, false, false, QString()}),
-              DocxWriter::Run{QStringLiteral("a")});
+              Item::paragraph({{.text = QStringLiteral("a"), .bold = true}}));
+    EXPECT_NE((DocxWriter::Run{.text = QStringLiteral("a"), .color = QString()}),
+              DocxWriter::Run{.text = QStringLiteral("a")});
     EXPECT_EQ(qHash(Item::table({{QStringLiteral("a")}})),
               qHash(Item::table({{QStringLiteral("a")}})));
     EXPECT_NE(qHash(Item::table({{QStringLiteral("a"), QStringLiteral("b")}})),
@@ -148,8 +150,7 @@ TEST(DocxWriterItems, ValuesCompareAndHashOverAllFields) {
 }
 
 TEST(DocxWriterPackage, EmptyDocumentWithoutHeaderOrFooter) {
-    const QByteArray package =
-        DocxWriter::make({}, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("R&D"));
+    const QByteArray package = DocxWriter::make({}, {.title = QStringLiteral("R&D")});
     expectWellFormed(package);
     EXPECT_EQ(pathsOf(package),
               (QStringList{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
@@ -183,18 +184,23 @@ TEST(DocxWriterPackage, EmptyDocumentWithoutHeaderOrFooter) {
 TEST(DocxWriterPackage, EveryItemKindReadsBack) {
     const QList<Item> items{
         Item::heading(QStringLiteral("Terms & conditions")),
-        Item::paragraph({DocxWriter::Run{QStringLiteral("Rent is ")},
-                         DocxWriter::Run{QStringLiteral("$1,200"), true, false, false,
-                                         QStringLiteral("C0392B"), QStringLiteral("yellow")},
-                         DocxWriter::Run{QString()}, DocxWriter::Run{QStringLiteral(" a month.")}}),
+        Item::paragraph({{.text = QStringLiteral("Rent is ")},
+                         {.text = QStringLiteral("$1,200"),
+                          .bold = true,
+                          .color = QStringLiteral("C0392B"),
+                          .highlight = QStringLiteral("yellow")},
+                         {.text = QString()},
+                         {.text = QStringLiteral(" a month.")}}),
         Item::listItem(QStringLiteral("First <item>")),
         Item::table({{QStringLiteral("Fee"), QStringLiteral("Amount")},
                      {QStringLiteral("Rent"), QStringLiteral("\"$1,200\"")}}),
         Item::pageBreak(),
         Item::text(QStringLiteral("On page two")),
     };
-    const QByteArray package = DocxWriter::make(items, QStringLiteral("Head · line"),
-                                                QStringLiteral("Foot"), 3, QStringLiteral("T"));
+    const QByteArray package = DocxWriter::make(items, {.header = QStringLiteral("Head · line"),
+                                                        .footer = QStringLiteral("Foot"),
+                                                        .pages = 3,
+                                                        .title = QStringLiteral("T")});
     expectWellFormed(package);
     EXPECT_EQ(pathsOf(package),
               (QStringList{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
@@ -242,7 +248,7 @@ TEST(DocxWriterPackage, HostileTextStaysValidXML) {
     hostile += QStringLiteral("]]></w:t>&amp;");
     const QByteArray package =
         DocxWriter::make({Item::text(hostile), Item::table({{hostile}}), Item::listItem(hostile)},
-                         hostile, hostile, 1, hostile);
+                         {.header = hostile, .footer = hostile, .pages = 1, .title = hostile});
     expectWellFormed(package);
     const QString expected = QStringLiteral("!\"#$%&'()*+,-./0123456789:;<=>?x]]></w:t>&amp;");
     const ExtractedDocument doc = DocxReader::read(package, QStringLiteral("Hostile.docx"));

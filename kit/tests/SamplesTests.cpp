@@ -42,8 +42,8 @@ QStringList textsOf(const ExtractedDocument& doc, BlockKind kind) {
 } // namespace
 
 TEST(SamplesAgreement, VersionsDifferOnlyWhereIntended) {
-    const QList<Item> original = Samples::agreementItems(false);
-    const QList<Item> revised = Samples::agreementItems(true);
+    const QList<Item> original = Samples::agreementItems(Samples::Version::original);
+    const QList<Item> revised = Samples::agreementItems(Samples::Version::revised);
     ASSERT_EQ(original.size(), 16);
     ASSERT_EQ(revised.size(), 16);
     for (const QList<Item>* items : {&original, &revised}) {

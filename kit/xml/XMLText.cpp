@@ -2,7 +2,23 @@
 
 namespace vellumet {
 
-QString escapeXML(QStringView text) {
+namespace {
+
+// Whatever an HTML page may hold as text: a control other than ASCII white
+// space, a C1 control, a noncharacter or an unpaired surrogate makes the
+// page invalid.
+bool isHTMLChar(char32_t c) {
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xC || c == 0xD;
+    if (c >= 0x7F && c <= 0x9F)
+        return false;
+    if (c >= 0xFDD0 && c <= 0xFDEF)
+        return false;
+    return isXMLChar(c) && (c & 0xFFFE) != 0xFFFE;
+}
+
+// The four replacements, keeping only the code points `keep` accepts.
+template <typename Keep> QString escapeKeeping(QStringView text, Keep keep) {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
@@ -26,16 +42,30 @@ QString escapeXML(QStringView text) {
         }
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && text[i + 1].isLowSurrogate()) {
-                out += QChar(c);
-                out += text[++i];
+                const char32_t pair = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+                if (keep(pair)) {
+                    out += QChar(c);
+                    out += text[i + 1];
+                }
+                ++i;
             }
             continue;
         }
         // A lone low surrogate fails here too: it is no scalar value.
-        if (isXMLChar(c))
+        if (keep(c))
             out += QChar(c);
     }
     return out;
+}
+
+} // namespace
+
+QString escapeXML(QStringView text) {
+    return escapeKeeping(text, [](char32_t c) { return isXMLChar(c); });
+}
+
+QString escapeHTML(QStringView text) {
+    return escapeKeeping(text, isHTMLChar);
 }
 
 } // namespace vellumet

@@ -1,8 +1,8 @@
 #pragma once
 
-// Text made safe for the XML the library writes: the one escaping shared by
-// the Word and the Excel writers. Pure functions; nothing here fails or keeps
-// state.
+// Text made safe for the markup the library writes: the one escaping shared by
+// the Word and the Excel writers and the HTML redline. Pure functions; nothing
+// here fails or keeps state.
 
 #include <QString>
 #include <QStringView>
@@ -23,5 +23,11 @@ constexpr bool isXMLChar(char32_t c) {
 // carry (most control characters, U+FFFE, U+FFFF, unpaired surrogates) is
 // dropped, so hostile text still makes a part every reader accepts.
 QString escapeXML(QStringView text);
+
+// The same for an HTML page, which may carry less: besides what XML refuses,
+// the C1 controls (U+007F to U+009F) and every noncharacter (U+FDD0 to
+// U+FDEF and the last two code points of each plane) are dropped, and the
+// form feed is kept.
+QString escapeHTML(QStringView text);
 
 } // namespace vellumet

@@ -1,6 +1,7 @@
 #include "xlsx/NumberFormat.h"
 
 #include "text/Text.h"
+#include "workbook/CellNumbers.h"
 #include "xlsx/XLSXLimits.h"
 
 #include <algorithm>
@@ -38,7 +39,8 @@ bool isWhole(double x) {
     return x == std::round(x) && std::fabs(x) < kIntegerTextLimit;
 }
 
-// numberText into `out`, which has kNumberTextRoom bytes; returns its length.
+// The cell's number text (as numberText writes it) into `out`, which has
+// kNumberTextRoom bytes; returns its length. Displays are made in one buffer.
 int writeNumberText(char* out, double x) {
     const std::to_chars_result r =
         isWhole(x) ? std::to_chars(out, out + kNumberTextRoom, static_cast<long long>(x))
@@ -212,8 +214,7 @@ NumberFormat formatKind(QStringView code) {
 }
 
 QString numberText(double x) {
-    char out[kNumberTextRoom];
-    return QString::fromLatin1(out, writeNumberText(out, x));
+    return vellumet::numberText(x);
 }
 
 std::optional<double> rawNumber(QStringView raw) {

@@ -54,6 +54,7 @@ NumberFormat formatKind(QStringView code);
 
 // A whole number below 10^15 in magnitude as an integer (-0 gives 0);
 // anything else as C's "%.15g" would write it (1e+20, 0.333333333333333).
+// The workbook model's numberText, under the name the reader's callers use.
 QString numberText(double x);
 
 // The number a raw cell value stands for: the text less spaces and tabs at

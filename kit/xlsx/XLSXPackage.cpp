@@ -1,0 +1,151 @@
+#include "xlsx/XLSXPackage.h"
+
+#include "base/Errors.h"
+#include "text/Text.h"
+#include "xlsx/WorkbookPart.h"
+
+#include <QHash>
+#include <optional>
+
+namespace vellumet::XLSXReader {
+
+namespace {
+
+ReadError notAZipArchive() {
+    return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need "
+                                    "saving as .xlsx or CSV first."));
+}
+
+ReadError noWorkbookPart() {
+    return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx)."));
+}
+
+ReadError noSheets() {
+    return ReadError(QStringLiteral("The workbook has no sheets."));
+}
+
+QString string(std::string_view utf8) {
+    return text::utf8String(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// The relationship id of a sheet element: the first attribute named "id" or
+// "…:id" (r:id as written, whatever the prefix).
+std::optional<std::string_view> relationshipId(const XMLElement& e) {
+    for (const XMLAttribute a : e.attributes())
+        if (a.name == "id" || a.name.ends_with(":id"))
+            return a.value;
+    return std::nullopt;
+}
+
+// Relationship ids to their targets; a later duplicate id replaces an
+// earlier one. The relationship types are not looked at.
+QHash<QString, QString> readRelationships(QByteArrayView bytes) {
+    QHash<QString, QString> targets;
+    parseWorkbookPart(
+        bytes,
+        [&](std::string_view name, const XMLElement& e) {
+            if (name != "Relationship")
+                return;
+            const std::optional<std::string_view> id = e.attribute("Id");
+            const std::optional<std::string_view> target = e.attribute("Target");
+            if (id && target)
+                targets.insert(string(*id), string(*target));
+        },
+        [](std::string_view, std::string_view) {});
+    return targets;
+}
+
+// The sheets and the date system of the workbook part. A sheet without a
+// usable relationship is looked for where the n-th sheet usually is.
+void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targets,
+                      Package& package) {
+    parseWorkbookPart(
+        bytes,
+        [&](std::string_view name, const XMLElement& e) {
+            if (name == "workbookPr") {
+                if (const std::optional<std::string_view> flag = e.attribute("date1904"))
+                    package.dateSystem = *flag == "1" || *flag == "true" ? DateSystem::from1904
+                                                                         : DateSystem::from1900;
+            } else if (name == "sheet") {
+                const std::optional<std::string_view> sheetName = e.attribute("name");
+                if (!sheetName)
+                    return;
+                const std::optional<std::string_view> id = relationshipId(e);
+                const auto target = id ? targets.constFind(string(*id)) : targets.cend();
+                const QString path =
+                    target != targets.cend()
+                        ? *target
+                        : QStringLiteral("worksheets/sheet%1.xml").arg(package.sheets.size() + 1);
+                package.sheets.append({.name = string(*sheetName), .path = resolveTarget(path)});
+            }
+        },
+        [](std::string_view, std::string_view) {});
+}
+
+} // namespace
+
+Package openPackage(QByteArrayView bytes) {
+    Package package;
+    try {
+        package.entries = ZipReader::entries(bytes);
+    } catch (const ZipReader::Failure&) {
+        throw notAZipArchive();
+    }
+    const auto part = [&](const char* path) {
+        return ZipReader::read(QString::fromLatin1(path), bytes, package.entries);
+    };
+    const std::optional<QByteArray> workbook = part("xl/workbook.xml");
+    if (!workbook)
+        throw noWorkbookPart();
+    const std::optional<QByteArray> relationships = part("xl/_rels/workbook.xml.rels");
+    readWorkbookPart(*workbook,
+                     relationships ? readRelationships(*relationships) : QHash<QString, QString>(),
+                     package);
+    if (const std::optional<QByteArray> strings = part("xl/sharedStrings.xml"))
+        package.sharedStrings = readSharedStrings(*strings);
+    if (const std::optional<QByteArray> styles = part("xl/styles.xml"))
+        package.styles = readStyles(*styles);
+    if (package.sheets.isEmpty())
+        throw noSheets();
+    return package;
+}
+
+QStringList readSharedStrings(QByteArrayView bytes) {
+    QStringList strings;
+    std::string current; // UTF-8, decoded once per string
+    qsizetype phoneticDepth = 0;
+    parseWorkbookPart(
+        bytes,
+        [&](std::string_view name, const XMLElement&) {
+            if (name == "si")
+                current.clear();
+            else if (name == "rPh")
+                ++phoneticDepth;
+        },
+        [&](std::string_view name, std::string_view text) {
+            if (name == "t" && phoneticDepth == 0)
+                current += text;
+            else if (name == "rPh")
+                --phoneticDepth;
+            else if (name == "si")
+                strings.append(string(current));
+        });
+    return strings;
+}
+
+QString resolveTarget(const QString& target) {
+    if (target.startsWith(u'/'))
+        return target.sliced(1);
+    QStringList pieces{QStringLiteral("xl")};
+    for (const QString& piece : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == u"..") {
+            if (!pieces.isEmpty())
+                pieces.removeLast();
+        } else if (piece != u".") {
+            pieces.append(piece);
+        }
+    }
+    return pieces.join(u'/');
+}
+
+} // namespace vellumet::XLSXReader

@@ -1,0 +1,137 @@
+#include "sheet/ComparisonTexts.h"
+
+#include "text/Text.h"
+#include "workbook/CellNumbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellumet::SheetComparer {
+
+namespace {
+
+constexpr bool isAsciiWhiteSpace(char16_t c) {
+    return c == u' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// Whether collapsing white space might change the text: always for text
+// beyond ASCII, else only for an edge space, a run, or white space other
+// than one plain space. Most values pass unchanged and uncopied.
+bool mayCollapse(QStringView s) {
+    bool afterSpace = true; // a leading space counts as a run
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return true;
+        if (isAsciiWhiteSpace(c)) {
+            if (afterSpace || c != u' ')
+                return true;
+            afterSpace = true;
+        } else {
+            afterSpace = false;
+        }
+    }
+    return afterSpace && !s.isEmpty();
+}
+
+bool mayLowerCase(QStringView s) {
+    for (QChar ch : s)
+        if (ch.unicode() >= 0x80 || (ch >= u'A' && ch <= u'Z'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool numbersEqual(double a, double b, double tolerance) {
+    // An infinity is within every margin of its own size; it equals only
+    // itself.
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return a == b;
+    const double magnitude = std::max({1.0, std::abs(a), std::abs(b)});
+    const double allowed = tolerance > 0 ? tolerance : 0;
+    return std::abs(a - b) <= magnitude * kRelativeMargin + allowed * kToleranceSlack;
+}
+
+QString comparisonText(const QString& value, const SheetCompareOptions& options) {
+    // From the canonical form, so canonically equal values always have equal
+    // comparison texts.
+    QString s = text::canonical(value);
+    if (options.ignoreSpacing && mayCollapse(s))
+        s = text::splitOnWhitespace(s).join(u' ');
+    if (options.ignoreCase && mayLowerCase(s))
+        s = text::lowercased(s);
+    return text::canonical(s);
+}
+
+ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options) : options_(options) {
+    intern(QString());
+}
+
+quint32 ComparisonTexts::intern(const QString& text) {
+    if (const auto found = keys_.constFind(text); found != keys_.constEnd())
+        return *found;
+    const quint32 key = quint32(texts_.size());
+    keys_.insert(text, key);
+    texts_.append(text);
+    const std::optional<double> number = parseNumber(text);
+    isNumberText_.push_back(number && std::isfinite(*number) && isNumberText(text, *number));
+    return key;
+}
+
+PreparedCell ComparisonTexts::prepare(const SheetCell& cell) {
+    const QString text = comparisonText(cell.value(), options_);
+    const std::optional<double> number = cell.number();
+    if (number && std::isfinite(*number) && isNumberText(text, *number))
+        return PreparedCell{
+            .number = *number, .key = PreparedCell::kNumberKey, .flags = PreparedCell::kHasNumber};
+    const quint32 key = intern(text);
+    return PreparedCell{
+        .number = number.value_or(0),
+        .key = key,
+        .flags = (number ? PreparedCell::kHasNumber : 0) |
+                 (isNumberText_[key] ? PreparedCell::kKeyIsNumberText : 0),
+    };
+}
+
+bool ComparisonTexts::valuesEqual(const PreparedCell& a, const PreparedCell& b) const {
+    if (a.key == b.key)
+        // Two number texts that are equal belong to numbers within the
+        // relative margin, so for them the numeric test decides alone.
+        return a.key != PreparedCell::kNumberKey ||
+               numbersEqual(a.number, b.number, options_.tolerance);
+    // A number keyed by its number may show the very text another cell
+    // holds with a different number or none.
+    if (a.key == PreparedCell::kNumberKey && (b.flags & PreparedCell::kKeyIsNumberText) &&
+        isNumberText(texts_[b.key], a.number))
+        return true;
+    if (b.key == PreparedCell::kNumberKey && (a.flags & PreparedCell::kKeyIsNumberText) &&
+        isNumberText(texts_[a.key], b.number))
+        return true;
+    return (a.flags & b.flags & PreparedCell::kHasNumber) &&
+           numbersEqual(a.number, b.number, options_.tolerance);
+}
+
+PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts) {
+    rowStarts_.reserve(size_t(grid.rowCount()) + 1);
+    for (qsizetype row = 0; row < grid.rowCount(); ++row) {
+        const qsizetype length = grid.rowLength(row);
+        for (qsizetype column = 0; column < length; ++column)
+            cells_.push_back(texts.prepare(grid.cell(row, column)));
+        rowStarts_.push_back(qsizetype(cells_.size()));
+    }
+}
+
+qsizetype PreparedGrid::rowLength(qint64 row) const {
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return rowStarts_[size_t(row) + 1] - rowStarts_[size_t(row)];
+}
+
+PreparedCell PreparedGrid::cell(qint64 row, qint64 column) const {
+    if (column < 0 || column >= rowLength(row))
+        return PreparedCell{};
+    return cells_[size_t(rowStarts_[size_t(row)] + column)];
+}
+
+} // namespace vellumet::SheetComparer

@@ -1,0 +1,112 @@
+#pragma once
+
+// The comparison texts of cell values, and their interning for one sheet
+// pair.
+//
+// Two cell values are equal when their texts are, when their comparison
+// texts are (white-space runs collapsed, letter case folded, as the options
+// say), or when both cells carry numbers within the tolerance. Value
+// equality runs for every aligned cell pair and for every candidate of the
+// row pairing, so the cells of a sheet pair are prepared once: one
+// ComparisonTexts table turns each cell into a PreparedCell whose key stands
+// for its comparison text, and the equality of two prepared cells is an
+// integer compare plus the numeric test, with exactly the result of the
+// equality of the cells themselves.
+//
+// A cell whose comparison text is the number text of its own number (nearly
+// every numeric cell) is keyed kNumberKey and keeps only its number: a
+// numeric sheet interns no text. Every other key is the table's id of a
+// distinct comparison text (canonical equivalence), so two such cells have
+// equal keys exactly when their comparison texts are equal; cells keyed
+// kNumberKey must be told apart by their numbers.
+//
+// Keys belong to the table that made them: prepare both grids of a pair with
+// one table, under the comparison's options, and compare prepared cells only
+// through that table. A table and its prepared grids copy what they keep and
+// refer to no grid. Nothing here fails.
+
+#include "sheet/SheetCompareOptions.h"
+#include "workbook/SheetGrid.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace vellumet::SheetComparer {
+
+// Numbers within this fraction of the larger magnitude (at least 1) are
+// equal whatever the tolerance, so floating-point noise (0.1 + 0.2 against
+// 0.3) and values near 1e12 that differ by 1 never count as changes.
+inline constexpr double kRelativeMargin = 1e-12;
+// A difference that equals the tolerance passes despite the rounding of the
+// subtraction and of the tolerance's own decimal form (1.1 - 1.0 is
+// 0.10000000000000009).
+inline constexpr double kToleranceSlack = 1.000000001;
+
+// |a - b| <= max(1, |a|, |b|) * kRelativeMargin + t * kToleranceSlack, with t
+// the tolerance when it is above 0 and 0 otherwise; false when a NaN takes
+// part.
+bool numbersEqual(double a, double b, double tolerance);
+
+// The comparison text of a value: its canonical (NFC) form with white-space
+// runs (Unicode White_Space, line breaks included) collapsed to one space and
+// trimmed when ignoreSpacing is on, then lower-cased (full mapping, root
+// locale) when ignoreCase is on. Always NFC.
+QString comparisonText(const QString& value, const SheetCompareOptions& options);
+
+struct PreparedCell {
+    static constexpr quint32 kNumberKey = 0xFFFFFFFF;
+    static constexpr quint32 kHasNumber = 1;
+    // The key's text is itself a number text (so a kNumberKey cell may show
+    // the same text).
+    static constexpr quint32 kKeyIsNumberText = 2;
+
+    double number = 0; // meaningful with kHasNumber
+    quint32 key = 0;   // 0 is the empty text, so a default PreparedCell is the empty cell
+    quint32 flags = 0;
+
+    bool hasNumber() const { return flags & kHasNumber; }
+};
+static_assert(sizeof(PreparedCell) == 16, "one prepared cell per grid cell");
+
+class ComparisonTexts {
+public:
+    explicit ComparisonTexts(const SheetCompareOptions& options);
+
+    PreparedCell prepare(const SheetCell& cell);
+    // Value equality of two cells prepared by this table.
+    bool valuesEqual(const PreparedCell& a, const PreparedCell& b) const;
+    // The comparison text behind a key other than kNumberKey.
+    const QString& text(quint32 key) const { return texts_[key]; }
+    // Distinct comparison texts interned so far (the empty text included).
+    qsizetype size() const { return texts_.size(); }
+    const SheetCompareOptions& options() const { return options_; }
+
+private:
+    quint32 intern(const QString& text);
+
+    SheetCompareOptions options_;
+    QHash<QString, quint32> keys_;
+    QList<QString> texts_;
+    std::vector<bool> isNumberText_; // per key
+};
+
+// The prepared cells of one grid, ragged as the grid is.
+class PreparedGrid {
+public:
+    PreparedGrid() = default;
+    PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts);
+
+    qsizetype rowCount() const { return qsizetype(rowStarts_.size()) - 1; }
+    qsizetype rowLength(qint64 row) const;
+    // The empty cell's prepared form (PreparedCell{}) outside the rows.
+    PreparedCell cell(qint64 row, qint64 column) const;
+
+private:
+    std::vector<PreparedCell> cells_;
+    std::vector<qsizetype> rowStarts_{0}; // rowCount() + 1 offsets into cells_
+};
+
+} // namespace vellumet::SheetComparer

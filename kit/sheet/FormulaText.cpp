@@ -18,6 +18,10 @@ constexpr bool isAsciiLetter(char32_t c) {
 constexpr bool isAsciiDigit(char32_t c) {
     return c >= u'0' && c <= u'9';
 }
+// The White_Space characters of ASCII.
+constexpr bool isAsciiWhiteSpace(char16_t c) {
+    return c == u' ' || (c >= 0x09 && c <= 0x0D);
+}
 
 // The characters of a formula. Formulas are nearly always ASCII, and ASCII
 // characters are single code units that never join their neighbours, so the
@@ -38,6 +42,8 @@ public:
     static Characters clusters(QStringView s) { return Characters(s, 0); }
 
     qsizetype size() const { return size_; }
+    // Characters below this index are single ASCII code units.
+    qsizetype asciiCount() const { return ascii_; }
     // Code-unit offset of character k; the text's length for k == size().
     qsizetype begin(qsizetype k) const {
         return k < ascii_ || clusterStarts_.isEmpty() ? k : clusterStarts_[k - ascii_];
@@ -106,15 +112,34 @@ QString normalize(const Characters& chars) {
     QString out;
     if (k == n)
         return out;
-    out.reserve(chars.text().size() - chars.begin(k));
-    std::optional<char16_t> openQuote;
+    const QStringView s = chars.text();
+    // The ASCII characters, unit by unit, into a buffer that cannot overflow:
+    // the output of an ASCII character is at most that character.
+    out.resize(s.size() - chars.begin(k));
+    char16_t* const buffer = reinterpret_cast<char16_t*>(out.data());
+    qsizetype written = 0;
+    char16_t openQuote = 0;
+    for (; k < chars.asciiCount(); ++k) {
+        const char16_t c = s[k].unicode();
+        if (openQuote) {
+            buffer[written++] = c;
+            if (c == openQuote)
+                openQuote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            openQuote = c;
+            buffer[written++] = c;
+        } else if (!isAsciiWhiteSpace(c)) {
+            buffer[written++] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        }
+    }
+    out.truncate(written);
     for (; k < n; ++k) {
         if (openQuote) {
             out += chars.view(k);
-            if (chars.is(k, *openQuote))
-                openQuote.reset();
+            if (chars.is(k, openQuote))
+                openQuote = 0;
         } else if (chars.isQuote(k)) {
-            openQuote = chars.text()[chars.begin(k)].unicode();
+            openQuote = s[chars.begin(k)].unicode();
             out += chars.view(k);
         } else if (chars.isWhiteSpace(k)) {
             continue;
@@ -130,7 +155,11 @@ QString normalize(const Characters& chars) {
 
 // The character before k lets no reference start at k: it ends a name, a
 // number or a dotted name.
-bool continuesWord(const Characters& chars, qsizetype k) {
+inline bool continuesWord(const Characters& chars, qsizetype k) {
+    if (k < chars.asciiCount()) {
+        const char16_t c = chars.text()[k].unicode();
+        return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'.';
+    }
     return chars.isLetter(k) || chars.isNumber(k) || chars.is(k, u'_') || chars.is(k, u'.');
 }
 
@@ -166,24 +195,28 @@ void writeReference(QString& out, const Position& p, bool columnAbsolute, bool r
     out += SheetGrid::columnName(p.column);
     if (rowAbsolute)
         out += u'$';
-    out += QString::number(quint64(p.row) + 1);
+    // The one-based row, without a temporary text: at most 20 digits.
+    char16_t digits[20];
+    qsizetype first = std::size(digits);
+    for (quint64 row = quint64(p.row) + 1; row > 0; row /= 10)
+        digits[--first] = char16_t(u'0' + row % 10);
+    out += QStringView(digits + first, std::size(digits) - first);
 }
 
 // The scanner: copies the formula, handing every reference to the mapping.
+// The scanner: copies the formula, handing every reference to the mapping.
+// Text between rewritten references is copied in one piece.
 template <typename Map> QString scan(const Characters& chars, Map&& map) {
     const qsizetype n = chars.size();
     QString out;
-    out.reserve(chars.text().size() + 16);
+    qsizetype copiedTo = 0; // code units of the formula already in out
     qsizetype i = 0;
     while (i < n) {
         if (chars.isQuote(i)) {
-            const qsizetype end = quotedRunEnd(chars, i);
-            out += chars.span(i, end);
-            i = end;
+            i = quotedRunEnd(chars, i);
             continue;
         }
         if ((i > 0 && continuesWord(chars, i - 1)) || !(chars.is(i, u'$') || chars.isLetter(i))) {
-            out += chars.view(i);
             ++i;
             continue;
         }
@@ -216,10 +249,13 @@ template <typename Map> QString scan(const Characters& chars, Map&& map) {
                                 .columnAbsolute = columnAbsolute,
                                 .otherSheet = i > 0 && chars.is(i - 1, u'!')};
             const std::optional<Position> mapped = map(ref);
-            if (mapped && mapped->row >= 0 && mapped->column >= 0)
+            if (mapped && mapped->row >= 0 && mapped->column >= 0) {
+                if (out.isNull())
+                    out.reserve(chars.text().size() + 16);
+                out += chars.text().sliced(copiedTo, chars.begin(i) - copiedTo);
                 writeReference(out, *mapped, columnAbsolute, rowAbsolute);
-            else
-                out += chars.span(i, j);
+                copiedTo = chars.begin(j);
+            }
             i = j;
             continue;
         }
@@ -228,9 +264,11 @@ template <typename Map> QString scan(const Characters& chars, Map&& map) {
         k = i;
         while (k < n && (continuesWord(chars, k) || chars.is(k, u'$')))
             ++k;
-        out += chars.span(i, k);
         i = k;
     }
+    if (copiedTo == 0)
+        return chars.text().toString();
+    out += chars.text().sliced(copiedTo);
     return out;
 }
 

@@ -7,6 +7,7 @@
 // after alignment, before the first cell is classified). Pure values; the
 // comparison runs on the caller's thread.
 
+#include "sheet/FormulaText.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
 #include "workbook/SheetGrid.h"
@@ -49,6 +50,13 @@ struct Builder {
     IndexMap columnMap{};
     GridSize oldSize{}; // rows and widest row of the original sheet
     GridSize shift{};   // revised minus original rows and widest row
+
+    // Where a reference to (row, column) of the original sheet points in the
+    // revised one: inside the original size the maps decide (none where a
+    // row or column has no counterpart), beyond it the size difference is
+    // added. None for a reference to another sheet.
+    std::optional<FormulaText::Position> mapReference(qint64 row, qint64 column,
+                                                      bool otherSheet) const;
 };
 
 // The display name of a column: its first-row value trimmed of spaces and

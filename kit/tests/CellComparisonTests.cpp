@@ -9,14 +9,6 @@
 using namespace vellumet;
 using namespace vellumet::SheetComparer;
 
-namespace vellumet::SheetComparer {
-
-void PrintTo(const CellClassification& c, std::ostream* os) {
-    *os << rawValue(c.kind).toStdString() << (c.formulaAlsoChanged ? "+formula" : "");
-}
-
-} // namespace vellumet::SheetComparer
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

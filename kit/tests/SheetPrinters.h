@@ -4,6 +4,7 @@
 // as values.
 
 #include "TestPrinters.h"
+#include "sheet/CellComparison.h"
 #include "sheet/SheetComparison.h"
 #include "workbook/Workbook.h"
 
@@ -77,5 +78,13 @@ inline void PrintTo(const SheetChange& c, std::ostream* os) {
     detail::printText("detail", c.detail, os);
     *os << "}";
 }
+
+namespace SheetComparer {
+
+inline void PrintTo(const CellClassification& c, std::ostream* os) {
+    *os << rawValue(c.kind).toStdString() << (c.formulaAlsoChanged ? "+formula" : "");
+}
+
+} // namespace SheetComparer
 
 } // namespace vellumet

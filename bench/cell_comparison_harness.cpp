@@ -1,15 +1,20 @@
 // Formula text and cell classification at the rates a large sheet pair needs.
-// FormulaText::normalized and shift over a million typical formulas (and the
-// cluster reading for comparison); classifyCell over two million aligned
-// cell pairs of four kinds, through the cells and through prepared cells,
-// and the preparation itself. Counter per_call: the time of one call (formula,
-// cell pair or prepared cell).
+// A million typical formulas are normalised (through the ASCII reading and,
+// for comparison, the cluster reading) and shifted; two million aligned cell
+// pairs of four kinds (identical, text changed, numbers within the
+// tolerance, formulas that followed an inserted row) are classified through
+// the cells and through prepared cells, and the preparation of both grids is
+// timed per cell. Prints one key=value line per figure: the best of three
+// passes, in nanoseconds per call.
 
 #include "sheet/CellComparison.h"
 #include "sheet/FormulaText.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <random>
 
 using namespace vellumet;
@@ -21,6 +26,7 @@ constexpr int kFormulas = 1'000'000;
 // Two million pairs: 1,000 rows of 2,000 cells.
 constexpr int kRows = 1'000;
 constexpr int kColumns = 2'000;
+constexpr int kPasses = 3;
 
 QStringList typicalFormulas() {
     std::mt19937 rng(18);
@@ -46,32 +52,27 @@ QStringList typicalFormulas() {
             list.append(QStringLiteral("ROUND(G%1/12, 2)").arg(r));
             break;
         default:
-            list.append(QStringLiteral("Sheet2!B%1+Sheet2!C%1-H%2").arg(r).arg(row - 1));
+            list.append(QStringLiteral("Sheet2!B%1+Sheet2!C%1-H%2").arg(row).arg(row - 1));
             break;
         }
     }
     return list;
 }
 
-void perCall(benchmark::State& state, double calls) {
-    state.counters["per_call"] = benchmark::Counter(
-        calls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void normalize(benchmark::State& state, const QStringList* formulas, bool clusters) {
-    for (auto _ : state)
-        for (const QString& f : *formulas)
-            benchmark::DoNotOptimize(
-                (clusters ? FormulaText::byClusters::normalized(f) : FormulaText::normalized(f))
-                    .size());
-    perCall(state, double(formulas->size()));
-}
-
-void shift(benchmark::State& state, const QStringList* formulas) {
-    for (auto _ : state)
-        for (const QString& f : *formulas)
-            benchmark::DoNotOptimize(FormulaText::shift(f, 1, 0).size());
-    perCall(state, double(formulas->size()));
+// The best pass of `run` (which makes `calls` calls and returns something
+// that depends on all of them), in nanoseconds per call.
+template <typename Run> double nsPerCall(double calls, Run run) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    qint64 sink = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        sink += run();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    if (sink == 42)
+        std::fputs("", stderr);
+    return double(best) / calls;
 }
 
 enum class Pairs { identical, textChanged, numbersWithinTolerance, formulasRemapped };
@@ -121,75 +122,71 @@ SheetPair makePair(Pairs kind) {
     for (int c = 0; c < kColumns; ++c)
         pair.builder.columnMap.insert(c, c);
     pair.builder.oldSize = GridSize{.rows = kRows, .columns = kColumns};
+    pair.builder.shift = GridSize{.rows = 1, .columns = 0};
     return pair;
 }
 
-void classify(benchmark::State& state, Pairs kind, bool prepared) {
+void measurePairs(const char* name, Pairs kind) {
     const SheetPair pair = makePair(kind);
+    const double pairs = double(kRows) * kColumns;
+    const auto classifyAll = [&](auto classifyOne) {
+        qint64 changes = 0;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                changes += classifyOne(r, c).has_value();
+        return changes;
+    };
+    std::printf("classify_%s_cells_ns_per_pair=%.1f\n", name, nsPerCall(pairs, [&] {
+                    return classifyAll([&](int r, int c) {
+                        return classifyCell(pair.old.cell(r, c), pair.revised.cell(r, c),
+                                            pair.builder);
+                    });
+                }));
     ComparisonTexts texts(pair.builder.options);
     const PreparedGrid oldPrepared(pair.old, texts);
     const PreparedGrid newPrepared(pair.revised, texts);
-    qint64 changes = 0;
-    for (auto _ : state) {
-        changes = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c) {
-                const SheetCell a = pair.old.cell(r, c);
-                const SheetCell b = pair.revised.cell(r, c);
-                const std::optional<CellClassification> result =
-                    prepared ? classifyCell(a, b, pair.builder,
+    std::printf("classify_%s_prepared_ns_per_pair=%.1f\n", name, nsPerCall(pairs, [&] {
+                    return classifyAll([&](int r, int c) {
+                        return classifyCell(pair.old.cell(r, c), pair.revised.cell(r, c),
+                                            pair.builder,
                                             PreparedPair{.texts = texts,
                                                          .old = oldPrepared.cell(r, c),
-                                                         .revised = newPrepared.cell(r, c)})
-                             : classifyCell(a, b, pair.builder);
-                changes += result.has_value();
-            }
-    }
-    state.counters["changes"] = double(changes);
-    perCall(state, double(kRows) * kColumns);
-}
-
-void prepare(benchmark::State& state, Pairs kind) {
-    const SheetPair pair = makePair(kind);
-    qsizetype distinct = 0;
-    for (auto _ : state) {
-        ComparisonTexts texts(pair.builder.options);
-        const PreparedGrid oldPrepared(pair.old, texts);
-        const PreparedGrid newPrepared(pair.revised, texts);
-        distinct = texts.size();
-    }
-    state.counters["distinct_texts"] = double(distinct);
-    perCall(state, 2.0 * kRows * kColumns);
+                                                         .revised = newPrepared.cell(r, c)});
+                    });
+                }));
+    std::printf("prepare_%s_ns_per_cell=%.1f\n", name, nsPerCall(2 * pairs, [&] {
+                    ComparisonTexts fresh(pair.builder.options);
+                    const PreparedGrid a(pair.old, fresh);
+                    const PreparedGrid b(pair.revised, fresh);
+                    return qint64(fresh.size() + a.rowCount() + b.rowCount());
+                }));
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main() {
     const QStringList formulas = typicalFormulas();
-    benchmark::RegisterBenchmark("normalized/ascii", normalize, &formulas, false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("normalized/clusters", normalize, &formulas, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("shift", shift, &formulas)->Unit(benchmark::kMillisecond);
-    const std::pair<const char*, Pairs> kinds[] = {
-        {"identical", Pairs::identical},
-        {"textChanged", Pairs::textChanged},
-        {"numbersWithinTolerance", Pairs::numbersWithinTolerance},
-        {"formulasRemapped", Pairs::formulasRemapped},
+    const auto overFormulas = [&](auto op) {
+        return nsPerCall(kFormulas, [&] {
+            qint64 size = 0;
+            for (const QString& f : formulas)
+                size += op(f).size();
+            return size;
+        });
     };
-    for (const auto& [name, kind] : kinds) {
-        for (bool prepared : {false, true})
-            benchmark::RegisterBenchmark(
-                (std::string("classify/") + (prepared ? "prepared/" : "cells/") + name).c_str(),
-                classify, kind, prepared)
-                ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("prepare/") + name).c_str(), prepare, kind)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::printf("formulas=%d\n", kFormulas);
+    std::printf("normalized_ns_per_formula=%.1f\n",
+                overFormulas([](const QString& f) { return FormulaText::normalized(f); }));
+    std::printf("normalized_by_clusters_ns_per_formula=%.1f\n", overFormulas([](const QString& f) {
+                    return FormulaText::byClusters::normalized(f);
+                }));
+    std::printf("shift_ns_per_formula=%.1f\n",
+                overFormulas([](const QString& f) { return FormulaText::shift(f, 1, 0); }));
+
+    std::printf("cell_pairs=%d\n", kRows * kColumns);
+    measurePairs("identical", Pairs::identical);
+    measurePairs("text_changed", Pairs::textChanged);
+    measurePairs("numbers_within_tolerance", Pairs::numbersWithinTolerance);
+    measurePairs("formulas_remapped", Pairs::formulasRemapped);
     return 0;
 }

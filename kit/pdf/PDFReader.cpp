@@ -1,14 +1,20 @@
 #include "pdf/PDFReader.h"
 
 #include "base/Quoted.h"
+#include "pdf/DeclaredObjects.h"
+#include "pdf/LineText.h"
+#include "pdf/RunningLines.h"
 #include "text/Text.h"
 
+#include <QHash>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <poppler-qt6.h>
 #include <vector>
 
@@ -39,45 +45,93 @@ void silencePoppler() {
     (void)silenced;
 }
 
+// The words of one line of a text layer, gathered as poppler chains them.
+class LineOfWords {
+public:
+    bool isEmpty() const { return words_.empty(); }
+
+    void add(const Poppler::TextBox& word) {
+        words_.push_back(Word{word.text(), word.boundingBox(), word.hasSpaceAfter()});
+    }
+
+    // The line in reading order, measured from the page's bottom edge as
+    // lines are (poppler measures from the top), with a page number set
+    // apart at either end as a line of its own. Empty texts are dropped.
+    void take(double pageHeight, QList<Line>& lines) {
+        const size_t count = words_.size();
+        const bool leading = count > 1 && setApart(0, 1, 0);
+        const bool trailing =
+            count > (leading ? 2 : 1) && setApart(count - 2, count - 1, count - 1);
+        const size_t begin = leading ? 1 : 0;
+        const size_t end = trailing ? count - 1 : count;
+        if (leading)
+            append(0, 1, pageHeight, lines);
+        append(begin, end, pageHeight, lines);
+        if (trailing)
+            append(end, count, pageHeight, lines);
+        words_.clear();
+    }
+
+private:
+    struct Word {
+        QString text;
+        QRectF box;
+        bool spaceAfter = false;
+    };
+
+    // Whether the word at `number`, one of two neighbours, is a page number
+    // far from the other.
+    bool setApart(size_t left, size_t right, size_t number) const {
+        const QRectF& a = words_[left].box;
+        const QRectF& b = words_[right].box;
+        return b.left() - a.right() >
+                   limits::pageNumberGapHeights * std::max(a.height(), b.height()) &&
+               isPageNumber(text::trimmedWhitespaceAndNewlines(words_[number].text));
+    }
+
+    void append(size_t begin, size_t end, double pageHeight, QList<Line>& lines) const {
+        if (begin >= end)
+            return;
+        QString text;
+        std::vector<double> heights;
+        // The union is taken by hand: QRectF::united drops empty boxes.
+        double x0 = words_[begin].box.left(), y0 = words_[begin].box.top();
+        double x1 = words_[begin].box.right(), y1 = words_[begin].box.bottom();
+        for (size_t i = begin; i < end; ++i) {
+            const Word& w = words_[i];
+            x0 = std::min(x0, w.box.left()), y0 = std::min(y0, w.box.top());
+            x1 = std::max(x1, w.box.right()), y1 = std::max(y1, w.box.bottom());
+            heights.push_back(w.box.height());
+            text += w.text;
+            if (w.spaceAfter)
+                text += u' ';
+        }
+        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text)));
+        if (text.isEmpty())
+            return;
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        lines.append(Line{.text = std::move(text),
+                          .rect = QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0),
+                          .typeHeight = heights[heights.size() / 2]});
+    }
+
+    std::vector<Word> words_;
+};
+
 // The lines of a page's text layer in the library's reading order. Poppler
 // gives words; the words of one line are chained by nextWord().
 QList<Line> pageLines(const Poppler::Page& page, double pageHeight) {
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
     QList<Line> lines;
-    QString text;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool open = false;
+    LineOfWords current;
     const Poppler::TextBox* expected = nullptr;
-
-    const auto finish = [&] {
-        text.replace(QChar(0x00A0), QChar(u' '));
-        QString trimmed = text::trimWhitespaceAndNewlines(text);
-        // Poppler measures from the top; lines measure from the bottom.
-        if (!trimmed.isEmpty())
-            lines.append(Line{std::move(trimmed), QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0)});
-        text.clear();
-        open = false;
-    };
-
     for (const std::unique_ptr<Poppler::TextBox>& word : words) {
-        if (open && word.get() != expected)
-            finish();
-        // The union is taken by hand: QRectF::united drops empty boxes.
-        const QRectF b = word->boundingBox();
-        if (!open) {
-            x0 = b.left(), y0 = b.top(), x1 = b.right(), y1 = b.bottom();
-            open = true;
-        } else {
-            x0 = std::min(x0, b.left()), y0 = std::min(y0, b.top());
-            x1 = std::max(x1, b.right()), y1 = std::max(y1, b.bottom());
-        }
-        text += word->text();
-        if (word->hasSpaceAfter())
-            text += u' ';
+        if (!current.isEmpty() && word.get() != expected)
+            current.take(pageHeight, lines);
+        current.add(*word);
         expected = word->nextWord();
     }
-    if (open)
-        finish();
+    current.take(pageHeight, lines);
     return lines;
 }
 
@@ -174,11 +228,21 @@ template <class T, class Before> void mergeSort(QList<T>& items, Before before) 
 Band bandOf(const Line& line, double pageHeight, double pageBottom) {
     const double centre = midY(line.rect) - pageBottom;
     const double r = pageHeight > 1 ? centre / pageHeight : centre;
+    if (line.running)
+        return r > 0.5 ? Band::header : Band::footer;
     if (r > limits::headerBand)
         return Band::header;
     if (r < limits::footerBand)
         return Band::footer;
     return Band::body;
+}
+
+// Whether two type heights differ markedly, as a heading's and the text's
+// after it do. Recognized lines have none.
+bool sizeChanges(double a, double b) {
+    if (!(a > 0 && b > 0))
+        return false;
+    return std::max(a, b) > limits::headingHeightRatio * std::min(a, b);
 }
 
 bool closesSentence(const QString& text) {
@@ -229,6 +293,33 @@ PageText readText(const Poppler::Document& doc, int index) {
     return PageText{.present = true, .size = size, .lines = pageLines(*page, size.height())};
 }
 
+bool hasArea(const QSizeF& size) {
+    return size.width() > 0 && size.height() > 0;
+}
+
+// A page whose crop box lies outside its media box comes back without area
+// or text. The file is opened again with its crop boxes renamed (same length,
+// so every offset holds), and those pages are read in their media boxes, as
+// pdftotext reads them. Crop boxes inside compressed object streams stay out
+// of reach, and their pages stay empty.
+void readMediaBoxes(std::vector<PageText>& texts, const QByteArray& data) {
+    std::vector<int> cropped;
+    for (size_t p = 0; p < texts.size(); ++p)
+        if (texts[p].present && !hasArea(texts[p].size))
+            cropped.push_back(int(p));
+    if (cropped.empty())
+        return;
+    const std::unique_ptr<Poppler::Document> uncropped =
+        Poppler::Document::loadFromData(QByteArray(data).replace("/CropBox", "/CropOff"));
+    if (!uncropped || uncropped->isLocked())
+        return;
+    for (int p : cropped) {
+        PageText text = readText(*uncropped, p);
+        if (text.present && hasArea(text.size))
+            texts[size_t(p)] = std::move(text);
+    }
+}
+
 // Every page's text layer. A poppler document is read on one thread at a
 // time, so the pages of a long document are shared out between threads that
 // each open a document of their own; pages they leave are read here.
@@ -261,6 +352,7 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
     for (int p = 0; p < pageCount; ++p)
         if (!done[size_t(p)])
             texts[size_t(p)] = readText(doc, p);
+    readMediaBoxes(texts, data);
     return texts;
 }
 
@@ -272,14 +364,24 @@ ReadError notReadable(const QString& name) {
 
 ReadError passwordProtected(const QString& name) {
     return ReadError(quoted(name) +
-                     QStringLiteral(" is password-protected. Open it in Preview, enter the "
+                     QStringLiteral(" is password-protected. Open it in a PDF viewer, enter the "
                                     "password and export an unlocked copy."));
 }
 
 // The document in `data`, set up to draw pages for recognition. Throws
 // ReadError when it cannot be opened or is locked.
+// Whether the file declares more objects than a file of its length holds:
+// the PDF library would set aside room for them all before reading one.
+bool declaresTooManyObjects(const QByteArray& data) {
+    const qint64 bound = std::max<qint64>(limits::declaredObjectsFloor,
+                                          qint64(limits::declaredObjectsPerByte) * data.size());
+    return declaredObjects(data) > bound;
+}
+
 std::unique_ptr<Poppler::Document> open(const QByteArray& data, const QString& name) {
     silencePoppler();
+    if (declaresTooManyObjects(data))
+        throw notReadable(name);
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
     if (!doc)
         throw notReadable(name);
@@ -415,14 +517,79 @@ struct BlockNumbers {
     }
 };
 
-// Every page's paragraphs as blocks, numbered through the whole document.
-QList<Block> blocksOf(const QList<Page>& pages) {
+// One page's paragraphs.
+struct PageGroups {
+    const Page* page = nullptr;
+    QList<Group> groups;
+};
+
+// Each page's paragraphs, with the lines that run along the page edges as
+// headers and footers, and without page numbers standing alone.
+QList<PageGroups> paragraphsOf(QList<Page>& pages) {
+    QList<EdgePage> edges;
+    for (Page& page : pages)
+        edges.append(EdgePage{.lines = &page.lines, .height = page.size.height()});
+    markRunningLines(edges);
+
+    QList<PageGroups> paragraphs;
+    for (const Page& page : pages) {
+        QList<Group> groups = group(page.lines, page.size.height(), 0);
+        groups.removeIf(
+            [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
+        paragraphs.append(PageGroups{.page = &page, .groups = std::move(groups)});
+    }
+    return paragraphs;
+}
+
+// Whether a paragraph broken by the end of a page goes on in `after`: it
+// closes no sentence and `after` goes on in lower case.
+bool runsOn(const Group& before, const Group& after) {
+    return !closesSentence(before.text) && text::isLowercase(text::firstScalar(after.text));
+}
+
+// Joins each paragraph that runs over a page break into one, on the page
+// where it starts, mending a word hyphenated across the break.
+void joinAcrossPages(QList<PageGroups>& pages) {
+    const auto isBody = [](const Group& g) { return g.band == Band::body; };
+    Group* last = nullptr;
+    for (PageGroups& page : pages) {
+        const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
+        if (last && first != page.groups.end() && runsOn(*last, *first)) {
+            join(last->text, first->text);
+            page.groups.erase(first);
+        }
+        const auto lastHere = std::find_if(page.groups.rbegin(), page.groups.rend(), isBody);
+        if (lastHere != page.groups.rend())
+            last = &*lastHere;
+    }
+}
+
+// Every paragraph as a block, numbered through the whole document. A header
+// or footer is one block where it first appears, however often it repeats, as
+// a Word document has one per header part.
+QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     QList<Block> blocks;
     BlockNumbers numbers;
-    for (const Page& page : pages)
-        for (Group& g : group(page.lines, page.size.height(), 0))
-            blocks.append(numbers.block(std::move(g), page, int(blocks.size())));
+    QSet<QString> placed[2]; // header texts, footer texts
+    for (const PageGroups& page : pages) {
+        for (const Group& g : page.groups) {
+            if (g.band != Band::body) {
+                QSet<QString>& seen = placed[g.band == Band::footer ? 1 : 0];
+                if (seen.contains(g.text))
+                    continue;
+                seen.insert(g.text);
+            }
+            blocks.append(numbers.block(g, *page.page, int(blocks.size())));
+        }
+    }
     return blocks;
+}
+
+// Every page's paragraphs as blocks.
+QList<Block> blocksOf(QList<Page>& pages) {
+    QList<PageGroups> paragraphs = paragraphsOf(pages);
+    joinAcrossPages(paragraphs);
+    return numberedBlocks(paragraphs);
 }
 
 QList<int> recognizedPages(const QList<Page>& pages) {
@@ -513,6 +680,9 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
     QList<Group> groups;
     QString current;
     Band band = Band::body;
+    // The largest type of the paragraph so far: a raised note mark set
+    // apart as a line of its own leaves it unchanged.
+    double typeHeight = 0;
     const Line* previous = nullptr;
     const auto finish = [&] {
         QString text = text::trimSpacesAndTabs(current);
@@ -522,13 +692,18 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
 
     for (const Line& line : lines) {
         const Band lineBand = bandOf(line, pageHeight, pageBottom);
+        // A page number says nothing about the text, and would make every
+        // running head differ from the next.
+        if (lineBand != Band::body && isPageNumber(line.text))
+            continue;
         bool split = false;
         if (!previous || lineBand != band) {
             split = true;
         } else if (!(std::abs(midY(previous->rect) - midY(line.rect)) <
                      limits::sameLineHeights * h)) {
             const double gap = minY(previous->rect) - maxY(line.rect);
-            if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h)
+            if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h ||
+                sizeChanges(typeHeight, line.typeHeight))
                 split = true;
             else
                 split = previous->rect.width() < limits::shortLineShare * common &&
@@ -538,8 +713,10 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
             finish();
             current = line.text;
             band = lineBand;
+            typeHeight = line.typeHeight;
         } else {
             join(current, line.text);
+            typeHeight = std::max(typeHeight, line.typeHeight);
         }
         previous = &line;
     }

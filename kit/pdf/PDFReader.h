@@ -1,12 +1,15 @@
 #pragma once
 
 // Reading PDF files. A PDF holds positioned lines, not paragraphs, so the
-// reader takes each page's text layer line by line, sorts the lines into a
-// header, body or footer band by their height on the page, and joins
-// neighbouring lines into paragraphs by their spacing, mending words
-// hyphenated across a line break. Pages with next to no text layer are
-// scanned pages: when asked, the reader draws them and reads the image with
-// text recognition instead.
+// reader takes each page's text layer line by line (in reading order, with
+// ligatures spelt out), sorts the lines into a header, body or footer band by
+// their height on the page or by their repeating at the page's edge, and
+// joins neighbouring lines into paragraphs by their spacing and type size,
+// mending words hyphenated across a line break or a page break. Running
+// heads and feet that repeat become one block each, and page numbers alone
+// are left out. Pages with next to no text layer are scanned pages: when
+// asked, the reader draws them and reads the image with text recognition
+// instead. Nothing read lives beyond the call.
 
 #include "document/Document.h"
 #include "ocr/OCRReader.h"
@@ -50,6 +53,11 @@ inline constexpr double sameLineHeights = 0.5;
 // A gap wider than this many line heights is a paragraph break: ordinary
 // leading stays below it, a blank line goes well past it.
 inline constexpr double paragraphGapHeights = 0.55;
+// Consecutive lines whose type sizes differ by more than this ratio are a
+// heading and its text: LibreOffice's smallest heading (14 pt sans over 12 pt
+// serif) and Word's (13 pt over 11 pt) both measure 1.18, a line mixing a
+// monospaced font into body text 1.05.
+inline constexpr double headingHeightRatio = 1.12;
 // A line more than this many line heights above the previous one starts a
 // new column or region of the page.
 inline constexpr double backwardsGapHeights = 3.0;
@@ -60,6 +68,31 @@ inline constexpr double shortLineShare = 0.7;
 inline constexpr double headerBand = 0.94;
 // Lines centred below this share of the page height form the footer band.
 inline constexpr double footerBand = 0.06;
+// Rows at the top or bottom edge of pages, at about the same height, are a
+// running head or foot when there are at least this many of them...
+inline constexpr int runningMinPages = 3;
+// ...on at least this share of the pages, more than the chapter openings
+// of a book, which repeat "Chapter 1", "Chapter 2" at one height...
+inline constexpr double runningPageShare = 0.25;
+// ...and at least this share of them repeat the text of another, digits
+// ignored: chapter heads repeat page after page, while the first lines of
+// body text, which also start at one height on every page, rarely do.
+inline constexpr double runningRepeatShare = 0.5;
+// A page number at either end of a line, further than this many type heights
+// from the next word, is a line of its own: word spaces, even justified,
+// stay within one.
+inline constexpr double pageNumberGapHeights = 2.0;
+// Rows whose distances from the page edge differ by less than this many of
+// their heights are at the same height: a head keeps its place to the point.
+inline constexpr double runningDriftHeights = 0.5;
+// A file may declare at most this many objects per byte of its length in
+// its cross-reference sections, or...
+inline constexpr qsizetype declaredObjectsPerByte = 1;
+// ...this many, whichever is more. The PDF library sets aside about 40
+// bytes for every object declared before reading any (23 million declared
+// by a 15 KB file took 1.8 GB); real files declare one object for several
+// hundred bytes (LibreOffice, TeX and pandoc output measured 0.001 to 0.005).
+inline constexpr qsizetype declaredObjectsFloor = qsizetype(1) << 16;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the character before a line-end hyphen: far
@@ -78,6 +111,13 @@ inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
 struct Line {
     QString text;
     QRectF rect;
+    // The height most of its words have, which follows their type size; 0
+    // when unknown (recognized lines). The rectangle also takes in raised
+    // footnote marks and taller symbols.
+    double typeHeight = 0;
+    // Repeats at the page's edge across pages: a header in the upper half of
+    // the page, a footer in the lower, wherever its band would put it.
+    bool running = false;
 
     friend bool operator==(const Line&, const Line&) = default;
 };

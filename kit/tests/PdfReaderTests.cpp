@@ -1,6 +1,7 @@
 #include "HandPdf.h"
 #include "TestPrinters.h"
 #include "ocr/Recognizer.h"
+#include "pdf/DeclaredObjects.h"
 #include "pdf/PDFReader.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -49,7 +51,7 @@ const QString kName = QStringLiteral("Scan.pdf");
 struct Text {
     double x;
     double baseline;
-    const char* text;
+    QString text;
     int size = 10;
 };
 
@@ -84,7 +86,7 @@ QByteArray drawPdf(const QList<TestPage>& pages) {
                 QFont font(QStringLiteral("DejaVu Sans"));
                 font.setPixelSize(t.size);
                 painter.setFont(font);
-                painter.drawText(QPointF(t.x, t.baseline), QString::fromUtf8(t.text));
+                painter.drawText(QPointF(t.x, t.baseline), t.text);
             }
         }
     }
@@ -116,6 +118,20 @@ QByteArray pageWithBox(const QByteArray& mediaBox) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+// A one-page PDF written by hand: `content` drawn with Helvetica as /F1 on a
+// US Letter page whose dictionary also holds `pageEntries`.
+QByteArray handPage(const QByteArray& content, const QByteArray& pageEntries = {}) {
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageEntries +
             " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
             "\nendstream",
@@ -297,8 +313,25 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
          {L("a line of the paragraph", 700), L("set a little higher", 715)},
          {"body: a line of the paragraph set a little higher"}},
         {"header and footer bands",
-         {L("Report title", 760), L("Body text", 400), L("Page 1", 20)},
-         {"header: Report title", "body: Body text", "footer: Page 1"}},
+         {L("Report title", 760), L("Body text", 400), L("Printed copy", 20)},
+         {"header: Report title", "body: Body text", "footer: Printed copy"}},
+        {"page numbers in the bands are left out",
+         {L("iv", 760, 20), L("Body text", 400), L("Page 3 of 10", 20), L("- 3 -", 10)},
+         {"body: Body text"}},
+        {"a page number in the body stays",
+         {L("Body text", 400), L("12", 386, 20)},
+         {"body: Body text 12"}},
+        {"running lines are headers and footers wherever they sit",
+         {Line{.text = "Chapter 1", .rect = QRectF(72, 700, 100, 12), .running = true},
+          L("Body text", 400),
+          Line{.text = "Draft", .rect = QRectF(72, 100, 100, 12), .running = true}},
+         {"header: Chapter 1", "body: Body text", "footer: Draft"}},
+        {"a larger type ends the paragraph before and after it",
+         {Line{.text = "body text before", .rect = QRectF(72, 718, 400, 12), .typeHeight = 12},
+          Line{.text = "Heading", .rect = QRectF(72, 700, 100, 16), .typeHeight = 16},
+          Line{.text = "body text after", .rect = QRectF(72, 686, 400, 12), .typeHeight = 12},
+          Line{.text = "and more of it", .rect = QRectF(72, 672, 400, 12), .typeHeight = 12}},
+         {"body: body text before", "body: Heading", "body: body text after and more of it"}},
         {"a header in the reading order splits the body around it",
          {L("body line one", 700), L("Running head", 760), L("body line two", 686)},
          {"body: body line one", "header: Running head", "body: body line two"}},
@@ -416,10 +449,7 @@ TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
                       "1 p 2: Next paragraph written by Jean- Luc Picard for the period of 2020- "
                       "end and the year after that one too",
                       "1 p 3: After a blank line comes the third paragraph",
-                      "1 footer 1: Page 1",
-                      "2 header 2: Quarterly report",
                       "2 p 4: Second page body text continues the numbering",
-                      "2 footer 2: Page 2",
                   }));
         EXPECT_EQ(doc.name, kName);
         EXPECT_EQ(doc.format, SourceFormat::pdf);
@@ -429,6 +459,230 @@ TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
         EXPECT_TRUE(doc.notes.isEmpty());
         // Pages with a text layer are never drawn.
         EXPECT_TRUE(fake.images().isEmpty());
+    }
+}
+
+// The blocks of `pages` read with recognition off, as describe() gives them.
+QStringList textBlocks(const QList<TestPage>& pages) {
+    FakeRecognizer fake;
+    return describe(readWith(drawPdf(pages), fake, false));
+}
+
+TEST(PdfReader, LinesReadAsTheyWereTyped) {
+    // Right-to-left lines are drawn in visual order and read back in
+    // logical order, the typed text being the oracle: pdftotext gives the
+    // same order of words but leaves mirrored brackets and "%99" as drawn.
+    struct Case {
+        const char* name;
+        QList<Text> texts;
+        QStringList blocks;
+    };
+    const Case cases[] = {
+        {"Arabic, drawn in contextual forms",
+         {{72, 100, "مرحبا بالعالم"}},
+         {"1 p 1: مرحبا بالعالم"}},
+        {"Hebrew", {{72, 100, "שלום עולם"}}, {"1 p 1: שלום עולם"}},
+        {"Arabic with numbers and a Latin word",
+         {{72, 100, "السعر 25 دولار PDF و 99%"}},
+         {"1 p 1: السعر 25 دولار PDF و 99%"}},
+        {"brackets around right-to-left words",
+         {{72, 100, "(مرحبا) [שלום]"}},
+         {"1 p 1: (مرحبا) [שלום]"}},
+        {"a Hebrew word in a Latin line",
+         {{72, 100, "The word שלום means peace"}},
+         {"1 p 1: The word שלום means peace"}},
+        {"ligatures in the text",
+         {{72, 100, "The \uFB01rst o\uFB00er \uFB02ows \uFB03 \uFB04 \uFB06"}},
+         {"1 p 1: The first offer flows ffi ffl st"}},
+        {"ligatures the font makes",
+         {{72, 100, "office workflow fluffy"}},
+         {"1 p 1: office workflow fluffy"}},
+        {"a heading in larger type ends its paragraph",
+         {{72, 100, "Scope of the work", 16},
+          {72, 116, "The work covers the delivery of all goods", 10},
+          {72, 128, "and their installation on the site.", 10}},
+         {"1 p 1: Scope of the work",
+          "1 p 2: The work covers the delivery of all goods and their installation on the site."}},
+        {"a raised note mark keeps its paragraph",
+         {{72, 100, "A sentence with a note mark at its", 10},
+          {245, 95, "12", 6},
+          {72, 112, "end goes on in the next line", 10}},
+         {"1 p 1: A sentence with a note mark at its 12 end goes on in the next line"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textBlocks({TestPage{c.texts}}), c.blocks);
+    }
+}
+
+TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
+    // Helvetica maps no character to codes 1 to 8, as a font without a
+    // Unicode map does: nothing readable is there.
+    const QList<std::pair<const char*, QByteArray>> cases{
+        {"control characters only",
+         handPage("BT /F1 12 Tf 72 700 Td (\\001\\002\\003\\004\\010) Tj ET")},
+        {"control characters among words",
+         handPage("BT /F1 12 Tf 72 700 Td (Visible\\001\\002 words\\003 here) Tj ET")},
+    };
+    const QStringList expected[] = {{}, {"1 p 1: Visible words here"}};
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        FakeRecognizer fake;
+        EXPECT_EQ(describe(readWith(cases[i].second, fake, false)), expected[i]);
+    }
+}
+
+TEST(PdfReader, CropBoxOutsideTheMediaBoxReadsTheMediaBox) {
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Text inside the media box) Tj ET";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"crop box beside the page", handPage(content, "/CropBox [1000 1000 1200 1200]")},
+        {"crop box on the page's page tree",
+         QByteArray(handPage(content))
+             .replace("/Count 1 >>", "/Count 1 /CropBox [-900 -900 -800 -800] >>")},
+        {"crop box inside the media box", handPage(content, "/CropBox [0 0 612 792]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        EXPECT_EQ(describe(readWith(c.bytes, fake, false)),
+                  QStringList{"1 p 1: Text inside the media box"});
+    }
+}
+
+TEST(PdfReader, RunningHeadsAndPageNumbersAreFolded) {
+    // Pages of a manual: a head at 7 % from the top with the page number far
+    // to its right, the chapter changing after four pages; a page number
+    // alone at 7 % from the bottom; the same notice in the footer band.
+    QList<TestPage> pages;
+    QStringList expected;
+    for (int p = 1; p <= 8; ++p) {
+        const QString head = p <= 4 ? QStringLiteral("Chapter 1: Creating packages")
+                                    : QStringLiteral("Chapter 2: Writing documentation");
+        const QString body =
+            QStringLiteral("Body text of the manual on page %1 goes here.").arg(QChar(u'a' + p));
+        pages.append(TestPage{{{72, 60, head},
+                               {520, 60, QString::number(p)},
+                               {72, 150, body},
+                               {300, 740, QString::number(p)},
+                               {72, 780, "Company confidential"}}});
+        if (p == 1 || p == 5)
+            expected.append(
+                QStringLiteral("%1 header %2: %3").arg(p).arg(p == 1 ? 1 : 2).arg(head));
+        expected.append(QStringLiteral("%1 p %1: %2").arg(p).arg(body));
+        if (p == 1)
+            expected.append(QStringLiteral("1 footer 1: Company confidential"));
+    }
+    EXPECT_EQ(textBlocks(pages), expected);
+}
+
+TEST(PdfReader, RepeatsThatAreNoRunningHead) {
+    // Chapters that open on a page of their own, lower than the other pages'
+    // first lines, repeat "Chapter N" at one height on fewer than a quarter
+    // of the pages; the first lines of the other pages start at one height
+    // but do not repeat.
+    QList<TestPage> pages;
+    QStringList expected;
+    for (int p = 1; p <= 13; ++p) {
+        const bool opening = p % 5 == 1;
+        const QString text =
+            opening ? QStringLiteral("Chapter %1").arg(p / 5 + 1)
+                    : QStringLiteral("Words of page %1 in the body.").arg(QChar(u'a' + p));
+        pages.append(TestPage{{{72, opening ? 200.0 : 100.0, text}}});
+        expected.append(QStringLiteral("%1 p %1: %2").arg(p).arg(text));
+    }
+    EXPECT_EQ(textBlocks(pages), expected);
+}
+
+TEST(PdfReader, ParagraphsRunOverPageBreaks) {
+    struct Case {
+        const char* name;
+        const char* endOfPage;
+        const char* nextPage;
+        QStringList blocks;
+    };
+    const Case cases[] = {
+        {"a lower-case line goes on",
+         "The paragraph runs over the",
+         "page break and ends here.",
+         {"1 p 1: The paragraph runs over the page break and ends here."}},
+        {"a word hyphenated at the break is mended",
+         "The paragraph gives an exam-",
+         "ple of a word cut in two.",
+         {"1 p 1: The paragraph gives an example of a word cut in two."}},
+        {"a closed sentence ends the paragraph",
+         "The paragraph ends here.",
+         "then another starts.",
+         {"1 p 1: The paragraph ends here.", "2 p 2: then another starts."}},
+        {"a capital starts a new paragraph",
+         "A title without a stop",
+         "Next paragraph starts.",
+         {"1 p 1: A title without a stop", "2 p 2: Next paragraph starts."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            textBlocks({TestPage{{{72, 700, c.endOfPage}}}, TestPage{{{72, 100, c.nextPage}}}}),
+            c.blocks);
+    }
+}
+
+TEST(PdfDeclaredObjects, ReadFromTheRawBytes) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 count;
+    };
+    const Case cases[] = {
+        {"a trailer's /Size", "trailer\n<< /Size 12 /Root 1 0 R >>", 12},
+        {"the end of the last table section",
+         "xref\n0 2\n0000000000 65535 f \n0000000010 00000 n \n7 2\n0000000030 00000 n \n"
+         "0000000040 00000 n \ntrailer",
+         9},
+        {"the end of the last /Index range", "<< /Type /XRef /Index [0 4 10 5] /Size 12 >>", 15},
+        {"a name spelt with an escape", "<< /S#69ze 77 >>", 77},
+        {"startxref gives an offset, not a count", "startxref\n999999999\n%%EOF", 0},
+        {"longer names are other keys", "<< /SizeX 99 /Sizes 98 >>", 0},
+        {"a count past 64 bits", "<< /Size 99999999999999999999999 >>",
+         std::numeric_limits<qint64>::max()},
+        {"no count at all", "%PDF-1.4\n", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PDFReader::declaredObjects(c.bytes), c.count) << c.name;
+}
+
+TEST(PdfReader, FilesDeclaringMoreObjectsThanTheyHoldAreRefused) {
+    // Each would make the PDF library set aside room for millions of
+    // objects before reading any.
+    const QByteArray good = handPage("BT /F1 12 Tf 72 700 Td (A line of readable text) Tj ET");
+    const QString refused = QStringLiteral("“Scan.pdf” isn’t a PDF that can be read.");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"an honest file", good, "1 p 1: A line of readable text"},
+        {"a trailer's /Size", QByteArray(good).replace("/Size 6", "/Size 23019348"), nullptr},
+        {"a /Size spelt with an escape", QByteArray(good).replace("/Size 6", "/S#69ze 23019348"),
+         nullptr},
+        {"a cross-reference section", QByteArray(good).replace("xref\n0 6", "xref\n0 20000000"),
+         nullptr},
+        {"a cross-reference stream's /Index",
+         QByteArray(good).replace("/Size 6", "/Size 6 /Index [0 6 100 30000000]"), nullptr},
+        {"a /Size just within a small file's floor",
+         QByteArray(good).replace("/Size 6", "/Size 65536"), "1 p 1: A line of readable text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        if (c.result)
+            EXPECT_EQ(describe(readWith(c.bytes, fake, false)), QStringList{c.result});
+        else
+            EXPECT_EQ(readError([&] { readWith(c.bytes, fake, false); }), refused);
     }
 }
 
@@ -461,8 +715,8 @@ TEST(PdfReader, LockedDocumentAsksForAnUnlockedCopy) {
     for (bool ocr : {false, true}) {
         FakeRecognizer fake;
         EXPECT_EQ(readError([&] { readWith(bytes, fake, ocr); }),
-                  QStringLiteral("“Scan.pdf” is password-protected. Open it in Preview, enter "
-                                 "the password and export an unlocked copy."));
+                  QStringLiteral("“Scan.pdf” is password-protected. Open it in a PDF viewer, "
+                                 "enter the password and export an unlocked copy."));
         EXPECT_TRUE(fake.images().isEmpty());
     }
 }
@@ -592,19 +846,20 @@ TEST(PdfReader, PageNumberAloneCountsAsScanned) {
     EXPECT_EQ(describe(read), QStringList{"1* p 1: The recognized page text"});
     EXPECT_EQ(read.ocrPages, QList<int>{1});
 
-    // Recognition that finds nothing leaves the text layer, unmarked.
+    // Recognition that finds nothing leaves the text layer, unmarked, whose
+    // page number alone is no text to compare.
     FakeRecognizer empty;
     const ExtractedDocument kept = readWith(bytes, empty);
-    EXPECT_EQ(describe(kept), QStringList{"1 footer 1: 12"});
+    EXPECT_TRUE(kept.blocks.isEmpty());
     EXPECT_TRUE(kept.ocrPages.isEmpty());
     EXPECT_TRUE(kept.notes.isEmpty());
     EXPECT_FALSE(empty.images().isEmpty());
 
-    // With recognition off the page number is all there is, and no note.
+    // With recognition off the page looks scanned, as it is.
     FakeRecognizer off;
     const ExtractedDocument plain = readWith(bytes, off, false);
-    EXPECT_EQ(describe(plain), QStringList{"1 footer 1: 12"});
-    EXPECT_TRUE(plain.notes.isEmpty());
+    EXPECT_TRUE(plain.blocks.isEmpty());
+    EXPECT_EQ(plain.notes, QStringList{kTurnOnNote});
 }
 
 TEST(PdfReader, NoteNamesTheRecognizedPages) {
@@ -711,21 +966,26 @@ TEST(PdfReader, ScannedPagesRecognizedTogetherKeepPageOrder) {
 }
 
 TEST(PdfReader, LongDocumentReadOnSeveralThreadsMatchesOneThread) {
+    // Each page's text differs in its letters, not only its number, so it
+    // is no running foot; the head above it is.
+    const auto body = [](int page) {
+        return QStringLiteral("Body text %1%2 of a long document")
+            .arg(QChar(u'a' + page % 26))
+            .arg(QChar(u'a' + page / 26));
+    };
     QList<TestPage> pages;
-    QList<QByteArray> texts;
     for (int i = 1; i <= 40; ++i)
-        texts.append("Body text of page " + QByteArray::number(i) + " in a long document");
-    for (const QByteArray& t : texts)
-        pages.append(TestPage{{{72, 30, "Running head"}, {72, 100, t.constData()}}, {300, 400}});
+        pages.append(TestPage{{{72, 30, "Running head"}, {72, 100, body(i)}}, {300, 400}});
     pages[6] = TestPage{{}, {300, 400}}; // a scanned page among them
     const QByteArray bytes = drawPdf(pages);
 
     FakeRecognizer one;
     one.lines = letterLines;
     const ExtractedDocument single = readWith(bytes, one, true, 1);
-    ASSERT_EQ(single.blocks.size(), 39 * 2 + 1);
-    EXPECT_EQ(single.blocks[12].text, QStringLiteral("A scanned letter with two lines of text"));
-    EXPECT_EQ(single.blocks.last().text, QStringLiteral("Body text of page 40 in a long document"));
+    ASSERT_EQ(single.blocks.size(), 1 + 39 + 1);
+    EXPECT_EQ(single.blocks[0].text, QStringLiteral("Running head"));
+    EXPECT_EQ(single.blocks[7].text, QStringLiteral("A scanned letter with two lines of text"));
+    EXPECT_EQ(single.blocks.last().text, body(40));
     for (int threads : {2, 4, 8}) {
         SCOPED_TRACE(threads);
         FakeRecognizer fake;

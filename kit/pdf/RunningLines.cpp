@@ -1,0 +1,205 @@
+#include "pdf/RunningLines.h"
+
+#include "text/Text.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unicode/regex.h>
+#include <utility>
+#include <vector>
+
+namespace vellumet::PDFReader {
+
+namespace {
+
+// Stands where a run of digits was in a key; line texts hold no C0 controls.
+constexpr QChar digitsMark = QChar(0x0001);
+
+enum class Edge { top, bottom };
+
+// The outermost row of lines at one edge of one page.
+struct EdgeRow {
+    Edge edge = Edge::top;
+    qsizetype page = 0;
+    double distance = 0; // of the row's centre from the page edge, in points
+    double height = 0;
+    QString key;
+    QList<qsizetype> lines;
+};
+
+double midY(const QRectF& r) {
+    return r.y() + r.height() / 2;
+}
+
+double medianHeight(const QList<Line>& lines) {
+    std::vector<double> heights;
+    for (const Line& l : lines)
+        if (l.rect.height() > 0)
+            heights.push_back(l.rect.height());
+    if (heights.empty())
+        return limits::defaultLineHeight;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The share of the page height at which a line's centre sits, as the bands
+// measure it.
+double heightShare(const Line& line, double pageHeight) {
+    const double centre = midY(line.rect);
+    return pageHeight > 1 ? centre / pageHeight : centre;
+}
+
+// The row of lines whose centres lie within a line height of the line at
+// `outer`, left to right, with its text's key.
+EdgeRow rowAround(const QList<Line>& lines, const QList<qsizetype>& candidates, qsizetype outer,
+                  double lineHeight) {
+    EdgeRow row;
+    const double centre = midY(lines[outer].rect);
+    for (qsizetype i : candidates)
+        if (std::abs(midY(lines[i].rect) - centre) < limits::sameLineHeights * lineHeight)
+            row.lines.append(i);
+    std::sort(row.lines.begin(), row.lines.end(),
+              [&](qsizetype a, qsizetype b) { return lines[a].rect.x() < lines[b].rect.x(); });
+    QStringList texts;
+    for (qsizetype i : row.lines) {
+        texts.append(lines[i].text);
+        row.height = std::max(row.height, lines[i].rect.height());
+    }
+    row.key = digitsIgnored(texts.join(u' '));
+    return row;
+}
+
+// The outermost rows of a page between its header and footer bands: one at
+// the top and one at the bottom, or a single one nearer the edge it is
+// closer to.
+QList<EdgeRow> edgeRows(const EdgePage& page, qsizetype index) {
+    const QList<Line>& lines = *page.lines;
+    QList<qsizetype> inside;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double r = heightShare(lines[i], page.height);
+        if (r >= limits::footerBand && r <= limits::headerBand)
+            inside.append(i);
+    }
+    if (inside.isEmpty())
+        return {};
+    const auto [lowest, highest] =
+        std::minmax_element(inside.cbegin(), inside.cend(), [&](qsizetype a, qsizetype b) {
+            return midY(lines[a].rect) < midY(lines[b].rect);
+        });
+    const double h = medianHeight(lines);
+    QList<EdgeRow> rows;
+    EdgeRow top = rowAround(lines, inside, *highest, h);
+    top.distance = page.height - midY(lines[*highest].rect);
+    EdgeRow bottom = rowAround(lines, inside, *lowest, h);
+    bottom.edge = Edge::bottom;
+    bottom.distance = midY(lines[*lowest].rect);
+    if (top.lines != bottom.lines)
+        rows = {top, bottom};
+    else
+        rows = {top.distance <= bottom.distance ? top : bottom};
+    for (EdgeRow& row : rows)
+        row.page = index;
+    return rows;
+}
+
+// Whether the rows of one height, out of `pageCount` pages, are common and
+// repeat enough to be a running head or foot.
+bool running(const QList<const EdgeRow*>& rows, qsizetype pageCount) {
+    if (rows.size() < limits::runningMinPages ||
+        double(rows.size()) < limits::runningPageShare * double(pageCount))
+        return false;
+    QHash<QString, qsizetype> counts;
+    for (const EdgeRow* row : rows)
+        ++counts[row->key];
+    qsizetype repeated = 0;
+    for (const EdgeRow* row : rows)
+        repeated += counts.value(row->key) > 1;
+    return double(repeated) >= limits::runningRepeatShare * double(rows.size());
+}
+
+// Groups the rows of one edge by their distance from it, each group
+// starting at its nearest row, and marks the lines of the groups that run.
+void markEdge(std::vector<const EdgeRow*> rows, const QList<EdgePage>& pages) {
+    std::sort(rows.begin(), rows.end(),
+              [](const EdgeRow* a, const EdgeRow* b) { return a->distance < b->distance; });
+    for (size_t start = 0; start < rows.size();) {
+        const EdgeRow& first = *rows[start];
+        const double reach = limits::runningDriftHeights *
+                             (first.height > 0 ? first.height : limits::defaultLineHeight);
+        size_t end = start + 1;
+        while (end < rows.size() && rows[end]->distance - first.distance < reach)
+            ++end;
+        const QList<const EdgeRow*> group(rows.begin() + qsizetype(start),
+                                          rows.begin() + qsizetype(end));
+        if (running(group, pages.size()))
+            for (const EdgeRow* row : group)
+                for (qsizetype i : row->lines)
+                    (*pages[row->page].lines)[i].running = true;
+        start = end;
+    }
+}
+
+const icu::RegexPattern* pageNumberPattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        // Roman numerals in one case, never empty.
+        const char16_t* roman = u"(?:(?=[mdclxvi])m{0,4}(?:cm|cd|d?c{0,3})(?:xc|xl|l?x{0,3})"
+                                u"(?:ix|iv|v?i{0,3})"
+                                u"|(?=[MDCLXVI])M{0,4}(?:CM|CD|D?C{0,3})(?:XC|XL|L?X{0,3})"
+                                u"(?:IX|IV|V?I{0,3}))";
+        const icu::UnicodeString number = icu::UnicodeString(u"(?:\\d+|") + roman + u")";
+        const icu::UnicodeString source = icu::UnicodeString(u"^[\\p{Pd}\\s]*(?:(?i:page)\\s*)?") +
+                                          number + u"(?:\\s*(?:(?i:of)|/)\\s*" + number +
+                                          u")?[\\p{Pd}\\s]*$";
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError error;
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(source, 0, error, status));
+        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+    }();
+    return pattern.get();
+}
+
+} // namespace
+
+void markRunningLines(const QList<EdgePage>& pages) {
+    QList<EdgeRow> rows;
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        rows.append(edgeRows(pages[p], p));
+    std::vector<const EdgeRow*> top;
+    std::vector<const EdgeRow*> bottom;
+    for (const EdgeRow& row : rows)
+        (row.edge == Edge::top ? top : bottom).push_back(&row);
+    markEdge(std::move(top), pages);
+    markEdge(std::move(bottom), pages);
+}
+
+bool isPageNumber(QStringView text) {
+    const icu::RegexPattern* pattern = pageNumberPattern();
+    if (!pattern || text.isEmpty() || text.size() > INT32_MAX)
+        return false;
+    const icu::UnicodeString input(false, reinterpret_cast<const UChar*>(text.data()),
+                                   int32_t(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+    return U_SUCCESS(status) && matcher->matches(status) && U_SUCCESS(status);
+}
+
+QString digitsIgnored(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        const bool digit = text::isDecimalDigit(text::nextScalar(text, i));
+        if (digit && !inRun)
+            out += digitsMark;
+        else if (!digit)
+            out += text.sliced(start, i - start);
+        inRun = digit;
+    }
+    return out;
+}
+
+} // namespace vellumet::PDFReader

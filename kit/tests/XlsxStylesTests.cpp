@@ -1,6 +1,7 @@
 #include "base/Errors.h"
 #include "xlsx/NumberFormat.h"
 #include "xlsx/Styles.h"
+#include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXWriter.h"
 #include "zip/ZipReader.h"
 
@@ -153,6 +154,23 @@ TEST(XlsxStyles, CustomCodesLongerThan255CharactersCountAsGeneral) {
                             DateSystem::from1900)
                   .size(),
               255);
+}
+
+// A tiny part must not make descriptions whose total grows with the product
+// of its repeats: cell formats, parts per font and described values are capped.
+TEST(XlsxStyles, HostileStylesStayBounded) {
+    const QByteArray megabyte(1 << 20, '7');
+    QByteArray xfs;
+    for (int i = 0; i < 70'000; ++i)
+        xfs += "<xf fontId=\"1\" fillId=\"2\"/>";
+    const QList<Style> styles = readStyles(stylesPart(
+        "<fonts>" + kDefaultFont + "<font>" + QByteArray("<b/>").repeated(1000) + "<sz val=\"" +
+        megabyte + "\"/></font></fonts><fills><fill/><fill/><fill><patternFill><fgColor theme=\"" +
+        megabyte + "\"/></patternFill></fill><fill><patternFill><fgColor rgb=\"" + megabyte +
+        "A\"/></patternFill></fill></fills><cellXfs><xf fillId=\"3\"/>" + xfs + "</cellXfs>"));
+    ASSERT_EQ(styles.size(), XLSXLimits::maxCellFormats);
+    EXPECT_EQ(styles[0].description, "fill 77777A");
+    EXPECT_EQ(styles[1].description, QStringList(XLSXLimits::maxFontParts, "bold").join(" · "));
 }
 
 TEST(XlsxStyles, ThePartTheWriterWritesDescribesItsFourStyles) {

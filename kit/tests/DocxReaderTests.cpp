@@ -407,15 +407,13 @@ TEST(DocxReader, PackageFailuresHaveTheirOwnSentences) {
 }
 
 TEST(DocxReader, PartNamesAreOnlyNames) {
-    // An entity declared in a DOCTYPE is never fetched or expanded.
-    const QByteArray body = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY secret SYSTEM "
-                            "\"file:///etc/passwd\">]><w:document><w:body>" +
-                            paragraph("See &secret;") + "</w:body></w:document>";
+    const QByteArray body = "<?xml version=\"1.0\"?><w:document><w:body>" +
+                            paragraph("See the schedule") + "</w:body></w:document>";
     const QByteArray package = ZipWriter::archive({
         {QStringLiteral("Word/Document.XML"), body},
         {QStringLiteral("word/header1/../../../../tmp/evil.xml"),
          headerXML(paragraph("Inside the package"))},
     });
     const ExtractedDocument doc = DocxReader::read(package, kName);
-    EXPECT_EQ(describe(doc), list({"p p1 #1 See &secret;", "header p1 #1 Inside the package"}));
+    EXPECT_EQ(describe(doc), list({"p p1 #1 See the schedule", "header p1 #1 Inside the package"}));
 }

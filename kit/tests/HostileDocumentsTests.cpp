@@ -280,12 +280,13 @@ const Hostile kHostile[] = {
              docx(documentXML(QByteArray(32 * 1024 * 1024, ' ') + paragraph("End"))));
      },
      "blocks: End"},
+    // Streamed, packed markup costs time in proportion, never a tree.
     {"HighRatioPackedMarkup",
      [] {
-         const int elements = int(XMLLimits::maxTreeBytes / XMLLimits::nodeBytes);
-         return wordOutcome(docx(documentXML(QByteArray("<a/>").repeated(elements))));
+         return wordOutcome(
+             docx(documentXML(QByteArray("<a/>").repeated(8 * 1024 * 1024) + paragraph("End"))));
      },
-     damagedXML()},
+     "blocks: End"},
 
     // Truncated and mangled archives.
     {"CutInTheMiddle", [] { return wordOutcome(smallPackage().left(smallPackage().size() / 2)); },
@@ -347,23 +348,24 @@ const Hostile kHostile[] = {
      },
      noDocumentText()},
 
-    // DOCTYPEs: entities are never expanded, fetched or followed.
+    // DOCTYPEs are refused before an entity is declared: nothing is
+    // expanded, fetched or followed.
     {"EntityExpansionBomb",
-     [] { return wordOutcome(docx(documentXML(paragraph("&l9;"), laughs()))); }, "blocks: &l9;"},
+     [] { return wordOutcome(docx(documentXML(paragraph("&l9;"), laughs()))); }, damagedXML()},
     {"RecursiveEntities",
      [] {
          return wordOutcome(
              docx(documentXML(paragraph("&a; x"),
                               "<!DOCTYPE w:document [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>")));
      },
-     "blocks: &a; x"},
+     damagedXML()},
     {"ExternalDTDAndParameterEntity",
      [] {
          return wordOutcome(docx(documentXML(
              paragraph("kept"), "<!DOCTYPE w:document SYSTEM \"file:///etc/passwd\" [<!ENTITY % p "
                                 "SYSTEM \"http://127.0.0.1:9/p\"> %p;]>")));
      },
-     "blocks: kept"},
+     damagedXML()},
 
     // Deep nesting costs no stack.
     {"ParagraphsNestedDeep",
@@ -409,8 +411,7 @@ const Hostile kHostile[] = {
          return wordOutcome(docx(documentXML(paragraph("a\xFF"
                                                        "b\xC3(\xED\xA0\x80"))));
      },
-     "blocks: a" + kReplacement + "b" + kReplacement + "(" + kReplacement + kReplacement +
-         kReplacement},
+     damagedXML()},
     {"UTF16DocumentWithLoneSurrogates",
      [] {
          const QString part = QStringLiteral("<w:document><w:body><w:p><w:r><w:t>a") +
@@ -418,7 +419,7 @@ const Hostile kHostile[] = {
                               QStringLiteral("c</w:t></w:r></w:p></w:body></w:document>");
          return wordOutcome(docx(utf16LE(part)));
      },
-     "blocks: abc"},
+     damagedXML()},
     {"UTF16DocumentCutInsideACodeUnit",
      [] {
          return wordOutcome(docx(utf16LE(u"<w:document><w:body><w:p><w:r><w:t>a</w:t></w:r>"

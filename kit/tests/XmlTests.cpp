@@ -1,12 +1,18 @@
 #include "TestPrinters.h"
 #include "document/Document.h"
+#include "samples/Samples.h"
 #include "xlsx/WorkbookPart.h"
 #include "xml/XMLEvents.h"
 #include "xml/XMLLimits.h"
+#include "zip/ZipReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <stdexcept>
 #include <string>
 
 using namespace vellumet;
@@ -47,6 +53,69 @@ std::string record(QByteArrayView part) {
     Recorder r;
     parseXML(part, r);
     return r.events;
+}
+
+// The events of a part fed in pieces of `piece` bytes, or the error's
+// description after them.
+std::string recordInPieces(QByteArrayView part, qsizetype piece) {
+    Recorder r;
+    try {
+        XMLStreamParser parser(r);
+        for (qsizetype at = 0; at < part.size(); at += piece)
+            parser.feed(part.sliced(at, std::min(piece, part.size() - at)));
+        parser.finish();
+    } catch (const XMLParseError& e) {
+        r.events += " error: " + e.description().toStdString();
+    }
+    return r.events;
+}
+
+// The oracle of the differential test: the events of pugixml's tree, walked
+// as the readers walked it before they streamed, with the texts between two
+// tags joined and namespace declarations first. None when pugixml refuses
+// the part.
+std::optional<std::string> treeEvents(QByteArrayView part) {
+    pugi::xml_document doc;
+    const unsigned options = pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
+                             pugi::parse_ws_pcdata | pugi::parse_cdata;
+    if (!doc.load_buffer(part.data(), size_t(part.size()), options))
+        return std::nullopt;
+    std::string events;
+    std::string text;
+    auto flush = [&] {
+        if (!text.empty())
+            events += "[" + text + "]";
+        text.clear();
+    };
+    std::vector<std::pair<pugi::xml_node, bool>> stack{{doc, false}};
+    while (!stack.empty()) {
+        auto [node, ended] = stack.back();
+        stack.pop_back();
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            text += node.value();
+            continue;
+        }
+        if (node.type() != pugi::node_element && node.type() != pugi::node_document)
+            continue;
+        if (node.type() == pugi::node_element) {
+            flush();
+            if (ended) {
+                events += std::string("</") + node.name() + ">";
+                continue;
+            }
+            events += std::string("<") + node.name();
+            for (const bool declarations : {true, false})
+                for (const pugi::xml_attribute a : node.attributes())
+                    if (std::string_view(a.name()).starts_with("xmlns") == declarations)
+                        events += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
+            events += ">";
+            stack.push_back({node, true});
+        }
+        std::vector<pugi::xml_node> children(node.begin(), node.end());
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back({*child, false});
+    }
+    return events;
 }
 
 struct Failure {
@@ -106,10 +175,13 @@ TEST(XmlEvents, WellFormedParts) {
     const Case cases[] = {
         {"nesting and empty elements", "<a><b/><c>x</c><d></d></a>",
          "<a><b></b><c>[x]</c><d></d></a>"},
-        {"prefixes are kept in names", "<w:p><w:r><w:t>x</w:t></w:r></w:p>",
-         "<w:p><w:r><w:t>[x]</w:t></w:r></w:p>"},
-        {"attributes in order, either quote", "<c r=\"A1\" t='s' x:y=\"&lt;&amp;&#65;\"/>",
-         "<c r=\"A1\" t=\"s\" x:y=\"<&A\"></c>"},
+        {"prefixes are kept in names", "<w:p xmlns:w=\"u\"><w:r><w:t>x</w:t></w:r></w:p>",
+         "<w:p xmlns:w=\"u\"><w:r><w:t>[x]</w:t></w:r></w:p>"},
+        {"attributes in order, either quote, declarations first",
+         "<c r=\"A1\" t='s' xmlns:x=\"u\" x:y=\"&lt;&amp;&#65;\" xmlns=\"d\"/>",
+         "<c xmlns:x=\"u\" xmlns=\"d\" r=\"A1\" t=\"s\" x:y=\"<&A\"></c>"},
+        {"unbound prefixes and names with two colons stay as written",
+         "<a:b:c x:y=\"1\"><c:/></a:b:c>", "<a:b:c x:y=\"1\"><c:></c:></a:b:c>"},
         {"predefined entities and character references",
          "<t>a &amp; b &lt;&gt;&quot;&apos; &#65;&#x42; &#xE9;&#x1F600;</t>",
          "<t>[a & b <>\"' AB \u00E9\U0001F600]</t>"},
@@ -119,22 +191,23 @@ TEST(XmlEvents, WellFormedParts) {
         {"mixed content in order", "<p>a<b>b</b>c<i/>d</p>", "<p>[a]<b>[b]</b>[c]<i></i>[d]</p>"},
         {"CDATA is text, markup in it is not parsed", "<t><![CDATA[<b>&amp;</b>]]></t>",
          "<t>[<b>&amp;</b>]</t>"},
-        {"CDATA between text is a piece of its own", "<t>x<![CDATA[ y ]]>z<![CDATA[]]></t>",
-         "<t>[x][ y ][z]</t>"},
+        {"text, CDATA and comments between two tags are one run",
+         "<t>x<![CDATA[ y ]]>z<![CDATA[]]><!-- c -->w</t>", "<t>[x y zw]</t>"},
         {"declaration, comments and instructions dropped",
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<a><!-- c --><?pi x?>t<!-- d -->u</a>",
-         "<a>[t][u]</a>"},
+         "<a>[tu]</a>"},
         {"line ends normalised", "<t>a\r\nb\rc\nd</t>", "<t>[a\nb\nc\nd]</t>"},
         {"attribute white space becomes spaces", "<a v=\"x\ty\r\nz\"/>", "<a v=\"x y z\"></a>"},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "<a>[\u00E9]</a>"},
-        {"UTF-16 with byte order mark", utf16LE(u"<a b=\"\u00E9\">\u20AC</a>"),
-         "<a b=\"\u00E9\">[\u20AC]</a>"},
-        {"Latin-1 by declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
-         "<a>[\u00E9]</a>"},
+        {"UTF-16 with byte order mark", utf16LE(u"<a b=\"\u00E9\">\u20AC\U0001F600</a>"),
+         "<a b=\"\u00E9\">[\u20AC\U0001F600]</a>"},
+        {"UTF-16 declared", utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"), "<a></a>"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(record(c.part), c.events) << c.name;
+        EXPECT_EQ(treeEvents(c.part), c.events) << "the tree disagrees: " << c.name;
+    }
 }
 
 TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
@@ -144,31 +217,31 @@ TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
         std::string events;
         const char* description;
     };
-    const char* mismatch = "Start-end tags mismatch";
+    const char* cut = "Premature end of data";
     const Case cases[] = {
-        {"empty", "", "", "No document element found"},
-        {"white space only", " \n", "", "No document element found"},
-        {"text only", "plain text", "", "No document element found"},
+        {"empty", "", "", "Document is empty"},
+        {"white space only", " \n", "", "Document is empty"},
+        {"text only", "plain text", "", "Document is empty"},
         {"cut inside text: the open elements get no end",
          "<w:hdr><w:p><w:t>Kept</w:t></w:p><w:p><w:t>Cut",
          "<w:hdr><w:p><w:t>[Kept]</w:t></w:p>"
          "<w:p><w:t>[Cut]",
-         mismatch},
-        {"cut right after an end tag", "<a><b>x</b>", "<a><b>[x]</b>", mismatch},
-        {"cut inside an end tag", "<a><b>x</b", "<a><b>[x]", "Error parsing end element tag"},
-        {"wrong end tag", "<a><b></b></c>", "<a><b></b>", mismatch},
-        {"wrong end tag of an element with text", "<a><b>x</c></a>", "<a><b>[x]", mismatch},
-        {"cut inside a start tag", "<a><b/><c x=\"1", "<a><b></b>",
-         "Error parsing element attribute"},
-        {"unquoted attribute", "<a><b x=1>y</b></a>", "<a>", "Error parsing element attribute"},
-        {"stray < after the root", "<a></a><", "<a></a>", "Could not determine tag type"},
-        {"unclosed comment", "<a><b/><!-- x", "<a><b></b>", "Error parsing comment"},
-        {"markup in comments and quotes is not counted",
-         "<a><!-- <b> --><c v=\"x>y\"/><![CDATA[<d>]]></e>", "<a><c v=\"x>y\"></c>[<d>]", mismatch},
-        {"DOCTYPE before the error", "<!DOCTYPE a [<!ENTITY e \"<b>\">]><a><b/>", "<a><b></b>",
-         mismatch},
-        {"UTF-16", utf16LE(u"<a>\u00E9<b></b></c>"), "<a>[\u00E9]<b></b>", mismatch},
-        {"NUL byte", QByteArray("<a><b>x</b>\0<c/></a>", 20), "<a><b>[x]</b>", mismatch},
+         cut},
+        {"cut right after an end tag", "<a><b>x</b>", "<a><b>[x]</b>", cut},
+        {"cut inside an end tag", "<a><b>x</b", "<a><b>[x]", "expected '>'"},
+        {"wrong end tag", "<a><b></b></c>", "<a><b></b>",
+         "Opening and ending tag mismatch: a line 1 and c"},
+        {"wrong end tag of an element with text", "<a><b>x</c></a>", "<a><b>[x]",
+         "Opening and ending tag mismatch: b line 1 and c"},
+        {"cut inside a start tag", "<a><b/><c x=\"1", "<a><b></b>", "AttValue: ' expected"},
+        {"unquoted attribute", "<a><b x=1>y</b></a>", "<a>", "AttValue: \" or ' expected"},
+        {"stray < after the root", "<a></a><", "<a></a>",
+         "Extra content at the end of the document"},
+        {"unclosed comment", "<a><b/><!-- x", "<a><b></b>", "Comment not terminated"},
+        {"NUL byte", QByteArray("<a><b>x</b>\0<c/></a>", 20), "<a><b>[x]</b>",
+         "Char 0x0 out of allowed range"},
+        {"UTF-16", utf16LE(u"<a>\u00E9<b></b></c>"), "<a>[\u00E9]<b></b>",
+         "Opening and ending tag mismatch: a line 1 and c"},
     };
     for (const Case& c : cases) {
         const Failure f = recordFailure(c.part);
@@ -177,7 +250,104 @@ TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
     }
 }
 
-TEST(XmlEvents, DoctypeEntitiesAreNeverFetchedNorExpanded) {
+// Parts that are not well-formed XML, or not in an encoding a package may
+// use, each refused with the parser's description.
+TEST(XmlEvents, NotWellFormedIsRefused) {
+    const std::pair<QByteArray, std::string> cases[] = {
+        {"<a>fish & chips</a>", "<a>[fish ] error: xmlParseEntityRef: no name"},
+        {"<a>&nbsp;</a>", "<a> error: Entity 'nbsp' not defined"},
+        {"<a/><b/>", "<a></a> error: Extra content at the end of the document"},
+        {"<a x=\"1\" x=\"2\"/>", " error: Attribute x redefined"},
+        {"<a x=\"<\"/>", " error: Unescaped '<' not allowed in attributes values"},
+        {"<a>\xE9t\xE9</a>", "<a> error: Input is not proper UTF-8, indicate encoding !"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+         " error: Document labelled UTF-16 but has UTF-8 content"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+         " error: Document labelled ISO-8859-1 but has UTF-8 content"},
+        {utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"),
+         " error: Document labelled UTF-8 but has UTF-16 content"},
+        {utf16LE(u"<a>\xD800</a>"), " error: Input is not proper UTF-16"},
+        {utf16LE(u"<a/>").chopped(1), " error: Input is not proper UTF-16"},
+        {QByteArray("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), " error: Unsupported encoding"},
+        {"\x4C\x6F\xA7\x94", " error: Unsupported encoding"},
+    };
+    for (const auto& [part, outcome] : cases)
+        EXPECT_EQ(recordInPieces(part, 4096), outcome) << part.toStdString();
+}
+
+TEST(XmlEvents, EventsAreTheSameWhereverThePartIsCut) {
+    const QByteArray utf8 =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<w:document xmlns:w=\"urn:w\"><w:p w:val=\"a &amp; b &#x1F600;\" x='\xE2\x82\xAC'>"
+        "<w:t xml:space=\"preserve\">caf\xC3\xA9 &lt;&#233;&#x1F600;\xF0\x9F\x98\x80 </w:t>"
+        "<w:t><![CDATA[<raw> & ]]>tail<!-- note -->end</w:t><w:br/></w:p>\r\n</w:document>";
+    const QByteArray cut = "<a><b x=\"1\">text &amp; more<![CDATA[ cdata";
+    const QByteArray broken = "<a><b>caf\xC3\xA9 &amp; &nbsp;</b></a>";
+    const QByteArray parts[] = {
+        utf8,
+        utf16LE(u"<a b=\"\u00E9\">\u20AC\U0001F600 &amp; <![CDATA[\U0001F601]]></a>"),
+        cut,
+        broken,
+    };
+    for (const QByteArray& part : parts) {
+        const std::string whole = recordInPieces(part, part.size() + 1);
+        for (const qsizetype piece : {1, 7, 4096})
+            EXPECT_EQ(recordInPieces(part, piece), whole) << "pieces of " << piece;
+    }
+    EXPECT_EQ(recordInPieces(utf8, 1),
+              "<w:document xmlns:w=\"urn:w\"><w:p w:val=\"a & b \U0001F600\" x=\"\u20AC\">"
+              "<w:t xml:space=\"preserve\">[caf\u00E9 <\u00E9\U0001F600\U0001F600 ]</w:t>"
+              "<w:t>[<raw> & tailend]</w:t><w:br></w:br></w:p>[\n]</w:document>");
+    EXPECT_EQ(recordInPieces(cut, 1), "<a><b x=\"1\">[text & more] error: Premature end of data");
+}
+
+// The streaming parser against pugixml's tree on every input of the XML fuzz
+// corpus, every part of the Word fuzz corpus and every part of the sample
+// documents: a part it reads, the tree
+// reads with the same events; a part the tree refuses, it refuses too. It
+// may refuse more: it is the stricter of the two.
+TEST(XmlEvents, SameEventsAsTheTreeParser) {
+    QList<QByteArray> parts;
+    for (const QByteArray& package : {Samples::oldDocx(), Samples::newDocx(), Samples::longDocx()})
+        for (const ZipReader::Entry& entry : ZipReader::entries(package))
+            parts.append(ZipReader::extract(entry, package));
+    for (const char* folder : {"xml", "docx"}) {
+        const QDir corpus(QStringLiteral(VELLUMET_FUZZ_DIR "/corpus/") + QLatin1StringView(folder));
+        for (const QFileInfo& info : corpus.entryInfoList(QDir::Files, QDir::Name)) {
+            QFile file(info.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            if (folder == std::string_view("xml")) {
+                parts.append(input);
+                continue;
+            }
+            try {
+                for (const ZipReader::Entry& entry : ZipReader::entries(input))
+                    if (entry.path.endsWith(u".xml") || entry.path.endsWith(u".rels"))
+                        parts.append(ZipReader::extract(entry, input));
+            } catch (const ZipReader::Failure&) {
+            }
+        }
+    }
+    int read = 0;
+    for (const QByteArray& part : parts) {
+        Recorder r;
+        bool refused = false;
+        try {
+            parseXML(part, r);
+        } catch (const XMLParseError&) {
+            refused = true;
+        }
+        const std::optional<std::string> tree = treeEvents(part);
+        if (!refused) {
+            ++read;
+            EXPECT_EQ(tree, r.events) << part.toStdString();
+        }
+    }
+    EXPECT_GT(read, 40) << "the corpus should hold well-formed parts";
+}
+
+TEST(XmlEvents, DoctypesAreRefusedBeforeAnythingIsDeclared) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString secretPath = dir.filePath(QStringLiteral("secret.txt"));
@@ -198,32 +368,27 @@ TEST(XmlEvents, DoctypeEntitiesAreNeverFetchedNorExpanded) {
                               "<!ENTITY l8 \"&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;\">"
                               "<!ENTITY l9 \"&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;\">"
                               "]><t>&l9;</t>";
-    struct Case {
-        const char* name;
-        QByteArray part;
-        std::string events;
-    };
-    const Case cases[] = {
+    const std::pair<const char*, QByteArray> cases[] = {
         {"external general entity",
-         "<!DOCTYPE t [<!ENTITY xxe SYSTEM \"" + fileURL + "\">]><t>a&xxe;b</t>",
-         "<t>[a&xxe;b]</t>"},
+         "<!DOCTYPE t [<!ENTITY xxe SYSTEM \"" + fileURL + "\">]><t>a&xxe;b</t>"},
         {"external parameter entity",
-         "<!DOCTYPE t [<!ENTITY % p SYSTEM \"" + fileURL + "\"> %p;]><t>&e;</t>", "<t>[&e;]</t>"},
-        {"external DTD", "<!DOCTYPE t SYSTEM \"" + fileURL + "\"><t>x</t>", "<t>[x]</t>"},
-        {"network entity", "<!DOCTYPE t [<!ENTITY n SYSTEM \"http://127.0.0.1:9/x\">]><t>&n;</t>",
-         "<t>[&n;]</t>"},
-        {"internal entity", "<!DOCTYPE t [<!ENTITY e \"expanded\">]><t a=\"&e;\">&e;</t>",
-         "<t a=\"&e;\">[&e;]</t>"},
-        {"exponential entities", laughs, "<t>[&l9;]</t>"},
-        {"recursive entities", "<!DOCTYPE t [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><t>&a;</t>",
-         "<t>[&a;]</t>"},
-        {"undeclared entity", "<t>&nbsp;x</t>", "<t>[&nbsp;x]</t>"},
+         "<!DOCTYPE t [<!ENTITY % p SYSTEM \"" + fileURL + "\"> %p;]><t>&e;</t>"},
+        {"external DTD", "<!DOCTYPE t SYSTEM \"" + fileURL + "\"><t>x</t>"},
+        {"network entity", "<!DOCTYPE t [<!ENTITY n SYSTEM \"http://127.0.0.1:9/x\">]><t>&n;</t>"},
+        {"internal entity", "<!DOCTYPE t [<!ENTITY e \"expanded\">]><t a=\"&e;\">&e;</t>"},
+        {"exponential entities", laughs},
+        {"recursive entities", "<!DOCTYPE t [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><t>&a;</t>"},
         {"deeply nested ignore sections",
-         "<!DOCTYPE t [" + repeated("<![IGNORE[", 100000) + repeated("]]>", 100000) + "]><t>x</t>",
-         "<t>[x]</t>"},
+         "<!DOCTYPE t [" + repeated("<![IGNORE[", 100000) + repeated("]]>", 100000) + "]><t>x</t>"},
+        {"after the root", "<t/><!DOCTYPE t>"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(record(c.part), c.events) << c.name;
+    for (const auto& [name, part] : cases) {
+        const std::string outcome = recordInPieces(part, 4096);
+        EXPECT_TRUE(outcome.ends_with(" error: A document type declaration is not allowed") ||
+                    outcome == "<t></t> error: Extra content at the end of the document")
+            << name << ": " << outcome;
+        EXPECT_EQ(outcome.find("SECRET"), std::string::npos) << name;
+    }
 }
 
 TEST(XmlEvents, DeepNestingNeedsNoStack) {
@@ -241,43 +406,78 @@ TEST(XmlEvents, DeepNestingNeedsNoStack) {
     EXPECT_EQ(cut.ends, 0u);
 }
 
-TEST(XmlEvents, PartsTooLargeToHoldAreRefusedBeforeAnyEvent) {
-    // Each piece costs a known share of the tree: one node per element or
-    // text run, one attribute per attribute. Just past the cap in each shape.
-    const int nodes = int(XMLLimits::maxTreeBytes / XMLLimits::nodeBytes) + 1;
-    const int attributes = int(XMLLimits::maxTreeBytes / XMLLimits::attributeBytes) + 1;
-    struct Case {
-        const char* name;
-        QByteArray part;
-    };
-    const Case cases[] = {
-        {"packed empty elements", "<r>" + repeated("<a/>", nodes) + "</r>"},
-        {"text between elements", "<r>" + repeated("x<a/>", nodes / 2) + "</r>"},
-        {"unclosed elements", repeated("<p>", nodes)},
-        {"attributes", "<r" + repeated(" a=''", attributes) + "/>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Counter counter;
-        try {
-            parseXML(c.part, counter);
-            ADD_FAILURE() << "parsed";
-        } catch (const XMLParseError& e) {
-            EXPECT_EQ(e.description(), QStringLiteral("Too much markup to hold in memory"));
-        }
-        EXPECT_EQ(counter.starts, 0u);
+TEST(XmlEvents, WhatIsHeldWholeIsBounded) {
+    // One run of text just past its cap, fed in pieces as inflate would.
+    Counter text;
+    XMLStreamParser parser(text);
+    parser.feed("<t>");
+    const QByteArray mebibyte(1024 * 1024, 'x');
+    QString refusal;
+    try {
+        for (quint64 fed = 0; fed <= XMLLimits::maxTextRun; fed += quint64(mebibyte.size()))
+            parser.feed(mebibyte);
+        parser.finish();
+    } catch (const XMLParseError& e) {
+        refusal = e.description();
     }
+    EXPECT_EQ(refusal, QStringLiteral("Too much text to hold in memory"));
+    EXPECT_EQ(text.starts, 1u);
+    EXPECT_EQ(text.textBytes, 0u);
 
-    // Ordinary markup parses as before.
-    Counter word;
-    const int paragraphs = 20000;
-    parseXML("<w:body>" +
-                 repeated("<w:p w:rsidR=\"00A4\"><w:r><w:t xml:space=\"preserve\">Text </w:t>"
-                          "</w:r></w:p>\r\n",
-                          paragraphs) +
-                 "</w:body>",
-             word);
-    EXPECT_EQ(word.starts, size_t(1 + 3 * paragraphs));
+    auto attributes = [](int count) {
+        QByteArray tag = "<r xmlns:p=\"u\"";
+        for (int i = 1; i < count; ++i)
+            tag += " p:a" + QByteArray::number(i) + "=''";
+        return tag + "/>";
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"attributes up to the cap", attributes(XMLLimits::maxAttributesPerTag)},
+        {"one attribute past the cap", attributes(XMLLimits::maxAttributesPerTag + 1)},
+        {"a million attributes", attributes(1'000'000)},
+        {"quotes, comments and CDATA do not hide attributes",
+         "<!-- ' --><a><![CDATA[ \" ]]><?pi ' ?>" + attributes(XMLLimits::maxAttributesPerTag + 1) +
+             "</a>"},
+        {"an equals sign in text is no attribute",
+         "<a>" + QByteArray(100000, '=') + "<b c=\"=>=\"/></a>"},
+        {"a tag longer than the parser looks ahead",
+         "<a b=\"" + QByteArray(11 * 1000 * 1000, 'x') + "\"/>"},
+    };
+    std::string outcomes;
+    for (const auto& [name, part] : cases) {
+        Counter counter;
+        std::string outcome = "read";
+        try {
+            parseXML(part, counter);
+        } catch (const XMLParseError& e) {
+            outcome = e.description().toStdString();
+        }
+        outcomes += std::string(name) + ": " + outcome + "\n";
+    }
+    EXPECT_EQ(outcomes,
+              "attributes up to the cap: read\n"
+              "one attribute past the cap: Too many attributes in one tag\n"
+              "a million attributes: Too many attributes in one tag\n"
+              "quotes, comments and CDATA do not hide attributes: Too many attributes "
+              "in one tag\n"
+              "an equals sign in text is no attribute: read\n"
+              "a tag longer than the parser looks ahead: Too much markup to hold in memory\n");
+}
+
+TEST(XmlEvents, WhatTheHandlerThrowsStopsTheParse) {
+    class Throwing final : public XMLHandler {
+    public:
+        int starts = 0;
+        void startElement(const XMLElement&) override {
+            if (++starts == 2)
+                throw std::runtime_error("stop");
+        }
+        void characters(std::string_view) override {}
+        void endElement(const XMLElement&) override {}
+    } handler;
+    XMLStreamParser parser(handler);
+    EXPECT_THROW(parser.feed("<a><b/><c/>"), std::runtime_error);
+    EXPECT_THROW(parser.finish(), std::runtime_error);
+    EXPECT_EQ(handler.starts, 2);
 }
 
 TEST(XmlElement, AttributeLookup) {
@@ -342,11 +542,11 @@ TEST(XmlWorkbookEvents, LocalNamesAndCollectedText) {
 
 TEST(XmlWorkbookEvents, MalformedPartThrowsOneSentence) {
     const std::pair<QByteArray, QString> cases[] = {
-        {"<a><b></a>",
-         QStringLiteral("Part of the workbook couldn’t be read (Start-end tags mismatch).")},
-        {"", QStringLiteral("Part of the workbook couldn’t be read (No document element found).")},
+        {"<a><b></a>", QStringLiteral("Part of the workbook couldn’t be read (Opening and ending "
+                                      "tag mismatch: b line 1 and a).")},
+        {"", QStringLiteral("Part of the workbook couldn’t be read (Document is empty).")},
         {"<sst><si><t>cut",
-         QStringLiteral("Part of the workbook couldn’t be read (Start-end tags mismatch).")},
+         QStringLiteral("Part of the workbook couldn’t be read (Premature end of data).")},
     };
     for (const auto& [part, message] : cases) {
         std::string calls;

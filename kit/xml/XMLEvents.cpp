@@ -4,59 +4,250 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <pugixml.hpp>
+#include <cstring>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <utility>
+#include <vector>
 
 namespace vellumet {
 
 namespace {
 
-// Entities and character references resolved, line ends and attribute white
-// space normalised as XML requires, white-space-only text kept (a run of
-// <w:t xml:space="preserve"> </w:t> is a real space), CDATA kept. A leaf's
-// text is stored in its element instead of a node of its own, which saves a
-// node per cell value and per run of text. No DOCTYPE, comments or
-// processing instructions.
-constexpr unsigned kParseOptions = pugi::parse_escapes | pugi::parse_eol |
-                                   pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
-                                   pugi::parse_cdata | pugi::parse_embed_pcdata;
+// A part held whole is fed in pieces of this size, as inflate would hand
+// them over: libxml2 refuses to look ahead more than 10 MB in one go.
+constexpr qsizetype kFeedPiece = 256 * 1024;
 
-// Whether a C string equals a view, without measuring the string first.
-bool equals(const char* s, std::string_view v) {
-    for (const char c : v)
-        if (*s++ != c)
-            return false;
-    return *s == 0;
+// No network and no DTD loaded; the declared encoding is checked here and
+// UTF-16 transcoded before the parser sees it. Entities are replaced: with a
+// DOCTYPE refused only the predefined ones exist, and without the option
+// libxml2 hands "&amp;" in an attribute over as "&#38;".
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOENT;
+
+// How far into a part its XML declaration may reach before it is passed on
+// unread (real declarations take about 60 bytes).
+constexpr qsizetype kDeclarationWindow = 1024;
+
+void initializeParserOnce() {
+    static const bool initialized = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialized;
 }
 
-bool hasLocalName(const char* qualifiedName, std::string_view wanted) {
-    for (const char* c = qualifiedName; *c; ++c)
-        if (*c == ':')
-            return equals(c + 1, wanted);
-    return equals(qualifiedName, wanted);
+XMLParseError doctypeRefused(qsizetype offset) {
+    return XMLParseError(QStringLiteral("A document type declaration is not allowed"), offset);
+}
+XMLParseError textTooLong(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Too much text to hold in memory"), offset);
+}
+XMLParseError tooManyAttributes(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Too many attributes in one tag"), offset);
+}
+XMLParseError unsupportedEncoding(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Unsupported encoding"), offset);
+}
+XMLParseError mislabelled(const QString& declared, const char* actual) {
+    return XMLParseError(QStringLiteral("Document labelled ") + declared +
+                             QStringLiteral(" but has ") + QLatin1StringView(actual) +
+                             QStringLiteral(" content"),
+                         0);
+}
+XMLParseError notUTF16(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Input is not proper UTF-16"), offset);
+}
+XMLParseError emptyPart() {
+    return XMLParseError(QStringLiteral("Document is empty"), 0);
+}
+XMLParseError tooMuchMarkup(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Too much markup to hold in memory"), offset);
+}
+XMLParseError cutShort(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Premature end of data"), offset);
 }
 
-// The most the parser's tree of a part can cost: a node for every '<' that
-// opens no end tag (elements, comments, instructions, CDATA) and for every
-// '>' that text follows, an attribute for every '='. Counted before parsing,
-// so a part too large to hold costs one pass over its bytes.
-quint64 treeBytesBound(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = size_t(bytes.size());
-    if (n == 0)
-        return 0;
-    quint64 nodes = 0;
-    quint64 attributes = 0;
-    // Branch-free, so the compiler can vectorise the pass.
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const unsigned char c = p[i];
-        const unsigned char next = p[i + 1];
-        nodes += unsigned(c == '<' && next != '/') + unsigned(c == '>' && next != '<');
-        attributes += unsigned(c == '=');
+// Counts the attributes of every start tag in the bytes before the parser
+// sees them, cut wherever the pieces are. In a part the parser accepts, an
+// attribute's "=" stands only in start tags, outside quotes, and comments,
+// CDATA and instructions end only at their own terminators, so the count
+// never falls short of the parser's.
+class TagScan {
+public:
+    // False when a start tag has more than XMLLimits::maxAttributesPerTag.
+    bool scan(std::string_view piece) {
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        while (p < end) {
+            switch (in_) {
+            case In::text:
+                p = find(p, end, '<');
+                if (p < end) {
+                    ++p;
+                    in_ = In::markup;
+                }
+                break;
+            case In::markup:
+                startMarkup(*p++);
+                break;
+            case In::declaration:
+                closers_ = 0;
+                in_ = *p == '-' ? In::comment : *p == '[' ? In::cdata : In::endTag;
+                ++p;
+                break;
+            case In::startTag:
+                for (; p < end && in_ == In::startTag; ++p) {
+                    const char c = *p;
+                    if (c == '"' || c == '\'') {
+                        quote_ = c;
+                        in_ = In::quoted;
+                    } else if (c == '=' && ++attributes_ > XMLLimits::maxAttributesPerTag) {
+                        return false;
+                    } else if (c == '>') {
+                        in_ = In::text;
+                    }
+                }
+                break;
+            case In::quoted:
+                p = find(p, end, quote_);
+                if (p < end) {
+                    ++p;
+                    in_ = In::startTag;
+                }
+                break;
+            case In::endTag:
+                p = find(p, end, '>');
+                if (p < end) {
+                    ++p;
+                    in_ = In::text;
+                }
+                break;
+            case In::comment:
+                p = toTerminator(p, end, '-', 2);
+                break;
+            case In::cdata:
+                p = toTerminator(p, end, ']', 2);
+                break;
+            case In::instruction:
+                p = toTerminator(p, end, '?', 1);
+                break;
+            }
+        }
+        return true;
     }
-    nodes += unsigned(p[n - 1] == '<');
-    attributes += unsigned(p[n - 1] == '=');
-    return nodes * XMLLimits::nodeBytes + attributes * XMLLimits::attributeBytes;
+
+private:
+    enum class In : std::uint8_t {
+        text,
+        markup,      // after "<"
+        declaration, // after "<!"
+        startTag,
+        quoted,
+        endTag, // an end tag or a declaration: up to ">"
+        comment,
+        cdata,
+        instruction,
+    };
+
+    static const char* find(const char* p, const char* end, char c) {
+        const void* at = std::memchr(p, c, size_t(end - p));
+        return at ? static_cast<const char*>(at) : end;
+    }
+
+    void startMarkup(char c) {
+        closers_ = 0;
+        switch (c) {
+        case '/':
+            in_ = In::endTag;
+            break;
+        case '?':
+            in_ = In::instruction;
+            break;
+        case '!':
+            in_ = In::declaration;
+            break;
+        default:
+            attributes_ = 0;
+            in_ = In::startTag;
+            break;
+        }
+    }
+
+    // Past a terminator of `count` times `closer` and ">" ("-->", "]]>", "?>").
+    const char* toTerminator(const char* p, const char* end, char closer, int count) {
+        for (; p < end; ++p) {
+            if (*p == closer) {
+                ++closers_;
+            } else if (*p == '>' && closers_ >= count) {
+                in_ = In::text;
+                return p + 1;
+            } else {
+                closers_ = 0;
+            }
+        }
+        return p;
+    }
+
+    In in_ = In::text;
+    char quote_ = 0;
+    int attributes_ = 0;
+    int closers_ = 0;
+};
+
+// The encoding of a part told from its first four bytes, as the XML
+// recommendation's appendix on autodetection does. Packages allow UTF-8 and
+// UTF-16 only.
+enum class Encoding { utf8, utf16LE, utf16BE, other };
+
+Encoding detect(QByteArrayView head) {
+    const auto b = [&](qsizetype i) { return i < head.size() ? uchar(head[i]) : 0x100u; };
+    if (b(0) == 0xFF && b(1) == 0xFE)
+        return b(2) == 0 && b(3) == 0 ? Encoding::other : Encoding::utf16LE;
+    if (b(0) == 0xFE && b(1) == 0xFF)
+        return Encoding::utf16BE;
+    if (b(0) == 0 && b(1) == 0)
+        return Encoding::other; // UCS-4
+    if (b(0) == 0x3C && b(1) == 0 && b(2) == 0)
+        return Encoding::other; // UCS-4 little-endian
+    if (b(0) == 0x3C && b(1) == 0)
+        return Encoding::utf16LE;
+    if (b(0) == 0 && b(1) == 0x3C)
+        return b(2) == 0 ? Encoding::other : Encoding::utf16BE;
+    if (b(0) == 0x4C && b(1) == 0x6F && b(2) == 0xA7 && b(3) == 0x94)
+        return Encoding::other; // EBCDIC
+    return Encoding::utf8;
+}
+
+// The value of encoding="…" in an XML declaration, or none.
+std::optional<QString> declaredEncoding(std::string_view declaration) {
+    const size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos)
+        return std::nullopt;
+    size_t i = name + 8;
+    auto skipSpaces = [&] {
+        while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '\t' ||
+                                          declaration[i] == '\r' || declaration[i] == '\n'))
+            ++i;
+    };
+    skipSpaces();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return std::nullopt;
+    ++i;
+    skipSpaces();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return std::nullopt;
+    const size_t close = declaration.find(declaration[i], i + 1);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return QString::fromLatin1(declaration.data() + i + 1, qsizetype(close - i - 1));
+}
+
+bool namesEncoding(const QString& declared, Encoding encoding) {
+    const QString name = declared.toLower();
+    if (encoding == Encoding::utf8)
+        return name == u"utf-8" || name == u"utf8";
+    return name == u"utf-16" || name == u"utf16" ||
+           name == (encoding == Encoding::utf16LE ? u"utf-16le" : u"utf-16be");
 }
 
 } // namespace
@@ -66,264 +257,333 @@ std::string_view localName(std::string_view qualifiedName) {
     return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
 }
 
-// --- Attributes and elements ----------------------------------------------
-
-XMLAttribute XMLAttributes::iterator::operator*() const {
-    const pugi::xml_attribute a(attribute_);
-    return {a.name(), a.value()};
-}
-
-XMLAttributes::iterator& XMLAttributes::iterator::operator++() {
-    attribute_ = pugi::xml_attribute(attribute_).next_attribute().internal_object();
-    return *this;
-}
-
-XMLElement::XMLElement(pugi::xml_node_struct* node)
-    : node_(node), name_(pugi::xml_node(node).name()), localName_(vellumet::localName(name_)) {}
-
 std::optional<std::string_view> XMLElement::attribute(std::string_view name) const {
-    for (pugi::xml_attribute a = pugi::xml_node(node_).first_attribute(); a;
-         a = a.next_attribute()) {
-        if (equals(a.name(), name))
-            return std::string_view(a.value());
-    }
+    for (const XMLAttribute& a : attributes_)
+        if (a.name == name)
+            return a.value;
     return std::nullopt;
 }
 
 std::optional<std::string_view> XMLElement::attributeByLocalName(std::string_view localName) const {
-    for (pugi::xml_attribute a = pugi::xml_node(node_).first_attribute(); a; a = a.next_attribute())
-        if (hasLocalName(a.name(), localName))
-            return std::string_view(a.value());
+    for (const XMLAttribute& a : attributes_)
+        if (a.localName() == localName)
+            return a.value;
     return std::nullopt;
-}
-
-XMLAttributes XMLElement::attributes() const {
-    return XMLAttributes(pugi::xml_node(node_).first_attribute().internal_object());
 }
 
 XMLParseError::XMLParseError(QString description, qsizetype offset)
     : description_(std::move(description)), offset_(offset), utf8_(description_.toStdString()) {}
 
-// --- The walk ---------------------------------------------------------------
+// --- The parser ---------------------------------------------------------------
 
-namespace {
+// A part goes through three stages: its encoding is told from the first
+// bytes (UTF-16 is turned into UTF-8 from there on), its declared encoding
+// is checked against that, and the UTF-8 is counted for attributes and handed
+// to libxml2, whose callbacks come back here.
+struct XMLStreamParser::State {
+    explicit State(XMLHandler& h) : handler(h) {
+        initializeParserOnce();
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &State::onStart;
+        sax.endElementNs = &State::onEnd;
+        sax.characters = &State::onCharacters;
+        sax.ignorableWhitespace = &State::onCharacters;
+        sax.cdataBlock = &State::onCharacters;
+        sax.internalSubset = &State::onDoctype;
+        sax.serror = &State::onError;
+        context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!context)
+            throw std::bad_alloc();
+        xmlCtxtUseOptions(context, kParseOptions);
+    }
+    ~State() { xmlFreeParserCtxt(context); }
 
-// Where a failed parse stopped, as seen by a plain scan of the part: how many
-// elements were open, and where a start tag that never finished begins.
-struct ErrorPoint {
-    size_t openElements = 0;
-    std::optional<size_t> unfinishedStartTag;
+    void feed(QByteArrayView piece, bool last);
+    void finish();
+
+    // Stage one: the encoding.
+    void decode(QByteArrayView piece, bool last);
+    // Stage two: the declaration.
+    void checkDeclaration(QByteArrayView utf8, bool last);
+    // Stage three: the parser.
+    void parse(QByteArrayView utf8, bool last);
+
+    void fail(XMLParseError e) {
+        if (!error)
+            error = std::move(e);
+        xmlStopParser(context);
+    }
+    void throwIfStopped() const {
+        if (handlerFailure)
+            std::rethrow_exception(handlerFailure);
+        if (error)
+            throw *error;
+    }
+    qsizetype offset() const { return qsizetype(fed); }
+
+    // Calls into the handler; what it throws stops the parser and comes out
+    // of feed or finish, not through libxml2's frames.
+    template <typename Call> void deliver(Call call) {
+        if (handlerFailure)
+            return;
+        try {
+            call();
+        } catch (...) {
+            handlerFailure = std::current_exception();
+            xmlStopParser(context);
+        }
+    }
+    void flushText() {
+        if (text.empty())
+            return;
+        deliver([&] { handler.characters(text); });
+        text.clear();
+    }
+
+    static State& of(void* user) { return *static_cast<State*>(user); }
+    static void onStart(void* user, const xmlChar* localName, const xmlChar* prefix,
+                        const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                        int attributeCount, int defaulted, const xmlChar** attributes);
+    static void onEnd(void* user, const xmlChar* localName, const xmlChar* prefix,
+                      const xmlChar* uri);
+    static void onCharacters(void* user, const xmlChar* characters, int length);
+    static void onDoctype(void* user, const xmlChar* name, const xmlChar* externalID,
+                          const xmlChar* systemID);
+    static void onError(void* user, xmlErrorPtr error);
+
+    XMLHandler& handler;
+    xmlParserCtxtPtr context = nullptr;
+
+    quint64 fed = 0;
+    std::optional<Encoding> encoding;
+    QByteArray rawHead; // the first bytes, until they tell the encoding
+    std::optional<QStringDecoder> utf16;
+    QString heldSurrogate; // a high surrogate at the end of a piece, until its pair comes
+    std::optional<QByteArray> declarationHead =
+        QByteArray(); // UTF-8 held until the declaration is judged
+    TagScan scan;
+
+    size_t depth = 0;
+    bool started = false;               // an element has started
+    std::string text;                   // the run of character data since the last tag
+    std::string names;                  // qualified names built for the current event
+    std::vector<XMLAttribute> attrList; // the current start tag's attributes
+
+    std::optional<XMLParseError> error;
+    std::exception_ptr handlerFailure;
 };
 
-// One past the end of what starts at `from` and ends with `terminator`, or npos.
-size_t pastTerminator(std::string_view s, size_t from, std::string_view terminator) {
-    const size_t at = s.find(terminator, from);
-    return at == std::string_view::npos ? at : at + terminator.size();
+void XMLStreamParser::State::feed(QByteArrayView piece, bool last) {
+    throwIfStopped();
+    fed += quint64(piece.size());
+    decode(piece, last);
+    throwIfStopped();
 }
 
-// One past the '>' that closes a tag starting at `from`, skipping quoted
-// attribute values, or npos.
-size_t pastTag(std::string_view s, size_t from) {
-    for (size_t i = from; i < s.size(); ++i) {
-        if (s[i] == '"' || s[i] == '\'') {
-            i = s.find(s[i], i + 1);
-            if (i == std::string_view::npos)
-                return i;
-        } else if (s[i] == '>') {
-            return i + 1;
+void XMLStreamParser::State::finish() {
+    throwIfStopped();
+    if (fed == 0)
+        fail(emptyPart());
+    else
+        decode({}, true);
+    throwIfStopped();
+    if (context->wellFormed == 0 || depth > 0)
+        fail(depth > 0 ? cutShort(offset()) : XMLParseError(QStringLiteral("bad XML"), offset()));
+    throwIfStopped();
+}
+
+void XMLStreamParser::State::decode(QByteArrayView piece, bool last) {
+    if (!encoding) {
+        rawHead.append(piece);
+        if (rawHead.size() < 4 && !last)
+            return;
+        encoding = detect(rawHead);
+        if (*encoding == Encoding::other)
+            return fail(unsupportedEncoding(0));
+        if (*encoding != Encoding::utf8)
+            utf16.emplace(*encoding == Encoding::utf16LE ? QStringConverter::Utf16LE
+                                                         : QStringConverter::Utf16BE);
+        const QByteArray head = std::exchange(rawHead, {});
+        return decode(head, last);
+    }
+    if (!utf16)
+        return checkDeclaration(piece, last);
+    QString decoded = std::exchange(heldSurrogate, {}) + (*utf16)(piece);
+    if (!last && !decoded.isEmpty() && decoded.back().isHighSurrogate()) {
+        heldSurrogate = decoded.back();
+        decoded.chop(1);
+    }
+    if (utf16->hasError() || !QStringView(decoded).isValidUtf16() || (last && fed % 2 != 0))
+        return fail(notUTF16(offset()));
+    checkDeclaration(decoded.toUtf8(), last);
+}
+
+void XMLStreamParser::State::checkDeclaration(QByteArrayView utf8, bool last) {
+    if (!declarationHead)
+        return parse(utf8, last);
+    declarationHead->append(utf8);
+    const QByteArrayView head = *declarationHead;
+    const QByteArrayView afterMark = head.startsWith("\xEF\xBB\xBF") ? head.sliced(3) : head;
+    if (afterMark.size() < 5 && !last)
+        return;
+    if (afterMark.startsWith("<?xml")) {
+        const qsizetype close = afterMark.indexOf("?>");
+        if (close < 0 && afterMark.size() < kDeclarationWindow && !last)
+            return;
+        if (close >= 0) {
+            const std::optional<QString> declared =
+                declaredEncoding(std::string_view(afterMark.data(), size_t(close)));
+            if (declared && !namesEncoding(*declared, *encoding))
+                return fail(
+                    mislabelled(*declared, *encoding == Encoding::utf8 ? "UTF-8" : "UTF-16"));
         }
     }
-    return std::string_view::npos;
+    const QByteArray held = std::move(*declarationHead);
+    declarationHead.reset();
+    parse(held, last);
 }
 
-// One past the end of a declaration such as a DOCTYPE with its internal
-// subset, or npos.
-size_t pastDeclaration(std::string_view s, size_t from) {
-    size_t brackets = 0;
-    for (size_t i = from; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '"' || c == '\'') {
-            i = s.find(c, i + 1);
-            if (i == std::string_view::npos)
-                return i;
-        } else if (s.substr(i, 4) == "<!--") {
-            i = pastTerminator(s, i + 4, "-->");
-            if (i == std::string_view::npos)
-                return i;
-            --i;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            brackets -= brackets > 0;
-        } else if (c == '>' && brackets == 0) {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// Counts the elements left open by the markup that ends at or before `end`.
-// Runs only after a failed parse, to tell which element ends the parser saw.
-ErrorPoint scanToError(std::string_view s, size_t end) {
-    ErrorPoint point;
-    size_t i = 0;
-    while (i < end) {
-        const size_t lt = s.find('<', i);
-        if (lt == std::string_view::npos || lt >= end)
+void XMLStreamParser::State::parse(QByteArrayView utf8, bool last) {
+    for (qsizetype at = 0; at < utf8.size() || (at == 0 && last); at += kFeedPiece) {
+        const QByteArrayView piece = utf8.sliced(at, std::min(kFeedPiece, utf8.size() - at));
+        if (!scan.scan(std::string_view(piece.data(), size_t(piece.size()))))
+            return fail(tooManyAttributes(offset()));
+        const bool terminate = last && at + piece.size() == utf8.size();
+        xmlParseChunk(context, piece.data(), int(piece.size()), terminate ? 1 : 0);
+        if (error || handlerFailure)
+            return;
+        if (terminate)
             break;
-        const std::string_view rest = s.substr(lt);
-        size_t past;
-        int depthChange = 0;
-        bool startTag = false;
-        if (rest.starts_with("<!--")) {
-            past = pastTerminator(s, lt + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            past = pastTerminator(s, lt + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            past = pastTerminator(s, lt + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            past = pastDeclaration(s, lt + 2);
-        } else if (rest.starts_with("</")) {
-            past = pastTag(s, lt + 2);
-            depthChange = -1;
-        } else {
-            past = pastTag(s, lt + 1);
-            startTag = true;
-            depthChange = past != std::string_view::npos && s[past - 2] == '/' ? 0 : 1;
-        }
-        if (past == std::string_view::npos || past > end) {
-            if (startTag)
-                point.unfinishedStartTag = lt;
-            break;
-        }
-        if (depthChange > 0)
-            ++point.openElements;
-        else if (depthChange < 0 && point.openElements > 0)
-            --point.openElements;
-        i = past;
     }
-    return point;
 }
 
-// The part as the parser read it (UTF-8), so that its offsets apply.
-QByteArray asParsed(QByteArrayView bytes, pugi::xml_encoding encoding) {
-    std::optional<QStringConverter::Encoding> from;
-    switch (encoding) {
-    case pugi::encoding_utf16_le:
-        from = QStringConverter::Utf16LE;
-        break;
-    case pugi::encoding_utf16_be:
-        from = QStringConverter::Utf16BE;
-        break;
-    case pugi::encoding_utf32_le:
-        from = QStringConverter::Utf32LE;
-        break;
-    case pugi::encoding_utf32_be:
-        from = QStringConverter::Utf32BE;
-        break;
-    case pugi::encoding_latin1:
-        from = QStringConverter::Latin1;
-        break;
-    default:
-        break;
-    }
-    if (!from)
-        return bytes.toByteArray();
-    QStringDecoder decode(*from, QStringConverter::Flag::ConvertInitialBom);
-    return QString(decode(bytes)).toUtf8();
-}
+void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const xmlChar* prefix,
+                                     const xmlChar*, int namespaceCount, const xmlChar** namespaces,
+                                     int attributeCount, int, const xmlChar** attributes) {
+    State& s = of(user);
+    s.flushText();
+    ++s.depth;
+    s.started = true;
 
-} // namespace
-
-// Walks the tree without recursion, so nesting depth costs no stack.
-class XMLWalk {
-public:
-    // Where a walk over a partial tree stops: before the start of an element
-    // whose start tag never finished, or before the end of the innermost
-    // element still open.
-    struct Stop {
-        pugi::xml_node beforeStart;
-        pugi::xml_node beforeEnd;
+    // Qualified names are built into one buffer sized first, so that the
+    // views into it stay put.
+    const auto* local = reinterpret_cast<const char*>(localName);
+    const auto* pre = reinterpret_cast<const char*>(prefix);
+    size_t size = pre ? std::strlen(pre) + 1 + std::strlen(local) : 0;
+    for (int i = 0; i < namespaceCount; ++i)
+        if (namespaces[2 * i])
+            size += 6 + std::strlen(reinterpret_cast<const char*>(namespaces[2 * i]));
+    for (int i = 0; i < attributeCount; ++i)
+        if (attributes[5 * i + 1])
+            size += std::strlen(reinterpret_cast<const char*>(attributes[5 * i + 1])) + 1 +
+                    std::strlen(reinterpret_cast<const char*>(attributes[5 * i]));
+    s.names.resize(size);
+    char* out = s.names.data();
+    auto qualified = [&](const char* first, const char* separator, const char* second) {
+        if (!first)
+            return std::string_view(second);
+        char* const start = out;
+        for (const char* part : {first, separator, second}) {
+            const size_t n = std::strlen(part);
+            std::memcpy(out, part, n);
+            out += n;
+        }
+        return std::string_view(start, size_t(out - start));
     };
 
-    // A walk over a complete tree has no stop to look for.
-    template <bool kCanStop>
-    static void run(const pugi::xml_document& doc, XMLHandler& handler, const Stop& stop = {}) {
-        pugi::xml_node node = doc.first_child();
-        while (node) {
-            const pugi::xml_node_type type = node.type();
-            if (type == pugi::node_element) {
-                if (kCanStop && node == stop.beforeStart)
-                    return;
-                const XMLElement element(node.internal_object());
-                handler.startElement(element);
-                if (const char* embedded = node.value(); *embedded)
-                    handler.characters(embedded);
-                if (const pugi::xml_node child = node.first_child()) {
-                    node = child;
-                    continue;
-                }
-                if (kCanStop && node == stop.beforeEnd)
-                    return;
-                handler.endElement(element);
-            } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-                if (const char* text = node.value(); *text)
-                    handler.characters(text);
-            }
-            pugi::xml_node next = node.next_sibling();
-            while (!next) {
-                node = node.parent();
-                if (!node || node.type() == pugi::node_document ||
-                    (kCanStop && node == stop.beforeEnd))
-                    return;
-                handler.endElement(XMLElement(node.internal_object()));
-                next = node.next_sibling();
-            }
-            node = next;
-        }
+    const std::string_view name = qualified(pre, ":", local);
+    s.attrList.clear();
+    for (int i = 0; i < namespaceCount; ++i) {
+        const auto* nsPrefix = reinterpret_cast<const char*>(namespaces[2 * i]);
+        const auto* uri = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
+        s.attrList.push_back(
+            {.name = nsPrefix ? qualified("xmlns", ":", nsPrefix) : std::string_view("xmlns"),
+             .value = uri ? std::string_view(uri) : std::string_view()});
     }
-
-    // The stop for a tree the parser left at an error: the elements open there
-    // are the first ones down the chain of last children.
-    static Stop stopAtError(const pugi::xml_document& doc, const ErrorPoint& point) {
-        Stop stop;
-        pugi::xml_node node = doc.last_child();
-        for (size_t depth = 0; node && node.type() == pugi::node_element; ++depth) {
-            if (depth == point.openElements) {
-                if (point.unfinishedStartTag &&
-                    size_t(node.offset_debug()) > *point.unfinishedStartTag)
-                    stop.beforeStart = node;
-                break;
-            }
-            stop.beforeEnd = node;
-            node = node.last_child();
-        }
-        return stop;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        s.attrList.push_back(
+            {.name = qualified(reinterpret_cast<const char*>(a[1]), ":",
+                               reinterpret_cast<const char*>(a[0])),
+             .value = std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3]))});
     }
-};
+    s.deliver([&] { s.handler.startElement(XMLElement(name, s.attrList)); });
+}
 
-void parseXML(QByteArrayView bytes, XMLHandler& handler) {
-    if (treeBytesBound(bytes) > XMLLimits::maxTreeBytes)
-        throw XMLParseError(QStringLiteral("Too much markup to hold in memory"), 0);
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.data(), size_t(bytes.size()), kParseOptions);
-    if (result) {
-        XMLWalk::run<false>(doc, handler);
+void XMLStreamParser::State::onEnd(void* user, const xmlChar* localName, const xmlChar* prefix,
+                                   const xmlChar*) {
+    State& s = of(user);
+    s.flushText();
+    --s.depth;
+    const auto* local = reinterpret_cast<const char*>(localName);
+    std::string_view name(local);
+    if (prefix) {
+        s.names.assign(reinterpret_cast<const char*>(prefix));
+        s.names += ':';
+        s.names += local;
+        name = s.names;
+    }
+    s.deliver([&] { s.handler.endElement(XMLElement(name, {})); });
+}
+
+void XMLStreamParser::State::onCharacters(void* user, const xmlChar* characters, int length) {
+    State& s = of(user);
+    if (s.text.size() + size_t(length) > XMLLimits::maxTextRun)
+        return s.fail(textTooLong(s.offset()));
+    s.text.append(reinterpret_cast<const char*>(characters), size_t(length));
+}
+
+void XMLStreamParser::State::onDoctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+    State& s = of(user);
+    s.fail(doctypeRefused(qsizetype(xmlByteConsumed(s.context))));
+}
+
+void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
+    // Namespace errors (an unbound prefix) and warnings leave the part
+    // readable: names are taken as written.
+    if (!e || e->level != XML_ERR_FATAL)
         return;
-    }
-    const QByteArray parsed = asParsed(bytes, result.encoding);
-    const size_t offset = size_t(std::max<ptrdiff_t>(result.offset, 0));
-    // At the end of the part the parser points at its last byte, not past it.
-    const bool atEnd =
-        result.status == pugi::status_end_element_mismatch && offset + 1 >= size_t(parsed.size());
-    const ErrorPoint point = scanToError(std::string_view(parsed.data(), size_t(parsed.size())),
-                                         atEnd ? size_t(parsed.size()) : offset);
-    XMLWalk::run<true>(doc, handler, XMLWalk::stopAtError(doc, point));
-    QString description = QString::fromUtf8(result.description());
+    State& s = of(user);
+    if (s.error)
+        return;
+    std::string_view message = e->message ? e->message : "";
+    message = message.substr(0, message.find('\n'));
+    QString description = QString::fromUtf8(message.data(), qsizetype(message.size())).trimmed();
     if (description.isEmpty())
         description = QStringLiteral("bad XML");
-    throw XMLParseError(description, qsizetype(result.offset));
+    // At the end of a part cut short, or of one without any element,
+    // libxml2 speaks of extra content.
+    if (s.depth > 0 && e->code == XML_ERR_DOCUMENT_END)
+        s.error = cutShort(s.offset());
+    else if (!s.started && e->code == XML_ERR_DOCUMENT_END)
+        s.error = emptyPart();
+    // Its one internal error in a push parse: more than it will look ahead.
+    else if (e->code == XML_ERR_INTERNAL_ERROR)
+        s.error = tooMuchMarkup(s.offset());
+    else
+        s.error = XMLParseError(description, qsizetype(xmlByteConsumed(s.context)));
+    // The run of text before the damage was read whole; hand it over.
+    s.flushText();
+}
+
+XMLStreamParser::XMLStreamParser(XMLHandler& handler) : state_(std::make_unique<State>(handler)) {}
+
+XMLStreamParser::~XMLStreamParser() = default;
+
+void XMLStreamParser::feed(QByteArrayView piece) {
+    state_->feed(piece, false);
+}
+
+void XMLStreamParser::finish() {
+    state_->finish();
+}
+
+void parseXML(QByteArrayView bytes, XMLHandler& handler) {
+    XMLStreamParser parser(handler);
+    for (qsizetype at = 0; at < bytes.size(); at += kFeedPiece)
+        parser.feed(bytes.sliced(at, std::min(kFeedPiece, bytes.size() - at)));
+    parser.finish();
 }
 
 // --- The workbook readers' events -----------------------------------------
@@ -332,28 +592,17 @@ XMLEvents::XMLEvents(OnStart onStart, OnEnd onEnd)
     : onStart_(std::move(onStart)), onEnd_(std::move(onEnd)) {}
 
 void XMLEvents::startElement(const XMLElement& element) {
-    text_ = {};
-    textIsJoined_ = false;
+    text_.clear();
     onStart_(element.localName(), element);
 }
 
 void XMLEvents::characters(std::string_view piece) {
-    if (text_.empty()) {
-        text_ = piece;
-        return;
-    }
-    if (!textIsJoined_) {
-        joined_.assign(text_);
-        textIsJoined_ = true;
-    }
-    joined_.append(piece);
-    text_ = joined_;
+    text_.assign(piece);
 }
 
 void XMLEvents::endElement(const XMLElement& element) {
     onEnd_(element.localName(), text_);
-    text_ = {};
-    textIsJoined_ = false;
+    text_.clear();
 }
 
 void parseXML(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEvents::OnEnd onEnd) {

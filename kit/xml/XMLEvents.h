@@ -1,33 +1,37 @@
 #pragma once
 
-// The XML event reader shared by the Word and the Excel readers.
+// The XML event reader shared by every package part (Word's body, headers and
+// footers, the workbook, its styles, shared strings and worksheets).
 //
-// A part is parsed with pugixml and its tree walked in document order into
-// element starts, character data and element ends, so a reader keeps its own
-// state and never sees the parser. The parser resolves the five predefined
-// entities and character references and nothing else: a DOCTYPE is skipped
-// unread, so no entity it declares is ever fetched or expanded (a reference to
-// one stays in the text as written). White space is kept as written, CDATA
+// A part is parsed by libxml2's SAX2 push parser, fed whole or piece by piece
+// as it comes out of inflate, and turned into element starts, character data
+// and element ends in document order, so a reader keeps its own state and
+// never sees the parser. No tree is built: what is held is the parser's
+// buffer, its stack of open elements, and the current tag or run of text.
+//
+// The parser is strict: a part that is not well-formed (an unescaped "&" or
+// "<", an undeclared entity, two roots, a repeated attribute, bytes that are
+// not in the declared encoding) ends in XMLParseError. Only the five
+// predefined entities and character references are resolved. A DOCTYPE is
+// refused as soon as it is met, before any entity it declares exists, so
+// nothing is ever fetched or expanded. White space is kept as written, CDATA
 // sections are character data like any other, and comments and processing
-// instructions are dropped. Names are handed over as written; readers match
-// vocabularies by local name, whatever the prefix.
+// instructions are dropped. Names are handed over as written, prefix
+// included; readers match vocabularies by local name, whatever the prefix.
+// Namespace declarations are attributes like the others, listed first.
 //
-// Every name, value and text is a UTF-8 view into the parsed part, valid only
-// during the call that receives it: copy what you keep (text::utf8String makes
-// a QString of it).
+// Every name, value and text is a UTF-8 view valid only during the call that
+// receives it: copy what you keep (text::utf8String makes a QString of it).
 
 #include <QByteArrayView>
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-
-namespace pugi {
-struct xml_node_struct;
-struct xml_attribute_struct;
-} // namespace pugi
 
 namespace vellumet {
 
@@ -42,43 +46,28 @@ struct XMLAttribute {
     std::string_view localName() const { return vellumet::localName(name); }
 };
 
-// The attributes of one element, in document order.
+// The attributes of one element: its namespace declarations, then the others
+// in document order.
 class XMLAttributes {
 public:
-    class iterator {
-    public:
-        using value_type = XMLAttribute;
-        using difference_type = std::ptrdiff_t;
+    using iterator = std::span<const XMLAttribute>::iterator;
 
-        iterator() = default;
-        XMLAttribute operator*() const;
-        iterator& operator++();
-        iterator operator++(int) {
-            iterator before = *this;
-            ++*this;
-            return before;
-        }
-        friend bool operator==(iterator, iterator) = default;
-
-    private:
-        friend class XMLAttributes;
-        explicit iterator(pugi::xml_attribute_struct* a) : attribute_(a) {}
-        pugi::xml_attribute_struct* attribute_ = nullptr;
-    };
-
-    iterator begin() const { return iterator(first_); }
-    iterator end() const { return iterator(); }
-    bool empty() const { return first_ == nullptr; }
+    explicit XMLAttributes(std::span<const XMLAttribute> all = {}) : all_(all) {}
+    iterator begin() const { return all_.begin(); }
+    iterator end() const { return all_.end(); }
+    bool empty() const { return all_.empty(); }
 
 private:
-    friend class XMLElement;
-    explicit XMLAttributes(pugi::xml_attribute_struct* first) : first_(first) {}
-    pugi::xml_attribute_struct* first_;
+    std::span<const XMLAttribute> all_;
 };
 
-// One element as a handler sees it during a start or end event.
+// One element as a handler sees it during a start or end event. An end event
+// carries the name only; its attributes are empty.
 class XMLElement {
 public:
+    XMLElement(std::string_view name, std::span<const XMLAttribute> attributes)
+        : name_(name), localName_(vellumet::localName(name)), attributes_(attributes) {}
+
     // The qualified name as written (w:p).
     std::string_view name() const { return name_; }
     // The name without its prefix (p); see localName().
@@ -89,19 +78,17 @@ public:
     // The value of the first attribute whose local name is `localName`
     // (w:val and val both answer "val").
     std::optional<std::string_view> attributeByLocalName(std::string_view localName) const;
-    XMLAttributes attributes() const;
+    XMLAttributes attributes() const { return XMLAttributes(attributes_); }
 
 private:
-    friend class XMLWalk;
-    explicit XMLElement(pugi::xml_node_struct* node);
-
-    pugi::xml_node_struct* node_;
     std::string_view name_;
     std::string_view localName_;
+    std::span<const XMLAttribute> attributes_;
 };
 
-// Receives the events of one part in document order. Character data may
-// arrive in several pieces (a CDATA section is a piece of its own); an
+// Receives the events of one part in document order. The character data
+// between two tags arrives whole in one call, however the part was cut into
+// pieces and whatever references, CDATA sections and comments it holds; an
 // element's end always follows its start, even for <a/>.
 class XMLHandler {
 public:
@@ -113,13 +100,13 @@ protected:
     ~XMLHandler() = default;
 };
 
-// A part that is not well-formed XML (or too large to hold).
+// A part that is not well-formed XML, or holds more than XMLLimits allow.
 class XMLParseError : public std::exception {
 public:
     XMLParseError(QString description, qsizetype offset);
-    // The parser's description, such as "Start-end tags mismatch".
+    // The parser's description, such as "Entity 'nbsp' not defined".
     const QString& description() const { return description_; }
-    // Where the parser stopped, in bytes of the part read as UTF-8.
+    // About where the parser stopped, in bytes of the part as fed.
     qsizetype offset() const { return offset_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
@@ -129,17 +116,39 @@ private:
     std::string utf8_;
 };
 
-// Runs one part through `handler`. Throws XMLParseError when the part is
-// empty or not well-formed; the events before the error have been delivered
-// by then: the starts and texts of the elements still open at the error, but
-// never their ends, so a reader that acts on ends sees only what was complete.
-// A part whose tree would pass XMLLimits::maxTreeBytes throws before any event.
+// Parses one part fed in pieces of any size, cut anywhere (inside a tag, a
+// reference or a multi-byte character alike): the events are the same for
+// every cutting. The events before an error have been delivered by then and
+// are not undone: the starts and texts of the elements still open at the
+// error, but never their ends, so a reader that acts on ends sees only what
+// was complete. An exception thrown by the handler stops the parse and comes
+// out of the feed or finish that caused it.
+class XMLStreamParser {
+public:
+    explicit XMLStreamParser(XMLHandler& handler);
+    ~XMLStreamParser();
+    XMLStreamParser(const XMLStreamParser&) = delete;
+    XMLStreamParser& operator=(const XMLStreamParser&) = delete;
+
+    // Parses the next piece. Throws XMLParseError once the part is known not
+    // to be well-formed, and again on every later call.
+    void feed(QByteArrayView piece);
+    // Ends the part. Throws XMLParseError when it is empty, cut short or not
+    // well-formed.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Runs one part held whole through `handler`; see XMLStreamParser.
 void parseXML(QByteArrayView bytes, XMLHandler& handler);
 
 // Two plain calls per element: onStart with the local name and the element
 // (for its attributes), and onEnd with the local name and the character data
-// collected since the last element start or end. So a leaf element (v, f, t)
-// receives exactly its content, however the parser split it.
+// since the last element start or end. So a leaf element (v, f, t) receives
+// exactly its content.
 class XMLEvents final : public XMLHandler {
 public:
     using OnStart = std::function<void(std::string_view localName, const XMLElement& element)>;
@@ -147,7 +156,7 @@ public:
 
     XMLEvents(OnStart onStart, OnEnd onEnd);
 
-    // The character data collected since the last element start or end.
+    // The character data since the last element start or end.
     std::string_view text() const { return text_; }
 
     void startElement(const XMLElement& element) override;
@@ -157,9 +166,7 @@ public:
 private:
     OnStart onStart_;
     OnEnd onEnd_;
-    std::string_view text_; // a view into the part, or into joined_
-    std::string joined_;    // reused when text comes in several pieces
-    bool textIsJoined_ = false;
+    std::string text_;
 };
 
 // Runs one part through a fresh XMLEvents. A part that is not well-formed

@@ -424,23 +424,28 @@ TEST(XmlEvents, WhatIsHeldWholeIsBounded) {
     EXPECT_EQ(text.starts, 1u);
     EXPECT_EQ(text.textBytes, 0u);
 
+    // Distinct names, which libxml2 alone would compare pairwise.
     auto attributes = [](int count) {
         QByteArray tag = "<r xmlns:p=\"u\"";
+        tag.reserve(16 * count);
         for (int i = 1; i < count; ++i)
-            tag += " p:a" + QByteArray::number(i) + "=''";
+            tag.append(" p:a").append(QByteArray::number(i)).append("=''");
         return tag + "/>";
     };
+    // Held markup is measured after each piece fed.
+    const QByteArray pastHeld(qsizetype(XMLLimits::maxHeldMarkup) + 1024 * 1024, 'x');
     const std::pair<const char*, QByteArray> cases[] = {
         {"attributes up to the cap", attributes(XMLLimits::maxAttributesPerTag)},
         {"one attribute past the cap", attributes(XMLLimits::maxAttributesPerTag + 1)},
-        {"a million attributes", attributes(1'000'000)},
+        {"a hundred thousand attributes", attributes(100'000)},
         {"quotes, comments and CDATA do not hide attributes",
          "<!-- ' --><a><![CDATA[ \" ]]><?pi ' ?>" + attributes(XMLLimits::maxAttributesPerTag + 1) +
              "</a>"},
         {"an equals sign in text is no attribute",
          "<a>" + QByteArray(100000, '=') + "<b c=\"=>=\"/></a>"},
-        {"a tag longer than the parser looks ahead",
-         "<a b=\"" + QByteArray(11 * 1000 * 1000, 'x') + "\"/>"},
+        {"a tag longer than the parser may hold", "<a b=\"" + pastHeld + "\"/>"},
+        {"a comment longer than that", "<a><!--" + pastHeld + "--></a>"},
+        {"an attribute value shorter than that", "<a b=\"" + QByteArray(11'000'000, 'x') + "\"/>"},
     };
     std::string outcomes;
     for (const auto& [name, part] : cases) {
@@ -453,14 +458,15 @@ TEST(XmlEvents, WhatIsHeldWholeIsBounded) {
         }
         outcomes += std::string(name) + ": " + outcome + "\n";
     }
-    EXPECT_EQ(outcomes,
-              "attributes up to the cap: read\n"
-              "one attribute past the cap: Too many attributes in one tag\n"
-              "a million attributes: Too many attributes in one tag\n"
-              "quotes, comments and CDATA do not hide attributes: Too many attributes "
-              "in one tag\n"
-              "an equals sign in text is no attribute: read\n"
-              "a tag longer than the parser looks ahead: Too much markup to hold in memory\n");
+    EXPECT_EQ(outcomes, "attributes up to the cap: read\n"
+                        "one attribute past the cap: Too many attributes in one tag\n"
+                        "a hundred thousand attributes: Too many attributes in one tag\n"
+                        "quotes, comments and CDATA do not hide attributes: Too many attributes "
+                        "in one tag\n"
+                        "an equals sign in text is no attribute: read\n"
+                        "a tag longer than the parser may hold: Too much markup to hold in memory\n"
+                        "a comment longer than that: Too much markup to hold in memory\n"
+                        "an attribute value shorter than that: read\n");
 }
 
 TEST(XmlEvents, WhatTheHandlerThrowsStopsTheParse) {

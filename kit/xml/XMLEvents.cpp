@@ -21,8 +21,10 @@ constexpr qsizetype kFeedPiece = 256 * 1024;
 // No network and no DTD loaded; the declared encoding is checked here and
 // UTF-16 transcoded before the parser sees it. Entities are replaced: with a
 // DOCTYPE refused only the predefined ones exist, and without the option
-// libxml2 hands "&amp;" in an attribute over as "&#38;".
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOENT;
+// libxml2 hands "&amp;" in an attribute over as "&#38;". libxml2's own caps
+// (10 MB held, 10 MB values) give way to XMLLimits.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOENT | XML_PARSE_HUGE;
 
 // How far into a part its XML declaration may reach before it is passed on
 // unread (real declarations take about 60 bytes).
@@ -453,6 +455,9 @@ void XMLStreamParser::State::parse(QByteArrayView utf8, bool last) {
         xmlParseChunk(context, piece.data(), int(piece.size()), terminate ? 1 : 0);
         if (error || handlerFailure)
             return;
+        const xmlParserInputPtr input = context->input;
+        if (input && quint64(input->end - input->cur) > XMLLimits::maxHeldMarkup)
+            return fail(tooMuchMarkup(offset()));
         if (terminate)
             break;
     }
@@ -558,9 +563,6 @@ void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
         s.error = cutShort(s.offset());
     else if (!s.started && e->code == XML_ERR_DOCUMENT_END)
         s.error = emptyPart();
-    // Its one internal error in a push parse: more than it will look ahead.
-    else if (e->code == XML_ERR_INTERNAL_ERROR)
-        s.error = tooMuchMarkup(s.offset());
     else
         s.error = XMLParseError(description, qsizetype(xmlByteConsumed(s.context)));
     // The run of text before the damage was read whole; hand it over.

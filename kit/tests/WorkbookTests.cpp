@@ -146,6 +146,7 @@ TEST(Workbook, CellFields) {
         EXPECT_EQ(describe(c.cell), c.described);
         const SheetGrid grid("S", {{SheetCell("a"), c.cell, SheetCell("z")}});
         EXPECT_EQ(describe(grid.cell(0, 1)), c.described);
+        EXPECT_EQ(grid.isFilled(0, 1), !c.cell.isEmpty());
         SheetGrid::Builder builder("S");
         builder.setCell(1, c.cell.value(), c.cell.formula(), c.cell.number(), c.cell.style());
         builder.setCell(2, "z");
@@ -232,6 +233,7 @@ TEST(Workbook, CellOutsideTheGridIsEmpty) {
     for (const auto& p : outside) {
         EXPECT_EQ(grid.cell(p.row, p.column), SheetCell::empty()) << p.row << ", " << p.column;
         EXPECT_TRUE(grid.cell(p.row, p.column).isEmpty());
+        EXPECT_FALSE(grid.isFilled(p.row, p.column));
     }
     EXPECT_EQ(grid.cell(1, 0).value(), "c");
     EXPECT_EQ(grid.rowLength(kMax), 0);

@@ -281,6 +281,11 @@ SheetCell SheetGrid::cell(qint64 row, qint64 column) const {
     return SheetCell(d_->pool, d_->rows[size_t(row)][size_t(column)]);
 }
 
+bool SheetGrid::isFilled(qint64 row, qint64 column) const {
+    return column >= 0 && column < rowLength(row) &&
+           !d_->rows[size_t(row)][size_t(column)].isEmpty();
+}
+
 QString SheetGrid::columnName(qint64 index) {
     if (index < 0)
         return QString();

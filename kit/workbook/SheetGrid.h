@@ -105,6 +105,8 @@ public:
     // The cell at zero-based (row, column); the empty cell anywhere outside
     // the ragged rows, negative indices included.
     SheetCell cell(qint64 row, qint64 column) const;
+    // Whether the cell there has a value or a formula, without making it.
+    bool isFilled(qint64 row, qint64 column) const;
 
     // Column letters in bijective base 26: 0 is A, 25 Z, 26 AA, 702 AAA; ""
     // for a negative index.

@@ -1,6 +1,7 @@
 #include "sheet/SheetComparison.h"
 
 #include "sheet/SheetComparer.h"
+#include "text/Text.h"
 
 #include <QHashFunctions>
 #include <algorithm>
@@ -126,6 +127,117 @@ size_t qHash(const SheetChange& c, size_t seed) {
           &c.oldStyle, &c.newStyle, &c.detail})
         h = hashOptional(*text, h);
     return hashOptional(c.column, hashOptional(c.row, h));
+}
+
+QString SheetChange::address() const {
+    if (oldAddress && newAddress && *oldAddress != *newAddress)
+        return *oldAddress + QStringLiteral(" \u2192 ") + *newAddress;
+    return newAddress.value_or(oldAddress.value_or(QString()));
+}
+
+QString SheetChange::summary() const {
+    const auto shown = [](const std::optional<QString>& v) {
+        return v && !v->isEmpty() ? *v : QStringLiteral("(empty)");
+    };
+    switch (kind) {
+    case SheetChangeKind::formulaChanged:
+        return QStringLiteral("=") + oldFormula.value_or(QString()) + QStringLiteral(" \u2192 =") +
+               newFormula.value_or(QString());
+    case SheetChangeKind::valueChanged:
+    case SheetChangeKind::cellAdded:
+    case SheetChangeKind::cellRemoved:
+        return shown(oldValue) + QStringLiteral(" \u2192 ") + shown(newValue) +
+               (formulaAlsoChanged ? QStringLiteral(" (formula changed)") : QString());
+    case SheetChangeKind::formatChanged:
+        return oldStyle.value_or(QStringLiteral("plain")) + QStringLiteral(" \u2192 ") +
+               newStyle.value_or(QStringLiteral("plain"));
+    default:
+        return detail.value_or(QString());
+    }
+}
+
+// --- Counts and filters ------------------------------------------------------
+
+size_t qHash(const SheetCounts& c, size_t seed) {
+    return qHashMulti(seed, c.values, c.formulas, c.added, c.removed, c.formats, c.rowsInserted,
+                      c.rowsDeleted, c.rowsMoved, c.columns, c.sheets, c.total);
+}
+
+namespace {
+
+struct FilterInfo {
+    SheetFilter filter;
+    const char* raw;
+    const char* label;
+};
+
+constexpr FilterInfo kFilters[] = {
+    {SheetFilter::all, "all", "All Changes"},
+    {SheetFilter::values, "values", "Changed Values"},
+    {SheetFilter::formulas, "formulas", "Formula Changes"},
+    {SheetFilter::added, "added", "Added (cells, rows, columns)"},
+    {SheetFilter::removed, "removed", "Removed (cells, rows, columns)"},
+    {SheetFilter::moved, "moved", "Moved Rows"},
+    {SheetFilter::formats, "formats", "Format Changes"},
+};
+
+// Letter case ignored as on the document side, on canonical texts.
+bool containsIgnoringCase(const QString& haystack, const QString& needle) {
+    return text::canonical(haystack).contains(needle, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString rawValue(SheetFilter f) {
+    return QLatin1String(kFilters[int(f)].raw);
+}
+
+std::optional<SheetFilter> parseSheetFilter(const QString& raw) {
+    for (const FilterInfo& i : kFilters)
+        if (raw == QLatin1String(i.raw))
+            return i.filter;
+    return std::nullopt;
+}
+
+QString label(SheetFilter f) {
+    return QLatin1String(kFilters[int(f)].label);
+}
+
+bool matches(SheetFilter f, const SheetChange& c) {
+    using K = SheetChangeKind;
+    switch (f) {
+    case SheetFilter::all:
+        return true;
+    case SheetFilter::values:
+        return c.kind == K::valueChanged;
+    case SheetFilter::formulas:
+        return c.kind == K::formulaChanged || c.formulaAlsoChanged;
+    case SheetFilter::added:
+        return c.kind == K::cellAdded || c.kind == K::rowInserted || c.kind == K::columnInserted ||
+               c.kind == K::sheetAdded;
+    case SheetFilter::removed:
+        return c.kind == K::cellRemoved || c.kind == K::rowDeleted || c.kind == K::columnDeleted ||
+               c.kind == K::sheetRemoved;
+    case SheetFilter::moved:
+        return c.kind == K::rowMoved;
+    case SheetFilter::formats:
+        return c.kind == K::formatChanged;
+    }
+    return false;
+}
+
+const QList<SheetFilter>& allSheetFilters() {
+    static const QList<SheetFilter> all = [] {
+        QList<SheetFilter> filters;
+        for (const FilterInfo& i : kFilters)
+            filters.append(i.filter);
+        return filters;
+    }();
+    return all;
+}
+
+size_t qHash(SheetFilter f, size_t seed) {
+    return ::qHash(int(f), seed);
 }
 
 // --- CellMarks ---------------------------------------------------------------
@@ -267,6 +379,84 @@ std::optional<SheetChange> SheetComparison::change(std::optional<int> id) const 
     if (!id || *id < 0 || *id >= changes_.size())
         return std::nullopt;
     return changes_[*id];
+}
+
+std::optional<SheetDiff> SheetComparison::diffAt(qsizetype index) const {
+    if (index < 0 || index >= sheets_.size())
+        return std::nullopt;
+    return sheets_[index];
+}
+
+SheetCounts SheetComparison::counts() const {
+    SheetCounts n;
+    for (const SheetChange& c : changes_) {
+        switch (c.kind) {
+        case SheetChangeKind::valueChanged:
+            ++n.values;
+            n.formulas += c.formulaAlsoChanged;
+            break;
+        case SheetChangeKind::formulaChanged:
+            ++n.formulas;
+            break;
+        case SheetChangeKind::cellAdded:
+            ++n.added;
+            break;
+        case SheetChangeKind::cellRemoved:
+            ++n.removed;
+            break;
+        case SheetChangeKind::formatChanged:
+            ++n.formats;
+            break;
+        case SheetChangeKind::rowInserted:
+            ++n.rowsInserted;
+            break;
+        case SheetChangeKind::rowDeleted:
+            ++n.rowsDeleted;
+            break;
+        case SheetChangeKind::rowMoved:
+            ++n.rowsMoved;
+            break;
+        case SheetChangeKind::columnInserted:
+        case SheetChangeKind::columnDeleted:
+            ++n.columns;
+            break;
+        case SheetChangeKind::sheetAdded:
+        case SheetChangeKind::sheetRemoved:
+            ++n.sheets;
+            break;
+        }
+    }
+    n.total = int(changes_.size());
+    return n;
+}
+
+QList<SheetChange> SheetComparison::changes(SheetFilter filter, const QString& search,
+                                            std::optional<qsizetype> sheet) const {
+    const QString q = text::canonical(text::trimmedSpacesAndTabs(search));
+    // A diff's changes are one contiguous run of ids.
+    qsizetype begin = 0;
+    qsizetype end = changes_.size();
+    if (sheet) {
+        if (*sheet < 0 || *sheet >= sheets_.size() || sheets_[*sheet].changeIDs.isEmpty())
+            return {};
+        begin = sheets_[*sheet].changeIDs.first();
+        end = qsizetype(sheets_[*sheet].changeIDs.last()) + 1;
+    }
+    const auto found = [&q](const std::optional<QString>& text) {
+        return text && containsIgnoringCase(*text, q);
+    };
+    QList<SheetChange> kept;
+    for (qsizetype i = std::max<qsizetype>(begin, 0); i < std::min(end, changes_.size()); ++i) {
+        const SheetChange& c = changes_[i];
+        if (!matches(filter, c))
+            continue;
+        if (!q.isEmpty() && !containsIgnoringCase(c.address(), q) && !found(c.oldValue) &&
+            !found(c.newValue) && !found(c.oldFormula) && !found(c.newFormula) &&
+            !found(c.detail) && !containsIgnoringCase(c.sheet, q))
+            continue;
+        kept.append(c);
+    }
+    return kept;
 }
 
 std::optional<SheetDiff> SheetComparison::diff(const std::optional<QString>& name) const {

@@ -101,6 +101,12 @@ struct SheetChange {
     bool formulaAlsoChanged = false;
     std::optional<QString> detail{}; // of a row, column or sheet change
 
+    // "B3 → B4" when both addresses exist and differ, else the one there is.
+    QString address() const;
+    // "(empty) → 7", "=SUM(B2:B9) → =SUM(B2:B10)", "plain → bold", the
+    // detail of a row, column or sheet change.
+    QString summary() const;
+
     friend bool operator==(const SheetChange&, const SheetChange&) = default;
 };
 
@@ -179,6 +185,35 @@ private:
 
 QString rawValue(SheetDiff::Status s);
 
+struct SheetCounts {
+    int values = 0; // value changes (also counted under formulas when theirs changed)
+    int formulas = 0;
+    int added = 0; // cells only; the added filter also shows rows, columns, sheets
+    int removed = 0;
+    int formats = 0;
+    int rowsInserted = 0;
+    int rowsDeleted = 0;
+    int rowsMoved = 0;
+    int columns = 0;
+    int sheets = 0;
+    int total = 0;
+
+    friend bool operator==(const SheetCounts&, const SheetCounts&) = default;
+};
+
+size_t qHash(const SheetCounts& c, size_t seed = 0);
+
+// The filters of the spreadsheet change list, in the picker's order.
+enum class SheetFilter { all, values, formulas, added, removed, moved, formats };
+
+QString rawValue(SheetFilter f);
+std::optional<SheetFilter> parseSheetFilter(const QString& raw);
+// "All Changes", "Changed Values", "Added (cells, rows, columns)"...
+QString label(SheetFilter f);
+bool matches(SheetFilter f, const SheetChange& c);
+const QList<SheetFilter>& allSheetFilters();
+size_t qHash(SheetFilter f, size_t seed = 0);
+
 // A finished comparison; built only by the sheet comparer and immutable.
 class SheetComparison {
 public:
@@ -194,8 +229,19 @@ public:
 
     // None for none, a negative id or one past the list.
     std::optional<SheetChange> change(std::optional<int> id) const;
-    // The first diff of that name.
+    // The first diff of that name. Two sheets may share a name, so the
+    // windows identify a diff by its position (diffAt).
     std::optional<SheetDiff> diff(const std::optional<QString>& name) const;
+    // The diff at a position of sheets(); none outside the list.
+    std::optional<SheetDiff> diffAt(qsizetype index) const;
+
+    SheetCounts counts() const;
+    // The changes the list shows: those passing the filter, of the diff at
+    // `sheet` (a position in sheets()) when one is given, and containing the
+    // search text (trimmed of spaces and tabs; letter case ignored) in their
+    // address, values, formulas, detail or sheet name.
+    QList<SheetChange> changes(SheetFilter filter, const QString& search,
+                               std::optional<qsizetype> sheet = std::nullopt) const;
 
 private:
     Workbook original_;

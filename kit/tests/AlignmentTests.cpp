@@ -346,3 +346,20 @@ TEST(Alignment, TextIDsAgreeWithComparisonTexts) {
                 }
     }
 }
+
+// Past the row edit cap the unchanged rows still anchor the alignment: half
+// the rows edited in one cell each is no reason to call the others moved.
+TEST(Alignment, RowsPastTheEditCap) {
+    QList<QStringList> old, revised;
+    for (int i = 0; i < kRowEditCap + 400; ++i) {
+        old.append({QStringLiteral("item %1").arg(i), QString::number(i)});
+        revised.append({QStringLiteral("item %1").arg(i), QString::number(i % 2 ? i : -i - 1)});
+    }
+    const SheetPair pair(grid(old), grid(revised), {});
+    const QList<AlignedColumn> columns = alignColumns(pair, false);
+    const QList<AlignedRow> rows = alignRows(pair, columns, {0, 1}, std::nullopt);
+    ASSERT_EQ(rows.size(), old.size());
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        ASSERT_EQ(rows[r], (AlignedRow{.old = int(r), .new_ = int(r), .moved = false,
+                                       .change = std::nullopt}));
+}

@@ -303,3 +303,143 @@ TEST(SheetModel, BuilderMaps) {
     EXPECT_EQ(builder.rowMap.value(std::numeric_limits<qint64>::max()), std::nullopt);
     EXPECT_EQ(builder.rowMap.size(), 2);
 }
+
+TEST(SheetModel, ChangeAddressesAndSummaries) {
+    using K = SheetChangeKind;
+    struct Case {
+        const char* name;
+        SheetChange change;
+        const char16_t* address;
+        const char16_t* summary;
+    };
+    const Case cases[] = {
+        {"filled in",
+         {.kind = K::cellAdded,
+          .oldAddress = "B3",
+          .newAddress = "B3",
+          .oldValue = "",
+          .newValue = "7"},
+         u"B3",
+         u"(empty) \u2192 7"},
+        {"moved with its row",
+         {.kind = K::valueChanged,
+          .oldAddress = "B3",
+          .newAddress = "B4",
+          .oldValue = "1",
+          .newValue = "2"},
+         u"B3 \u2192 B4",
+         u"1 \u2192 2"},
+        {"value and formula",
+         {.kind = K::valueChanged,
+          .oldAddress = "C9",
+          .newAddress = "C9",
+          .oldValue = "100",
+          .newValue = "120",
+          .formulaAlsoChanged = true},
+         u"C9",
+         u"100 \u2192 120 (formula changed)"},
+        {"cleared without values",
+         {.kind = K::cellRemoved, .oldAddress = "A1"},
+         u"A1",
+         u"(empty) \u2192 (empty)"},
+        {"formula",
+         {.kind = K::formulaChanged,
+          .oldAddress = "B10",
+          .newAddress = "B10",
+          .oldFormula = "SUM(B2:B9)",
+          .newFormula = "SUM(B2:B10)"},
+         u"B10",
+         u"=SUM(B2:B9) \u2192 =SUM(B2:B10)"},
+        {"formula removed", {.kind = K::formulaChanged, .oldFormula = "A1"}, u"", u"=A1 \u2192 ="},
+        {"format", {.kind = K::formatChanged, .newStyle = "bold"}, u"", u"plain \u2192 bold"},
+        {"empty style stays empty",
+         {.kind = K::formatChanged, .oldStyle = "", .newStyle = "bold"},
+         u"",
+         u" \u2192 bold"},
+        {"deleted row",
+         {.kind = K::rowDeleted, .oldAddress = "row 4", .detail = "Row 4: a"},
+         u"row 4",
+         u"Row 4: a"},
+        {"sheet without detail", {.kind = K::sheetAdded}, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.change.address(), QString::fromUtf16(c.address));
+        EXPECT_EQ(c.change.summary(), QString::fromUtf16(c.summary));
+    }
+}
+
+TEST(SheetModel, CountsFiltersAndSearch) {
+    using K = SheetChangeKind;
+    QList<SheetChange> changes;
+    for (K kind : allSheetChangeKinds())
+        changes.append(
+            {.id = int(changes.size()),
+             .sheet = changes.size() < 6 ? "Budget" : "Notes",
+             .kind = kind,
+             .newAddress = kind == K::cellAdded ? std::optional<QString>("B4") : std::nullopt,
+             .newStyle = kind == K::formatChanged ? std::optional<QString>("Bold") : std::nullopt,
+             .formulaAlsoChanged = kind == K::valueChanged});
+    SheetDiff budget{.name = "Budget", .changeIDs = {0, 1, 2, 3, 4, 5}};
+    SheetDiff notes{.name = "Notes", .changeIDs = {6, 7, 8, 9, 10, 11}};
+    const SheetComparison comparison({}, {}, {}, {budget, notes}, changes, QDateTime());
+
+    EXPECT_EQ(comparison.counts(), (SheetCounts{.values = 1,
+                                                .formulas = 2,
+                                                .added = 1,
+                                                .removed = 1,
+                                                .formats = 1,
+                                                .rowsInserted = 1,
+                                                .rowsDeleted = 1,
+                                                .rowsMoved = 1,
+                                                .columns = 2,
+                                                .sheets = 2,
+                                                .total = 12}));
+
+    const auto kinds = [&](SheetFilter f, const QString& search,
+                           std::optional<qsizetype> sheet = std::nullopt) {
+        QStringList kept;
+        for (const SheetChange& c : comparison.changes(f, search, sheet))
+            kept.append(rawValue(c.kind));
+        return kept.join(' ');
+    };
+    struct Case {
+        SheetFilter filter;
+        const char* label;
+        const char* kinds;
+    };
+    const Case filters[] = {
+        {SheetFilter::all, "All Changes",
+         "valueChanged formulaChanged cellAdded cellRemoved formatChanged rowInserted rowDeleted "
+         "rowMoved columnInserted columnDeleted sheetAdded sheetRemoved"},
+        {SheetFilter::values, "Changed Values", "valueChanged"},
+        {SheetFilter::formulas, "Formula Changes", "valueChanged formulaChanged"},
+        {SheetFilter::added, "Added (cells, rows, columns)",
+         "cellAdded rowInserted columnInserted sheetAdded"},
+        {SheetFilter::removed, "Removed (cells, rows, columns)",
+         "cellRemoved rowDeleted columnDeleted sheetRemoved"},
+        {SheetFilter::moved, "Moved Rows", "rowMoved"},
+        {SheetFilter::formats, "Format Changes", "formatChanged"},
+    };
+    ASSERT_EQ(allSheetFilters().size(), std::size(filters));
+    for (size_t i = 0; i < std::size(filters); ++i) {
+        const Case& c = filters[i];
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(allSheetFilters()[qsizetype(i)], c.filter);
+        EXPECT_EQ(label(c.filter), c.label);
+        EXPECT_EQ(parseSheetFilter(rawValue(c.filter)), c.filter);
+        EXPECT_EQ(kinds(c.filter, ""), c.kinds);
+    }
+
+    EXPECT_EQ(kinds(SheetFilter::all, "   "), kinds(SheetFilter::all, ""));
+    EXPECT_EQ(kinds(SheetFilter::all, "b4"), "cellAdded");
+    EXPECT_EQ(kinds(SheetFilter::all, "bold"), "");
+    EXPECT_EQ(kinds(SheetFilter::added, "notes"), "columnInserted sheetAdded");
+    EXPECT_EQ(kinds(SheetFilter::all, "", 0),
+              "valueChanged formulaChanged cellAdded cellRemoved formatChanged rowInserted");
+    EXPECT_EQ(kinds(SheetFilter::removed, "", 1), "rowDeleted columnDeleted sheetRemoved");
+    EXPECT_EQ(kinds(SheetFilter::all, "", 2), "");
+    EXPECT_EQ(kinds(SheetFilter::all, "", -1), "");
+    EXPECT_EQ(comparison.diffAt(1)->name, "Notes");
+    EXPECT_EQ(comparison.diffAt(2), std::nullopt);
+}

@@ -147,6 +147,11 @@ TEST(Workbook, CellFields) {
         const SheetGrid grid("S", {{SheetCell("a"), c.cell, SheetCell("z")}});
         EXPECT_EQ(describe(grid.cell(0, 1)), c.described);
         EXPECT_EQ(grid.isFilled(0, 1), !c.cell.isEmpty());
+        const SheetGrid::ValueSource source = grid.valueSource(0, 1);
+        EXPECT_EQ(source.isNumberText ? numberText(*source.number) : grid.distinctText(source.text),
+                  c.cell.value());
+        EXPECT_EQ(describe(SheetCell("", std::nullopt, source.number)),
+                  describe(SheetCell("", std::nullopt, c.cell.number())));
         SheetGrid::Builder builder("S");
         builder.setCell(1, c.cell.value(), c.cell.formula(), c.cell.number(), c.cell.style());
         builder.setCell(2, "z");

@@ -286,6 +286,35 @@ bool SheetGrid::isFilled(qint64 row, qint64 column) const {
            !d_->rows[size_t(row)][size_t(column)].isEmpty();
 }
 
+SheetGrid::ValueSource SheetGrid::valueSource(qint64 row, qint64 column) const {
+    if (column < 0 || column >= rowLength(row))
+        return {};
+    const CellRecord r = d_->rows[size_t(row)][size_t(column)];
+    const CellPool& pool = *d_->pool;
+    switch (r.kind()) {
+    case Kind::numberText:
+        return {.isNumberText = true, .text = 0, .number = std::bit_cast<double>(r.payload)};
+    case Kind::textAndNumber:
+        return {
+            .isNumberText = false, .text = r.textIndex(), .number = pool.numbers[r.payload >> 32]};
+    case Kind::text:
+        break;
+    }
+    const double recognised = pool.recognised[r.textIndex()];
+    return {.isNumberText = false,
+            .text = r.textIndex(),
+            .number = std::isnan(recognised) ? std::nullopt : std::optional<double>(recognised)};
+}
+
+qsizetype SheetGrid::distinctTextCount() const {
+    return d_->pool ? d_->pool->texts.size() : 1;
+}
+
+const QString& SheetGrid::distinctText(quint32 index) const {
+    static const QString none;
+    return d_->pool && index < quint32(d_->pool->texts.size()) ? d_->pool->texts[index] : none;
+}
+
 QString SheetGrid::columnName(qint64 index) {
     if (index < 0)
         return QString();

@@ -108,6 +108,20 @@ public:
     // Whether the cell there has a value or a formula, without making it.
     bool isFilled(qint64 row, qint64 column) const;
 
+    // What a cell's value is made of, for callers that prepare every cell of
+    // a grid once (comparisons): one of the grid's distinct texts, or the
+    // number text of its own number. Cells with equal text indexes of one
+    // grid show the same text.
+    struct ValueSource {
+        bool isNumberText = false;    // the value is numberText(*number)
+        quint32 text = 0;             // else its index among distinctTexts(); 0 is ""
+        std::optional<double> number; // as SheetCell::number()
+    };
+    ValueSource valueSource(qint64 row, qint64 column) const;
+    // The distinct texts held by the grid (values, formulas and styles).
+    qsizetype distinctTextCount() const;
+    const QString& distinctText(quint32 index) const;
+
     // Column letters in bijective base 26: 0 is A, 25 Z, 26 AA, 702 AAA; ""
     // for a negative index.
     static QString columnName(qint64 index);

@@ -24,8 +24,8 @@ void run(const char* name, const bench::PairShape& shape, bool keyed, bool detec
     timer.start();
     const SheetPair pair(old, revised, SheetCompareOptions{.detectMoves = detectMoves});
     const qint64 prepareMs = timer.restart();
-    const bool header =
-        detectHeaderRow(pair, SheetSide::original) && detectHeaderRow(pair, SheetSide::revised);
+    const bool header = detectHeaderRow(pair.grid(SheetSide::original), pair.options()) &&
+                        detectHeaderRow(pair.grid(SheetSide::revised), pair.options());
     const QList<AlignedColumn> columns = alignColumns(pair, header);
     const qint64 columnsMs = timer.restart();
     QList<int> matched;

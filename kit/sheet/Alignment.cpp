@@ -235,11 +235,10 @@ bool SheetPair::valuesEqual(qint64 oldRow, qint64 oldColumn, qint64 newRow,
 
 // --- Header rows and columns ---------------------------------------------------
 
-bool detectHeaderRow(const SheetPair& pair, SheetSide side) {
-    const SheetGrid& grid = pair.grid(side);
+bool detectHeaderRow(const SheetGrid& grid, const SheetCompareOptions& options) {
     if (grid.rowCount() < 2)
         return false;
-    QSet<quint32> texts;
+    QSet<QString> texts;
     qsizetype headerCells = 0;
     for (qsizetype j = 0; j < grid.rowLength(0); ++j) {
         if (!grid.isFilled(0, j))
@@ -248,7 +247,7 @@ bool detectHeaderRow(const SheetPair& pair, SheetSide side) {
         if (cell.number() || cell.formula())
             return false;
         ++headerCells;
-        texts.insert(pair.textID(side, 0, j));
+        texts.insert(comparisonText(cell.value(), options));
     }
     return headerCells > 0 && headerCells * 10 >= grid.columnCount() * 6 &&
            texts.size() == headerCells;

@@ -62,6 +62,10 @@ public:
     bool hasNumber(SheetSide side, qint64 row, qint64 column) const;
     // Value equality of an original and a revised cell.
     bool valuesEqual(qint64 oldRow, qint64 oldColumn, qint64 newRow, qint64 newColumn) const;
+    const ComparisonTexts& texts() const { return texts_; }
+    PreparedCell prepared(SheetSide s, qint64 row, qint64 column) const {
+        return side(s).cells.cell(row, column);
+    }
 
 private:
     struct Side {
@@ -80,10 +84,10 @@ private:
     QHash<quint32, quint32> numberTextIDs_;
 };
 
-// Whether the first row of one grid is a header row: at least two rows, at
+// Whether the first row of a grid is a header row: at least two rows, at
 // least 60 % of the widest row filled in the first, no number or formula in
-// it, and no two of its comparison texts equal.
-bool detectHeaderRow(const SheetPair& pair, SheetSide side);
+// it, and no two of its comparison texts equal. Reads the first row only.
+bool detectHeaderRow(const SheetGrid& grid, const SheetCompareOptions& options);
 
 // A column's signature: its header's comparison text when there is a header
 // row and the text is not empty, else the comparison texts of its first

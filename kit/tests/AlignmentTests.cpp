@@ -41,8 +41,8 @@ QList<int> matchedColumns(const QList<AlignedColumn>& columns) {
 QString alignedRows(const SheetGrid& old, const SheetGrid& revised,
                     const SheetCompareOptions& options, std::optional<int> keyColumn = {}) {
     const SheetPair pair(old, revised, options);
-    const bool header =
-        detectHeaderRow(pair, SheetSide::original) && detectHeaderRow(pair, SheetSide::revised);
+    const bool header = detectHeaderRow(pair.grid(SheetSide::original), pair.options()) &&
+                        detectHeaderRow(pair.grid(SheetSide::revised), pair.options());
     const QList<AlignedColumn> columns = alignColumns(pair, header);
     return layout(alignRows(pair, columns, matchedColumns(columns), keyColumn));
 }
@@ -83,8 +83,7 @@ TEST(Alignment, HeaderRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SheetPair pair(c.grid, SheetGrid(), c.options);
-        EXPECT_EQ(detectHeaderRow(pair, SheetSide::original), c.header);
+        EXPECT_EQ(detectHeaderRow(c.grid, c.options), c.header);
     }
 }
 
@@ -128,8 +127,8 @@ TEST(Alignment, Columns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SheetPair pair(c.old, c.revised, {});
-        const bool header =
-            detectHeaderRow(pair, SheetSide::original) && detectHeaderRow(pair, SheetSide::revised);
+        const bool header = detectHeaderRow(pair.grid(SheetSide::original), pair.options()) &&
+                            detectHeaderRow(pair.grid(SheetSide::revised), pair.options());
         EXPECT_EQ(layout(alignColumns(pair, header)), c.columns);
     }
 }
@@ -360,6 +359,7 @@ TEST(Alignment, RowsPastTheEditCap) {
     const QList<AlignedRow> rows = alignRows(pair, columns, {0, 1}, std::nullopt);
     ASSERT_EQ(rows.size(), old.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
-        ASSERT_EQ(rows[r], (AlignedRow{.old = int(r), .new_ = int(r), .moved = false,
-                                       .change = std::nullopt}));
+        ASSERT_EQ(
+            rows[r],
+            (AlignedRow{.old = int(r), .new_ = int(r), .moved = false, .change = std::nullopt}));
 }

@@ -147,6 +147,7 @@ TEST(Workbook, CellFields) {
         const SheetGrid grid("S", {{SheetCell("a"), c.cell, SheetCell("z")}});
         EXPECT_EQ(describe(grid.cell(0, 1)), c.described);
         EXPECT_EQ(grid.isFilled(0, 1), !c.cell.isEmpty());
+        EXPECT_EQ(grid.isPlain(0, 1), !c.cell.formula() && !c.cell.style());
         const SheetGrid::ValueSource source = grid.valueSource(0, 1);
         EXPECT_EQ(source.isNumberText ? numberText(*source.number) : grid.distinctText(source.text),
                   c.cell.value());

@@ -286,6 +286,13 @@ bool SheetGrid::isFilled(qint64 row, qint64 column) const {
            !d_->rows[size_t(row)][size_t(column)].isEmpty();
 }
 
+bool SheetGrid::isPlain(qint64 row, qint64 column) const {
+    if (column < 0 || column >= rowLength(row))
+        return true;
+    const CellRecord& r = d_->rows[size_t(row)][size_t(column)];
+    return r.formula() == 0 && r.style == 0;
+}
+
 SheetGrid::ValueSource SheetGrid::valueSource(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return {};

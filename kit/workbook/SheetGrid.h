@@ -107,6 +107,9 @@ public:
     SheetCell cell(qint64 row, qint64 column) const;
     // Whether the cell there has a value or a formula, without making it.
     bool isFilled(qint64 row, qint64 column) const;
+    // Whether the cell there has neither formula nor style (true outside the
+    // rows, where the empty cell is).
+    bool isPlain(qint64 row, qint64 column) const;
 
     // What a cell's value is made of, for callers that prepare every cell of
     // a grid once (comparisons): one of the grid's distinct texts, or the

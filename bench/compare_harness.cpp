@@ -4,6 +4,7 @@
 // compared by scripts.
 //
 //   compare_harness --paragraphs 20000 --edits 0.02 --moves 0.001 --seed 1
+//   compare_harness --paragraphs 20000 --unrelated      (no paragraph in common)
 //   compare_harness original.docx revised.docx [--ocr]
 
 #include "compare/Comparer.h"
@@ -131,7 +132,12 @@ int main(int argc, char** argv) {
             before.append(paragraph(rng));
         QStringList after;
         QStringList movedAway;
+        const bool unrelated = args.contains(QStringLiteral("--unrelated"));
         for (const QString& p : before) {
+            if (unrelated) {
+                after.append(paragraph(rng));
+                continue;
+            }
             const double r = chance(rng);
             if (r < moveRate) {
                 movedAway.append(p);
@@ -149,7 +155,8 @@ int main(int argc, char** argv) {
         for (const QString& p : movedAway)
             after.insert(std::uniform_int_distribution<qsizetype>(0, after.size())(rng), p);
 
-        std::printf("paragraphs=%d\nedit_rate=%g\nmove_rate=%g\n", n, editRate, moveRate);
+        std::printf("paragraphs=%d\nedit_rate=%g\nmove_rate=%g\nunrelated=%d\n", n, editRate,
+                    moveRate, unrelated ? 1 : 0);
         timer.start();
         old = documentOf(before, "original");
         revised = documentOf(after, "revised");

@@ -42,4 +42,9 @@ inline constexpr double lonePairSimilarity = 0.2;
 // short blocks have too few keys for the similarity to mean much.
 inline constexpr qsizetype lonePairShortKeys = 7;
 
+// A run of this many identical punctuation marks or more (dot leaders,
+// rules of dashes) counts as one key in similarity: tables of contents
+// otherwise pair and move by their dots alone.
+inline constexpr qsizetype punctuationRunAsOneKey = 3;
+
 } // namespace vellumet::Comparer::limits

@@ -1,6 +1,7 @@
 #include "compare/Comparer.h"
 
 #include "compare/CompareLimits.h"
+#include "compare/Keys.h"
 #include "compare/Myers.h"
 #include "compare/Pairing.h"
 #include "compare/Similarity.h"
@@ -8,61 +9,162 @@
 #include "compare/WordDiff.h"
 
 #include <QHash>
+#include <QHashFunctions>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vellumet::Comparer {
 
 namespace {
 
-// The tokens and keys of one side, computed once and shared by the
-// alignment, the move search, the pairing and the word differences.
+// Whether two blocks' key lists are equal, their empty keys left out.
+bool sameKeys(std::span<const int> a, std::span<const int> b) {
+    auto i = a.begin();
+    auto j = b.begin();
+    for (;;) {
+        while (i != a.end() && *i == kNoKey)
+            ++i;
+        while (j != b.end() && *j == kNoKey)
+            ++j;
+        if (i == a.end() || j == b.end())
+            return i == a.end() && j == b.end();
+        if (*i++ != *j++)
+            return false;
+    }
+}
+
+// Gives one id to each distinct key list (empty keys left out), so that two
+// blocks share a block key exactly when their key lists are equal. Holds no
+// copy of a list: each id remembers the block that first had it.
+class BlockKeyTable {
+public:
+    BlockKeyTable() : slots_(1024), seed_(QHashSeed::globalSeed()) {}
+
+    // `arena` holds the keys of every block of one side; the list is
+    // [first, first + length) of it. The arena may grow between calls.
+    int id(const std::vector<int>& arena, size_t first, size_t length) {
+        const std::span<const int> keys(arena.data() + first, length);
+        const size_t hash = hashOf(keys);
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            const Holder& h = holders_[slots_[i] - 1];
+            if (h.hash == hash && sameKeys(keys, {h.arena->data() + h.first, h.length}))
+                return int(slots_[i]) - 1;
+        }
+        holders_.push_back({&arena, first, length, hash});
+        slots_[i] = std::uint32_t(holders_.size());
+        if (holders_.size() * 2 > slots_.size())
+            grow();
+        return int(holders_.size()) - 1;
+    }
+
+private:
+    struct Holder {
+        const std::vector<int>* arena;
+        size_t first;
+        size_t length;
+        size_t hash;
+    };
+
+    size_t hashOf(std::span<const int> keys) const {
+        size_t h = seed_;
+        for (int k : keys)
+            if (k != kNoKey)
+                h = qHashMulti(h, k);
+        return h;
+    }
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t id = 0; id < holders_.size(); ++id) {
+            size_t i = holders_[id].hash & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = std::uint32_t(id + 1);
+        }
+    }
+
+    std::vector<std::uint32_t> slots_; // id + 1, 0 for empty; at most half full
+    std::vector<Holder> holders_;      // by id
+    size_t seed_;
+};
+
+// The keys of one side, computed once and shared by the alignment, the move
+// search, the pairing and the word differences. Tokens themselves are not
+// kept: the few blocks that are compared word by word are cut again.
 struct Side {
     QList<Block> blocks;
-    std::vector<QList<Token>> tokens;
-    std::vector<std::vector<int>> tokenKeys; // per token: its exact key id, or kNoKey
-    std::vector<KeyBag> bags;                // interned keys, for similarity
-    // Equal exactly when the two blocks' key lists are equal.
-    std::vector<qint64> blockKeys;
+    std::vector<int> keys;      // every token's key id (or kNoKey), block after block
+    std::vector<size_t> starts; // block -> its first entry in keys; one more at the end
+    std::vector<int> keyCounts; // block -> its keys that are not empty
+    std::vector<int> blockKeys; // equal exactly when two blocks' key lists are
+    std::vector<KeyBag> bags;   // similarity keys, made for the blocks of gaps only
 
-    void prepare(const ExtractedDocument& doc, const CompareOptions& options, KeyInterner& interner,
-                 QHash<QList<int>, qint64>& keyLists) {
+    void prepare(const ExtractedDocument& doc, const CompareOptions& options, KeyTable& table,
+                 BlockKeyTable& blockTable) {
         for (const Block& b : doc.blocks)
             if (!options.ignoreHeadersFooters || !b.kind.isHeaderFooter())
                 blocks.append(b);
         const size_t n = size_t(blocks.size());
-        tokens.reserve(n);
-        tokenKeys.reserve(n);
-        bags.reserve(n);
+        starts.reserve(n + 1);
+        keyCounts.reserve(n);
         blockKeys.reserve(n);
-        QStringList keys;
-        QList<int> exactIds;
+        bags.resize(n);
+        std::vector<TokenSpan> spans;
         for (const Block& b : blocks) {
-            tokens.push_back(Tokenizer::tokens(b.text));
-            keys.clear();
-            std::vector<int>& ids = tokenKeys.emplace_back();
-            ids.reserve(size_t(tokens.back().size()));
-            for (const Token& t : tokens.back()) {
-                QString key = comparisonKey(t, options);
-                ids.push_back(key.isEmpty() ? kNoKey : 0);
-                if (!key.isEmpty())
-                    keys.append(std::move(key));
+            const size_t first = keys.size();
+            starts.push_back(first);
+            Tokenizer::spans(b.text, spans);
+            qsizetype leadStart = 0;
+            int count = 0;
+            for (const TokenSpan& t : spans) {
+                const int id = table.id(b.text, leadStart, t);
+                keys.push_back(id);
+                count += id != kNoKey ? 1 : 0;
+                leadStart = t.end;
             }
-            exactIds.clear();
-            bags.push_back(interner.bag(keys, &exactIds));
-            auto exact = exactIds.cbegin();
-            for (int& id : ids)
-                if (id != kNoKey)
-                    id = *exact++;
-            const auto known = keyLists.constFind(exactIds);
-            blockKeys.push_back(known != keyLists.constEnd()
-                                    ? *known
-                                    : *keyLists.insert(exactIds, keyLists.size()));
+            keyCounts.push_back(count);
+            blockKeys.push_back(blockTable.id(keys, first, keys.size() - first));
         }
+        starts.push_back(keys.size());
     }
 
-    qsizetype keyCount(int i) const { return bags[size_t(i)].size(); }
+    std::span<const int> tokenKeys(int b) const {
+        return {keys.data() + starts[size_t(b)], starts[size_t(b) + 1] - starts[size_t(b)]};
+    }
+    qsizetype keyCount(int b) const { return keyCounts[size_t(b)]; }
+    // Keys as the similarity counts them (a dot leader as one).
+    qsizetype similarityKeyCount(int b) const { return bags[size_t(b)].size(); }
+
+    void makeBag(int b, const KeyTable& table) {
+        KeyBag& bag = bags[size_t(b)];
+        bag.ids.clear();
+        const std::span<const int> ids = tokenKeys(b);
+        for (size_t k = 0; k < ids.size();) {
+            if (ids[k] == kNoKey) {
+                ++k;
+                continue;
+            }
+            // A run of one punctuation mark (". . . . .", "-----") is one key:
+            // dot leaders would otherwise make unrelated contents lines alike.
+            size_t end = k + 1;
+            if (table.isPunctuation(ids[k]))
+                while (end < ids.size() && ids[end] == ids[k])
+                    ++end;
+            const size_t run = end - k;
+            const size_t kept = run >= size_t(limits::punctuationRunAsOneKey) ? 1 : run;
+            for (size_t r = 0; r < kept; ++r)
+                bag.ids.push_back(table.folded(ids[k]));
+            k = end;
+        }
+        std::sort(bag.ids.begin(), bag.ids.end());
+    }
 };
 
 struct Item {
@@ -72,6 +174,143 @@ struct Item {
     QList<int> olds; // gap: the unmatched blocks
     QList<int> news;
 };
+
+// At least this many edits turn one list of ids into the other: each id
+// beyond the ones both lists can share is deleted or inserted. Lets a search
+// that cannot stay within the cap be skipped (ids are small and not negative).
+int fewestEdits(std::span<const int> a, std::span<const int> b) {
+    int largest = -1;
+    for (int k : a)
+        largest = std::max(largest, k);
+    for (int k : b)
+        largest = std::max(largest, k);
+    std::vector<int> count(size_t(largest + 1), 0);
+    for (int k : a)
+        ++count[size_t(k)];
+    qsizetype shared = 0;
+    for (int k : b)
+        if (count[size_t(k)] > 0) {
+            --count[size_t(k)];
+            ++shared;
+        }
+    return int(qsizetype(a.size() + b.size()) - 2 * shared);
+}
+
+// The lengths of the common start and then the common end of two lists.
+std::pair<size_t, size_t> commonEnds(std::span<const int> a, std::span<const int> b) {
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t prefix = 0;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
+}
+
+// The capped script of two lists of block keys. One that cannot stay within
+// the cap comes out without a search, as the search would give it: the common
+// start and end equal, the middle all deletions then insertions.
+QList<Myers::Op> cappedScript(std::span<const int> a, std::span<const int> b,
+                              Myers::Stats* stats = nullptr) {
+    if (fewestEdits(a, b) <= limits::blockAlignmentCap)
+        return diffIds(a, b, limits::blockAlignmentCap, stats);
+    const auto [prefix, suffix] = commonEnds(a, b);
+    QList<Myers::Op> script;
+    script.reserve(qsizetype(a.size() + b.size()));
+    for (size_t k = 0; k < prefix; ++k)
+        script.append(Myers::Op::equal(int(k), int(k)));
+    for (size_t i = prefix; i < a.size() - suffix; ++i)
+        script.append(Myers::Op::delete_(int(i)));
+    for (size_t j = prefix; j < b.size() - suffix; ++j)
+        script.append(Myers::Op::insert(int(j)));
+    for (size_t k = 0; k < suffix; ++k)
+        script.append(Myers::Op::equal(int(a.size() - suffix + k), int(b.size() - suffix + k)));
+    if (stats)
+        *stats = {.gaveUp = true};
+    return script;
+}
+
+// The script of a section that lies past the cap: its blocks whose key
+// occurs exactly once in the section on each side anchor it (the longest run
+// of such pairs in order on both sides, as patience diffing takes them), and
+// the capped script runs between anchors. Only a stretch between two anchors
+// that is itself past the cap comes out as all deletions then insertions.
+QList<Myers::Op> anchoredScript(std::span<const int> a, std::span<const int> b, int offsetA,
+                                int offsetB) {
+    QHash<int, std::pair<int, int>> seen; // key -> occurrences on each side
+    for (int k : a)
+        ++seen[k].first;
+    for (int k : b)
+        ++seen[k].second;
+    QHash<int, int> uniqueInB; // key -> its position in b
+    for (int j = 0; j < int(b.size()); ++j) {
+        const auto& count = seen[b[size_t(j)]];
+        if (count.first == 1 && count.second == 1)
+            uniqueInB.insert(b[size_t(j)], j);
+    }
+    std::vector<std::pair<int, int>> candidates; // (i, j), i ascending
+    for (int i = 0; i < int(a.size()); ++i) {
+        const auto j = uniqueInB.constFind(a[size_t(i)]);
+        if (j != uniqueInB.constEnd())
+            candidates.push_back({i, *j});
+    }
+    // Longest increasing run of j: tails[l] ends the best run of length l + 1.
+    std::vector<int> tails;
+    std::vector<int> previous(candidates.size(), -1);
+    for (int c = 0; c < int(candidates.size()); ++c) {
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), candidates[size_t(c)].second,
+                             [&](int t, int j) { return candidates[size_t(t)].second < j; });
+        if (at != tails.begin())
+            previous[size_t(c)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(c);
+        else
+            *at = c;
+    }
+    std::vector<std::pair<int, int>> anchors;
+    for (int c = tails.empty() ? -1 : tails.back(); c >= 0; c = previous[size_t(c)])
+        anchors.push_back(candidates[size_t(c)]);
+    std::reverse(anchors.begin(), anchors.end());
+    anchors.push_back({int(a.size()), int(b.size())}); // the end closes the last stretch
+
+    QList<Myers::Op> script;
+    int i = 0;
+    int j = 0;
+    for (const auto& [ai, aj] : anchors) {
+        for (const Myers::Op& op : cappedScript(a.subspan(size_t(i), size_t(ai - i)),
+                                                b.subspan(size_t(j), size_t(aj - j))))
+            script.append(
+                {op.kind, op.i < 0 ? -1 : op.i + i + offsetA, op.j < 0 ? -1 : op.j + j + offsetB});
+        if (ai < int(a.size()))
+            script.append(Myers::Op::equal(ai + offsetA, aj + offsetB));
+        i = ai + 1;
+        j = aj + 1;
+    }
+    return script;
+}
+
+// The block alignment: the shortest edit script within the cap; past the cap
+// the common start and end stay equal and the middle is anchored.
+QList<Myers::Op> alignmentScript(const Side& old, const Side& revised) {
+    const std::span<const int> a(old.blockKeys), b(revised.blockKeys);
+    Myers::Stats stats;
+    QList<Myers::Op> script = cappedScript(a, b, &stats);
+    if (!stats.gaveUp)
+        return script;
+    const auto [prefix, suffix] = commonEnds(a, b);
+    QList<Myers::Op> anchored;
+    anchored.reserve(script.size());
+    for (size_t k = 0; k < prefix; ++k)
+        anchored.append(Myers::Op::equal(int(k), int(k)));
+    anchored.append(anchoredScript(a.subspan(prefix, a.size() - prefix - suffix),
+                                   b.subspan(prefix, b.size() - prefix - suffix), int(prefix),
+                                   int(prefix)));
+    for (size_t k = 0; k < suffix; ++k)
+        anchored.append(Myers::Op::equal(int(a.size() - suffix + k), int(b.size() - suffix + k)));
+    return anchored;
+}
 
 std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
     std::vector<Item> items;
@@ -84,8 +323,7 @@ std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
         pending = Item();
         pending.isGap = true;
     };
-    for (const Myers::Op& op :
-         diffInts(old.blockKeys, revised.blockKeys, limits::blockAlignmentCap)) {
+    for (const Myers::Op& op : alignmentScript(old, revised)) {
         switch (op.kind) {
         case Myers::Op::Case::delete_:
             pending.olds.append(op.i);
@@ -158,7 +396,7 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     std::vector<const KeyBag*> eligible;
     QList<int> eligibleNews;
     for (int n : gapNews) {
-        if (revised.keyCount(n) < limits::fuzzyMoveMinKeys)
+        if (revised.similarityKeyCount(n) < limits::fuzzyMoveMinKeys)
             continue;
         eligible.push_back(&revised.bags[size_t(n)]);
         eligibleNews.append(n);
@@ -167,7 +405,7 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
         return moves;
     SimilarityIndex index(eligible, distinctKeys, limits::fuzzyMoveSimilarity);
     for (int o : gapOlds) {
-        if (moves.target.contains(o) || old.keyCount(o) < limits::fuzzyMoveMinKeys)
+        if (moves.target.contains(o) || old.similarityKeyCount(o) < limits::fuzzyMoveMinKeys)
             continue;
         const KeyBag& ok = old.bags[size_t(o)];
         int best = -1;
@@ -265,9 +503,13 @@ private:
         return changes_.last().id;
     }
 
-    WordDiff diffWords(int o, int n) const {
-        return wordDiff(old_.tokens[size_t(o)], old_.tokenKeys[size_t(o)],
-                        revised_.tokens[size_t(n)], revised_.tokenKeys[size_t(n)]);
+    WordDiff diffWords(int o, int n) {
+        const QString& oldText = old_.blocks[o].text;
+        const QString& newText = revised_.blocks[n].text;
+        Tokenizer::spans(oldText, oldSpans_);
+        Tokenizer::spans(newText, newSpans_);
+        return wordDiff(KeyedTokens{oldText, oldSpans_, old_.tokenKeys(o)},
+                        KeyedTokens{newText, newSpans_, revised_.tokenKeys(n)});
     }
 
     void originalOnly(int o) {
@@ -319,29 +561,41 @@ private:
     const Moves& moves_;
     std::vector<int> rowOfOld_;
     std::vector<std::pair<int, int>> moveLinks_; // (change, original block)
+    std::vector<TokenSpan> oldSpans_;            // the tokens of the pair being compared
+    std::vector<TokenSpan> newSpans_;
     QList<Row> rows_;
     QList<Change> changes_;
 };
+
+// The similarity keys of every block that takes part in pairing or moves.
+void makeGapBags(const std::vector<Item>& items, Side& old, Side& revised, const KeyTable& table) {
+    for (const Item& item : items) {
+        for (int o : item.olds)
+            old.makeBag(o, table);
+        for (int n : item.news)
+            revised.makeBag(n, table);
+    }
+}
 
 } // namespace
 
 Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revised,
                    const CompareOptions& options) {
-    KeyInterner interner;
-    QHash<QList<int>, qint64> keyLists;
+    KeyTable table(options);
+    BlockKeyTable blockTable;
     Side o;
     Side n;
-    o.prepare(old, options, interner, keyLists);
-    n.prepare(revised, options, interner, keyLists);
+    o.prepare(old, options, table, blockTable);
+    n.prepare(revised, options, table, blockTable);
 
     const std::vector<Item> items = alignBlocks(o, n);
-    const Moves moves =
-        options.detectMoves ? findMoves(items, o, n, interner.distinctCount()) : Moves();
+    makeGapBags(items, o, n, table);
+    const Moves moves = options.detectMoves ? findMoves(items, o, n, table.foldedCount()) : Moves();
 
     Emitter emitter(o, n, options, moves);
     for (const Item& item : items) {
         if (item.isGap)
-            emitter.gap(item, interner.distinctCount());
+            emitter.gap(item, table.foldedCount());
         else
             emitter.equal(item.i, item.j);
     }

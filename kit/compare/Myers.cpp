@@ -121,6 +121,8 @@ void appendScript(std::span<const int> a, std::span<const int> b, int cap, int o
             }
         }
     }
+    if (stats)
+        stats->gaveUp = true;
     appendFallback();
 }
 
@@ -252,8 +254,9 @@ QList<Op> diffInts(std::span<const qint64> oldItems, std::span<const qint64> new
     return trimmedDiff(a, b, cap, stats);
 }
 
-QList<Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap) {
-    return trimmedDiff(oldIds, newIds, cap, nullptr);
+QList<Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap,
+                  Myers::Stats* stats) {
+    return trimmedDiff(oldIds, newIds, cap, stats);
 }
 
 } // namespace Comparer

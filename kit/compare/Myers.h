@@ -46,6 +46,7 @@ void PrintTo(const Op& op, std::ostream* os);
 struct Stats {
     int passes = 0;             // passes searched; 0 when the script needed no search
     std::size_t traceBytes = 0; // bytes the backtracking trace held at its largest
+    bool gaveUp = false;        // the script needed more than the cap: the fallback came out
 };
 
 // The edit script of a into b: every position of a occurs once (in an equal or
@@ -72,7 +73,8 @@ QList<Myers::Op> diffInts(std::span<const qint64> oldItems, std::span<const qint
 
 // The same for ids that are already interned (equal exactly when the items
 // are), which skips the interning.
-QList<Myers::Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap);
+QList<Myers::Op> diffIds(std::span<const int> oldIds, std::span<const int> newIds, int cap,
+                         Myers::Stats* stats = nullptr);
 
 } // namespace Comparer
 

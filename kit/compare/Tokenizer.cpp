@@ -296,10 +296,10 @@ const icu::RegexPattern& expression() {
     return *compiled;
 }
 
-QList<Token> tokens(QStringView text) {
-    QList<Token> out;
+void spans(QStringView text, std::vector<TokenSpan>& out) {
+    out.clear();
     if (text.isEmpty())
-        return out;
+        return;
     Matchers& m = matchers();
     const MatcherInput full(*m.full, text);
     qsizetype previousEnd = 0;
@@ -336,9 +336,21 @@ QList<Token> tokens(QStringView text) {
             text::nextScalar(text, end);
             kind = Token::Kind::punctuation();
         }
-        out.append(Token{text.sliced(start, end - start).toString(),
-                         leadText(text.sliced(previousEnd, start - previousEnd)), kind});
+        out.push_back({start, end, kind});
         previousEnd = end;
+    }
+}
+
+QList<Token> tokens(QStringView text) {
+    std::vector<TokenSpan> found;
+    spans(text, found);
+    QList<Token> out;
+    out.reserve(qsizetype(found.size()));
+    qsizetype previousEnd = 0;
+    for (const TokenSpan& t : found) {
+        out.append(Token{text.sliced(t.start, t.end - t.start).toString(),
+                         leadText(text.sliced(previousEnd, t.start - previousEnd)), t.kind});
+        previousEnd = t.end;
     }
     return out;
 }

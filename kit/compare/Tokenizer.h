@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <unicode/uversion.h>
+#include <vector>
 
 U_NAMESPACE_BEGIN
 class RegexPattern;
@@ -79,6 +80,15 @@ struct Token {
 size_t qHash(const Token::Kind& k, size_t seed = 0);
 size_t qHash(const Token& t, size_t seed = 0);
 
+// A token as a place in its text: what a comparison of long documents keeps
+// while it works, so that no token owns a string. Its lead runs from the end
+// of the previous token (or the start of the text) to `start`.
+struct TokenSpan {
+    qsizetype start = 0; // the token's text is [start, end)
+    qsizetype end = 0;
+    Token::Kind kind;
+};
+
 namespace Tokenizer {
 
 // The one expression that cuts texts into tokens, compiled on first use and
@@ -89,6 +99,10 @@ const icu::RegexPattern& expression();
 // gives back the text without its trailing white space, which belongs to no
 // token. An empty or all-white-space text gives no tokens.
 QList<Token> tokens(QStringView text);
+
+// The same tokens as places in the text, in `out` (cleared first, so a caller
+// can reuse one list for many texts).
+void spans(QStringView text, std::vector<TokenSpan>& out);
 
 } // namespace Tokenizer
 

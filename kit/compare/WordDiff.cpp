@@ -4,7 +4,6 @@
 #include "compare/Myers.h"
 #include "text/Text.h"
 
-#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -12,7 +11,7 @@ namespace vellumet::Comparer {
 
 namespace {
 
-bool containsLineBreak(const QString& s) {
+bool containsLineBreak(QStringView s) {
     for (QChar c : s)
         if (text::isLineBreak(c.unicode()))
             return true;
@@ -30,25 +29,23 @@ bool endsInWhiteSpace(const QString& s) {
 }
 
 // Letters, numbers and currency signs glue to a deletion before them.
-bool beginsWordLike(const QString& s) {
+bool beginsWordLike(QStringView s) {
     const char32_t c = text::firstScalar(s);
     return text::isAlphabetic(c) || text::isNumeric(c) || text::isCurrencySymbol(c);
 }
 
 } // namespace
 
-void appendSegment(Segment::Op op, const QString& text, const QString& lead, bool numeric,
+void appendSegment(Segment::Op op, QStringView text, QStringView lead, bool numeric,
                    QList<Segment>& segments) {
-    QString piece;
-    if (lead.isEmpty())
-        piece = text;
-    else
-        piece = (containsLineBreak(lead) ? QStringLiteral(" ") : lead) + text;
-
+    const QStringView shownLead = containsLineBreak(lead) ? QStringView(u" ") : lead;
     if (!segments.isEmpty() && segments.last().op == op && segments.last().numeric == numeric) {
-        segments.last().text += piece;
+        segments.last().text.append(shownLead).append(text);
         return;
     }
+    QString piece;
+    piece.reserve(shownLead.size() + text.size());
+    piece.append(shownLead).append(text);
     if (segments.isEmpty())
         piece = text::trimSpacesAndTabs(piece);
     if (op == Segment::Op::inserted && !segments.isEmpty() &&
@@ -58,92 +55,125 @@ void appendSegment(Segment::Op op, const QString& text, const QString& lead, boo
     segments.append({op, piece, numeric});
 }
 
-void pairNumberChanges(QList<Token>& pendingDeleted, QList<Token>& pendingInserted,
-                       QList<NumberChange>& numberChanges) {
-    QList<const Token*> deleted;
-    QList<const Token*> inserted;
-    for (const Token& t : pendingDeleted)
+namespace {
+
+// A token seen through its text, whichever way its owner keeps it.
+struct TokenView {
+    QStringView text;
+    QStringView lead;
+    Token::Kind kind;
+};
+
+void pairNumbers(const std::vector<TokenView>& pendingDeleted,
+                 const std::vector<TokenView>& pendingInserted,
+                 QList<NumberChange>& numberChanges) {
+    std::vector<const TokenView*> deleted;
+    std::vector<const TokenView*> inserted;
+    for (const TokenView& t : pendingDeleted)
         if (t.kind.isNumber())
-            deleted.append(&t);
-    for (const Token& t : pendingInserted)
+            deleted.push_back(&t);
+    for (const TokenView& t : pendingInserted)
         if (t.kind.isNumber())
-            inserted.append(&t);
-    const qsizetype n = std::max(deleted.size(), inserted.size());
-    for (qsizetype k = 0; k < n; ++k) {
+            inserted.push_back(&t);
+    const size_t n = std::max(deleted.size(), inserted.size());
+    for (size_t k = 0; k < n; ++k) {
         NumberChange change;
         if (k < deleted.size())
-            change.old = deleted[k]->text;
+            change.old = deleted[k]->text.toString();
         if (k < inserted.size())
-            change.new_ = inserted[k]->text;
+            change.new_ = inserted[k]->text.toString();
         change.kind =
             k < inserted.size() ? inserted[k]->kind.numberKind : deleted[k]->kind.numberKind;
         numberChanges.append(change);
     }
+}
+
+TokenView viewOf(const KeyedTokens& block, size_t i) {
+    const TokenSpan& t = block.tokens[i];
+    const qsizetype leadStart = i > 0 ? block.tokens[i - 1].end : 0;
+    return {block.text.sliced(t.start, t.end - t.start),
+            block.text.sliced(leadStart, t.start - leadStart), t.kind};
+}
+
+} // namespace
+
+void pairNumberChanges(QList<Token>& pendingDeleted, QList<Token>& pendingInserted,
+                       QList<NumberChange>& numberChanges) {
+    std::vector<TokenView> deleted;
+    std::vector<TokenView> inserted;
+    for (const Token& t : pendingDeleted)
+        deleted.push_back({t.text, t.lead, t.kind});
+    for (const Token& t : pendingInserted)
+        inserted.push_back({t.text, t.lead, t.kind});
+    pairNumbers(deleted, inserted, numberChanges);
     pendingDeleted.clear();
     pendingInserted.clear();
 }
 
-WordDiff wordDiff(const QList<Token>& oldTokens, std::span<const int> oldKeys,
-                  const QList<Token>& newTokens, std::span<const int> newKeys) {
+WordDiff wordDiff(const KeyedTokens& old, const KeyedTokens& revised) {
+    Q_ASSERT(old.tokens.size() == old.keys.size() && revised.tokens.size() == revised.keys.size());
     WordDiff result;
-    QList<Token> pendingDeleted;
-    QList<Token> pendingInserted;
-    for (const Myers::Op& op : diffIds(oldKeys, newKeys, limits::wordDiffCap)) {
+    std::vector<TokenView> pendingDeleted;
+    std::vector<TokenView> pendingInserted;
+    const auto flushNumbers = [&] {
+        pairNumbers(pendingDeleted, pendingInserted, result.numberChanges);
+        pendingDeleted.clear();
+        pendingInserted.clear();
+    };
+    for (const Myers::Op& op : diffIds(old.keys, revised.keys, limits::wordDiffCap)) {
         switch (op.kind) {
         case Myers::Op::Case::equal: {
-            pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
-            const Token& t = newTokens[op.j];
+            flushNumbers();
+            const TokenView t = viewOf(revised, size_t(op.j));
             appendSegment(Segment::Op::equal, t.text, t.lead, false, result.segments);
             break;
         }
         case Myers::Op::Case::delete_: {
-            if (oldKeys[size_t(op.i)] == kNoKey)
+            if (old.keys[size_t(op.i)] == kNoKey)
                 break;
-            const Token& t = oldTokens[op.i];
-            pendingDeleted.append(t);
+            const TokenView t = viewOf(old, size_t(op.i));
+            pendingDeleted.push_back(t);
             appendSegment(Segment::Op::deleted, t.text, t.lead, t.kind.isNumber(), result.segments);
             break;
         }
         case Myers::Op::Case::insert: {
-            const Token& t = newTokens[op.j];
-            if (newKeys[size_t(op.j)] == kNoKey) {
+            const TokenView t = viewOf(revised, size_t(op.j));
+            if (revised.keys[size_t(op.j)] == kNoKey) {
                 appendSegment(Segment::Op::equal, t.text, t.lead, false, result.segments);
                 break;
             }
-            pendingInserted.append(t);
+            pendingInserted.push_back(t);
             appendSegment(Segment::Op::inserted, t.text, t.lead, t.kind.isNumber(),
                           result.segments);
             break;
         }
         }
     }
-    pairNumberChanges(pendingDeleted, pendingInserted, result.numberChanges);
+    flushNumbers();
     return result;
 }
 
 WordDiff wordDiff(const QList<Token>& oldTokens, const QList<Token>& newTokens,
                   const CompareOptions& options) {
-    // Keys come in canonical form, so equal texts are canonically equal keys.
-    QHash<QString, int> ids;
-    const auto keysOf = [&](const QList<Token>& tokens) {
-        std::vector<int> keys;
-        keys.reserve(size_t(tokens.size()));
+    // The tokens laid out again as one text each, keyed by one table.
+    KeyTable table(options);
+    const auto keyed = [&](const QList<Token>& tokens, QString& text, std::vector<TokenSpan>& spans,
+                           std::vector<int>& keys) {
         for (const Token& t : tokens) {
-            const QString key = comparisonKey(t, options);
-            if (key.isEmpty()) {
-                keys.push_back(kNoKey);
-                continue;
-            }
-            auto known = ids.constFind(key);
-            if (known == ids.constEnd())
-                known = ids.insert(key, int(ids.size()));
-            keys.push_back(*known);
+            const qsizetype leadStart = text.size();
+            text += t.lead;
+            spans.push_back({text.size(), text.size() + t.text.size(), t.kind});
+            text += t.text;
+            keys.push_back(table.id(text, leadStart, spans.back()));
         }
-        return keys;
     };
-    const std::vector<int> oldKeys = keysOf(oldTokens);
-    const std::vector<int> newKeys = keysOf(newTokens);
-    return wordDiff(oldTokens, oldKeys, newTokens, newKeys);
+    QString oldText, newText;
+    std::vector<TokenSpan> oldSpans, newSpans;
+    std::vector<int> oldKeys, newKeys;
+    keyed(oldTokens, oldText, oldSpans, oldKeys);
+    keyed(newTokens, newText, newSpans, newKeys);
+    return wordDiff(KeyedTokens{oldText, oldSpans, oldKeys},
+                    KeyedTokens{newText, newSpans, newKeys});
 }
 
 } // namespace vellumet::Comparer

@@ -1,6 +1,7 @@
 #include "CompareTestSupport.h"
 #include "compare/Comparer.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vellumet;
@@ -190,4 +191,58 @@ TEST(Comparer, PastTheCapUnchangedParagraphsStaySame) {
         same += r.role == Role::same ? 1 : 0;
     EXPECT_EQ(same, 2000);
     EXPECT_EQ(counts.total(), 2000);
+}
+
+TEST(Comparer, PastTheCapUniqueParagraphsAnchorTheAlignment) {
+    // The revision keeps every fifth paragraph and merges the others in
+    // pairs. From 3,000 paragraphs on that is past the alignment cap; the
+    // kept paragraphs, each found once on each side, still align as same.
+    struct Case {
+        const char* name;
+        int paragraphs;
+    };
+    const Case cases[] = {{"below the cap", 2000}, {"just past it", 3000}, {"far past it", 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList before, after;
+        for (int i = 0; i < c.paragraphs; ++i)
+            before.append(QStringLiteral("Clause %1 sets out term %2 of this agreement in full.")
+                              .arg(i)
+                              .arg(i * 7 % 1000));
+        for (int i = 0; i < c.paragraphs; i += 5) {
+            after.append(before[i]);
+            after.append(before[i + 1] + u' ' + before[i + 2]);
+            after.append(before[i + 3] + u' ' + before[i + 4]);
+        }
+        const Comparison comparison =
+            Comparer::compare(plainDocument(before), plainDocument(after), defaults());
+        expectLinked(comparison);
+        QMap<Role, int> byRole;
+        for (const Row& r : comparison.rows())
+            ++byRole[r.role];
+        const int kept = c.paragraphs / 5;
+        EXPECT_EQ(byRole[Role::same], kept);
+        EXPECT_EQ(byRole[Role::changed], 2 * kept);
+        EXPECT_EQ(byRole[Role::deleted], 2 * kept);
+        EXPECT_EQ(comparison.rows().size(), c.paragraphs);
+    }
+}
+
+TEST(Comparer, DotLeadersCountAsOneKey) {
+    // Two contents lines far apart share 60 dots and nothing else: a
+    // deletion and an insertion, not a move.
+    const QString dots = QStringLiteral(" .").repeated(60);
+    QStringList body;
+    for (int i = 0; i < 5; ++i)
+        body.append(QStringLiteral("Body paragraph %1 stays as it was.").arg(i));
+    const QStringList before = QStringList{"Introduction" + dots + " 3"} + body;
+    const QStringList after = body + QStringList{"Payment schedule" + dots + " 9"};
+    const Comparison c = Comparer::compare(plainDocument(before), plainDocument(after), defaults());
+    EXPECT_EQ(kinds(c), (QList<Kind>{Kind::deleted, Kind::inserted}));
+    // The word difference still shows every dot.
+    const Comparison same =
+        Comparer::compare(plainDocument({"Introduction" + dots + " 3"}),
+                          plainDocument({"Introduction" + dots + " 4"}), defaults());
+    ASSERT_EQ(kinds(same), QList<Kind>{Kind::modified});
+    EXPECT_EQ(same.changes()[0].segments[0].text, "Introduction" + dots);
 }

@@ -5,8 +5,10 @@
 
 #include <QHashFunctions>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
@@ -132,11 +134,63 @@ icu::RegexPattern* compile(const icu::UnicodeString& source) {
     return compiled;
 }
 
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiSpace(char16_t c) {
+    return c == u' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// Whether a date with a month name may begin at `i`, which holds an ASCII
+// letter: the letters there must spell a month or its abbreviation (in any
+// letter case), followed by an optional full stop, white space and a digit.
+// Words that merely start like a month ("made", "section", "may not") are
+// thereby left to the word alternative. Anything beyond ASCII counts as
+// possible: case-insensitive matching lets ſ or K stand in a month, and \s
+// and \d take more than ASCII.
+bool mayBeginMonthDate(QStringView text, qsizetype i) {
+    static constexpr std::u16string_view kMonths[] = {
+        u"jan",  u"january",   u"feb",  u"february", u"mar",  u"march",    u"apr",    u"april",
+        u"may",  u"jun",       u"june", u"jul",      u"july", u"aug",      u"august", u"sep",
+        u"sept", u"september", u"oct",  u"october",  u"nov",  u"november", u"dec",    u"december"};
+    constexpr qsizetype kLongestMonth = 9;
+    qsizetype end = i;
+    while (end < text.size() && isAsciiLetter(text[end].unicode()) && end - i <= kLongestMonth)
+        ++end;
+    const qsizetype length = end - i;
+    if (length > kLongestMonth)
+        return false;
+    const auto isMonth = [&](std::u16string_view month) {
+        if (qsizetype(month.size()) != length)
+            return false;
+        for (qsizetype k = 0; k < length; ++k)
+            if ((text[i + k].unicode() | 0x20) != month[size_t(k)])
+                return false;
+        return true;
+    };
+    qsizetype at = end;
+    if (at < text.size() && text[at] == u'.')
+        ++at;
+    if (at == text.size())
+        return false;
+    if (text[at].unicode() >= 0x80)
+        return true;
+    if (!isAsciiSpace(text[at].unicode()) ||
+        !std::any_of(std::begin(kMonths), std::end(kMonths), isMonth))
+        return false;
+    while (at < text.size() && isAsciiSpace(text[at].unicode()))
+        ++at;
+    if (at == text.size())
+        return false;
+    const char16_t digit = text[at].unicode();
+    return digit >= 0x80 || (digit >= u'0' && digit <= u'9');
+}
+
 // Whether a date, amount, percentage or number may begin at `i`: at a digit,
-// a currency sign, "US", "EU" or "GB" of a currency code, or the first two
-// letters of a month name in any letter case. Anything beyond ASCII counts as
-// possible, since \d takes every decimal digit and case-insensitive matching
-// lets ſ begin "sep".
+// a currency sign, "US", "EU" or "GB" of a currency code, or a month name
+// followed by what a date needs. Anything beyond ASCII counts as possible,
+// since \d takes every decimal digit.
 bool mayBeginNumber(QStringView text, qsizetype i) {
     const char16_t c = text[i].unicode();
     const char16_t next = i + 1 < text.size() ? text[i + 1].unicode() : 0;
@@ -144,16 +198,7 @@ bool mayBeginNumber(QStringView text, qsizetype i) {
         return true;
     if ((c == u'U' && next == u'S') || (c == u'E' && next == u'U') || (c == u'G' && next == u'B'))
         return true;
-    const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x; };
-    const char16_t first = lower(c);
-    const char16_t second = lower(next);
-    static constexpr char16_t kMonthStarts[][2] = {
-        {u'j', u'a'}, {u'f', u'e'}, {u'm', u'a'}, {u'a', u'p'}, {u'j', u'u'},
-        {u'a', u'u'}, {u's', u'e'}, {u'o', u'c'}, {u'n', u'o'}, {u'd', u'e'}};
-    for (const auto& start : kMonthStarts)
-        if (first == start[0] && second == start[1])
-            return true;
-    return false;
+    return isAsciiLetter(c) && mayBeginMonthDate(text, i);
 }
 
 // The word alternative, [\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}]+)*, matched

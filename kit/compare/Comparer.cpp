@@ -367,6 +367,9 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
         }
         ++gapNumber;
     }
+    // Blocks of one gap never make a move, so with one gap there is none.
+    if (gapNumber < 2)
+        return moves;
 
     // Exact moves, first in first out. Two blocks of one gap never make a
     // move: a shortest script leaves no equal keys inside a gap, so they only

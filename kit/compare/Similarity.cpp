@@ -13,6 +13,11 @@ namespace {
 // costs a little time, one too short would miss a match.
 constexpr double kOverlapSlack = 1e-9;
 
+// How many keys of their prefixes two candidates must share (when they need
+// that many in all). Two cuts the candidates of large gaps of unrelated text
+// to the few that share two rare keys; longer prefixes cost little.
+constexpr qsizetype kPrefixShared = 2;
+
 quint64 packElement(int id, int occurrence) {
     return (quint64(quint32(id)) << 32) | quint32(occurrence);
 }
@@ -142,10 +147,13 @@ std::vector<SimilarityIndex::Element> SimilarityIndex::prefix(const KeyBag& bag)
         elements.push_back({bag.ids[k], occurrence});
     }
     // Two blocks reaching the threshold share at least `overlap` keys, so
-    // they share one among the rarest size - overlap + 1 keys of each.
+    // their rarest shared keys c1 <= c2 stand among the rarest
+    // size - overlap + 2 keys of each: a pair that needs two shared keys is
+    // found by sharing two there, which a chance meeting on one rare key
+    // does not.
     const double needed = threshold_ * double(bag.size()) / (2.0 - threshold_);
     const qsizetype overlap = std::max<qsizetype>(1, qsizetype(std::ceil(needed - kOverlapSlack)));
-    const size_t length = size_t(std::max<qsizetype>(1, bag.size() - overlap + 1));
+    const size_t length = size_t(std::min(bag.size(), bag.size() - overlap + kPrefixShared));
     std::partial_sort(elements.begin(),
                       elements.begin() + qsizetype(std::min(length, elements.size())),
                       elements.end(), [this](const Element& a, const Element& b) {
@@ -195,8 +203,10 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
     // Keep the blocks that can still share enough keys to reach the threshold.
     const auto reachable = [&](int p) {
         const double total = double(query.size() + sizes_[size_t(p)]);
-        const double needed = threshold_ * total / 2.0;
-        return double(bound_[size_t(p)]) >= std::ceil(needed - kOverlapSlack);
+        const double needed = std::ceil(threshold_ * total / 2.0 - kOverlapSlack);
+        const double sharedInPrefixes = std::min(double(kPrefixShared), needed);
+        return double(bound_[size_t(p)]) >= needed &&
+               double(shared_[size_t(p)]) >= sharedInPrefixes;
     };
     found.erase(std::remove_if(found.begin(), found.end(), [&](int p) { return !reachable(p); }),
                 found.end());

@@ -486,16 +486,18 @@ struct Pair {
     CompareOptions options;
 };
 
-Pair randomPair(unsigned seed) {
+// Small pairs with few edits; wide ones (`wide`) with large gaps, which the
+// comparer searches through an index rather than block by block.
+Pair randomPair(unsigned seed, bool wide) {
     std::mt19937 rng(seed);
     const int longest = std::uniform_int_distribution<int>(2, 24)(rng);
-    const int count = std::uniform_int_distribution<int>(0, 40)(rng);
+    const int count = std::uniform_int_distribution<int>(0, wide ? 160 : 40)(rng);
     QList<std::pair<BlockKind, QString>> before;
     for (int i = 0; i < count; ++i)
         before.append({randomKind(rng), randomText(rng, longest)});
     QList<std::pair<BlockKind, QString>> after;
     QList<std::pair<BlockKind, QString>> moved;
-    std::uniform_int_distribution<int> fate(0, 19);
+    std::uniform_int_distribution<int> fate(0, wide ? 6 : 19);
     for (const auto& block : before) {
         switch (fate(rng)) {
         case 0:
@@ -534,8 +536,8 @@ Pair randomPair(unsigned seed) {
 } // namespace
 
 TEST(ComparerDifferential, AgreesWithThePlainComparerOnRandomPairs) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
-        const Pair p = randomPair(seed);
+    for (unsigned seed = 1; seed <= 440; ++seed) {
+        const Pair p = randomPair(seed, seed > 400);
         const Comparison c = Comparer::compare(p.old, p.revised, p.options);
         const QString got = describe(c.rows(), c.changes());
         const QString expected = plainCompare(p.old, p.revised, p.options);

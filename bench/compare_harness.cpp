@@ -6,6 +6,7 @@
 //   compare_harness --paragraphs 20000 --edits 0.02 --moves 0.001 --seed 1
 //   compare_harness --paragraphs 20000 --unrelated      (no paragraph in common)
 //   compare_harness original.docx revised.docx [--ocr]
+// --words also prints the word counts of both documents.
 
 #include "compare/Comparer.h"
 #include "files/DocumentReader.h"
@@ -162,8 +163,11 @@ int main(int argc, char** argv) {
         revised = documentOf(after, "revised");
         std::printf("generate_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
     }
-    std::printf("words_old=%lld\nwords_new=%lld\n", static_cast<long long>(old.wordCount()),
-                static_cast<long long>(revised.wordCount()));
+    // Counting words takes a tenth of a real pair's run: only when asked,
+    // so the wall time of a run is reading and comparing.
+    if (args.contains(QStringLiteral("--words")))
+        std::printf("words_old=%lld\nwords_new=%lld\n", static_cast<long long>(old.wordCount()),
+                    static_cast<long long>(revised.wordCount()));
 
     timer.start();
     const Comparison c = Comparer::compare(old, revised, CompareOptions());

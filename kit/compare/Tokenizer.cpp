@@ -138,6 +138,12 @@ bool isAsciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// The month names and abbreviations of the date alternative, in lower case.
+constexpr std::u16string_view kMonthSpellings[] = {
+    u"jan",  u"january",   u"feb",  u"february", u"mar",  u"march",    u"apr",    u"april",
+    u"may",  u"jun",       u"june", u"jul",      u"july", u"aug",      u"august", u"sep",
+    u"sept", u"september", u"oct",  u"october",  u"nov",  u"november", u"dec",    u"december"};
+
 bool isAsciiSpace(char16_t c) {
     return c == u' ' || (c >= 0x09 && c <= 0x0D);
 }
@@ -150,10 +156,6 @@ bool isAsciiSpace(char16_t c) {
 // possible: case-insensitive matching lets ſ or K stand in a month, and \s
 // and \d take more than ASCII.
 bool mayBeginMonthDate(QStringView text, qsizetype i) {
-    static constexpr std::u16string_view kMonths[] = {
-        u"jan",  u"january",   u"feb",  u"february", u"mar",  u"march",    u"apr",    u"april",
-        u"may",  u"jun",       u"june", u"jul",      u"july", u"aug",      u"august", u"sep",
-        u"sept", u"september", u"oct",  u"october",  u"nov",  u"november", u"dec",    u"december"};
     constexpr qsizetype kLongestMonth = 9;
     qsizetype end = i;
     while (end < text.size() && isAsciiLetter(text[end].unicode()) && end - i <= kLongestMonth)
@@ -177,7 +179,7 @@ bool mayBeginMonthDate(QStringView text, qsizetype i) {
     if (text[at].unicode() >= 0x80)
         return true;
     if (!isAsciiSpace(text[at].unicode()) ||
-        !std::any_of(std::begin(kMonths), std::end(kMonths), isMonth))
+        !std::any_of(std::begin(kMonthSpellings), std::end(kMonthSpellings), isMonth))
         return false;
     while (at < text.size() && isAsciiSpace(text[at].unicode()))
         ++at;
@@ -199,6 +201,54 @@ bool mayBeginNumber(QStringView text, qsizetype i) {
     if ((c == u'U' && next == u'S') || (c == u'E' && next == u'U') || (c == u'G' && next == u'B'))
         return true;
     return isAsciiLetter(c) && mayBeginMonthDate(text, i);
+}
+
+bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The end of a plain number at `start` when the digits there can be nothing
+// else: no date, amount, percentage, thousands group, decimals or ordinal
+// can follow them. Returns `start` whenever the full expression must decide
+// (anything beyond ASCII included).
+qsizetype plainNumberEnd(QStringView text, qsizetype start) {
+    qsizetype end = start;
+    while (end < text.size() && isAsciiDigit(text[end].unicode()))
+        ++end;
+    if (end == start || end == text.size())
+        return end;
+    const char16_t after = text[end].unicode();
+    const char16_t next = end + 1 < text.size() ? text[end + 1].unicode() : u' ';
+    if (after >= 0x80 || isAsciiLetter(after) || after == u'-' || after == u'/' || after == u'%')
+        return start;
+    if (after == u',' || after == u'.')
+        return next >= 0x80 || isAsciiDigit(next) ? start : end;
+    if (!isAsciiSpace(after))
+        return end;
+    // After white space only a month, "of", a currency code, "dollars",
+    // "percent" or "%" continue the token.
+    qsizetype word = end;
+    while (word < text.size() && isAsciiSpace(text[word].unicode()))
+        ++word;
+    if (word == text.size())
+        return end;
+    if (text[word].unicode() >= 0x80 || text[word] == u'%')
+        return start;
+    qsizetype wordEnd = word;
+    while (wordEnd < text.size() && isAsciiLetter(text[wordEnd].unicode()))
+        ++wordEnd;
+    if (wordEnd < text.size() && text[wordEnd].unicode() >= 0x80)
+        return start;
+    const QStringView w = text.sliced(word, wordEnd - word);
+    static constexpr std::u16string_view kContinuations[] = {u"of",  u"percent", u"dollars",
+                                                             u"usd", u"eur",     u"gbp"};
+    const auto is = [&](std::u16string_view s) {
+        return w.compare(QStringView(s.data(), qsizetype(s.size())), Qt::CaseInsensitive) == 0;
+    };
+    if (std::any_of(std::begin(kContinuations), std::end(kContinuations), is) ||
+        std::any_of(std::begin(kMonthSpellings), std::end(kMonthSpellings), is))
+        return start;
+    return end;
 }
 
 // The word alternative, [\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}]+)*, matched
@@ -371,6 +421,9 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
                 kind = Token::Kind::word();
             else
                 text::nextScalar(text, end);
+        } else if (const qsizetype plain = plainNumberEnd(text, start); plain > start) {
+            end = plain;
+            kind = Token::Kind::number(NumberKind::number);
         } else if (matchAt(*m.full, text, start)) {
             end = m.full->end64(status);
             kind = kindOfMatch(*m.full);

@@ -192,7 +192,7 @@ TEST(Tokenizer, AgreesWithTheExpressionOnMixedTexts) {
     // separated by '|'.
     const QStringList pieces =
         QString::fromUtf16(u"March|mar|Ma|ju|jan|Feb|APR|may|July|aug|sep|Sept|Oct|nov|Dec|"
-                           u"made|section|Mayday|june.|DECEMBER|seP|"
+                           u"made|section|Mayday|june.|DECEMBER|seP|days|Of|Percent|usd|EUR |)|;|:|"
                            u"\u017F|of|3|12|2024|3rd|st| 3, 2024| 14th 2024|5 of |, |.|-|/| |  |"
                            u"\n|\t|\u00A0|$|\u20AC|USD|US|EU|GB|GBP|Us|k|m|million|dollars|%|"
                            u"percent|'|\u2019|\u0301|\u00E9|_|x|q|\u65E5\u672C|\U0001F600|"

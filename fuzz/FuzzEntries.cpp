@@ -4,6 +4,7 @@
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
+#include "sheet/FormulaText.h"
 #include "text/Text.h"
 #include "xlsx/WorkbookPart.h"
 #include "xml/XMLEvents.h"
@@ -190,14 +191,15 @@ Problem unnamed(const ReadError& e) {
     return badSentence(e.message());
 }
 
-const std::array<Target, 6>& allTargets() {
-    static const std::array<Target, 6> list = {{
+const std::array<Target, 7>& allTargets() {
+    static const std::array<Target, 7> list = {{
         {"zip", &zipReader},
         {"xml", &xmlEvents},
         {"docx", &docxReader},
         {"pdf", &pdfReader},
         {"plaintext", &plainText},
         {"utf8", &utf8String},
+        {"formula", &formulaText},
     }};
     return list;
 }
@@ -407,6 +409,41 @@ Problem utf8String(QByteArrayView input) {
     } catch (const std::exception& e) {
         return unexpected(e);
     }
+    return std::nullopt;
+}
+
+Problem formulaText(QByteArrayView input) {
+    using FormulaText::Position;
+    using FormulaText::Reference;
+    const QString formula = text::utf8String(input);
+    if (FormulaText::normalized(formula) != FormulaText::byClusters::normalized(formula))
+        return "the two readings normalise differently";
+    // Every reference within the limits, seen alike by both readings; a
+    // mapping that declines them all leaves the text as it was.
+    QList<Reference> seen[2];
+    const auto recordInto = [](QList<Reference>& list) {
+        return [&list](const Reference& r) -> std::optional<Position> {
+            list.append(r);
+            return std::nullopt;
+        };
+    };
+    if (FormulaText::mapReferences(formula, recordInto(seen[0])) != formula ||
+        FormulaText::byClusters::mapReferences(formula, recordInto(seen[1])) != formula)
+        return "a declined reference changed the text";
+    if (seen[0] != seen[1])
+        return "the two readings find different references";
+    for (const Reference& r : seen[0])
+        if (r.row < 0 || r.row >= FormulaText::kMaxRowValue || r.column < 0 ||
+            r.column >= FormulaText::kMaxColumnValue)
+            return "a reference outside the limits";
+    const FormulaText::Mapping moved = [](const Reference& r) -> std::optional<Position> {
+        return Position{.row = r.row + 3, .column = r.otherSheet ? r.column : r.column + 30};
+    };
+    if (FormulaText::mapReferences(formula, moved) !=
+        FormulaText::byClusters::mapReferences(formula, moved))
+        return "the two readings rewrite differently";
+    if (FormulaText::shift(formula, 0, 0) != formula)
+        return "a shift by nothing changed the text";
     return std::nullopt;
 }
 

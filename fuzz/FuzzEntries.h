@@ -42,5 +42,8 @@ Problem plainText(QByteArrayView input);
 // Decodes the input as lenient and as strict UTF-8, against a plain
 // reference decoder.
 Problem utf8String(QByteArrayView input);
+// Runs the input, decoded as lenient UTF-8, as a cell formula through the
+// formula text operations, holding the ASCII and the cluster readings equal.
+Problem formulaText(QByteArrayView input);
 
 } // namespace vellumet::Fuzz

@@ -344,6 +344,25 @@ Files utf8() {
     };
 }
 
+Files formulas() {
+    const char* const list[] = {
+        "=SUM(A1:B2)+$C$3*Sheet2!D4",
+        "=IF(A1=\"A1\",'My Sheet'!B$2,LOG10(C3))",
+        "=sum( a1 , 'it''s'!b2 )&\"say \"\"A1\"\"\"",
+        "==A01+A1$+AAAA1+A1B2+R1C1+TABLE_A1+x.A1+A:A+1:1",
+        "=ZZZ2000000+XFD1048576+A2000001",
+        "=stra\xC3\x9F"
+        "e(A\xCC\x81"
+        "1+A1\xCC\x81+\xC3\x89 B2)",
+        "='unclosed A1+B2",
+    };
+    Files out;
+    int n = 0;
+    for (const char* f : list)
+        out.append({QStringLiteral("formula%1.txt").arg(n++), QByteArray(f)});
+    return out;
+}
+
 bool write(const QDir& root, const char* target, const Files& files) {
     if (!root.mkpath(QString::fromLatin1(target)))
         return false;
@@ -374,7 +393,8 @@ int main(int argc, char** argv) {
     const bool ok = write(root, "zip", zips) && write(root, "docx", words) &&
                     write(root, "xml", parts()) &&
                     write(root, "pdf", pdfs(QStringLiteral(VELLUMET_FIXTURES))) &&
-                    write(root, "plaintext", texts()) && write(root, "utf8", utf8());
+                    write(root, "plaintext", texts()) && write(root, "utf8", utf8()) &&
+                    write(root, "formula", formulas());
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;

@@ -237,6 +237,20 @@ Band bandOf(const Line& line, double pageHeight, double pageBottom) {
     return Band::body;
 }
 
+// The width the full lines of a page reach.
+double commonWidth(const QList<Line>& lines) {
+    if (lines.isEmpty())
+        return 0;
+    std::vector<double> widths;
+    for (const Line& l : lines)
+        widths.push_back(l.rect.width());
+    // A width that is not a number sorts last rather than breaking the sort.
+    std::sort(widths.begin(), widths.end(),
+              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    const size_t n = widths.size();
+    return widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
+}
+
 // Whether two type heights differ markedly, as a heading's and the text's
 // after it do. Recognized lines have none.
 bool sizeChanges(double a, double b) {
@@ -521,7 +535,20 @@ struct BlockNumbers {
 struct PageGroups {
     const Page* page = nullptr;
     QList<Group> groups;
+    // The page is filled with text to its end, whose last line is full: its
+    // paragraph may go on over the page break.
+    bool filled = false;
 };
+
+// Whether the last line of body text among `lines` is a full line at the
+// bottom of the page.
+bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
+    const auto last = std::find_if(lines.crbegin(), lines.crend(), [&](const Line& l) {
+        return bandOf(l, pageHeight, 0) == Band::body;
+    });
+    return last != lines.crend() && minY(last->rect) < limits::filledPageBottom * pageHeight &&
+           !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
+}
 
 // Each page's paragraphs, with the lines that run along the page edges as
 // headers and footers, and without page numbers standing alone.
@@ -536,15 +563,19 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
         QList<Group> groups = group(page.lines, page.size.height(), 0);
         groups.removeIf(
             [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
-        paragraphs.append(PageGroups{.page = &page, .groups = std::move(groups)});
+        paragraphs.append(PageGroups{.page = &page,
+                                     .groups = std::move(groups),
+                                     .filled = filledToTheEnd(page.lines, page.size.height())});
     }
     return paragraphs;
 }
 
 // Whether a paragraph broken by the end of a page goes on in `after`: it
-// closes no sentence and `after` goes on in lower case.
-bool runsOn(const Group& before, const Group& after) {
-    return !closesSentence(before.text) && text::isLowercase(text::firstScalar(after.text));
+// closes no sentence, and `after` goes on in lower case or `before` filled
+// its page (a name or a number may go on at the top of the next).
+bool runsOn(const Group& before, bool filledPage, const Group& after) {
+    return !closesSentence(before.text) &&
+           (filledPage || text::isLowercase(text::firstScalar(after.text)));
 }
 
 // Joins each paragraph that runs over a page break into one, on the page
@@ -552,15 +583,20 @@ bool runsOn(const Group& before, const Group& after) {
 void joinAcrossPages(QList<PageGroups>& pages) {
     const auto isBody = [](const Group& g) { return g.band == Band::body; };
     Group* last = nullptr;
+    bool lastFull = false;
     for (PageGroups& page : pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
-        if (last && first != page.groups.end() && runsOn(*last, *first)) {
+        bool joined = false;
+        if (last && first != page.groups.end() && runsOn(*last, lastFull, *first)) {
             join(last->text, first->text);
             page.groups.erase(first);
+            joined = true;
         }
         const auto lastHere = std::find_if(page.groups.rbegin(), page.groups.rend(), isBody);
         if (lastHere != page.groups.rend())
             last = &*lastHere;
+        if (joined || lastHere != page.groups.rend())
+            lastFull = page.filled;
     }
 }
 
@@ -662,20 +698,12 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
         return {};
 
     std::vector<double> heights;
-    std::vector<double> widths;
-    for (const Line& l : lines) {
+    for (const Line& l : lines)
         if (l.rect.height() > 0)
             heights.push_back(l.rect.height());
-        widths.push_back(l.rect.width());
-    }
     std::sort(heights.begin(), heights.end());
-    // A width that is not a number sorts last rather than breaking the sort.
-    std::sort(widths.begin(), widths.end(),
-              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
     const double h = heights.empty() ? limits::defaultLineHeight : heights[heights.size() / 2];
-    const size_t n = widths.size();
-    const double common =
-        widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
+    const double common = commonWidth(lines);
 
     QList<Group> groups;
     QString current;

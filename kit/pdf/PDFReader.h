@@ -93,6 +93,11 @@ inline constexpr qsizetype declaredObjectsPerByte = 1;
 // by a 15 KB file took 1.8 GB); real files declare one object for several
 // hundred bytes (LibreOffice, TeX and pandoc output measured 0.001 to 0.005).
 inline constexpr qsizetype declaredObjectsFloor = qsizetype(1) << 16;
+// A page whose last full line of body text ends below this share of its
+// height is filled to its end, so its last paragraph may go on overleaf in a
+// capital or a number: one-inch margins end the text at 9 %, a footer above
+// them at about 15 %.
+inline constexpr double filledPageBottom = 0.2;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the character before a line-end hyphen: far

@@ -598,35 +598,43 @@ TEST(PdfReader, RepeatsThatAreNoRunningHead) {
 }
 
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {
+    // The first page opens with a paragraph whose line sets the full width.
+    const QString opening =
+        QStringLiteral("An opening paragraph sets the width that full lines reach here.");
     struct Case {
         const char* name;
-        const char* endOfPage;
-        const char* nextPage;
-        QStringList blocks;
+        QString endOfPage;
+        QString nextPage;
+        QStringList blocks; // after the opening paragraph
     };
     const Case cases[] = {
         {"a lower-case line goes on",
          "The paragraph runs over the",
          "page break and ends here.",
-         {"1 p 1: The paragraph runs over the page break and ends here."}},
+         {"1 p 2: The paragraph runs over the page break and ends here."}},
         {"a word hyphenated at the break is mended",
          "The paragraph gives an exam-",
          "ple of a word cut in two.",
-         {"1 p 1: The paragraph gives an example of a word cut in two."}},
+         {"1 p 2: The paragraph gives an example of a word cut in two."}},
+        {"a full line goes on in a number or a name",
+         "The fee for the work set out in this schedule is due under Section",
+         "12.4 of the agreement.",
+         {"1 p 2: The fee for the work set out in this schedule is due under Section 12.4 of the "
+          "agreement."}},
         {"a closed sentence ends the paragraph",
          "The paragraph ends here.",
          "then another starts.",
-         {"1 p 1: The paragraph ends here.", "2 p 2: then another starts."}},
-        {"a capital starts a new paragraph",
+         {"1 p 2: The paragraph ends here.", "2 p 3: then another starts."}},
+        {"a capital after a short line starts a new paragraph",
          "A title without a stop",
          "Next paragraph starts.",
-         {"1 p 1: A title without a stop", "2 p 2: Next paragraph starts."}},
+         {"1 p 2: A title without a stop", "2 p 3: Next paragraph starts."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            textBlocks({TestPage{{{72, 700, c.endOfPage}}}, TestPage{{{72, 100, c.nextPage}}}}),
-            c.blocks);
+        EXPECT_EQ(textBlocks({TestPage{{{72, 660, opening}, {72, 700, c.endOfPage}}},
+                              TestPage{{{72, 100, c.nextPage}}}}),
+                  QStringList{"1 p 1: " + opening} + c.blocks);
     }
 }
 

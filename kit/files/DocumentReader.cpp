@@ -15,6 +15,10 @@ namespace DocumentReader {
 
 namespace {
 
+// Editors add the UTF-8 byte-order mark silently: it is no text of the
+// document, and kept it would differ from the same text saved without it.
+constexpr QByteArrayView kUTF8ByteOrderMark("\xEF\xBB\xBF");
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -28,6 +32,8 @@ QByteArray readAll(const QString& path) {
 } // namespace
 
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
+    if (bytes.startsWith(kUTF8ByteOrderMark))
+        bytes = bytes.sliced(kUTF8ByteOrderMark.size());
     // Valid UTF-8 decodes the same strictly and leniently, so one lenient
     // pass is the strict decode with its fallback.
     return ExtractedDocument::plainText(text::utf8String(bytes), name);

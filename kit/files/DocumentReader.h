@@ -20,8 +20,9 @@ namespace DocumentReader {
 // it refuses or cannot read, FileReadError when the file cannot be opened.
 ExtractedDocument read(const QString& path, bool ocr);
 
-// The plain-text reading of a file's bytes under `name`: decoded as strict
-// UTF-8, or leniently when they are not well-formed. Never fails.
+// The plain-text reading of a file's bytes under `name`: one leading UTF-8
+// byte-order mark dropped, the rest decoded as strict UTF-8, or leniently
+// when it is not well-formed. Never fails.
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name);
 
 } // namespace DocumentReader

@@ -74,6 +74,23 @@ TEST(DocumentReader, PlainText) {
     EXPECT_EQ(empty.pageCount, 1);
 }
 
+// Editors add the mark silently, so a file reads the same with and without
+// it; only the first one is a mark.
+TEST(DocumentReader, PlainTextDropsOneByteOrderMark) {
+    const auto firstBlock = [](QByteArrayView bytes) {
+        const ExtractedDocument doc = DocumentReader::readPlainText(bytes, QStringLiteral("a.txt"));
+        return doc.blocks.isEmpty() ? QString() : doc.blocks[0].text;
+    };
+    EXPECT_EQ(firstBlock("\xEF\xBB\xBFOne\n\nTwo"), QStringLiteral("One"));
+    EXPECT_EQ(firstBlock("\xEF\xBB\xBF\xEF\xBB\xBFOne"), QStringLiteral("\uFEFFOne"));
+    EXPECT_EQ(firstBlock("\xEF\xBB\xBF"
+                         "Caf\xE9"),
+              QStringLiteral("Caf\uFFFD"));
+    EXPECT_EQ(firstBlock("\xEF\xBB"
+                         "One"),
+              QStringLiteral("\uFFFDOne"));
+}
+
 TEST(DocumentReader, MissingFileIsAFileError) {
     const QTemporaryDir dir;
     EXPECT_THROW(DocumentReader::read(dir.filePath("missing.txt"), false), FileReadError);

@@ -6,6 +6,7 @@
 #include "zip/ZipWriter.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 namespace vellumet::DocxWriter {
@@ -22,6 +23,13 @@ constexpr QLatin1StringView kRelationshipsOpen(
 constexpr QLatin1StringView
     kOfficeRelationshipType("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 
+// The page in twentieths of a point: US Letter (8.5 × 11 inches) with
+// one-inch margins, and the width left for text between them.
+constexpr int kPageWidth = 12240;
+constexpr int kPageHeight = 15840;
+constexpr int kMargin = 1440;
+constexpr int kTextWidth = kPageWidth - 2 * kMargin;
+
 QString relationship(QStringView id, QStringView type, QStringView target) {
     return QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
         .arg(id, type, target);
@@ -29,6 +37,35 @@ QString relationship(QStringView id, QStringView type, QStringView target) {
 
 QString override(QStringView part, QStringView contentType) {
     return QStringLiteral("<Override PartName=\"%1\" ContentType=\"%2\"/>").arg(part, contentType);
+}
+
+// A table as wide as the text, its columns of equal width. Readers lay a
+// table out by its grid: without one, some show only the first column.
+QString tableXML(const QList<QStringList>& rows) {
+    qsizetype columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, row.size());
+    QList<int> widths;
+    for (qsizetype c = 0; c < columns; ++c)
+        widths.append(int(kTextWidth / columns));
+    if (columns > 0)
+        widths.last() += int(kTextWidth % columns); // so the widths sum to the text width
+
+    QString xml = QStringLiteral("<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/>"
+                                 "<w:tblW w:w=\"%1\" w:type=\"dxa\"/></w:tblPr><w:tblGrid>")
+                      .arg(kTextWidth);
+    for (int width : widths)
+        xml += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(width);
+    xml += QLatin1StringView("</w:tblGrid>");
+    for (const QStringList& row : rows) {
+        xml += QLatin1StringView("<w:tr>");
+        for (qsizetype c = 0; c < row.size(); ++c)
+            xml += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/></w:tcPr>")
+                       .arg(widths[c]) +
+                   paragraphXML({Run{.text = row[c]}}) + QLatin1StringView("</w:tc>");
+        xml += QLatin1StringView("</w:tr>");
+    }
+    return xml + QLatin1StringView("</w:tbl>");
 }
 
 QString documentXML(const QList<Item>& items, bool header, bool footer) {
@@ -47,19 +84,7 @@ QString documentXML(const QList<Item>& items, bool header, bool footer) {
                                  {.styleId = QStringLiteral("ListParagraph"), .list = true});
             break;
         case Item::Case::table:
-            body += QLatin1StringView("<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/>"
-                                      "<w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>");
-            for (const QStringList& row : item.rows) {
-                body += QLatin1StringView("<w:tr>");
-                for (const QString& cell : row) {
-                    body += QLatin1StringView(
-                        "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr>");
-                    body += paragraphXML({Run{.text = cell}});
-                    body += QLatin1StringView("</w:tc>");
-                }
-                body += QLatin1StringView("</w:tr>");
-            }
-            body += QLatin1StringView("</w:tbl>");
+            body += tableXML(item.rows);
             break;
         case Item::Case::pageBreak:
             body += QLatin1StringView("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
@@ -72,11 +97,13 @@ QString documentXML(const QList<Item>& items, bool header, bool footer) {
         xml += QLatin1StringView("<w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>");
     if (footer)
         xml += QLatin1StringView("<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>");
-    // US Letter with one-inch margins, header and footer half an inch from the edge.
-    xml += QLatin1StringView(
-        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
-        "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
-        "</w:sectPr></w:body></w:document>");
+    // Header and footer half an inch from the edge.
+    xml += QStringLiteral("<w:pgSz w:w=\"%1\" w:h=\"%2\"/><w:pgMar w:top=\"%3\" w:right=\"%3\" "
+                          "w:bottom=\"%3\" w:left=\"%3\" w:header=\"720\" w:footer=\"720\" "
+                          "w:gutter=\"0\"/></w:sectPr></w:body></w:document>")
+               .arg(kPageWidth)
+               .arg(kPageHeight)
+               .arg(kMargin);
     return xml;
 }
 

@@ -35,7 +35,7 @@ struct Item {
     Case kind = Case::pageBreak;
     QList<Run> runs;         // paragraph
     QString plainText;       // heading and listItem
-    QList<QStringList> rows; // table: each row's cell texts
+    QList<QStringList> rows; // table: each row's cell texts; as wide as the text, in equal columns
 
     static Item paragraph(QList<Run> runs) { return {Case::paragraph, std::move(runs), {}, {}}; }
     static Item heading(QString text) { return {Case::heading, {}, std::move(text), {}}; }

@@ -234,6 +234,46 @@ TEST(DocxWriterPackage, EveryItemKindReadsBack) {
     EXPECT_EQ(doc.blocks[7].page, 2);
 }
 
+// Readers lay a table out by its grid (without one, some show only the
+// first column), so every table has one as wide as the text, 9360 twips.
+TEST(DocxWriterPackage, TablesHaveAGridAsWideAsTheText) {
+    struct Case {
+        const char* name;
+        QList<QStringList> rows;
+        const char* grid;  // the gridCol widths
+        const char* cells; // the tcW widths, row by row
+    };
+    const Case cases[] = {
+        {"one column", {{"a"}, {"b"}}, "9360", "9360 | 9360"},
+        {"three columns", {{"a", "b", "c"}}, "3120 3120 3120", "3120 3120 3120"},
+        {"the remainder in the last column",
+         {{"1", "2", "3", "4", "5", "6", "7"}},
+         "1337 1337 1337 1337 1337 1337 1338",
+         "1337 1337 1337 1337 1337 1337 1338"},
+        {"the widest row makes the grid", {{"a"}, {"b", "c"}}, "4680 4680", "4680 | 4680 4680"},
+    };
+    const QRegularExpression width(QStringLiteral("<w:(gridCol|tcW) w:w=\"(\\d+)\"|</w:tr>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray package = DocxWriter::make({Item::table(c.rows)}, {});
+        expectWellFormed(package);
+        const QString document = partText(package, "word/document.xml");
+        EXPECT_TRUE(document.contains(QStringLiteral("<w:tblW w:w=\"9360\" w:type=\"dxa\"/>")));
+        QStringList grid, cells;
+        for (const QRegularExpressionMatch& m : width.globalMatch(document)) {
+            if (m.captured(1) == u"gridCol")
+                grid.append(m.captured(2));
+            else if (m.captured(1) == u"tcW")
+                cells.append(m.captured(2));
+            else
+                cells.append(QStringLiteral("|")); // a row ends
+        }
+        cells.removeLast();
+        EXPECT_EQ(grid.join(u' '), QString::fromUtf8(c.grid));
+        EXPECT_EQ(cells.join(u' '), QString::fromUtf8(c.cells));
+    }
+}
+
 TEST(DocxWriterPackage, HostileTextStaysValidXML) {
     // Every code unit from 0 to 0x3F and the top of the BMP, with lone
     // surrogates, in text, header, footer, table cell and title.

@@ -2,10 +2,12 @@
 
 #include "base/Quoted.h"
 #include "docx/DocxParser.h"
+#include "docx/Relationships.h"
 #include "text/Text.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -114,19 +116,15 @@ private:
     std::unique_ptr<icu::Collator> collator_;
 };
 
-// The entries whose path begins with `prefix` and ends in ".xml", in shown
-// order; names that collate alike keep a fixed order by their exact text,
-// and repeated names their directory order.
-QList<const ZipReader::Entry*> partsInShownOrder(const QList<ZipReader::Entry>& entries,
-                                                 QStringView prefix) {
+// The parts in shown order; names that collate alike keep a fixed order by
+// their exact text, and repeated names their directory order.
+QList<const ZipReader::Entry*> inShownOrder(const QList<const ZipReader::Entry*>& entries) {
     QList<std::pair<QByteArray, const ZipReader::Entry*>> parts;
     std::optional<ShownOrder> order;
-    for (const ZipReader::Entry& entry : entries) {
-        if (!entry.path.startsWith(prefix) || !entry.path.endsWith(u".xml"))
-            continue;
+    for (const ZipReader::Entry* entry : entries) {
         if (!order)
             order.emplace();
-        parts.append({order->key(entry.path), &entry});
+        parts.append({order->key(entry->path), entry});
     }
     std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
         const int byKey = a.first.compare(b.first);
@@ -139,14 +137,112 @@ QList<const ZipReader::Entry*> partsInShownOrder(const QList<ZipReader::Entry>& 
     return sorted;
 }
 
+// The entries whose path begins with `prefix` and ends in ".xml", in shown
+// order.
+QList<const ZipReader::Entry*> partsNamed(const QList<ZipReader::Entry>& entries,
+                                          QStringView prefix) {
+    QList<const ZipReader::Entry*> parts;
+    for (const ZipReader::Entry& entry : entries)
+        if (entry.path.startsWith(prefix) && entry.path.endsWith(u".xml"))
+            parts.append(&entry);
+    return inShownOrder(parts);
+}
+
+// Entries by path as ZipReader::read finds them: the exact name (canonical
+// equivalence counting as equal) first, then ignoring case; the first entry
+// of a repeated name wins. Built once, so every target costs one look-up.
+class EntryIndex {
+public:
+    explicit EntryIndex(const QList<ZipReader::Entry>& entries) {
+        for (const ZipReader::Entry& entry : entries) {
+            addFirst(exact_, text::canonical(entry.path), &entry);
+            addFirst(folded_, foldedKey(entry.path), &entry);
+        }
+    }
+
+    const ZipReader::Entry* find(const QString& path) const {
+        if (const ZipReader::Entry* entry = exact_.value(text::canonical(path)))
+            return entry;
+        return folded_.value(foldedKey(path));
+    }
+
+private:
+    using Map = QHash<QString, const ZipReader::Entry*>;
+
+    static void addFirst(Map& map, const QString& key, const ZipReader::Entry* entry) {
+        if (!map.contains(key))
+            map.insert(key, entry);
+    }
+
+    static QString foldedKey(const QString& path) {
+        return text::canonical(text::lowercased(path));
+    }
+
+    Map exact_;
+    Map folded_;
+};
+
+struct HeaderAndFooterParts {
+    QList<const ZipReader::Entry*> headers;
+    QList<const ZipReader::Entry*> footers;
+};
+
+QString folderOf(const QString& part) {
+    return part.first(part.lastIndexOf(u'/') + 1);
+}
+
+// The header and footer parts of the main part, each kind in shown order:
+// those its relationships name or, when it has no relationships part that
+// can be read, every part beside it named header….xml or footer….xml.
+HeaderAndFooterParts headerAndFooterParts(QByteArrayView package,
+                                          const QList<ZipReader::Entry>& entries,
+                                          const QString& mainPart) {
+    std::optional<QList<Relationships::Relationship>> named;
+    if (const std::optional<QByteArray> rels =
+            optionalPart(Relationships::partPath(mainPart), package, entries))
+        named = Relationships::read(*rels, mainPart);
+    if (!named) {
+        const QString folder = folderOf(mainPart);
+        return {.headers = partsNamed(entries, folder + QLatin1StringView("header")),
+                .footers = partsNamed(entries, folder + QLatin1StringView("footer"))};
+    }
+    const EntryIndex index(entries);
+    HeaderAndFooterParts parts;
+    QSet<const ZipReader::Entry*> taken;
+    for (const Relationships::Relationship& r : *named) {
+        QList<const ZipReader::Entry*>* kind = r.type == u"header"   ? &parts.headers
+                                               : r.type == u"footer" ? &parts.footers
+                                                                     : nullptr;
+        const ZipReader::Entry* entry = kind ? index.find(r.target) : nullptr;
+        if (entry && !taken.contains(entry)) {
+            taken.insert(entry);
+            kind->append(entry);
+        }
+    }
+    return {.headers = inShownOrder(parts.headers), .footers = inShownOrder(parts.footers)};
+}
+
+// The main part: the one the package's officeDocument relationship names
+// (editors online keep it elsewhere, such as word/document2.xml), or
+// word/document.xml when the package names none.
+QString mainPart(QByteArrayView package, const QList<ZipReader::Entry>& entries) {
+    if (const std::optional<QByteArray> rels =
+            optionalPart(Relationships::partPath(u""), package, entries))
+        if (const auto named = Relationships::read(*rels, u""))
+            for (const Relationships::Relationship& r : *named)
+                if (r.type == u"officeDocument")
+                    return r.target;
+    return QStringLiteral("word/document.xml");
+}
+
 // Appends the header or footer parts' texts, each distinct text once,
 // numbered from 1 within their kind.
 void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
-                            const QList<ZipReader::Entry>& entries, QStringView prefix,
-                            DocxParser::Mode mode, BlockKind kind) {
+                            const QList<const ZipReader::Entry*>& parts, DocxParser::Mode mode,
+                            BlockKind kind) {
     QSet<QString> seen;
     int counter = 0;
-    for (const ZipReader::Entry* entry : partsInShownOrder(entries, prefix)) {
+    for (const ZipReader::Entry* entry : parts) {
         // The listed entry itself, not a look-up by its path: a package of
         // many such parts would otherwise cost a scan of the directory each.
         QByteArray xml;
@@ -199,10 +295,10 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
         throw notAPackage(name);
     }
 
+    const QString main = mainPart(bytes, entries);
     DocxParser body(DocxParser::Mode::body);
     {
-        const std::optional<QByteArray> xml =
-            optionalPart(QStringLiteral("word/document.xml"), bytes, entries);
+        const std::optional<QByteArray> xml = optionalPart(main, bytes, entries);
         if (!xml)
             throw noDocumentText(name);
         try {
@@ -257,9 +353,10 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
                             .paragraph = id + 1});
     }
     raws.clear();
-    appendHeadersOrFooters(blocks, bytes, entries, u"word/header", DocxParser::Mode::header,
+    const HeaderAndFooterParts parts = headerAndFooterParts(bytes, entries, main);
+    appendHeadersOrFooters(blocks, bytes, parts.headers, DocxParser::Mode::header,
                            BlockKind::header());
-    appendHeadersOrFooters(blocks, bytes, entries, u"word/footer", DocxParser::Mode::footer,
+    appendHeadersOrFooters(blocks, bytes, parts.footers, DocxParser::Mode::footer,
                            BlockKind::footer());
 
     QStringList notes;

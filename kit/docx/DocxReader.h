@@ -14,10 +14,13 @@
 namespace vellumet::DocxReader {
 
 // The document in the package `bytes`. `name` is the document's name and the
-// file name its messages quote. Throws ReadError when the bytes are not a zip
-// package, when word/document.xml is missing or cannot be extracted, or when
-// it is not well-formed XML; headers, footers and document properties that
-// cannot be read never fail it.
+// file name its messages quote. The main part is the one the package's
+// relationships name (word/document.xml when they name none), its headers and
+// footers those its own relationships name (every header….xml and
+// footer….xml beside it when it has none). Throws ReadError when the bytes
+// are not a zip package, when the main part is missing or cannot be
+// extracted, or when it is not well-formed XML; headers, footers and document
+// properties that cannot be read never fail it.
 ExtractedDocument read(QByteArrayView bytes, const QString& name);
 
 // The page count Word recorded in docProps/app.xml (its Pages element), or

@@ -369,6 +369,90 @@ TEST(DocxReader, HeadersAndFootersOncePerTextInShownOrder) {
     EXPECT_EQ(doc.bodyBlocks().size(), 1);
 }
 
+// Files from online editors keep the main part elsewhere and name it in the
+// package's relationships; the main part's own relationships name its
+// headers and footers.
+TEST(DocxReader, MainPartAndHeadersByRelationship) {
+    const auto rels = [](std::initializer_list<const char*> relationships) {
+        QByteArray xml = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                         "relationships\">";
+        for (const char* r : relationships)
+            xml += r;
+        return xml + "</Relationships>";
+    };
+    const QByteArray office = R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/)"
+                              R"(officeDocument/2006/relationships/officeDocument" Target=")";
+    const QByteArray header = R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/)"
+                              R"(officeDocument/2006/relationships/header" Target=")";
+    const QByteArray footer = R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/)"
+                              R"(officeDocument/2006/relationships/footer" Target=")";
+    const auto part = [](const char* path, const QByteArray& xml) {
+        return std::pair{QString::fromUtf8(path), xml};
+    };
+    const auto body = [](const char* text) { return documentXML(paragraph(text)); };
+    const auto hdr = [](const char* text) { return headerXML(paragraph(text)); };
+    const auto ftr = [](const char* text) { return headerXML(paragraph(text), "ftr"); };
+    struct Case {
+        const char* name;
+        Parts parts;
+        QString read; // the blocks' texts, or the error
+    };
+    const Case cases[] = {
+        {"an absolute target, in any case, with the part's own headers",
+         {part("_rels/.rels", rels({office + "/Word/Document2.XML\"/>"})),
+          part("word/document.xml", body("Stale")), part("word/document2.xml", body("Moved")),
+          part("word/_rels/document2.xml.rels",
+               rels({header + "h/top.xml\"/>", footer + "../word/foot%201.xml\"/>",
+                     header + "./h/top.xml\"/>", header + "missing.xml\"/>"})),
+          part("word/h/top.xml", hdr("Top")), part("word/foot 1.xml", ftr("Foot")),
+          part("word/header1.xml", hdr("Orphan"))},
+         QStringLiteral("Moved | Top | Foot")},
+        {"a relative target without relationships of its own",
+         {part("_rels/.rels", rels({office + "doc/main.xml\"/>"})),
+          part("doc/main.xml", body("Main")), part("doc/header1.xml", hdr("Beside")),
+          part("word/header1.xml", hdr("Elsewhere"))},
+         QStringLiteral("Main | Beside")},
+        {"the strict vocabulary's type",
+         {part("_rels/.rels",
+               rels({R"(<Relationship Id="r" Type="http://purl.oclc.org/ooxml/officeDocument/)"
+                     R"(relationships/officeDocument" Target="word/strict.xml"/>)"})),
+          part("word/strict.xml", body("Strict"))},
+         QStringLiteral("Strict")},
+        {"no package relationships",
+         {part("word/document.xml", body("Usual")), part("word/header1.xml", hdr("Head"))},
+         QStringLiteral("Usual | Head")},
+        {"damaged package relationships",
+         {part("_rels/.rels", QByteArray("<Relationships><Relationship")),
+          part("word/document.xml", body("Usual"))},
+         QStringLiteral("Usual")},
+        {"targets outside the package are no main part",
+         {part("_rels/.rels",
+               rels({office + "../../word/document2.xml\"/>",
+                     R"(<Relationship Id="x" TargetMode="External" Type="http://schemas.)"
+                     R"(openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+                     R"(Target="file:///word/document2.xml"/>)"})),
+          part("word/document.xml", body("Usual")), part("word/document2.xml", body("Other"))},
+         QStringLiteral("Usual")},
+        {"a named main part that is missing",
+         {part("_rels/.rels", rels({office + "word/gone.xml\"/>"})),
+          part("word/document.xml", body("Usual"))},
+         noDocumentText(kName)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString read;
+        try {
+            QStringList texts;
+            for (const Block& b : DocxReader::read(ZipWriter::archive(c.parts), kName).blocks)
+                texts.append(b.text);
+            read = texts.join(QStringLiteral(" | "));
+        } catch (const ReadError& e) {
+            read = e.message();
+        }
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 TEST(DocxReader, PackageFailuresHaveTheirOwnSentences) {
     const QString name = QStringLiteral("Contract “v2”.docx");
     const QByteArray good = documentXML(paragraph("text"));

@@ -5,6 +5,7 @@
 #include "docx/Relationships.h"
 #include "text/Text.h"
 #include "xml/XMLEvents.h"
+#include "zip/CompoundFile.h"
 #include "zip/ZipReader.h"
 
 #include <QHash>
@@ -30,6 +31,11 @@ ReadError notAPackage(const QString& name) {
                                                    "(it isn’t a .docx zip)."));
 }
 
+ReadError passwordProtected(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" is password-protected. Open it in Word, enter "
+                                                   "the password and save an unlocked copy."));
+}
+
 ReadError noDocumentText(const QString& name) {
     return ReadError(quoted(name) + QStringLiteral(" has no document text (word/document.xml is "
                                                    "missing or damaged)."));
@@ -37,6 +43,18 @@ ReadError noDocumentText(const QString& name) {
 
 ReadError damagedXML(const QString& name) {
     return ReadError(quoted(name) + QStringLiteral(" couldn’t be read (its XML is damaged)."));
+}
+
+// Bytes that are no ZIP package may still be a Word file in the older
+// container: a password-protected package is kept encrypted in one, and a
+// .doc is one.
+ReadError notAZipPackage(QByteArrayView bytes, const QString& name) {
+    const std::optional<QStringList> names = CompoundFile::entryNames(bytes);
+    if (!names)
+        return notAPackage(name);
+    if (names->contains(u"EncryptionInfo") && names->contains(u"EncryptedPackage"))
+        return passwordProtected(name);
+    return olderWordFile(name);
 }
 
 QString trackedChangesNote() {
@@ -274,6 +292,12 @@ void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
 
 } // namespace
 
+ReadError olderWordFile(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" is an older Word file (.doc). Open it in Word "
+                                                   "or Pages and save it as .docx, then compare "
+                                                   "that."));
+}
+
 std::optional<int> appPageCount(QByteArrayView appXml) {
     const QString text = text::utf8String(appXml);
     const QLatin1StringView open("<Pages>");
@@ -292,7 +316,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
     try {
         entries = ZipReader::entries(bytes);
     } catch (const ZipReader::Failure&) {
-        throw notAPackage(name);
+        throw notAZipPackage(bytes, name);
     }
 
     const QString main = mainPart(bytes, entries);

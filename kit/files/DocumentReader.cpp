@@ -51,9 +51,7 @@ ExtractedDocument read(const QString& path, bool ocr) {
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainText(readAll(path), name);
     if (ext == u"doc")
-        throw ReadError(quoted(name) +
-                        QStringLiteral(" is an older Word file (.doc). Open it in Word or "
-                                       "Pages and save it as .docx, then compare that."));
+        throw DocxReader::olderWordFile(name);
     throw ReadError(Brand::name + QStringLiteral(" compares Word documents (.docx) and PDFs. ") +
                     quoted(name) + QStringLiteral(" is neither."));
 }

@@ -1,4 +1,5 @@
 #include "CompareTestSupport.h"
+#include "HandCompoundFile.h"
 #include "docx/DocxReader.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
@@ -103,6 +104,16 @@ QString notAPackage(const QString& name) {
 QString noDocumentText(const QString& name) {
     return QStringLiteral("“") + name +
            QStringLiteral("” has no document text (word/document.xml is missing or damaged).");
+}
+QString passwordProtected(const QString& name) {
+    return QStringLiteral("“") + name +
+           QStringLiteral("” is password-protected. Open it in Word, enter the password and save "
+                          "an unlocked copy.");
+}
+QString olderWordFile(const QString& name) {
+    return QStringLiteral("“") + name +
+           QStringLiteral("” is an older Word file (.doc). Open it in Word or Pages and save it as "
+                          ".docx, then compare that.");
 }
 QString damagedXML(const QString& name) {
     return QStringLiteral("“") + name + QStringLiteral("” couldn’t be read (its XML is damaged).");
@@ -464,6 +475,34 @@ TEST(DocxReader, PackageFailuresHaveTheirOwnSentences) {
     const Case cases[] = {
         {"empty file", QByteArray(), notAPackage(name)},
         {"plain text", QByteArray("Just some text, not a zip."), notAPackage(name)},
+        // A password-protected package is an encrypted stream in a compound
+        // file, the container a .doc is made of too.
+        {"password-protected package",
+         HandCompoundFile{.streams = {"\x06"
+                                      "DataSpaces",
+                                      "EncryptionInfo", "EncryptedPackage"}}
+             .bytes(),
+         passwordProtected(name)},
+        {"encryption named in the directory's second sector",
+         HandCompoundFile{.streams = {"a", "b", "c", "d", "EncryptedPackage", "EncryptionInfo"}}
+             .bytes(),
+         passwordProtected(name)},
+        {"a .doc under a new name",
+         HandCompoundFile{.streams = {"WordDocument", "1Table", "EncryptionInfo"}}.bytes(),
+         olderWordFile(name)},
+        {"a directory chain in a circle",
+         HandCompoundFile{.streams = {"a", "b", "c", "d", "EncryptedPackage", "EncryptionInfo"},
+                          .afterLastDirectorySector = 1}
+             .bytes(),
+         notAPackage(name)},
+        {"a directory past the end of the file",
+         HandCompoundFile{.streams = {"EncryptedPackage", "EncryptionInfo"},
+                          .firstDirectorySector = 9}
+             .bytes(),
+         notAPackage(name)},
+        {"a compound file cut short",
+         HandCompoundFile{.streams = {"EncryptedPackage", "EncryptionInfo"}}.bytes().left(1100),
+         notAPackage(name)},
         {"no document part",
          ZipWriter::archive({{QStringLiteral("docProps/app.xml"), appXML("1")}}),
          noDocumentText(name)},

@@ -29,6 +29,10 @@ enum class Tag : std::uint8_t {
     del,
     moveFrom,
     fallback,
+    framePr,
+    fldSimple,
+    fldChar,
+    instrText,
 };
 
 // Dispatches on the length first, so most names are told apart by one
@@ -61,11 +65,23 @@ Tag classify(std::string_view name) {
         return name == "numPr" ? Tag::numPr : Tag::other;
     case 6:
         return name == "pStyle" ? Tag::pStyle : Tag::other;
+    case 7:
+        if (name == "framePr")
+            return Tag::framePr;
+        if (name == "fldChar")
+            return Tag::fldChar;
+        return Tag::other;
     case 8:
         if (name == "moveFrom")
             return Tag::moveFrom;
         if (name == "Fallback")
             return Tag::fallback;
+        return Tag::other;
+    case 9:
+        if (name == "fldSimple")
+            return Tag::fldSimple;
+        if (name == "instrText")
+            return Tag::instrText;
         return Tag::other;
     case 13:
         return name == "noBreakHyphen" ? Tag::noBreakHyphen : Tag::other;
@@ -97,6 +113,23 @@ bool isBlank(std::string_view s) {
     return true;
 }
 
+// Field instructions are read up to this many bytes: the name comes first,
+// after the few spaces Word puts before it.
+constexpr size_t kFieldInstructionBytes = 64;
+
+// Whether a field instruction names a page number or count, whose cached
+// result each program that saves the file sets anew.
+bool isPageField(std::string_view instruction) {
+    const size_t start = instruction.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return false;
+    std::string name(instruction.substr(start, instruction.find_first_of(" \\", start) - start));
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name == "PAGE" || name == "NUMPAGES" || name == "SECTIONPAGES";
+}
+
 // An on/off property's value: "0", "false" and "off" switch it off, any other
 // value on.
 bool isOn(std::string_view value) {
@@ -121,6 +154,7 @@ void DocxParser::Para::reset() {
     page.reset();
     style.reset();
     list = false;
+    dropCap = false;
 }
 
 void DocxParser::startElement(const XMLElement& element) {
@@ -134,6 +168,13 @@ void DocxParser::startElement(const XMLElement& element) {
     case Tag::moveFrom:
     case Tag::fallback:
         ++skipDepth_;
+        return;
+    // Fields count even where skipped, so every end meets its start.
+    case Tag::fldSimple:
+        startSimpleField(element);
+        return;
+    case Tag::fldChar:
+        fieldCharacter(element);
         return;
     default:
         break;
@@ -155,12 +196,21 @@ void DocxParser::startElement(const XMLElement& element) {
         if (Para* para = innermost())
             para->list = true;
         break;
+    case Tag::framePr:
+        if (Para* para = innermost()) {
+            const std::optional<std::string_view> dropCap = element.attributeByLocalName("dropCap");
+            para->dropCap = dropCap && *dropCap != "none";
+        }
+        break;
     case Tag::pageBreakBefore:
         if (isOn(element.attributeByLocalName("val").value_or("1")) && mode_ == Mode::body)
             addPage();
         break;
     case Tag::t:
         inText_ = true;
+        break;
+    case Tag::instrText:
+        inInstruction_ = true;
         break;
     case Tag::tab:
     case Tag::ptab:
@@ -183,6 +233,7 @@ void DocxParser::startElement(const XMLElement& element) {
             addRenderedPage();
         break;
     case Tag::tbl:
+        flushDropCap();
         if (++tableDepth_ == 1) {
             ++tableIndex_;
             row_ = 0;
@@ -207,8 +258,12 @@ void DocxParser::startElement(const XMLElement& element) {
 }
 
 void DocxParser::characters(std::string_view text) {
-    if (inText_)
+    if (inText_) {
         appendText(text);
+    } else if (inInstruction_ && !fields_.empty() && !fields_.back().inResult) {
+        std::string& instruction = fields_.back().instruction;
+        instruction.append(text.substr(0, kFieldInstructionBytes - instruction.size()));
+    }
 }
 
 void DocxParser::endElement(const XMLElement& element) {
@@ -218,6 +273,10 @@ void DocxParser::endElement(const XMLElement& element) {
             --skipDepth_;
         return;
     }
+    if (tag == Tag::fldSimple) {
+        endSimpleField();
+        return;
+    }
     if (skipDepth_ > 0)
         return;
 
@@ -225,10 +284,14 @@ void DocxParser::endElement(const XMLElement& element) {
     case Tag::t:
         inText_ = false;
         break;
+    case Tag::instrText:
+        inInstruction_ = false;
+        break;
     case Tag::p:
         endParagraph();
         break;
     case Tag::tc:
+        flushDropCap();
         if (tableDepth_ == 1)
             endCell();
         break;
@@ -260,11 +323,26 @@ void DocxParser::endParagraph() {
         return;
     if (trimmed.size() != text.size())
         text = trimmed.toString();
-    const int page = para.page.value_or(page_);
+    int page = para.page.value_or(page_);
 
+    // A drop cap stands in a frame of its own before the paragraph it begins.
+    if (para.dropCap) {
+        flushDropCap();
+        dropCap_ = DropCap{.text = std::move(text), .page = page, .kind = paragraphKind(para)};
+        return;
+    }
+    if (dropCap_) {
+        text.prepend(dropCap_->text);
+        page = dropCap_->page;
+        dropCap_.reset();
+    }
+    emitParagraph(paragraphKind(para), std::move(text), page);
+}
+
+void DocxParser::emitParagraph(BlockKind kind, QString text, int page) {
     if (tableDepth_ < 1) {
         const qsizetype words = text::countWords(text);
-        out_.append(Raw{paragraphKind(para), std::move(text), page, words});
+        out_.append(Raw{kind, std::move(text), page, words});
         return;
     }
     // Inside a table, paragraphs (nested tables' included) make up the
@@ -274,6 +352,59 @@ void DocxParser::endParagraph() {
     cellText_ += text;
     if (!cellPage_)
         cellPage_ = page;
+}
+
+void DocxParser::flushDropCap() {
+    if (!dropCap_)
+        return;
+    DropCap dropCap = std::move(*dropCap_);
+    dropCap_.reset();
+    emitParagraph(dropCap.kind, std::move(dropCap.text), dropCap.page);
+}
+
+QList<DocxParser::Raw> DocxParser::takeOut() {
+    flushDropCap();
+    return std::move(out_);
+}
+
+void DocxParser::startSimpleField(const XMLElement& element) {
+    if (mode_ == Mode::body)
+        return;
+    const bool hides = isPageField(element.attributeByLocalName("instr").value_or(""));
+    simpleFields_.push_back(hides);
+    if (hides)
+        ++hiddenResults_;
+}
+
+void DocxParser::endSimpleField() {
+    if (mode_ == Mode::body || simpleFields_.empty())
+        return;
+    if (simpleFields_.back())
+        --hiddenResults_;
+    simpleFields_.pop_back();
+}
+
+void DocxParser::fieldCharacter(const XMLElement& element) {
+    if (mode_ == Mode::body)
+        return;
+    const std::string_view type = element.attributeByLocalName("fldCharType").value_or("");
+    if (type == "begin") {
+        fields_.emplace_back();
+    } else if (type == "separate") {
+        if (fields_.empty() || fields_.back().inResult)
+            return;
+        Field& field = fields_.back();
+        field.inResult = true;
+        field.hidesResult = isPageField(field.instruction);
+        if (field.hidesResult)
+            ++hiddenResults_;
+    } else if (type == "end") {
+        if (fields_.empty())
+            return;
+        if (fields_.back().hidesResult)
+            --hiddenResults_;
+        fields_.pop_back();
+    }
 }
 
 void DocxParser::endCell() {
@@ -292,7 +423,7 @@ void DocxParser::endCell() {
 
 void DocxParser::appendText(std::string_view text) {
     Para* para = innermost();
-    if (skipDepth_ > 0 || !para || text.empty())
+    if (skipDepth_ > 0 || hiddenResults_ > 0 || !para || text.empty())
         return;
     if ((!para->page || manualBreakPending_) && !isBlank(text)) {
         if (!para->page)

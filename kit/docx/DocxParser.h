@@ -45,7 +45,9 @@ public:
 
     // Finished blocks in the order their end tags were met.
     const QList<Raw>& out() const { return out_; }
-    QList<Raw> takeOut() { return std::move(out_); }
+    // The finished blocks, with a drop cap that no paragraph followed as a
+    // block of its own.
+    QList<Raw> takeOut();
     // 1 + the page breaks counted so far.
     int page() const { return page_; }
     // The tracked deletions (del elements) met.
@@ -58,13 +60,33 @@ private:
         std::optional<int> page;          // page current at its first text that is not blank
         std::optional<std::string> style; // its pStyle's val
         bool list = false;                // it has numbering properties
+        bool dropCap = false;             // its frame holds a drop cap
 
         void reset();
+    };
+
+    // A drop cap's letters, waiting for the paragraph they begin.
+    struct DropCap {
+        QString text;
+        int page = 1;
+        BlockKind kind;
+    };
+
+    // An open complex field (begin, instruction, separate, result, end).
+    struct Field {
+        std::string instruction; // its first bytes, enough for the field's name
+        bool inResult = false;
+        bool hidesResult = false;
     };
 
     Para* innermost() { return openParas_ > 0 ? &paras_[openParas_ - 1] : nullptr; }
     void pushParagraph();
     void endParagraph();
+    void emitParagraph(BlockKind kind, QString text, int page);
+    void flushDropCap();
+    void startSimpleField(const XMLElement& element);
+    void endSimpleField();
+    void fieldCharacter(const XMLElement& element);
     void endCell();
     void appendText(std::string_view text);
     void addPage();
@@ -89,6 +111,16 @@ private:
     int column_ = 0;
     QString cellText_; // the current outermost cell's paragraph texts, joined by spaces
     std::optional<int> cellPage_;
+
+    std::optional<DropCap> dropCap_;
+
+    // Cached results of page fields differ with every program that saves the
+    // file, so headers and footers leave them out. Fields nest; only the
+    // open ones are held.
+    std::vector<Field> fields_;
+    std::vector<bool> simpleFields_; // open fldSimple elements: whether each hides its result
+    int hiddenResults_ = 0;          // open field results left out of the text
+    bool inInstruction_ = false;
 
     // Word marks where its last layout began each page with a
     // lastRenderedPageBreak in the first run laid out there, so a manual break

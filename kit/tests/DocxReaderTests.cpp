@@ -250,6 +250,24 @@ const SnippetCase kSnippets[] = {
      R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p><w:p><w:r><w:t xml:space="preserve"> </w:t></w:r></w:p>)"
      R"(<w:p><w:r><w:br w:type="page"/><w:lastRenderedPageBreak/><w:t>e</w:t></w:r></w:p>)",
      list({"p p1 #1 a", "p p2 #2 b", "p p3 #3 c", "p p4 #4 d", "p p6 #5 e"}), 6},
+    // Word sets a drop cap in a frame of its own, before the paragraph it
+    // begins; a frame without one is an ordinary paragraph.
+    {"DropCapsBeginTheNextParagraph",
+     R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3" w:wrap="around"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>rop cap.</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:framePr w:dropCap="none"/></w:pPr><w:r><w:t>None</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:framePr w:w="2000"/></w:pPr><w:r><w:t>Frame</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:framePr w:dropCap="margin"/></w:pPr><w:r><w:t>L</w:t></w:r></w:p><w:p/>)"
+     R"(<w:p><w:r><w:t>ast, after an empty paragraph</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>A</w:t></w:r></w:p>)"
+     R"(<w:tbl><w:tr><w:tc><w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>C</w:t></w:r></w:p>)"
+     R"(<w:p><w:r><w:t>ell</w:t></w:r></w:p></w:tc><w:tc><w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr>)"
+     R"(<w:r><w:t>B</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+     R"(<w:p><w:pPr><w:framePr w:dropCap="drop"/></w:pPr><w:r><w:t>Z</w:t></w:r></w:p>)",
+     list({"h p1 #1 Drop cap.", "p p1 #2 None", "p p1 #3 Frame",
+           "p p1 #4 Last, after an empty "
+           "paragraph",
+           "p p1 #5 A", "T1R1C1 p1 #6 Cell", "T1R1C2 p1 #7 B", "p p1 #8 Z"})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Body, DocxSnippets, testing::ValuesIn(kSnippets),
@@ -462,6 +480,50 @@ TEST(DocxReader, MainPartAndHeadersByRelationship) {
         }
         EXPECT_EQ(read, c.read);
     }
+}
+
+// Every program that saves a file sets the cached page numbers anew, so in
+// headers and footers the results of page fields are left out; other fields
+// and the body keep theirs.
+TEST(DocxReader, PageFieldResultsLeftOutOfHeadersAndFooters) {
+    const auto complexField = [](const QByteArray& instruction, const QByteArray& result) {
+        return R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">)" +
+               instruction +
+               R"(</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)" + result +
+               R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+    };
+    const auto run = [](const QByteArray& text) {
+        return R"(<w:r><w:t xml:space="preserve">)" + text + "</w:t></w:r>";
+    };
+    const QByteArray page = complexField(" PAGE   \\* MERGEFORMAT ", run("2"));
+    const QByteArray simplePages =
+        R"(<w:fldSimple w:instr=" NUMPAGES "><w:r><w:t>5</w:t></w:r></w:fldSimple>)";
+    const Parts parts = {
+        {QStringLiteral("word/header1.xml"),
+         headerXML(
+             "<w:p>" + run("Page ") + page + run(" of ") + simplePages + "</w:p>" + "<w:p>" +
+             complexField("sectionpages", run("3")) +
+             complexField("DATE \\@ \"d MMMM\"", run("16 December")) + "</w:p>" +
+             // An instruction split over runs, and a field in another's instruction.
+             "<w:p>" + complexField(" PA", "") + "</w:p>" + "<w:p>" +
+             complexField("IF " + complexField("PAGE", run("1")) + " = 1 \"First\"", run("First")) +
+             "</w:p>" + "<w:p>" + complexField("PAGEREF _Toc1", run("7")) + "</w:p>")},
+        {QStringLiteral("word/footer1.xml"),
+         headerXML("<w:p>" + page + "</w:p><w:p>" +
+                       complexField("NUMPAGES", run("4") + "</w:p><w:p>" + run("split")) +
+                       run(" on") + "</w:p>",
+                   "ftr")},
+    };
+    const ExtractedDocument doc =
+        DocxReader::read(docx("<w:p>" + run("Body ") + page + "</w:p>", parts), kName);
+    EXPECT_EQ(describe(doc), list({
+                                 "p p1 #1 Body 2",
+                                 "header p1 #1 Page  of",
+                                 "header p1 #2 16 December",
+                                 "header p1 #3 First",
+                                 "header p1 #4 7",
+                                 "footer p1 #1 on",
+                             }));
 }
 
 TEST(DocxReader, PackageFailuresHaveTheirOwnSentences) {

@@ -54,9 +54,10 @@ inline constexpr double sameLineHeights = 0.5;
 // leading stays below it, a blank line goes well past it.
 inline constexpr double paragraphGapHeights = 0.55;
 // Consecutive lines whose type sizes differ by more than this ratio are a
-// heading and its text: LibreOffice's smallest heading (14 pt sans over 12 pt
-// serif) and Word's (13 pt over 11 pt) both measure 1.18, a line mixing a
-// monospaced font into body text 1.05.
+// heading and its text. Poppler measures words by their size alone (1.3 em
+// in LibreOffice's PDFs, whatever the font): Word's Heading 2 over body text
+// (13 pt over 11) measures 1.18 there, Heading 1 1.27, while body text one
+// point larger (12 pt over 11) stays at 1.09.
 inline constexpr double headingHeightRatio = 1.12;
 // A line more than this many line heights above the previous one starts a
 // new column or region of the page.

@@ -1,0 +1,196 @@
+#include "models/AppModel.h"
+
+#include "models/SheetModel.h"
+
+namespace vellumet::models {
+
+namespace {
+
+// Stores `value` when it differs; says whether it did.
+template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
+} // namespace
+
+AppModel::AppModel(bool persist, Seams seams, QObject* parent)
+    : QObject(parent), seams_(std::move(seams)), persist_(persist) {
+    if (!seams_.runner)
+        seams_.runner = std::make_shared<ConcurrentRunner>();
+    // The INI file itself is opened on first use, so a model that does not
+    // persist never touches it.
+    if (persist_ && !seams_.defaults)
+        seams_.defaults = std::make_shared<IniUserDefaults>();
+    aiStatus_ = seams_.services.availability();
+    sheets_ = new SheetModel(persist, seams_, this);
+    if (persist_) {
+        summaryAI_ = seams_.defaults->boolValue(kSummaryAIKey).value_or(true);
+        if (const auto data = seams_.defaults->data(kCompareOptionsKey))
+            options_ = compareOptionsFromJSON(*data);
+    }
+    sheets_->setApp(this);
+
+    connect(&busy_, &BusyTracker::textChanged, this, &AppModel::busyChanged);
+    for (auto signal : {&SheetModel::originalChanged, &SheetModel::revisedChanged,
+                        &SheetModel::comparisonChanged})
+        connect(sheets_, signal, this, &AppModel::documentStateChanged);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setCompareMode(CompareMode mode) {
+    if (!assignIfDifferent(compareMode_, mode))
+        return;
+    emit compareModeChanged();
+    emit documentStateChanged();
+}
+
+const DocumentRef& AppModel::document(Side side) const {
+    return side == Side::revised ? revised_ : original_;
+}
+
+void AppModel::setOriginal(DocumentRef document) {
+    original_ = std::move(document);
+    emit originalChanged();
+    emit documentStateChanged();
+}
+
+void AppModel::setRevised(DocumentRef document) {
+    revised_ = std::move(document);
+    emit revisedChanged();
+    emit documentStateChanged();
+}
+
+void AppModel::setComparison(ComparisonRef comparison) {
+    const quint64 before = comparisonSerial_;
+    if (comparison != comparison_)
+        comparisonSerial_ = comparison ? ++comparisonsStored_ : 0;
+    comparison_ = std::move(comparison);
+    emit comparisonChanged();
+    emit documentStateChanged();
+    if (comparisonSerial_ != before)
+        resetSummary();
+}
+
+void AppModel::setRedline(QList<RedlineParagraph> redline) {
+    if (assignIfDifferent(redline_, std::move(redline)))
+        emit redlineChanged();
+}
+
+void AppModel::setError(std::optional<QString> error) {
+    if (assignIfDifferent(error_, std::move(error)))
+        emit errorChanged();
+}
+
+void AppModel::setMode(ViewMode mode) {
+    if (assignIfDifferent(mode_, mode))
+        emit modeChanged();
+}
+
+void AppModel::setFilter(ChangeFilter filter) {
+    if (assignIfDifferent(filter_, filter))
+        emit filterChanged();
+}
+
+void AppModel::setSearch(const QString& search) {
+    if (assignIfDifferent(search_, search))
+        emit searchChanged();
+}
+
+void AppModel::setSelected(std::optional<int> selected) {
+    if (assignIfDifferent(selected_, selected))
+        emit selectedChanged();
+}
+
+void AppModel::setFocusSearch(bool focus) {
+    if (assignIfDifferent(focusSearch_, focus))
+        emit focusSearchChanged();
+}
+
+void AppModel::setSummaryAI(bool on) {
+    if (assignIfDifferent(summaryAI_, on))
+        emit summaryAIChanged();
+    if (persist_)
+        seams_.defaults->setBool(kSummaryAIKey, on);
+}
+
+void AppModel::setAIStatus(const AIAvailability& status) {
+    if (assignIfDifferent(aiStatus_, status))
+        emit aiStatusChanged();
+}
+
+void AppModel::setSummary(SummaryPoints summary) {
+    if (assignIfDifferent(summary_, std::move(summary)))
+        emit summaryChanged();
+}
+
+void AppModel::setSummarizing(bool summarizing) {
+    if (assignIfDifferent(summarizing_, summarizing))
+        emit summarizingChanged();
+}
+
+void AppModel::setSummaryProblem(std::optional<QString> problem) {
+    if (assignIfDifferent(summaryProblem_, std::move(problem)))
+        emit summaryProblemChanged();
+}
+
+void AppModel::resetSummary() {
+    setAIStatus(seams_.services.availability());
+    if (auto task = std::exchange(summaryTask_, nullptr))
+        task->cancel();
+    setSummary(std::nullopt);
+    setSummaryProblem(std::nullopt);
+    setSummarizing(false);
+}
+
+void AppModel::setOptions(const CompareOptions& options) {
+    if (options == options_)
+        return;
+    const CompareOptions previous = std::exchange(options_, options);
+    emit optionsChanged();
+    persistOptions();
+    optionsDidChange(previous);
+}
+
+void AppModel::persistOptions() {
+    if (persist_)
+        seams_.defaults->setData(kCompareOptionsKey, encodedJSON(options_));
+}
+
+void AppModel::optionsDidChange(const CompareOptions&) {}
+
+void AppModel::setURLs(const SideURLs& urls) {
+    if (assignIfDifferent(urls_, urls))
+        emit urlsChanged();
+}
+
+void AppModel::setURL(Side side, const std::optional<QUrl>& url) {
+    if (url)
+        urls_.insert(side, *url);
+    else
+        urls_.remove(side);
+    emit urlsChanged();
+}
+
+bool AppModel::hasComparison() const {
+    if (compareMode_ == CompareMode::spreadsheets)
+        return sheets_->comparison() != nullptr;
+    return comparison_ != nullptr;
+}
+
+bool AppModel::hasAnyDocument() const {
+    if (compareMode_ == CompareMode::spreadsheets)
+        return sheets_->original() || sheets_->revised();
+    return original_ || revised_;
+}
+
+bool AppModel::hasBothDocuments() const {
+    if (compareMode_ == CompareMode::spreadsheets)
+        return sheets_->original() && sheets_->revised();
+    return original_ && revised_;
+}
+
+} // namespace vellumet::models

@@ -1,0 +1,220 @@
+#pragma once
+
+// The model of the document window and of the main window's mode: the two
+// documents, their comparison and redline, the view mode, filter, search and
+// selected change, the progress and error texts of both windows, the
+// document options and the summary state. It owns the one SheetModel.
+//
+// Every field is read and written on the main thread. Each observed field
+// has a NOTIFY signal, emitted as its setter's rule says: only when the value
+// differs, on every write (documents and comparisons), or always for a write
+// of one entry in place. Signals carry no values; large values are shared,
+// immutable and handed out as pointers that stay valid while held.
+
+#include "ai/AIAvailability.h"
+#include "ai/SummaryPoint.h"
+#include "compare/CompareOptions.h"
+#include "compare/Comparison.h"
+#include "document/Document.h"
+#include "models/Modes.h"
+#include "models/Seams.h"
+#include "models/WorkTracking.h"
+#include "redline/RedlineParagraph.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace vellumet::models {
+
+class SheetModel;
+
+using DocumentRef = std::shared_ptr<const ExtractedDocument>;
+using ComparisonRef = std::shared_ptr<const Comparison>;
+using SideURLs = QMap<Side, QUrl>;
+using SummaryPoints = std::optional<QList<SummaryPoint>>;
+
+// A running summary, kept so that it can be cancelled.
+class SummaryTask {
+public:
+    virtual ~SummaryTask() = default;
+    virtual void cancel() = 0;
+};
+
+// The keys of the user defaults.
+inline const QString kSummaryAIKey = QStringLiteral("summaryAI");
+inline const QString kCompareOptionsKey = QStringLiteral("compareOptions");
+
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(vellumet::models::CompareMode compareMode READ compareMode WRITE setCompareMode
+                   NOTIFY compareModeChanged)
+    Q_PROPERTY(vellumet::models::DocumentRef original READ original NOTIFY originalChanged)
+    Q_PROPERTY(vellumet::models::DocumentRef revised READ revised NOTIFY revisedChanged)
+    Q_PROPERTY(vellumet::models::ComparisonRef comparison READ comparison NOTIFY comparisonChanged)
+    Q_PROPERTY(QList<vellumet::RedlineParagraph> redline READ redline NOTIFY redlineChanged)
+    Q_PROPERTY(std::optional<QString> busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(vellumet::models::ViewMode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(vellumet::ChangeFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(std::optional<int> selected READ selected WRITE setSelected NOTIFY selectedChanged)
+    Q_PROPERTY(bool focusSearch READ focusSearch WRITE setFocusSearch NOTIFY focusSearchChanged)
+    Q_PROPERTY(bool summaryAI READ summaryAI WRITE setSummaryAI NOTIFY summaryAIChanged)
+    Q_PROPERTY(
+        vellumet::AIAvailability aiStatus READ aiStatus WRITE setAIStatus NOTIFY aiStatusChanged)
+    Q_PROPERTY(
+        vellumet::models::SummaryPoints summary READ summary WRITE setSummary NOTIFY summaryChanged)
+    Q_PROPERTY(bool summarizing READ summarizing WRITE setSummarizing NOTIFY summarizingChanged)
+    Q_PROPERTY(std::optional<QString> summaryProblem READ summaryProblem WRITE setSummaryProblem
+                   NOTIFY summaryProblemChanged)
+    Q_PROPERTY(vellumet::CompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
+    Q_PROPERTY(vellumet::models::SideURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
+    Q_PROPERTY(bool hasComparison READ hasComparison NOTIFY documentStateChanged)
+    Q_PROPERTY(bool hasAnyDocument READ hasAnyDocument NOTIFY documentStateChanged)
+    Q_PROPERTY(bool hasBothDocuments READ hasBothDocuments NOTIFY documentStateChanged)
+
+public:
+    // With `persist`, "summaryAI" and "compareOptions" are read here and
+    // written on change; without, the user defaults are never opened.
+    explicit AppModel(bool persist, Seams seams = {}, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    SheetModel* sheets() const { return sheets_; }
+    bool persist() const { return persist_; }
+    const Seams& seams() const { return seams_; }
+    BusyTracker& busyTracker() { return busy_; }
+
+    CompareMode compareMode() const { return compareMode_; }
+    void setCompareMode(CompareMode mode);
+
+    const DocumentRef& original() const { return original_; }
+    const DocumentRef& revised() const { return revised_; }
+    // `revised` for the revised side, else `original`.
+    const DocumentRef& document(Side side) const;
+    // Notify on every write.
+    void setOriginal(DocumentRef document);
+    void setRevised(DocumentRef document);
+
+    const ComparisonRef& comparison() const { return comparison_; }
+    // Notifies on every write; a comparison other than the one held (or none
+    // over one, or one over none) resets the summary.
+    void setComparison(ComparisonRef comparison);
+    // The number of the comparison held: each comparison stored gets the next
+    // number, none is 0. A summary belongs to the serial it was started for.
+    quint64 comparisonSerial() const { return comparisonSerial_; }
+
+    const QList<RedlineParagraph>& redline() const { return redline_; }
+    void setRedline(QList<RedlineParagraph> redline);
+
+    // The newest running operation's progress text, of either window.
+    std::optional<QString> busy() const { return busy_.text(); }
+
+    const std::optional<QString>& error() const { return error_; }
+    void setError(std::optional<QString> error);
+
+    ViewMode mode() const { return mode_; }
+    void setMode(ViewMode mode);
+    ChangeFilter filter() const { return filter_; }
+    void setFilter(ChangeFilter filter);
+    const QString& search() const { return search_; }
+    void setSearch(const QString& search);
+    std::optional<int> selected() const { return selected_; }
+    void setSelected(std::optional<int> selected);
+    bool focusSearch() const { return focusSearch_; }
+    void setFocusSearch(bool focus);
+
+    bool summaryAI() const { return summaryAI_; }
+    // Also stored when unchanged.
+    void setSummaryAI(bool on);
+    const AIAvailability& aiStatus() const { return aiStatus_; }
+    void setAIStatus(const AIAvailability& status);
+    const SummaryPoints& summary() const { return summary_; }
+    void setSummary(SummaryPoints summary);
+    bool summarizing() const { return summarizing_; }
+    void setSummarizing(bool summarizing);
+    const std::optional<QString>& summaryProblem() const { return summaryProblem_; }
+    void setSummaryProblem(std::optional<QString> problem);
+    const std::shared_ptr<SummaryTask>& summaryTask() const { return summaryTask_; }
+    void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
+    // Availability read again, the running summary cancelled, the summary
+    // state cleared.
+    void resetSummary();
+
+    const CompareOptions& options() const { return options_; }
+    // An equal value changes nothing; a different one is stored in the user
+    // defaults, then the reaction to changed options runs.
+    void setOptions(const CompareOptions& options);
+
+    const SideURLs& urls() const { return urls_; }
+    // The whole map: notifies only when it differs.
+    void setURLs(const SideURLs& urls);
+    // One entry in place (none removes it): always notifies.
+    void setURL(Side side, const std::optional<QUrl>& url);
+
+    // Mode-aware: in spreadsheet mode they ask `sheets`.
+    bool hasComparison() const;
+    bool hasAnyDocument() const;
+    bool hasBothDocuments() const;
+
+signals:
+    void compareModeChanged();
+    void originalChanged();
+    void revisedChanged();
+    void comparisonChanged();
+    void redlineChanged();
+    void busyChanged();
+    void errorChanged();
+    void modeChanged();
+    void filterChanged();
+    void searchChanged();
+    void selectedChanged();
+    void focusSearchChanged();
+    void summaryAIChanged();
+    void aiStatusChanged();
+    void summaryChanged();
+    void summarizingChanged();
+    void summaryProblemChanged();
+    void optionsChanged();
+    void urlsChanged();
+    // An input of hasComparison, hasAnyDocument or hasBothDocuments was
+    // written: the mode, or a document or comparison of either window.
+    void documentStateChanged();
+
+private:
+    void persistOptions();
+    void optionsDidChange(const CompareOptions& previous);
+
+    Seams seams_;
+    bool persist_;
+    BusyTracker busy_;
+    SheetModel* sheets_ = nullptr;
+
+    CompareMode compareMode_ = CompareMode::documents;
+    DocumentRef original_;
+    DocumentRef revised_;
+    ComparisonRef comparison_;
+    quint64 comparisonSerial_ = 0;
+    quint64 comparisonsStored_ = 0;
+    QList<RedlineParagraph> redline_;
+    std::optional<QString> error_;
+    ViewMode mode_ = ViewMode::sideBySide;
+    ChangeFilter filter_ = ChangeFilter::all;
+    QString search_;
+    std::optional<int> selected_;
+    bool focusSearch_ = false;
+    bool summaryAI_ = true;
+    AIAvailability aiStatus_;
+    SummaryPoints summary_;
+    bool summarizing_ = false;
+    std::optional<QString> summaryProblem_;
+    std::shared_ptr<SummaryTask> summaryTask_;
+    CompareOptions options_;
+    SideURLs urls_;
+};
+
+} // namespace vellumet::models

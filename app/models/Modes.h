@@ -1,0 +1,42 @@
+#pragma once
+
+// The small enumerations of both windows: which file is meant, how a
+// document comparison is shown, which mode the main window is in, and what
+// an export writes. Each has string raw values equal to its case names.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vellumet::models {
+
+enum class Side { original, revised };
+enum class ViewMode { sideBySide, inline_ };
+enum class ExportKind { report, html, rtf, docx };
+enum class CompareMode { documents, spreadsheets };
+enum class SheetExportKind { report, csv };
+
+QString rawValue(Side s);
+QString rawValue(ViewMode m);
+QString rawValue(ExportKind k);
+QString rawValue(CompareMode m);
+QString rawValue(SheetExportKind k);
+
+// Exactly a case name; none for any other text.
+std::optional<Side> parseSide(const QString& raw);
+std::optional<ViewMode> parseViewMode(const QString& raw);
+std::optional<ExportKind> parseExportKind(const QString& raw);
+std::optional<CompareMode> parseCompareMode(const QString& raw);
+std::optional<SheetExportKind> parseSheetExportKind(const QString& raw);
+
+// The cases in declaration order.
+const QList<Side>& allSides();
+const QList<ViewMode>& allViewModes();
+const QList<ExportKind>& allExportKinds();
+const QList<CompareMode>& allCompareModes();
+const QList<SheetExportKind>& allSheetExportKinds();
+
+// "Original", "Revised": lower-cased where it stands inside a sentence.
+QString title(Side s);
+
+} // namespace vellumet::models

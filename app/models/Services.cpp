@@ -1,0 +1,38 @@
+#include "models/Services.h"
+
+#include "compare/Comparer.h"
+#include "docx/DocxReader.h"
+#include "files/DocumentReader.h"
+#include "redline/Exporter.h"
+#include "samples/Samples.h"
+
+namespace vellumet::models {
+
+Services Services::standard() {
+    return Services{
+        .readDocument = &DocumentReader::read,
+        .compare = &Comparer::compare,
+        .redline = [](const Comparison& c) { return vellumet::redline(c); },
+        .reportPDF = [](const Comparison& c) { return Exporter::reportPDF(c); },
+        .reportText = &Exporter::reportText,
+        .html = &Exporter::html,
+        .rtf = &Exporter::rtf,
+        .docx = &Exporter::docx,
+        .sampleDocument =
+            [](Side side) {
+                return side == Side::original
+                           ? DocxReader::read(Samples::oldDocx(), Samples::oldName())
+                           : DocxReader::read(Samples::newDocx(), Samples::newName());
+            },
+        .isSpreadsheet = {},
+        .readWorkbook = {},
+        .compareSheets = {},
+        .sheetReportPDF = {},
+        .sheetReportText = {},
+        .sheetCSV = {},
+        .sampleWorkbook = {},
+        .availability = &OnDeviceAI::availability,
+    };
+}
+
+} // namespace vellumet::models

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the window models call in the library, as replaceable functions: the
+// defaults are the library's own calls, tests put fakes in their place. The
+// functions are synchronous and keep no state; the models call the reading,
+// comparing and deriving ones inside background jobs and store what they
+// return as shared, immutable values.
+//
+// A spreadsheet service without a default is empty until the library offers
+// it; a model treats an empty service as a failure with its own sentence.
+
+#include "ai/AIAvailability.h"
+#include "compare/Comparison.h"
+#include "document/Document.h"
+#include "models/Modes.h"
+#include "redline/RedlineParagraph.h"
+#include "sheet/SheetCompareOptions.h"
+#include "sheet/SheetComparison.h"
+#include "styledtext/StyledText.h"
+#include "workbook/Workbook.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace vellumet::models {
+
+struct Services {
+    // Documents.
+    std::function<ExtractedDocument(const QString& path, bool ocr)> readDocument;
+    std::function<Comparison(const ExtractedDocument& original, const ExtractedDocument& revised,
+                             const CompareOptions& options)>
+        compare;
+    std::function<QList<RedlineParagraph>(const Comparison&)> redline;
+    std::function<QByteArray(const Comparison&)> reportPDF;
+    std::function<StyledText(const Comparison&)> reportText;
+    std::function<QString(const Comparison&)> html;
+    std::function<QByteArray(const Comparison&)> rtf;
+    std::function<QByteArray(const Comparison&)> docx;
+    // The built-in sample document of a side, read under its own name.
+    std::function<ExtractedDocument(Side)> sampleDocument;
+
+    // Spreadsheets.
+    std::function<bool(const QUrl&)> isSpreadsheet;
+    std::function<Workbook(const QString& path, const std::optional<QString>& displayName)>
+        readWorkbook;
+    std::function<SheetComparison(const Workbook& original, const Workbook& revised,
+                                  const SheetCompareOptions& options)>
+        compareSheets;
+    std::function<QByteArray(const SheetComparison&)> sheetReportPDF;
+    std::function<StyledText(const SheetComparison&)> sheetReportText;
+    std::function<QString(const SheetComparison&)> sheetCSV;
+    // The built-in sample workbook of a side.
+    std::function<Workbook(Side)> sampleWorkbook;
+
+    // The on-device model, asked afresh on every call.
+    std::function<AIAvailability()> availability;
+
+    // The library's own calls.
+    static Services standard();
+};
+
+} // namespace vellumet::models

@@ -1,0 +1,206 @@
+#include "models/SheetModel.h"
+
+#include "base/Errors.h"
+#include "models/AppModel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace vellumet::models {
+
+namespace {
+
+template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
+// The stored options, or the defaults as a whole when the bytes are not a
+// complete coded form with a valid tolerance.
+SheetCompareOptions sheetOptionsFromJSON(const QByteArray& json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return {};
+    try {
+        const SheetCompareOptions options = decodeSheetCompareOptions(document.object());
+        return isValidTolerance(options.tolerance) ? options : SheetCompareOptions{};
+    } catch (const DecodingError&) {
+        return {};
+    }
+}
+
+QByteArray encodedJSON(const SheetCompareOptions& options) {
+    return QJsonDocument(encode(options).toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+bool isValidTolerance(double tolerance) {
+    return std::isfinite(tolerance) && tolerance >= 0;
+}
+
+SheetModel::SheetModel(bool persist, Seams seams, QObject* parent)
+    : QObject(parent), seams_(std::move(seams)), persist_(persist) {
+    if (persist_ && seams_.defaults)
+        if (const auto data = seams_.defaults->data(kSheetOptionsKey))
+            options_ = sheetOptionsFromJSON(*data);
+}
+
+SheetModel::~SheetModel() = default;
+
+const WorkbookRef& SheetModel::workbook(Side side) const {
+    return side == Side::revised ? revised_ : original_;
+}
+
+void SheetModel::setOriginal(WorkbookRef workbook) {
+    original_ = std::move(workbook);
+    emit originalChanged();
+}
+
+void SheetModel::setRevised(WorkbookRef workbook) {
+    revised_ = std::move(workbook);
+    emit revisedChanged();
+}
+
+void SheetModel::setComparison(SheetComparisonRef comparison) {
+    comparison_ = std::move(comparison);
+    emit comparisonChanged();
+    emit currentDiffChanged();
+    emit selectedChangeChanged();
+}
+
+void SheetModel::setSearch(const QString& search) {
+    if (assignIfDifferent(search_, search))
+        emit searchChanged();
+}
+
+void SheetModel::setSelected(std::optional<int> selected) {
+    if (!assignIfDifferent(selected_, selected))
+        return;
+    emit selectedChanged();
+    emit selectedChangeChanged();
+}
+
+void SheetModel::setSheet(std::optional<int> sheet) {
+    if (!assignIfDifferent(sheet_, sheet))
+        return;
+    emit sheetChanged();
+    emit currentDiffChanged();
+}
+
+void SheetModel::setCell(const std::optional<GridPos>& cell) {
+    if (assignIfDifferent(cell_, cell))
+        emit cellChanged();
+}
+
+void SheetModel::setFocusSearch(bool focus) {
+    if (assignIfDifferent(focusSearch_, focus))
+        emit focusSearchChanged();
+}
+
+void SheetModel::setOptions(const SheetCompareOptions& options) {
+    if (!isValidTolerance(options.tolerance) || options == options_)
+        return;
+    const SheetCompareOptions previous = std::exchange(options_, options);
+    emit optionsChanged();
+    saveOptions();
+    optionsDidChange(previous);
+}
+
+void SheetModel::changeOptionsInPlace(const SheetCompareOptions& changed) {
+    if (!isValidTolerance(changed.tolerance))
+        return;
+    const SheetCompareOptions previous = std::exchange(options_, changed);
+    emit optionsChanged();
+    if (options_ == previous)
+        return;
+    saveOptions();
+    optionsDidChange(previous);
+}
+
+void SheetModel::saveOptions() {
+    if (persist_ && seams_.defaults)
+        seams_.defaults->setData(kSheetOptionsKey, encodedJSON(options_));
+}
+
+void SheetModel::optionsDidChange(const SheetCompareOptions&) {}
+
+void SheetModel::setURLs(const SheetURLs& urls) {
+    if (assignIfDifferent(urls_, urls))
+        emit urlsChanged();
+}
+
+void SheetModel::setURL(Side side, const std::optional<QUrl>& url) {
+    if (url)
+        urls_.insert(side, *url);
+    else
+        urls_.remove(side);
+    emit urlsChanged();
+}
+
+const SheetDiff* SheetModel::currentDiff() const {
+    if (!comparison_ || comparison_->sheets().isEmpty())
+        return nullptr;
+    const QList<SheetDiff>& sheets = comparison_->sheets();
+    if (sheet_ && *sheet_ >= 0 && *sheet_ < sheets.size())
+        return &sheets[*sheet_];
+    return &sheets.front();
+}
+
+std::optional<SheetChange> SheetModel::selectedChange() const {
+    if (!comparison_)
+        return std::nullopt;
+    return comparison_->change(selected_);
+}
+
+std::optional<QString> SheetModel::keyColumn(const SheetDiff& diff) const {
+    const QMap<QString, QString>& keys = options_.keyColumns;
+    if (diff.renamedFrom && keys.contains(*diff.renamedFrom))
+        return keys.value(*diff.renamedFrom);
+    if (keys.contains(diff.name))
+        return keys.value(diff.name);
+    return std::nullopt;
+}
+
+void SheetModel::setKeyColumn(const std::optional<QString>& column) {
+    const SheetDiff* diff = currentDiff();
+    if (!diff)
+        return;
+    const QString key = diff->renamedFrom.value_or(diff->name);
+    updateOptions([&](SheetCompareOptions& o) {
+        if (column)
+            o.keyColumns.insert(key, *column);
+        else
+            o.keyColumns.remove(key);
+    });
+}
+
+void SheetModel::select(std::optional<int> id) {
+    setSelected(id);
+    if (!id || !comparison_)
+        return;
+    const std::optional<SheetChange> change = comparison_->change(id);
+    if (!change)
+        return;
+    if (const auto owner = owningSheet(*id))
+        setSheet(owner);
+    if (change->row)
+        setCell(GridPos{.row = *change->row, .column = change->column.value_or(0)});
+    else
+        setCell(std::nullopt);
+}
+
+std::optional<int> SheetModel::owningSheet(int id) const {
+    const QList<SheetDiff>& sheets = comparison_->sheets();
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QList<int>& ids = sheets[i].changeIDs; // ascending and contiguous
+        if (!ids.isEmpty() && ids.front() <= id && id <= ids.back())
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumet::models

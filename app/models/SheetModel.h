@@ -1,0 +1,165 @@
+#pragma once
+
+// The model of the spreadsheet window: the two workbooks, their comparison,
+// the change list's filter and search, the selected change, the sheet and
+// cell shown in the grid, the spreadsheet options and the files read.
+//
+// It keeps no progress or error text of its own: it writes those of its
+// AppModel (`app`), which owns it. Everything runs on the main thread; the
+// NOTIFY rules are those of AppModel. The queries are cached per
+// comparison, filter and search, and the cache is dropped when one of them
+// is written. Pointers a query hands out stay valid while the comparison
+// they came from is held.
+
+#include "models/Modes.h"
+#include "models/Seams.h"
+#include "sheet/SheetCompareOptions.h"
+#include "sheet/SheetComparison.h"
+#include "workbook/Workbook.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace vellumet::models {
+
+class AppModel;
+
+using WorkbookRef = std::shared_ptr<const Workbook>;
+using SheetComparisonRef = std::shared_ptr<const SheetComparison>;
+using SheetURLs = QMap<Side, QUrl>;
+using OptionalGridPos = std::optional<GridPos>;
+
+// The key of the user defaults.
+inline const QString kSheetOptionsKey = QStringLiteral("sheetOptions");
+
+// A tolerance the options can hold: finite and not below 0. NaN never
+// equals itself and neither it nor an infinity has a JSON form.
+bool isValidTolerance(double tolerance);
+
+class SheetModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(vellumet::models::WorkbookRef original READ original NOTIFY originalChanged)
+    Q_PROPERTY(vellumet::models::WorkbookRef revised READ revised NOTIFY revisedChanged)
+    Q_PROPERTY(
+        vellumet::models::SheetComparisonRef comparison READ comparison NOTIFY comparisonChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(std::optional<int> selected READ selected WRITE setSelected NOTIFY selectedChanged)
+    Q_PROPERTY(std::optional<int> sheet READ sheet WRITE setSheet NOTIFY sheetChanged)
+    Q_PROPERTY(vellumet::models::OptionalGridPos cell READ cell WRITE setCell NOTIFY cellChanged)
+    Q_PROPERTY(bool focusSearch READ focusSearch WRITE setFocusSearch NOTIFY focusSearchChanged)
+    Q_PROPERTY(
+        vellumet::SheetCompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
+    Q_PROPERTY(vellumet::models::SheetURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
+
+public:
+    // With `persist`, "sheetOptions" is read here and written on change.
+    SheetModel(bool persist, Seams seams, QObject* parent = nullptr);
+    ~SheetModel() override;
+
+    AppModel* app() const { return app_; }
+    void setApp(AppModel* app) { app_ = app; }
+    bool persist() const { return persist_; }
+
+    const WorkbookRef& original() const { return original_; }
+    const WorkbookRef& revised() const { return revised_; }
+    const WorkbookRef& workbook(Side side) const;
+    // Notify on every write.
+    void setOriginal(WorkbookRef workbook);
+    void setRevised(WorkbookRef workbook);
+    const SheetComparisonRef& comparison() const { return comparison_; }
+    void setComparison(SheetComparisonRef comparison);
+
+    const QString& search() const { return search_; }
+    void setSearch(const QString& search);
+    std::optional<int> selected() const { return selected_; }
+    void setSelected(std::optional<int> selected);
+    // The position in the comparison's sheets of the diff the grid shows:
+    // two sheets may share a name, their positions differ.
+    std::optional<int> sheet() const { return sheet_; }
+    void setSheet(std::optional<int> sheet);
+    const std::optional<GridPos>& cell() const { return cell_; }
+    void setCell(const std::optional<GridPos>& cell);
+    bool focusSearch() const { return focusSearch_; }
+    void setFocusSearch(bool focus);
+
+    const SheetCompareOptions& options() const { return options_; }
+    // A whole new value. An invalid tolerance is refused: options, the
+    // stored value and the comparison stay as they were. An equal value is
+    // not announced; a different one is announced, saved, and followed by
+    // the reaction to changed options.
+    void setOptions(const SheetCompareOptions& options);
+    // A change in place of one part (a flag, one key column): announced
+    // whenever taken; saved and followed by the reaction only when the
+    // options now differ. Refused as setOptions refuses.
+    template <class Change> void updateOptions(Change change) {
+        SheetCompareOptions changed = options_;
+        change(changed);
+        changeOptionsInPlace(changed);
+    }
+    // Writes "sheetOptions" when persisting.
+    void saveOptions();
+
+    const SheetURLs& urls() const { return urls_; }
+    void setURLs(const SheetURLs& urls);
+    void setURL(Side side, const std::optional<QUrl>& url);
+
+    // The diff the grid, header, tabs and inspector show: the one at `sheet`,
+    // else the first; none without a comparison or sheets.
+    const SheetDiff* currentDiff() const;
+    // The selected change; none without a comparison, a selection, or such
+    // a change.
+    std::optional<SheetChange> selectedChange() const;
+    // The key column chosen for a sheet: under its original name, else its
+    // own.
+    std::optional<QString> keyColumn(const SheetDiff& diff) const;
+    // Sets (or with none removes) the key column of the current diff, under
+    // the sheet's name in the original workbook.
+    void setKeyColumn(const std::optional<QString>& column);
+    // Selects a change; the grid moves to the diff that owns it and to its
+    // cell (column 0 for a row change, no cell for a sheet change).
+    void select(std::optional<int> id);
+
+signals:
+    void originalChanged();
+    void revisedChanged();
+    void comparisonChanged();
+    void searchChanged();
+    void selectedChanged();
+    void sheetChanged();
+    void cellChanged();
+    void focusSearchChanged();
+    void optionsChanged();
+    void urlsChanged();
+    // Inputs of the queries changed.
+    void currentDiffChanged();
+    void selectedChangeChanged();
+
+private:
+    void changeOptionsInPlace(const SheetCompareOptions& changed);
+    void optionsDidChange(const SheetCompareOptions& previous);
+    // The position of the diff whose changes include `id`.
+    std::optional<int> owningSheet(int id) const;
+
+    Seams seams_;
+    bool persist_;
+    QPointer<AppModel> app_;
+
+    WorkbookRef original_;
+    WorkbookRef revised_;
+    SheetComparisonRef comparison_;
+    QString search_;
+    std::optional<int> selected_;
+    std::optional<int> sheet_;
+    std::optional<GridPos> cell_;
+    bool focusSearch_ = false;
+    SheetCompareOptions options_;
+    SheetURLs urls_;
+};
+
+} // namespace vellumet::models

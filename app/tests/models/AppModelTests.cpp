@@ -1,0 +1,273 @@
+#include "ModelFakes.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::models;
+using namespace vellumet::models::testing;
+
+namespace {
+
+// A summary task that only records that it was cancelled.
+struct RecordingTask final : SummaryTask {
+    bool cancelled = false;
+    void cancel() override { cancelled = true; }
+};
+
+class AppModelTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString iniPath = dir.filePath("settings.ini");
+    AIAvailability availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+
+    Seams seams() {
+        Seams s;
+        s.services.availability = [this] { return availability; };
+        s.defaults = std::make_shared<IniUserDefaults>(iniPath);
+        s.runner = std::make_shared<QueuedRunner>();
+        return s;
+    }
+    std::unique_ptr<AppModel> model(bool persist) {
+        return std::make_unique<AppModel>(persist, seams());
+    }
+    QVariant stored(const QString& key) {
+        return QSettings(iniPath, QSettings::IniFormat).value(key);
+    }
+    void store(const QString& key, const QVariant& value) {
+        QSettings(iniPath, QSettings::IniFormat).setValue(key, value);
+    }
+};
+
+DocumentRef document(const QString& name) {
+    return std::make_shared<const ExtractedDocument>(ExtractedDocument::plainText("text", name));
+}
+
+ComparisonRef comparisonAt(const QDateTime& date) {
+    return std::make_shared<const Comparison>(ExtractedDocument{}, ExtractedDocument{},
+                                              CompareOptions{}, QList<Row>{}, QList<Change>{},
+                                              date);
+}
+
+} // namespace
+
+TEST_F(AppModelTest, NotifyRules) {
+    struct Case {
+        const char* name;
+        const char* signal;
+        std::function<void(AppModel&)> write;
+        int expected;
+    };
+    const auto flipped = [](CompareOptions o) {
+        o.ignoreCase = !o.ignoreCase;
+        return o;
+    };
+    const DocumentRef doc = document("a.txt");
+    const QUrl url = QUrl::fromLocalFile("/tmp/a.txt");
+    const std::vector<Case> cases = {
+        {"equal mode", SIGNAL(modeChanged()), [](AppModel& m) { m.setMode(ViewMode::sideBySide); },
+         0},
+        {"other mode", SIGNAL(modeChanged()), [](AppModel& m) { m.setMode(ViewMode::inline_); }, 1},
+        {"equal search", SIGNAL(searchChanged()), [](AppModel& m) { m.setSearch(""); }, 0},
+        {"other search twice", SIGNAL(searchChanged()),
+         [](AppModel& m) {
+             m.setSearch("fee");
+             m.setSearch("fee");
+         },
+         1},
+        {"equal selection", SIGNAL(selectedChanged()), [](AppModel& m) { m.setSelected({}); }, 0},
+        {"equal compare mode", SIGNAL(compareModeChanged()),
+         [](AppModel& m) { m.setCompareMode(CompareMode::documents); }, 0},
+        {"same document twice", SIGNAL(originalChanged()),
+         [&](AppModel& m) {
+             m.setOriginal(doc);
+             m.setOriginal(doc);
+         },
+         2},
+        {"none comparison over none", SIGNAL(comparisonChanged()),
+         [](AppModel& m) { m.setComparison(nullptr); }, 1},
+        {"equal redline", SIGNAL(redlineChanged()), [](AppModel& m) { m.setRedline({}); }, 0},
+        {"equal options", SIGNAL(optionsChanged()),
+         [](AppModel& m) { m.setOptions(CompareOptions{}); }, 0},
+        {"one option flipped", SIGNAL(optionsChanged()),
+         [&](AppModel& m) { m.setOptions(flipped(m.options())); }, 1},
+        {"equal url map", SIGNAL(urlsChanged()), [](AppModel& m) { m.setURLs({}); }, 0},
+        {"url entry in place, twice the same", SIGNAL(urlsChanged()),
+         [&](AppModel& m) {
+             m.setURL(Side::original, url);
+             m.setURL(Side::original, url);
+         },
+         2},
+        {"absent url entry removed in place", SIGNAL(urlsChanged()),
+         [](AppModel& m) { m.setURL(Side::revised, std::nullopt); }, 1},
+        {"equal summaryAI", SIGNAL(summaryAIChanged()), [](AppModel& m) { m.setSummaryAI(true); },
+         0},
+        {"equal error", SIGNAL(errorChanged()), [](AppModel& m) { m.setError({}); }, 0},
+        {"mode-aware queries follow a spreadsheet", SIGNAL(documentStateChanged()),
+         [](AppModel& m) { m.sheets()->setRevised(std::make_shared<const Workbook>()); }, 1},
+    };
+    QStringList got, want;
+    for (const Case& c : cases) {
+        auto m = model(false);
+        QSignalSpy spy(m.get(), c.signal);
+        c.write(*m);
+        got << QStringLiteral("%1: %2").arg(c.name).arg(spy.count());
+        want << QStringLiteral("%1: %2").arg(c.name).arg(c.expected);
+    }
+    EXPECT_EQ(got.join('\n').toStdString(), want.join('\n').toStdString());
+}
+
+TEST_F(AppModelTest, SettingsPersistInTheIniFile) {
+    {
+        auto m = model(true);
+        EXPECT_TRUE(m->summaryAI());
+        EXPECT_EQ(m->options(), CompareOptions{});
+        EXPECT_FALSE(QFile::exists(iniPath)) << "construction writes nothing";
+
+        // Written on every write, even unchanged.
+        m->setSummaryAI(true);
+        EXPECT_EQ(stored(kSummaryAIKey).toString(), "true");
+        m->setSummaryAI(false);
+
+        m->setOptions(CompareOptions{.ignoreCase = true, .detectMoves = false});
+    }
+    auto again = model(true);
+    EXPECT_FALSE(again->summaryAI());
+    EXPECT_EQ(again->options(), (CompareOptions{.ignoreCase = true, .detectMoves = false}));
+}
+
+TEST_F(AppModelTest, ABooleanReadsBackFromItsText) {
+    // What another process finds in the file: the text, not a Boolean.
+    QFile file(iniPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nsummaryAI=false\n");
+    file.close();
+    EXPECT_FALSE(model(true)->summaryAI());
+}
+
+TEST_F(AppModelTest, UnreadableSettingsGiveTheDefaults) {
+    store(kSummaryAIKey, "maybe");
+    store(kCompareOptionsKey, QByteArray(R"({"ignoreCase":true})"));
+    auto m = model(true);
+    EXPECT_TRUE(m->summaryAI());
+    EXPECT_EQ(m->options(), CompareOptions{});
+    // Left as it was until an option changes.
+    EXPECT_EQ(stored(kCompareOptionsKey).toByteArray(), R"({"ignoreCase":true})");
+}
+
+TEST_F(AppModelTest, WithoutPersistNothingIsReadOrWritten) {
+    {
+        auto m = model(false);
+        m->setSummaryAI(false);
+        m->setOptions(CompareOptions{.ignoreCase = true});
+        m->sheets()->setOptions(SheetCompareOptions{.tolerance = 0.5});
+    }
+    EXPECT_FALSE(QFile::exists(iniPath));
+
+    store(kSummaryAIKey, false);
+    store(kCompareOptionsKey, encodedJSON(CompareOptions{.ignoreCase = true}));
+    auto m = model(false);
+    EXPECT_TRUE(m->summaryAI());
+    EXPECT_EQ(m->options(), CompareOptions{});
+}
+
+TEST_F(AppModelTest, EveryNewComparisonResetsTheSummaryEvenAtTheSameMillisecond) {
+    auto m = model(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    const ComparisonRef first = comparisonAt(now);
+    const ComparisonRef second = comparisonAt(now);
+    const SummaryPoints points = QList<SummaryPoint>{{.text = "Fee 10 → 12", .changes = {0}}};
+
+    // Each row: what is written, then whether the summary survived.
+    QStringList got;
+    const auto write = [&](const char* what, const ComparisonRef& c) {
+        m->setSummary(points);
+        m->setSummaryProblem(QStringLiteral("Try again"));
+        auto task = std::make_shared<RecordingTask>();
+        m->setSummaryTask(task);
+        const quint64 before = m->comparisonSerial();
+        m->setComparison(c);
+        got << QStringLiteral("%1: %2%3, serial %4")
+                   .arg(what, m->summary() ? "kept" : "reset", task->cancelled ? " cancelled" : "",
+                        m->comparisonSerial() == before ? "same" : "new");
+    };
+    write("none over none", nullptr);
+    write("first", first);
+    write("same again", first);
+    write("second, equal date", second);
+    write("none", nullptr);
+    EXPECT_EQ(got.join('\n').toStdString(), "none over none: kept, serial same\n"
+                                            "first: reset cancelled, serial new\n"
+                                            "same again: kept, serial same\n"
+                                            "second, equal date: reset cancelled, serial new\n"
+                                            "none: reset cancelled, serial new");
+}
+
+TEST_F(AppModelTest, ResetSummaryReadsTheAvailabilityAgain) {
+    auto m = model(false);
+    EXPECT_EQ(m->aiStatus(), AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+    availability = AIAvailability::available();
+    QSignalSpy status(m.get(), &AppModel::aiStatusChanged);
+    QSignalSpy summarizing(m.get(), &AppModel::summarizingChanged);
+    m->setSummarizing(true);
+    m->resetSummary();
+    EXPECT_TRUE(m->aiStatus().isAvailable());
+    EXPECT_FALSE(m->summarizing());
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(summarizing.count(), 2);
+    m->resetSummary();
+    EXPECT_EQ(status.count(), 1);
+}
+
+TEST_F(AppModelTest, ModeAwareQueriesIgnoreTheOtherMode) {
+    // "mode: document fields | sheet fields -> any both comparison"
+    struct Case {
+        const char* name;
+        CompareMode mode;
+        bool documents; // both documents and a comparison in document mode
+        bool workbooks; // one workbook in spreadsheet mode
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"documents, only documents", CompareMode::documents, true, false, "any both comparison"},
+        {"documents, only a workbook", CompareMode::documents, false, true, "-"},
+        {"spreadsheets, only documents", CompareMode::spreadsheets, true, false, "-"},
+        {"spreadsheets, one workbook", CompareMode::spreadsheets, false, true, "any"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(false);
+        if (c.documents) {
+            m->setOriginal(document("a.txt"));
+            m->setRevised(document("b.txt"));
+            m->setComparison(comparisonAt(QDateTime::currentDateTime()));
+        }
+        if (c.workbooks)
+            m->sheets()->setOriginal(std::make_shared<const Workbook>());
+        QSignalSpy state(m.get(), &AppModel::documentStateChanged);
+        m->setCompareMode(c.mode);
+        QStringList answers;
+        if (m->hasAnyDocument())
+            answers << "any";
+        if (m->hasBothDocuments())
+            answers << "both";
+        if (m->hasComparison())
+            answers << "comparison";
+        EXPECT_EQ(answers.isEmpty() ? "-" : answers.join(' ').toStdString(), c.expected) << c.name;
+        EXPECT_EQ(state.count(), c.mode == CompareMode::documents ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(AppModelTest, DocumentForSide) {
+    auto m = model(false);
+    m->setOriginal(document("a.txt"));
+    m->setRevised(document("b.txt"));
+    EXPECT_EQ(m->document(Side::original)->name, "a.txt");
+    EXPECT_EQ(m->document(Side::revised)->name, "b.txt");
+    EXPECT_EQ(m->sheets()->app(), m.get());
+}

@@ -1,0 +1,273 @@
+#include "ModelFakes.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace vellumet;
+using namespace vellumet::models;
+using namespace vellumet::models::testing;
+
+namespace {
+
+// Three sheets, two of them named "Budget": the first (called "Plan" in the
+// original) owns a cell change and an inserted row, the second was added,
+// the third has no changes.
+SheetComparisonRef threeSheets() {
+    const QList<SheetChange> changes = {
+        {.id = 0, .sheet = "Budget", .kind = SheetChangeKind::valueChanged, .row = 1, .column = 2},
+        {.id = 1, .sheet = "Budget", .kind = SheetChangeKind::rowInserted, .row = 3},
+        {.id = 2, .sheet = "Budget", .kind = SheetChangeKind::sheetAdded},
+    };
+    const QList<SheetDiff> sheets = {
+        {.name = "Budget", .changeIDs = {0, 1}, .renamedFrom = "Plan"},
+        {.name = "Budget", .status = SheetDiff::Status::added, .changeIDs = {2}},
+        {.name = "Notes"},
+    };
+    return std::make_shared<const SheetComparison>(Workbook{}, Workbook{}, SheetCompareOptions{},
+                                                   sheets, changes, QDateTime::currentDateTime());
+}
+
+class SheetModelTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString iniPath = dir.filePath("settings.ini");
+
+    std::unique_ptr<AppModel> app(bool persist) {
+        Seams s;
+        s.defaults = std::make_shared<IniUserDefaults>(iniPath);
+        s.runner = std::make_shared<QueuedRunner>();
+        return std::make_unique<AppModel>(persist, s);
+    }
+    QByteArray stored() {
+        return QSettings(iniPath, QSettings::IniFormat).value(kSheetOptionsKey).toByteArray();
+    }
+    void store(const QByteArray& json) {
+        QSettings(iniPath, QSettings::IniFormat).setValue(kSheetOptionsKey, json);
+    }
+};
+
+QByteArray json(const SheetCompareOptions& o) {
+    return QJsonDocument(encode(o).toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TEST_F(SheetModelTest, NotifyRules) {
+    struct Case {
+        const char* name;
+        const char* signal;
+        std::function<void(SheetModel&)> write;
+        int expected;
+    };
+    const auto workbook = std::make_shared<const Workbook>();
+    const std::vector<Case> cases = {
+        {"same workbook twice", SIGNAL(originalChanged()),
+         [&](SheetModel& m) {
+             m.setRevised(workbook);
+             m.setOriginal(workbook);
+             m.setOriginal(workbook);
+         },
+         2},
+        {"none comparison over none", SIGNAL(comparisonChanged()),
+         [](SheetModel& m) { m.setComparison(nullptr); }, 1},
+        {"equal search", SIGNAL(searchChanged()), [](SheetModel& m) { m.setSearch(""); }, 0},
+        {"other search twice", SIGNAL(searchChanged()),
+         [](SheetModel& m) {
+             m.setSearch("B2");
+             m.setSearch("B2");
+         },
+         1},
+        {"equal sheet", SIGNAL(sheetChanged()), [](SheetModel& m) { m.setSheet({}); }, 0},
+        {"equal cell", SIGNAL(cellChanged()), [](SheetModel& m) { m.setCell({}); }, 0},
+        {"other cell", SIGNAL(cellChanged()),
+         [](SheetModel& m) { m.setCell(GridPos{.row = 1, .column = 1}); }, 1},
+        {"equal options", SIGNAL(optionsChanged()),
+         [](SheetModel& m) { m.setOptions(SheetCompareOptions{}); }, 0},
+        {"other options", SIGNAL(optionsChanged()),
+         [](SheetModel& m) { m.setOptions(SheetCompareOptions{.compareFormats = true}); }, 1},
+        {"flag toggled in place twice", SIGNAL(optionsChanged()),
+         [](SheetModel& m) {
+             m.updateOptions([](SheetCompareOptions& o) { o.detectMoves = !o.detectMoves; });
+             m.updateOptions([](SheetCompareOptions& o) { o.detectMoves = !o.detectMoves; });
+         },
+         2},
+        {"flag written in place unchanged", SIGNAL(optionsChanged()),
+         [](SheetModel& m) {
+             m.updateOptions([](SheetCompareOptions& o) { o.detectMoves = true; });
+         },
+         1},
+        {"url entry in place", SIGNAL(urlsChanged()),
+         [](SheetModel& m) { m.setURL(Side::original, std::nullopt); }, 1},
+        {"equal url map", SIGNAL(urlsChanged()), [](SheetModel& m) { m.setURLs({}); }, 0},
+    };
+    QStringList got, want;
+    for (const Case& c : cases) {
+        auto a = app(false);
+        QSignalSpy spy(a->sheets(), c.signal);
+        c.write(*a->sheets());
+        got << QStringLiteral("%1: %2").arg(c.name).arg(spy.count());
+        want << QStringLiteral("%1: %2").arg(c.name).arg(c.expected);
+    }
+    EXPECT_EQ(got.join('\n').toStdString(), want.join('\n').toStdString());
+}
+
+TEST_F(SheetModelTest, OptionsAreSavedOnlyWhenTheyChange) {
+    auto a = app(true);
+    SheetModel& m = *a->sheets();
+    m.setOptions(SheetCompareOptions{});
+    EXPECT_FALSE(QFile::exists(iniPath));
+
+    m.updateOptions([](SheetCompareOptions& o) { o.ignoreCase = true; });
+    EXPECT_EQ(stored(), json(SheetCompareOptions{.ignoreCase = true}));
+    m.updateOptions([](SheetCompareOptions& o) { o.ignoreCase = false; });
+    EXPECT_EQ(stored(), json(SheetCompareOptions{}));
+
+    m.setOptions(SheetCompareOptions{.tolerance = 0.25, .keyColumns = {{"Plan", "ID"}}});
+    auto again = app(true);
+    EXPECT_EQ(again->sheets()->options(),
+              (SheetCompareOptions{.tolerance = 0.25, .keyColumns = {{"Plan", "ID"}}}));
+}
+
+TEST_F(SheetModelTest, StoredOptionsAreTakenWholeOrNotAtAll) {
+    QJsonObject lacking = encode(SheetCompareOptions{.ignoreCase = true}).toObject();
+    lacking.remove("detectMoves");
+    QJsonObject negative = encode(SheetCompareOptions{.ignoreCase = true}).toObject();
+    negative["tolerance"] = -1;
+    // Each row: the stored bytes, then whether they were taken.
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"complete", json(SheetCompareOptions{.ignoreCase = true})},
+        {"one key missing", QJsonDocument(lacking).toJson()},
+        {"negative tolerance", QJsonDocument(negative).toJson()},
+        {"not JSON", "ignoreCase=true"},
+    };
+    QStringList got;
+    for (const auto& [name, bytes] : cases) {
+        store(bytes);
+        auto a = app(true);
+        const SheetCompareOptions o = a->sheets()->options();
+        got << QStringLiteral("%1: %2").arg(name, o == SheetCompareOptions{} ? "defaults"
+                                                  : o.ignoreCase             ? "taken"
+                                                                             : "mixed");
+        EXPECT_EQ(stored(), bytes) << "never repaired";
+    }
+    EXPECT_EQ(got.join(", ").toStdString(), "complete: taken, one key missing: defaults, "
+                                            "negative tolerance: defaults, not JSON: defaults");
+}
+
+TEST_F(SheetModelTest, ToleranceMustBeFiniteAndNotNegative) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, double>> cases = {
+        {"NaN", std::nan("")}, {"+inf", inf}, {"-inf", -inf}, {"-0.5", -0.5}, {"0", 0},
+        {"0.5", 0.5},          {"1e6", 1e6},
+    };
+    QStringList got;
+    for (const auto& [name, tolerance] : cases) {
+        auto a = app(true);
+        SheetModel& m = *a->sheets();
+        m.setOptions(SheetCompareOptions{.tolerance = 2});
+        const QByteArray before = stored();
+        QSignalSpy announced(&m, &SheetModel::optionsChanged);
+
+        m.setOptions(SheetCompareOptions{.tolerance = tolerance});
+        const bool whole = m.options().tolerance == tolerance;
+        m.setOptions(SheetCompareOptions{.tolerance = 2});
+        m.updateOptions([&](SheetCompareOptions& o) { o.tolerance = tolerance; });
+        const bool inPlace = m.options().tolerance == tolerance;
+
+        got << QStringLiteral("%1: %2 %3, %4 announced, file %5")
+                   .arg(name, whole ? "taken" : "refused", inPlace ? "taken" : "refused")
+                   .arg(announced.count())
+                   .arg(stored() == json(m.options()) ? "matches"
+                        : stored() == before          ? "unchanged"
+                                                      : "differs");
+    }
+    EXPECT_EQ(got.join('\n').toStdString(), "NaN: refused refused, 0 announced, file matches\n"
+                                            "+inf: refused refused, 0 announced, file matches\n"
+                                            "-inf: refused refused, 0 announced, file matches\n"
+                                            "-0.5: refused refused, 0 announced, file matches\n"
+                                            "0: taken taken, 3 announced, file matches\n"
+                                            "0.5: taken taken, 3 announced, file matches\n"
+                                            "1e6: taken taken, 3 announced, file matches");
+}
+
+TEST_F(SheetModelTest, KeyColumnOfARenamedSheetGoesUnderItsOriginalName) {
+    auto a = app(true);
+    SheetModel& m = *a->sheets();
+    m.setKeyColumn(QStringLiteral("ID"));
+    EXPECT_EQ(m.options(), SheetCompareOptions{}) << "no comparison, no change";
+
+    m.setComparison(threeSheets());
+    const SheetDiff& renamed = m.comparison()->sheets()[0];
+    m.setKeyColumn(QStringLiteral("ID"));
+    EXPECT_EQ(m.options().keyColumns, (QMap<QString, QString>{{"Plan", "ID"}}));
+    EXPECT_EQ(m.keyColumn(renamed), "ID");
+    EXPECT_EQ(stored(), json(m.options()));
+
+    // An entry under the revised name is found when the original name has none.
+    m.setOptions(SheetCompareOptions{.keyColumns = {{"Budget", "Code"}}});
+    EXPECT_EQ(m.keyColumn(renamed), "Code");
+    EXPECT_EQ(m.keyColumn(m.comparison()->sheets()[2]), std::nullopt);
+
+    m.setOptions(SheetCompareOptions{.keyColumns = {{"Plan", "ID"}}});
+    m.setKeyColumn(std::nullopt);
+    EXPECT_TRUE(m.options().keyColumns.isEmpty());
+}
+
+TEST_F(SheetModelTest, SelectMovesToTheOwningSheetAndCell) {
+    // Each row: the id selected, then "selected | sheet | cell".
+    const std::vector<std::pair<const char*, std::optional<int>>> cases = {
+        {"a cell change", 0},
+        {"a row without column", 1},
+        {"a change without row, in the second sheet of the same name", 2},
+        {"none", std::nullopt},
+        {"an id past the changes", 7},
+    };
+    auto a = app(false);
+    SheetModel& m = *a->sheets();
+    m.setComparison(threeSheets());
+    QStringList got;
+    const auto text = [](const auto& v, auto format) {
+        return v ? format(*v) : QStringLiteral("-");
+    };
+    for (const auto& [name, id] : cases) {
+        m.select(id);
+        got << QStringLiteral("%1: %2 | %3 | %4")
+                   .arg(name, text(m.selected(), [](int i) { return QString::number(i); }),
+                        text(m.sheet(), [](int i) { return QString::number(i); }),
+                        text(m.cell(), [](GridPos p) {
+                            return QStringLiteral("%1,%2").arg(p.row).arg(p.column);
+                        }));
+    }
+    EXPECT_EQ(got.join('\n').toStdString(),
+              "a cell change: 0 | 0 | 1,2\n"
+              "a row without column: 1 | 0 | 3,0\n"
+              "a change without row, in the second sheet of the same name: 2 | 1 | -\n"
+              "none: - | 1 | -\n"
+              "an id past the changes: 7 | 1 | -");
+}
+
+TEST_F(SheetModelTest, CurrentDiffFallsBackToTheFirstSheet) {
+    auto a = app(false);
+    SheetModel& m = *a->sheets();
+    EXPECT_EQ(m.currentDiff(), nullptr);
+    m.setComparison(threeSheets());
+    const QList<SheetDiff>& sheets = m.comparison()->sheets();
+    EXPECT_EQ(m.currentDiff(), &sheets[0]);
+    m.setSheet(2);
+    EXPECT_EQ(m.currentDiff(), &sheets[2]);
+    m.setSheet(3);
+    EXPECT_EQ(m.currentDiff(), &sheets[0]);
+    m.select(2);
+    EXPECT_EQ(m.currentDiff(), &sheets[1]);
+    EXPECT_EQ(m.selectedChange()->kind, SheetChangeKind::sheetAdded);
+}

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace vellumet::models {
@@ -68,13 +69,29 @@ void SheetModel::setRevised(WorkbookRef workbook) {
 void SheetModel::setComparison(SheetComparisonRef comparison) {
     comparison_ = std::move(comparison);
     emit comparisonChanged();
+    listInputChanged();
     emit currentDiffChanged();
     emit selectedChangeChanged();
 }
 
+void SheetModel::setFilter(SheetFilter filter) {
+    if (!assignIfDifferent(filter_, filter))
+        return;
+    emit filterChanged();
+    listInputChanged();
+}
+
 void SheetModel::setSearch(const QString& search) {
-    if (assignIfDifferent(search_, search))
-        emit searchChanged();
+    if (!assignIfDifferent(search_, search))
+        return;
+    emit searchChanged();
+    listInputChanged();
+}
+
+void SheetModel::listInputChanged() {
+    visible_.reset();
+    emit visibleChangesChanged();
+    emit statusTextChanged();
 }
 
 void SheetModel::setSelected(std::optional<int> selected) {
@@ -82,6 +99,7 @@ void SheetModel::setSelected(std::optional<int> selected) {
         return;
     emit selectedChanged();
     emit selectedChangeChanged();
+    emit statusTextChanged();
 }
 
 void SheetModel::setSheet(std::optional<int> sheet) {
@@ -148,6 +166,28 @@ const SheetDiff* SheetModel::currentDiff() const {
     if (sheet_ && *sheet_ >= 0 && *sheet_ < sheets.size())
         return &sheets[*sheet_];
     return &sheets.front();
+}
+
+const QList<int>& SheetModel::visibleChanges() const {
+    if (!visible_) {
+        visible_.emplace();
+        if (comparison_)
+            for (const SheetChange& c : comparison_->changes(filter_, search_))
+                visible_->append(c.id);
+    }
+    return *visible_;
+}
+
+QString SheetModel::statusText() const {
+    const QList<int>& listed = visibleChanges();
+    const qsizetype n = listed.size();
+    if (selected_) {
+        // Listed in the comparison's order, so the ids ascend.
+        const auto at = std::lower_bound(listed.begin(), listed.end(), *selected_);
+        if (at != listed.end() && *at == *selected_)
+            return QStringLiteral("%1 of %2").arg(at - listed.begin() + 1).arg(n);
+    }
+    return n == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(n);
 }
 
 std::optional<SheetChange> SheetModel::selectedChange() const {

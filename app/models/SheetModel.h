@@ -48,6 +48,7 @@ class SheetModel : public QObject {
     Q_PROPERTY(vellumet::models::WorkbookRef revised READ revised NOTIFY revisedChanged)
     Q_PROPERTY(
         vellumet::models::SheetComparisonRef comparison READ comparison NOTIFY comparisonChanged)
+    Q_PROPERTY(vellumet::SheetFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(std::optional<int> selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(std::optional<int> sheet READ sheet WRITE setSheet NOTIFY sheetChanged)
@@ -56,6 +57,8 @@ class SheetModel : public QObject {
     Q_PROPERTY(
         vellumet::SheetCompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
     Q_PROPERTY(vellumet::models::SheetURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
+    Q_PROPERTY(QList<int> visibleChanges READ visibleChanges NOTIFY visibleChangesChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
 
 public:
     // With `persist`, "sheetOptions" is read here and written on change.
@@ -75,6 +78,8 @@ public:
     const SheetComparisonRef& comparison() const { return comparison_; }
     void setComparison(SheetComparisonRef comparison);
 
+    SheetFilter filter() const { return filter_; }
+    void setFilter(SheetFilter filter);
     const QString& search() const { return search_; }
     void setSearch(const QString& search);
     std::optional<int> selected() const { return selected_; }
@@ -112,6 +117,11 @@ public:
     // The diff the grid, header, tabs and inspector show: the one at `sheet`,
     // else the first; none without a comparison or sheets.
     const SheetDiff* currentDiff() const;
+    // The ids of the changes the change list shows: of every sheet, passing
+    // the filter and the search, in the comparison's order.
+    const QList<int>& visibleChanges() const;
+    // "2 of 5" while the selected change is listed, else "5 changes".
+    QString statusText() const;
     // The selected change; none without a comparison, a selection, or such
     // a change.
     std::optional<SheetChange> selectedChange() const;
@@ -129,6 +139,7 @@ signals:
     void originalChanged();
     void revisedChanged();
     void comparisonChanged();
+    void filterChanged();
     void searchChanged();
     void selectedChanged();
     void sheetChanged();
@@ -137,10 +148,13 @@ signals:
     void optionsChanged();
     void urlsChanged();
     // Inputs of the queries changed.
+    void visibleChangesChanged();
+    void statusTextChanged();
     void currentDiffChanged();
     void selectedChangeChanged();
 
 private:
+    void listInputChanged();
     void changeOptionsInPlace(const SheetCompareOptions& changed);
     void optionsDidChange(const SheetCompareOptions& previous);
     // The position of the diff whose changes include `id`.
@@ -153,6 +167,7 @@ private:
     WorkbookRef original_;
     WorkbookRef revised_;
     SheetComparisonRef comparison_;
+    SheetFilter filter_ = SheetFilter::all;
     QString search_;
     std::optional<int> selected_;
     std::optional<int> sheet_;
@@ -160,6 +175,7 @@ private:
     bool focusSearch_ = false;
     SheetCompareOptions options_;
     SheetURLs urls_;
+    mutable std::optional<QList<int>> visible_; // dropped when an input is written
 };
 
 } // namespace vellumet::models

@@ -24,7 +24,14 @@ namespace {
 // the third has no changes.
 SheetComparisonRef threeSheets() {
     const QList<SheetChange> changes = {
-        {.id = 0, .sheet = "Budget", .kind = SheetChangeKind::valueChanged, .row = 1, .column = 2},
+        {.id = 0,
+         .sheet = "Budget",
+         .kind = SheetChangeKind::valueChanged,
+         .newAddress = "C2",
+         .oldValue = "10",
+         .newValue = "12",
+         .row = 1,
+         .column = 2},
         {.id = 1, .sheet = "Budget", .kind = SheetChangeKind::rowInserted, .row = 3},
         {.id = 2, .sheet = "Budget", .kind = SheetChangeKind::sheetAdded},
     };
@@ -270,4 +277,60 @@ TEST_F(SheetModelTest, CurrentDiffFallsBackToTheFirstSheet) {
     m.select(2);
     EXPECT_EQ(m.currentDiff(), &sheets[1]);
     EXPECT_EQ(m.selectedChange()->kind, SheetChangeKind::sheetAdded);
+}
+
+TEST_F(SheetModelTest, StatusTextCountsTheListedChanges) {
+    struct Case {
+        const char* name;
+        bool comparison;
+        SheetFilter filter;
+        const char* search;
+        std::optional<int> selected;
+    };
+    const std::vector<Case> cases = {
+        {"no comparison", false, SheetFilter::all, "", std::nullopt},
+        {"all, none selected", true, SheetFilter::all, "", std::nullopt},
+        {"all, the second selected", true, SheetFilter::all, "", 1},
+        {"values, its one change selected", true, SheetFilter::values, "", 0},
+        {"values, the selection filtered out", true, SheetFilter::values, "", 1},
+        {"search of a value", true, SheetFilter::all, " 12 ", 0},
+        {"search that finds nothing", true, SheetFilter::all, "zzz", 0},
+    };
+    QStringList got;
+    for (const Case& c : cases) {
+        auto a = app(false);
+        SheetModel& m = *a->sheets();
+        if (c.comparison)
+            m.setComparison(threeSheets());
+        m.setFilter(c.filter);
+        m.setSearch(c.search);
+        m.setSelected(c.selected);
+        QStringList ids;
+        for (int id : m.visibleChanges())
+            ids << QString::number(id);
+        got << QStringLiteral("%1: %2 [%3]").arg(c.name, m.statusText(), ids.join(' '));
+    }
+    EXPECT_EQ(got.join('\n').toStdString(), "no comparison: 0 changes []\n"
+                                            "all, none selected: 3 changes [0 1 2]\n"
+                                            "all, the second selected: 2 of 3 [0 1 2]\n"
+                                            "values, its one change selected: 1 of 1 [0]\n"
+                                            "values, the selection filtered out: 1 change [0]\n"
+                                            "search of a value: 1 of 1 [0]\n"
+                                            "search that finds nothing: 0 changes []");
+}
+
+TEST_F(SheetModelTest, TheListIsRecomputedOnlyWhenAnInputIsWritten) {
+    auto a = app(false);
+    SheetModel& m = *a->sheets();
+    m.setComparison(threeSheets());
+    QSignalSpy listed(&m, &SheetModel::visibleChangesChanged);
+    const QList<int> before = m.visibleChanges();
+    m.setSearch("");
+    m.setFilter(SheetFilter::all);
+    EXPECT_EQ(listed.count(), 0);
+    m.setFilter(SheetFilter::added);
+    EXPECT_EQ(listed.count(), 1);
+    EXPECT_EQ(m.visibleChanges(), (QList<int>{1, 2}));
+    m.setComparison(nullptr);
+    EXPECT_TRUE(m.visibleChanges().isEmpty());
 }

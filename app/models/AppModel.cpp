@@ -160,8 +160,6 @@ void AppModel::persistOptions() {
         seams_.defaults->setData(kCompareOptionsKey, encodedJSON(options_));
 }
 
-void AppModel::optionsDidChange(const CompareOptions&) {}
-
 void AppModel::setURLs(const SideURLs& urls) {
     if (assignIfDifferent(urls_, urls))
         emit urlsChanged();

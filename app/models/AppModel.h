@@ -26,6 +26,8 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -156,6 +158,33 @@ public:
     // One entry in place (none removes it): always notifies.
     void setURL(Side side, const std::optional<QUrl>& url);
 
+    // The open panel for one side's document: a chosen file is read and
+    // compared.
+    void choose(Side side);
+    static FileRequest documentRequest(Side side);
+    // Dropped or opened files: local files only, the first two. The first
+    // decides the mode; of two, the older is the original.
+    void handleDrop(const QList<QUrl>& urls);
+    // Reads one file into a side (a spreadsheet goes to `sheets`), then
+    // compares or not, then runs `next` (not when superseded or cancelled).
+    void load(const QUrl& url, Side side, Then then, std::function<void()> next = {});
+    // Compares the two documents under the options, then runs `next`;
+    // without both documents only `next` runs.
+    void compare(std::function<void()> next = {});
+    // Exchanges the documents and their files, then compares.
+    void swap();
+    // Forgets both documents and everything derived from them.
+    void clear();
+    // The sample documents, or in spreadsheet mode the sample workbooks.
+    void loadSamples();
+    void loadSampleDocuments();
+    // Stores a read document; the comparison, redline and selection go.
+    void setDocument(DocumentRef document, Side side);
+    // Every running read, comparison and export of both windows is dropped
+    // and the progress text clears at once. Workers run on; their results
+    // are not stored.
+    void cancelWork();
+
     // Mode-aware: in spreadsheet mode they ask `sheets`.
     bool hasComparison() const;
     bool hasAnyDocument() const;
@@ -187,6 +216,10 @@ signals:
 
 private:
     void persistOptions();
+    bool isSpreadsheet(const QUrl& url) const;
+    void loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
+                    std::function<void()> next);
+    void storeComparison(ComparisonRef comparison, QList<RedlineParagraph> redline);
     void optionsDidChange(const CompareOptions& previous);
 
     Seams seams_;
@@ -215,6 +248,10 @@ private:
     std::shared_ptr<SummaryTask> summaryTask_;
     CompareOptions options_;
     SideURLs urls_;
+
+    std::array<RequestCounter, 2> reads_; // by side
+    RequestCounter comparisons_;
+    RequestCounter exports_;
 };
 
 } // namespace vellumet::models

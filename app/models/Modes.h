@@ -15,6 +15,8 @@ enum class ViewMode { sideBySide, inline_ };
 enum class ExportKind { report, html, rtf, docx };
 enum class CompareMode { documents, spreadsheets };
 enum class SheetExportKind { report, csv };
+// What a load does once its file is stored: nothing more, or compare.
+enum class Then { stop, compare };
 
 QString rawValue(Side s);
 QString rawValue(ViewMode m);

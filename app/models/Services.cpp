@@ -5,6 +5,7 @@
 #include "files/DocumentReader.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
+#include "sheet/SheetCompare.h"
 
 namespace vellumet::models {
 
@@ -26,7 +27,7 @@ Services Services::standard() {
             },
         .isSpreadsheet = {},
         .readWorkbook = {},
-        .compareSheets = {},
+        .compareSheets = &SheetComparer::compare,
         .sheetReportPDF = {},
         .sheetReportText = {},
         .sheetCSV = {},

@@ -68,6 +68,7 @@ void SheetModel::setRevised(WorkbookRef workbook) {
 
 void SheetModel::setComparison(SheetComparisonRef comparison) {
     comparison_ = std::move(comparison);
+    rememberSheetName();
     emit comparisonChanged();
     listInputChanged();
     emit currentDiffChanged();
@@ -105,6 +106,7 @@ void SheetModel::setSelected(std::optional<int> selected) {
 void SheetModel::setSheet(std::optional<int> sheet) {
     if (!assignIfDifferent(sheet_, sheet))
         return;
+    rememberSheetName();
     emit sheetChanged();
     emit currentDiffChanged();
 }
@@ -144,7 +146,9 @@ void SheetModel::saveOptions() {
         seams_.defaults->setData(kSheetOptionsKey, encodedJSON(options_));
 }
 
-void SheetModel::optionsDidChange(const SheetCompareOptions&) {}
+void SheetModel::optionsDidChange(const SheetCompareOptions&) {
+    compare();
+}
 
 void SheetModel::setURLs(const SheetURLs& urls) {
     if (assignIfDifferent(urls_, urls))
@@ -231,6 +235,13 @@ void SheetModel::select(std::optional<int> id) {
         setCell(GridPos{.row = *change->row, .column = change->column.value_or(0)});
     else
         setCell(std::nullopt);
+}
+
+void SheetModel::rememberSheetName() {
+    if (!comparison_)
+        return;
+    const SheetDiff* shown = currentDiff();
+    sheetName_ = shown && sheet_ ? std::optional(shown->name) : std::nullopt;
 }
 
 std::optional<int> SheetModel::owningSheet(int id) const {

@@ -13,6 +13,7 @@
 
 #include "models/Modes.h"
 #include "models/Seams.h"
+#include "models/WorkTracking.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
 #include "workbook/Workbook.h"
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -135,6 +138,25 @@ public:
     // cell (column 0 for a row change, no cell for a sheet change).
     void select(std::optional<int> id);
 
+    // The open panel for one side's workbook: a chosen file is read and
+    // compared.
+    void choose(Side side);
+    static FileRequest workbookRequest(Side side);
+    // Reads one spreadsheet file into a side, then compares or not, then
+    // runs `next` (not when superseded or cancelled). Nothing without `app`.
+    void load(const QUrl& url, Side side, Then then, std::function<void()> next = {});
+    // Stores a read workbook; the comparison and the selection go.
+    void setWorkbook(WorkbookRef workbook, Side side);
+    // Compares the two workbooks, keeps the shown sheet when a sheet of its
+    // name is still there and the selection when its id is, else selects
+    // the first listed change; then runs `next`.
+    void compare(std::function<void()> next = {});
+    void swap();
+    void clear();
+    void loadSamples();
+    // No running read, comparison or export of this window will be stored.
+    void dropRequests();
+
 signals:
     void originalChanged();
     void revisedChanged();
@@ -159,6 +181,11 @@ private:
     void optionsDidChange(const SheetCompareOptions& previous);
     // The position of the diff whose changes include `id`.
     std::optional<int> owningSheet(int id) const;
+    void storeComparison(SheetComparisonRef comparison);
+    // Where the grid goes in a new comparison: the sheet shown before when
+    // its name is there, else the first changed sheet, else the first.
+    std::optional<int> chooseSheet(const std::optional<QString>& shownName) const;
+    void rememberSheetName();
 
     Seams seams_;
     bool persist_;
@@ -176,6 +203,12 @@ private:
     SheetCompareOptions options_;
     SheetURLs urls_;
     mutable std::optional<QList<int>> visible_; // dropped when an input is written
+    // The name of the sheet shown, kept while no comparison is held.
+    std::optional<QString> sheetName_;
+
+    std::array<RequestCounter, 2> reads_; // by side
+    RequestCounter comparisons_;
+    RequestCounter exports_;
 };
 
 } // namespace vellumet::models

@@ -1,0 +1,269 @@
+#include "base/Brand.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+// Opening, reading and comparing documents. Reads and comparisons run
+// through the runner; each channel's request counter keeps only the newest
+// request's result, and every operation holds its progress text in the
+// busy tracker until its job ends.
+
+namespace vellumet::models {
+
+namespace {
+
+// The extensions the document reader takes, in the panel's filter.
+const QString kDocumentFilter =
+    QStringLiteral("Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");
+
+QString readingText(const QUrl& url) {
+    return QStringLiteral("Reading ") + url.fileName() + QStringLiteral("…");
+}
+
+// A file without a readable date counts as the distant past.
+QDateTime modificationDate(const QUrl& url) {
+    const QDateTime date = QFileInfo(url.toLocalFile()).lastModified();
+    return date.isValid() ? date
+                          : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2);
+}
+
+} // namespace
+
+FileRequest AppModel::documentRequest(Side side) {
+    return FileRequest{
+        .message = QStringLiteral("Choose the ") + title(side).toLower() +
+                   QStringLiteral(" version (.docx or PDF). ") + Brand::name +
+                   QStringLiteral(" only reads it, on this computer."),
+        .acceptLabel = QStringLiteral("Choose ") + title(side),
+        .nameFilters = {kDocumentFilter},
+    };
+}
+
+void AppModel::choose(Side side) {
+    if (!seams_.dialogs)
+        return;
+    if (const auto url = seams_.dialogs->openFile(documentRequest(side)))
+        load(*url, side, Then::compare);
+}
+
+bool AppModel::isSpreadsheet(const QUrl& url) const {
+    // Without a spreadsheet reader every file is a document, and the
+    // document reader refuses what it cannot read with its own sentence.
+    return seams_.services.isSpreadsheet && seams_.services.isSpreadsheet(url);
+}
+
+void AppModel::handleDrop(const QList<QUrl>& dropped) {
+    QList<QUrl> urls;
+    for (const QUrl& url : dropped)
+        if (url.isLocalFile() && urls.size() < 2)
+            urls << url;
+    if (urls.isEmpty())
+        return;
+    const CompareMode mode =
+        isSpreadsheet(urls.front()) ? CompareMode::spreadsheets : CompareMode::documents;
+    setCompareMode(mode);
+    const bool sheets = mode == CompareMode::spreadsheets;
+
+    if (urls.size() == 1) {
+        const bool hasOriginal = sheets ? sheets_->original() != nullptr : original_ != nullptr;
+        loadInMode(mode, urls.front(), hasOriginal ? Side::revised : Side::original, Then::compare,
+                   {});
+        return;
+    }
+    if (modificationDate(urls[0]) > modificationDate(urls[1]))
+        urls.swapItemsAt(0, 1);
+    const QUrl revisedURL = urls[1];
+    loadInMode(mode, urls[0], Side::original, Then::stop, [this, mode, revisedURL] {
+        loadInMode(mode, revisedURL, Side::revised, Then::compare, {});
+    });
+}
+
+void AppModel::loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
+                          std::function<void()> next) {
+    if (mode == CompareMode::spreadsheets)
+        sheets_->load(url, side, then, std::move(next));
+    else
+        load(url, side, then, std::move(next));
+}
+
+void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()> next) {
+    if (isSpreadsheet(url)) {
+        setCompareMode(CompareMode::spreadsheets);
+        sheets_->load(url, side, then, std::move(next));
+        return;
+    }
+    RequestCounter& reads = reads_[side == Side::original ? 0 : 1];
+    const auto ticket = reads.begin();
+    const auto busy = busy_.begin(readingText(url));
+    const bool ocr = options_.useOCR;
+    run<DocumentRef>(
+        *seams_.runner,
+        [read = seams_.services.readDocument, path = url.toLocalFile(), ocr] {
+            return std::make_shared<const ExtractedDocument>(read(path, ocr));
+        },
+        [this, guard = QPointer<AppModel>(this), &reads, ticket, busy, url, side, then,
+         next](Outcome<DocumentRef> read) {
+            if (!guard)
+                return;
+            if (reads.isNewest(ticket)) {
+                if (read.value) {
+                    setURL(side, url);
+                    setDocument(*read.value, side);
+                    if (then == Then::compare)
+                        compare(next);
+                    else if (next)
+                        next();
+                } else {
+                    setError(read.error);
+                    if (next)
+                        next();
+                }
+            }
+            // Ended last, so "Comparing…" follows "Reading …" without a gap.
+            busy_.end(busy);
+        });
+}
+
+void AppModel::setDocument(DocumentRef document, Side side) {
+    if (side == Side::original)
+        setOriginal(std::move(document));
+    else
+        setRevised(std::move(document));
+    comparisons_.drop();
+    setComparison(nullptr);
+    setRedline({});
+    setSelected(std::nullopt);
+}
+
+void AppModel::compare(std::function<void()> next) {
+    if (!original_ || !revised_) {
+        if (next)
+            next();
+        return;
+    }
+    struct Compared {
+        ComparisonRef comparison;
+        QList<RedlineParagraph> redline;
+    };
+    const auto ticket = comparisons_.begin();
+    const auto busy = busy_.begin(QStringLiteral("Comparing…"));
+    run<Compared>(
+        *seams_.runner,
+        [services = seams_.services, original = original_, revised = revised_, options = options_] {
+            auto comparison =
+                std::make_shared<const Comparison>(services.compare(*original, *revised, options));
+            return Compared{.comparison = comparison, .redline = services.redline(*comparison)};
+        },
+        [this, guard = QPointer<AppModel>(this), ticket, busy, next](Outcome<Compared> done) {
+            if (!guard)
+                return;
+            if (comparisons_.isNewest(ticket)) {
+                if (done.value)
+                    storeComparison(done.value->comparison, done.value->redline);
+                else
+                    setError(done.error);
+                if (next)
+                    next();
+            }
+            busy_.end(busy);
+        });
+}
+
+void AppModel::storeComparison(ComparisonRef comparison, QList<RedlineParagraph> redline) {
+    setComparison(std::move(comparison));
+    setRedline(std::move(redline));
+    // An id still in range stays selected, even when it now denotes another
+    // change; otherwise the first change of the whole list.
+    if (!comparison_->change(selected_))
+        setSelected(std::nullopt);
+    if (!selected_ && !comparison_->changes().isEmpty())
+        setSelected(comparison_->changes().front().id);
+}
+
+void AppModel::swap() {
+    const DocumentRef formerOriginal = original_;
+    const std::optional<QUrl> originalURL =
+        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
+    const std::optional<QUrl> revisedURL =
+        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
+    setOriginal(revised_);
+    setRevised(formerOriginal);
+    setURL(Side::original, revisedURL);
+    setURL(Side::revised, originalURL);
+    compare();
+}
+
+void AppModel::clear() {
+    // Work still running for the documents cleared would bring them back.
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    comparisons_.drop();
+    setOriginal(nullptr);
+    setRevised(nullptr);
+    setURLs({});
+    setComparison(nullptr);
+    setRedline({});
+    setSelected(std::nullopt);
+    setSearch(QString());
+    setFilter(ChangeFilter::all);
+}
+
+void AppModel::loadSamples() {
+    if (compareMode_ == CompareMode::spreadsheets)
+        sheets_->loadSamples();
+    else
+        loadSampleDocuments();
+}
+
+void AppModel::loadSampleDocuments() {
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    for (Side side : allSides()) {
+        try {
+            setDocument(
+                std::make_shared<const ExtractedDocument>(seams_.services.sampleDocument(side)),
+                side);
+        } catch (const MessageError& e) {
+            setError(e.message());
+            return;
+        }
+    }
+    setURLs({});
+    compare();
+}
+
+void AppModel::optionsDidChange(const CompareOptions& previous) {
+    if (previous.useOCR == options_.useOCR) {
+        compare();
+        return;
+    }
+    // Only documents read from files are read again, one after the other.
+    const std::optional<QUrl> originalURL =
+        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
+    const std::optional<QUrl> revisedURL =
+        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
+    const auto readRevised = [this, revisedURL] {
+        if (revisedURL)
+            load(*revisedURL, Side::revised, Then::compare);
+        else
+            compare();
+    };
+    if (originalURL)
+        load(*originalURL, Side::original, Then::stop, readRevised);
+    else
+        readRevised();
+}
+
+void AppModel::cancelWork() {
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    comparisons_.drop();
+    exports_.drop();
+    sheets_->dropRequests();
+    busy_.cancelAll();
+}
+
+} // namespace vellumet::models

@@ -1,0 +1,201 @@
+#include "base/Brand.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+
+#include <QPointer>
+
+// Opening, reading and comparing workbooks. The progress and error texts are
+// the AppModel's; reads and comparisons run through the runner and only the
+// newest request of each channel stores its result.
+
+namespace vellumet::models {
+
+namespace {
+
+const QStringList kSheetFilters = {
+    QStringLiteral("Spreadsheets (*.xlsx *.xlsm *.csv *.tsv *.tab *.numbers)"),
+};
+
+// The sentence when this build has no reader or comparer for spreadsheets.
+QString noSpreadsheetSupportMessage() {
+    return QStringLiteral("Spreadsheets can’t be read in this version of ") + Brand::name +
+           QStringLiteral(".");
+}
+
+} // namespace
+
+FileRequest SheetModel::workbookRequest(Side side) {
+    return FileRequest{
+        .message = QStringLiteral("Choose the ") + title(side).toLower() +
+                   QStringLiteral(" version (Excel .xlsx, CSV, TSV or Numbers). ") + Brand::name +
+                   QStringLiteral(" only reads it, on this computer."),
+        .acceptLabel = QStringLiteral("Choose ") + title(side),
+        .nameFilters = kSheetFilters,
+    };
+}
+
+void SheetModel::choose(Side side) {
+    if (!seams_.dialogs)
+        return;
+    if (const auto url = seams_.dialogs->openFile(workbookRequest(side)))
+        load(*url, side, Then::compare);
+}
+
+void SheetModel::load(const QUrl& url, Side side, Then then, std::function<void()> next) {
+    if (!app_)
+        return;
+    RequestCounter& reads = reads_[side == Side::original ? 0 : 1];
+    const auto ticket = reads.begin();
+    const auto busy = app_->busyTracker().begin(QStringLiteral("Reading ") + url.fileName() +
+                                                QStringLiteral("…"));
+    run<WorkbookRef>(
+        *seams_.runner,
+        [read = seams_.services.readWorkbook, path = url.toLocalFile()] {
+            if (!read)
+                throw ReadError(noSpreadsheetSupportMessage());
+            return std::make_shared<const Workbook>(read(path, std::nullopt));
+        },
+        [this, guard = QPointer<SheetModel>(this), &reads, ticket, busy, url, side, then,
+         next](Outcome<WorkbookRef> read) {
+            if (!guard || !app_)
+                return;
+            if (reads.isNewest(ticket)) {
+                if (read.value) {
+                    setURL(side, url);
+                    setWorkbook(*read.value, side);
+                    if (then == Then::compare)
+                        compare(next);
+                    else if (next)
+                        next();
+                } else {
+                    app_->setError(read.error);
+                    if (next)
+                        next();
+                }
+            }
+            app_->busyTracker().end(busy);
+        });
+}
+
+void SheetModel::setWorkbook(WorkbookRef workbook, Side side) {
+    if (side == Side::original)
+        setOriginal(std::move(workbook));
+    else
+        setRevised(std::move(workbook));
+    comparisons_.drop();
+    setComparison(nullptr);
+    setSelected(std::nullopt);
+    setCell(std::nullopt);
+}
+
+void SheetModel::compare(std::function<void()> next) {
+    if (!original_ || !revised_ || !app_) {
+        if (next)
+            next();
+        return;
+    }
+    const auto ticket = comparisons_.begin();
+    const auto busy = app_->busyTracker().begin(QStringLiteral("Comparing…"));
+    run<SheetComparisonRef>(
+        *seams_.runner,
+        [compare = seams_.services.compareSheets, original = original_, revised = revised_,
+         options = options_] {
+            if (!compare)
+                throw ReadError(noSpreadsheetSupportMessage());
+            return std::make_shared<const SheetComparison>(compare(*original, *revised, options));
+        },
+        [this, guard = QPointer<SheetModel>(this), ticket, busy,
+         next](Outcome<SheetComparisonRef> done) {
+            if (!guard || !app_)
+                return;
+            if (comparisons_.isNewest(ticket)) {
+                if (done.value)
+                    storeComparison(*done.value);
+                else
+                    app_->setError(done.error);
+                if (next)
+                    next();
+            }
+            app_->busyTracker().end(busy);
+        });
+}
+
+void SheetModel::storeComparison(SheetComparisonRef comparison) {
+    const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
+    setComparison(std::move(comparison));
+    setSheet(chooseSheet(shownName));
+    if (!comparison_->change(selected_))
+        setSelected(std::nullopt);
+    if (!selected_) {
+        const QList<int>& listed = visibleChanges();
+        select(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
+    }
+}
+
+std::optional<int> SheetModel::chooseSheet(const std::optional<QString>& shownName) const {
+    const QList<SheetDiff>& sheets = comparison_->sheets();
+    if (sheets.isEmpty())
+        return std::nullopt;
+    if (shownName)
+        for (int i = 0; i < sheets.size(); ++i)
+            if (sheets[i].name == *shownName)
+                return i;
+    for (int i = 0; i < sheets.size(); ++i)
+        if (!sheets[i].changeIDs.isEmpty())
+            return i;
+    return 0;
+}
+
+void SheetModel::swap() {
+    const WorkbookRef formerOriginal = original_;
+    const std::optional<QUrl> originalURL =
+        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
+    const std::optional<QUrl> revisedURL =
+        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
+    setOriginal(revised_);
+    setRevised(formerOriginal);
+    setURL(Side::original, revisedURL);
+    setURL(Side::revised, originalURL);
+    compare();
+}
+
+void SheetModel::clear() {
+    dropRequests();
+    setOriginal(nullptr);
+    setRevised(nullptr);
+    setURLs({});
+    setComparison(nullptr);
+    setSelected(std::nullopt);
+    setCell(std::nullopt);
+    setSheet(std::nullopt);
+    setSearch(QString());
+    setFilter(SheetFilter::all);
+}
+
+void SheetModel::loadSamples() {
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    for (Side side : allSides()) {
+        try {
+            if (!seams_.services.sampleWorkbook)
+                throw ReadError(noSpreadsheetSupportMessage());
+            setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
+                        side);
+        } catch (const MessageError& e) {
+            if (app_)
+                app_->setError(e.message());
+            return;
+        }
+    }
+    setURLs({});
+    compare();
+}
+
+void SheetModel::dropRequests() {
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    comparisons_.drop();
+    exports_.drop();
+}
+
+} // namespace vellumet::models

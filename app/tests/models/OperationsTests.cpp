@@ -1,0 +1,358 @@
+#include "ModelFakes.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::models;
+using namespace vellumet::models::testing;
+
+namespace {
+
+// Fake services over files named in the test: a document's text is its file
+// name, "bad" in a name fails the read, and a comparison has as many changes
+// as `changeCount` says. Every call is logged.
+class DocumentOperationsTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    QStringList calls;
+    int changeCount = 2;
+    std::shared_ptr<QueuedRunner> queued = std::make_shared<QueuedRunner>();
+
+    std::unique_ptr<AppModel> model(std::shared_ptr<Runner> runner) {
+        return std::make_unique<AppModel>(false, seams(std::move(runner)));
+    }
+    Seams seams(std::shared_ptr<Runner> runner) {
+        Seams s;
+        s.runner = std::move(runner);
+        s.dialogs = std::make_shared<FakeFileDialogs>();
+        s.services.readDocument = [this](const QString& path, bool ocr) {
+            const QString name = QFileInfo(path).fileName();
+            calls << QStringLiteral("read %1%2").arg(name, ocr ? " ocr" : "");
+            if (name.contains("bad"))
+                throw ReadError(QStringLiteral("“%1” is damaged.").arg(name));
+            return ExtractedDocument::plainText(name, name);
+        };
+        s.services.compare = [this](const ExtractedDocument& o, const ExtractedDocument& r,
+                                    const CompareOptions& options) {
+            calls << QStringLiteral("compare %1 %2").arg(o.name, r.name);
+            QList<Change> changes;
+            for (int i = 0; i < changeCount; ++i)
+                changes << Change{.id = i};
+            return Comparison(o, r, options, {}, changes, QDateTime::currentDateTime());
+        };
+        s.services.redline = [](const Comparison&) { return QList<RedlineParagraph>{}; };
+        s.services.sampleDocument = [](Side side) {
+            return ExtractedDocument::plainText("sample", title(side) + ".docx");
+        };
+        s.services.isSpreadsheet = [](const QUrl& url) { return url.fileName().endsWith(".csv"); };
+        s.services.readWorkbook = [this](const QString& path, const std::optional<QString>&) {
+            calls << "read sheet " + QFileInfo(path).fileName();
+            return Workbook{.name = QFileInfo(path).fileName(), .format = SheetFormat::csv};
+        };
+        return s;
+    }
+    // A file in the temporary folder, modified at `minute` past an hour.
+    QUrl file(const QString& name, std::optional<int> minute = std::nullopt) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (minute) {
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(9, *minute)),
+                          QFileDevice::FileModificationTime);
+        }
+        return QUrl::fromLocalFile(path);
+    }
+};
+
+QString name(const DocumentRef& d) {
+    return d ? d->name : QStringLiteral("-");
+}
+QString name(const WorkbookRef& w) {
+    return w ? w->name : QStringLiteral("-");
+}
+
+QString state(const AppModel& m) {
+    return QStringLiteral("%1 | %2 %3 %4 | %5 %6 %7")
+        .arg(rawValue(m.compareMode()), name(m.original()), name(m.revised()),
+             m.comparison() ? "compared" : "-", name(m.sheets()->original()),
+             name(m.sheets()->revised()), m.sheets()->comparison() ? "compared" : "-");
+}
+
+} // namespace
+
+TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderFileIsTheOriginal) {
+    struct Case {
+        const char* name;
+        std::function<QList<QUrl>(DocumentOperationsTest&)> urls;
+        bool originalFirst; // a document original is there before the drop
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"one document, nothing there", [](auto& t) { return QList<QUrl>{t.file("a.txt", 1)}; },
+         false, "documents | a.txt - - | - - -"},
+        {"one document, an original there", [](auto& t) { return QList<QUrl>{t.file("b.txt", 1)}; },
+         true, "documents | first.txt b.txt compared | - - -"},
+        {"two documents, the newer first",
+         [](auto& t) {
+             return QList<QUrl>{t.file("new.txt", 9), t.file("old.txt", 2)};
+         },
+         false, "documents | old.txt new.txt compared | - - -"},
+        {"equal dates keep the dropped order",
+         [](auto& t) {
+             return QList<QUrl>{t.file("x.txt", 5), t.file("y.txt", 5)};
+         },
+         false, "documents | x.txt y.txt compared | - - -"},
+        {"a file without a date is the original",
+         [](auto& t) {
+             return QList<QUrl>{t.file("dated.txt", 5), t.file("undated.txt")};
+         },
+         false, "documents | undated.txt dated.txt compared | - - -"},
+        {"two spreadsheets",
+         [](auto& t) {
+             return QList<QUrl>{t.file("a.csv", 1), t.file("b.csv", 2)};
+         },
+         false, "spreadsheets | - - - | a.csv b.csv compared"},
+        {"a document, then a newer spreadsheet",
+         [](auto& t) {
+             return QList<QUrl>{t.file("a.txt", 1), t.file("b.csv", 2)};
+         },
+         false, "spreadsheets | a.txt - - | - b.csv -"},
+        {"only the first two local files count",
+         [](auto& t) {
+             return QList<QUrl>{QUrl("https://example.com/a.txt"), t.file("c.txt", 1),
+                                t.file("d.txt", 2), t.file("e.txt", 3)};
+         },
+         false, "documents | c.txt d.txt compared | - - -"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(std::make_shared<ImmediateRunner>());
+        if (c.originalFirst)
+            m->load(file("first.txt", 0), Side::original, Then::stop);
+        m->handleDrop(c.urls(*this));
+        EXPECT_EQ(state(*m).toStdString(), c.expected) << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+    }
+}
+
+TEST_F(DocumentOperationsTest, BusyTextsFollowTheWorkAndAFailedReadKeepsTheSide) {
+    auto m = model(queued);
+    QStringList texts;
+    QObject::connect(m.get(), &AppModel::busyChanged, [&] { texts << m->busy().value_or("none"); });
+    m->load(file("a.docx"), Side::original, Then::compare);
+    queued->finishAll();
+    m->load(file("b.docx"), Side::revised, Then::compare);
+    queued->finish(0);
+    queued->finish(0);
+    m->load(file("bad.docx"), Side::revised, Then::compare);
+    queued->finishAll();
+    EXPECT_EQ(texts.join(" → ").toStdString(),
+              "Reading a.docx… → none → Reading b.docx… → Comparing… → none → "
+              "Reading bad.docx… → none");
+    EXPECT_EQ(m->error(), "“bad.docx” is damaged.");
+    EXPECT_EQ(name(m->revised()).toStdString(), "b.docx");
+    EXPECT_EQ(m->urls().value(Side::revised).fileName(), "b.docx");
+    EXPECT_TRUE(m->comparison());
+}
+
+TEST_F(DocumentOperationsTest, SelectionAfterANewComparison) {
+    struct Case {
+        const char* name;
+        std::optional<int> selected;
+        int changes;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"kept id in range", 4, 10, "4"},
+        {"id out of range", 4, 3, "0"},
+        {"nothing selected", std::nullopt, 3, "0"},
+        {"no changes", 1, 0, "-"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(std::make_shared<ImmediateRunner>());
+        m->loadSampleDocuments();
+        m->setSelected(c.selected);
+        changeCount = c.changes;
+        m->compare();
+        EXPECT_EQ(m->selected() ? std::to_string(*m->selected()) : "-", c.expected) << c.name;
+        changeCount = 2;
+    }
+}
+
+TEST_F(DocumentOperationsTest, ChangedOptionsReadAgainOnlyForTextRecognition) {
+    struct Case {
+        const char* name;
+        bool samples;
+        std::function<void(CompareOptions&)> change;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"ignore case", false, [](CompareOptions& o) { o.ignoreCase = true; },
+         "compare a.txt b.txt"},
+        {"text recognition", false, [](CompareOptions& o) { o.useOCR = false; },
+         "read a.txt, read b.txt, compare a.txt b.txt"},
+        {"text recognition over samples", true, [](CompareOptions& o) { o.useOCR = false; },
+         "compare Original.docx Revised.docx"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(std::make_shared<ImmediateRunner>());
+        if (c.samples)
+            m->loadSampleDocuments();
+        else
+            m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        calls.clear();
+        CompareOptions changed = m->options();
+        c.change(changed);
+        m->setOptions(changed);
+        EXPECT_EQ(calls.join(", ").toStdString(), c.expected) << c.name;
+        m->setOptions(changed);
+        EXPECT_EQ(calls.join(", ").toStdString(), c.expected) << c.name << ": equal write";
+    }
+}
+
+TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
+    struct Case {
+        const char* name;
+        // Starts work on a model holding a.txt and b.txt; returns the order in
+        // which the queued jobs finish (indexes among those still waiting).
+        std::function<std::vector<size_t>(DocumentOperationsTest&, AppModel&)> start;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"second comparison finishes first",
+         [](auto&, AppModel& m) {
+             m.compare();
+             m.setOptions(CompareOptions{.ignoreCase = true});
+             return std::vector<size_t>{1, 0};
+         },
+         "a.txt b.txt ignoreCase"},
+        {"first read finishes last",
+         [](auto& t, AppModel& m) {
+             m.load(t.file("c.txt"), Side::original, Then::compare);
+             m.load(t.file("d.txt"), Side::original, Then::compare);
+             return std::vector<size_t>{1, 1, 0};
+         },
+         "d.txt b.txt"},
+        {"a read finishes after the other side was replaced",
+         [](auto& t, AppModel& m) {
+             m.load(t.file("r2.txt"), Side::revised, Then::compare);
+             m.load(t.file("o2.txt"), Side::original, Then::compare);
+             // o2 stored and compared; r2 stored, which drops that comparison.
+             return std::vector<size_t>{1, 0, 0, 0};
+         },
+         "o2.txt r2.txt"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(queued);
+        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        queued->finishAll();
+        QStringList busy;
+        for (size_t job : c.start(*this, *m)) {
+            busy << m->busy().value_or("none");
+            queued->finish(job);
+        }
+        busy << m->busy().value_or("none");
+        ASSERT_TRUE(m->comparison()) << c.name;
+        const Comparison& stored = *m->comparison();
+        QString got = stored.old().name + " " + stored.new_().name;
+        if (stored.options().ignoreCase)
+            got += " ignoreCase";
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+        EXPECT_EQ(stored.old().name, name(m->original())) << c.name;
+        EXPECT_EQ(stored.new_().name, name(m->revised())) << c.name;
+        EXPECT_FALSE(busy.mid(0, busy.size() - 1).contains("none"))
+            << c.name << ": " << busy.join(", ").toStdString();
+        EXPECT_EQ(busy.last(), "none") << c.name;
+    }
+}
+
+TEST_F(DocumentOperationsTest, CancelDropsEveryTicketAndClearsTheBusyTextAtOnce) {
+    auto m = model(queued);
+    m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+    queued->finishAll();
+    const ComparisonRef before = m->comparison();
+
+    m->load(file("c.txt"), Side::original, Then::compare);
+    m->sheets()->load(file("d.csv"), Side::original, Then::compare);
+    m->cancelWork();
+    EXPECT_EQ(m->busy(), std::nullopt);
+    queued->finishAll();
+    EXPECT_EQ(name(m->original()).toStdString(), "a.txt");
+    EXPECT_EQ(m->sheets()->original(), nullptr);
+
+    m->swap();
+    m->cancelWork();
+    queued->finishAll();
+    EXPECT_EQ(m->comparison(), before) << "a cancelled comparison stores nothing";
+    EXPECT_EQ(m->busy(), std::nullopt);
+}
+
+TEST_F(DocumentOperationsTest, ChooseAsksWithTheSidesWords) {
+    auto m = model(std::make_shared<ImmediateRunner>());
+    auto& fake = static_cast<FakeFileDialogs&>(*m->seams().dialogs);
+    m->choose(Side::revised);
+    ASSERT_EQ(fake.opened.size(), 1);
+    EXPECT_EQ(fake.opened[0].message.toStdString(),
+              "Choose the revised version (.docx or PDF). Vellumet only reads it, on this "
+              "computer.");
+    EXPECT_EQ(fake.opened[0].acceptLabel.toStdString(), "Choose Revised");
+    EXPECT_EQ(fake.opened[0].nameFilters.join(";").toStdString(),
+              "Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");
+    EXPECT_FALSE(m->hasAnyDocument()) << "cancelled";
+    fake.answers.push_back(file("chosen.txt"));
+    m->choose(Side::original);
+    EXPECT_EQ(name(m->original()).toStdString(), "chosen.txt");
+}
+
+TEST_F(DocumentOperationsTest, SheetComparisonChoosesTheSheetAndTheFirstListedChange) {
+    // Sheets "Summary" (unchanged), "Budget" (changes 0 and 1), "Notes" (2).
+    const QList<SheetChange> changes = {
+        {.id = 0, .sheet = "Budget", .kind = SheetChangeKind::valueChanged, .row = 1, .column = 1},
+        {.id = 1, .sheet = "Budget", .kind = SheetChangeKind::rowMoved, .row = 4},
+        {.id = 2, .sheet = "Notes", .kind = SheetChangeKind::rowInserted, .row = 0},
+    };
+    const QList<SheetDiff> diffs = {
+        {.name = "Summary"},
+        {.name = "Budget", .changeIDs = {0, 1}},
+        {.name = "Notes", .changeIDs = {2}},
+    };
+    bool unchanged = false;
+    Seams s = seams(std::make_shared<ImmediateRunner>());
+    s.services.sampleWorkbook = [](Side side) { return Workbook{.name = title(side)}; };
+    s.services.compareSheets = [&](const Workbook& o, const Workbook& r,
+                                   const SheetCompareOptions& options) {
+        return unchanged
+                   ? SheetComparison(o, r, options, {{.name = "Summary"}}, {},
+                                     QDateTime::currentDateTime())
+                   : SheetComparison(o, r, options, diffs, changes, QDateTime::currentDateTime());
+    };
+    AppModel app(false, s);
+    SheetModel& model = *app.sheets();
+    QStringList got;
+    const auto note = [&](const char* step) {
+        got << QStringLiteral("%1: sheet %2, selected %3")
+                   .arg(step, model.sheet() ? QString::number(*model.sheet()) : "-",
+                        model.selected() ? QString::number(*model.selected()) : "-");
+    };
+    model.loadSamples();
+    note("first comparison");
+    model.select(2);
+    model.updateOptions([](SheetCompareOptions& o) { o.ignoreCase = true; });
+    note("compared again");
+    model.setFilter(SheetFilter::moved);
+    model.setSelected(std::nullopt);
+    model.compare();
+    note("filtered to moves");
+    unchanged = true;
+    model.compare();
+    note("nothing changed");
+    EXPECT_EQ(got.join('\n').toStdString(), "first comparison: sheet 1, selected 0\n"
+                                            "compared again: sheet 2, selected 2\n"
+                                            "filtered to moves: sheet 1, selected 1\n"
+                                            "nothing changed: sheet 0, selected -");
+}

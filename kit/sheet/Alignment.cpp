@@ -14,9 +14,6 @@ namespace vellumet::SheetComparer {
 
 namespace {
 
-// Ids of number texts live above every text key of the table.
-constexpr quint32 kNumberIDBase = 0x80000000u;
-
 // A 64-bit hash over a sequence of integers: FNV-1a over whole words, then a
 // final mix. Each element is one word, so sequence boundaries count.
 class SequenceHash {
@@ -48,10 +45,10 @@ quint64 numberTextBits(double n) {
 // sequences on a hash hit, so equal ids mean equal sequences.
 class KeyTable {
 public:
-    qint64 intern(std::span<const quint32> sequence) {
+    qint64 intern(std::span<const quint64> sequence) {
         SequenceHash hash;
         hash.add(quint64(sequence.size()));
-        for (quint32 x : sequence)
+        for (quint64 x : sequence)
             hash.add(x);
         const quint64 h = hash.value();
         const auto first = byHash_.constFind(h);
@@ -69,14 +66,14 @@ public:
 
 private:
     static constexpr quint32 kNone = 0xFFFFFFFFu;
-    std::span<const quint32> stored(quint32 id) const {
-        return std::span<const quint32>(storage_).subspan(starts_[id],
+    std::span<const quint64> stored(quint32 id) const {
+        return std::span<const quint64>(storage_).subspan(starts_[id],
                                                           starts_[id + 1] - starts_[id]);
     }
 
     QHash<quint64, quint32> byHash_; // the newest id of each hash
     std::vector<quint32> next_;      // the next older id of the same hash
-    std::vector<quint32> storage_;
+    std::vector<quint64> storage_;
     std::vector<size_t> starts_{0};
 };
 
@@ -174,42 +171,44 @@ SheetPair::SheetPair(const SheetGrid& original, const SheetGrid& revised,
 void SheetPair::identify(Side& side) {
     const qsizetype rows = side.grid.rowCount();
     side.rowStarts.reserve(size_t(rows) + 1);
+    qsizetype cells = 0;
+    for (qsizetype r = 0; r < rows; ++r)
+        cells += side.cells.rowLength(r);
+    side.ids.reserve(size_t(cells));
     for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype j = 0; j < side.cells.rowLength(r); ++j) {
-            const PreparedCell c = side.cells.cell(r, j);
-            if (c.key != PreparedCell::kNumberKey && !(c.flags & PreparedCell::kKeyIsNumberText)) {
-                side.ids.push_back(c.key);
-                continue;
-            }
-            // A number text may stand as a number or as a text key; both get
-            // one id per shown text.
-            if (c.key != PreparedCell::kNumberKey) {
-                if (const auto known = numberTextIDs_.constFind(c.key);
-                    known != numberTextIDs_.constEnd()) {
-                    side.ids.push_back(*known);
-                    continue;
-                }
-            }
-            const double n = c.key == PreparedCell::kNumberKey
-                                 ? c.number
-                                 : parseNumber(texts_.text(c.key)).value_or(0);
-            const quint64 bits = numberTextBits(n);
-            auto found = numberIDs_.constFind(bits);
-            if (found == numberIDs_.constEnd())
-                found = numberIDs_.insert(bits, kNumberIDBase + quint32(numberIDs_.size()));
-            if (c.key != PreparedCell::kNumberKey)
-                numberTextIDs_.insert(c.key, *found);
-            side.ids.push_back(*found);
-        }
+        for (qsizetype j = 0; j < side.cells.rowLength(r); ++j)
+            side.ids.push_back(textID(side.cells.cell(r, j)));
         side.rowStarts.push_back(qsizetype(side.ids.size()));
     }
+}
+
+quint64 SheetPair::textID(const PreparedCell& c) {
+    if (c.key != PreparedCell::kNumberKey && !(c.flags & PreparedCell::kKeyIsNumberText))
+        return c.key;
+    // A number text may stand as a number or as a text key; both are named
+    // by the bits of the value their text shows, complemented so they never
+    // meet a text key (a complement below 2^32 would be a NaN). Only numbers
+    // that are not whole need their text made, once each.
+    if (c.key == PreparedCell::kNumberKey) {
+        if (std::fabs(c.number) < 1e15 && c.number == std::round(c.number))
+            return ~std::bit_cast<quint64>(c.number + 0.0);
+        const quint64 raw = std::bit_cast<quint64>(c.number);
+        if (const auto found = idOfNumber_.constFind(raw); found != idOfNumber_.constEnd())
+            return *found;
+        return *idOfNumber_.insert(raw, ~numberTextBits(c.number));
+    }
+    if (const auto found = idOfNumberTextKey_.constFind(c.key);
+        found != idOfNumberTextKey_.constEnd())
+        return *found;
+    return *idOfNumberTextKey_.insert(c.key,
+                                      ~numberTextBits(parseNumber(texts_.text(c.key)).value_or(0)));
 }
 
 const SheetGrid& SheetPair::grid(SheetSide s) const {
     return side(s).grid;
 }
 
-quint32 SheetPair::textID(SheetSide s, qint64 row, qint64 column) const {
+quint64 SheetPair::textID(SheetSide s, qint64 row, qint64 column) const {
     const Side& d = side(s);
     if (row < 0 || row >= d.grid.rowCount() || column < 0)
         return 0;
@@ -256,7 +255,7 @@ bool detectHeaderRow(const SheetGrid& grid, const SheetCompareOptions& options) 
 quint64 columnSignature(const SheetPair& pair, SheetSide side, qint64 column, bool hasHeader) {
     SequenceHash hash;
     if (hasHeader) {
-        if (const quint32 header = pair.textID(side, 0, column); header != 0) {
+        if (const quint64 header = pair.textID(side, 0, column); header != 0) {
             hash.add('h');
             hash.add(header);
             return hash.value();
@@ -402,7 +401,7 @@ struct RowAligner {
                                      std::vector<char>* blank) const {
         const qsizetype rows = pair.grid(side).rowCount();
         std::vector<qint64> keys(static_cast<size_t>(rows));
-        std::vector<quint32> sequence(size_t(matched.size()));
+        std::vector<quint64> sequence(size_t(matched.size()));
         if (blank)
             blank->assign(size_t(rows), 0);
         for (qsizetype r = 0; r < rows; ++r) {
@@ -423,14 +422,14 @@ struct RowAligner {
     // correspond in order.
     std::vector<qint64> rowKeys(SheetSide side, int column, const std::vector<qint64>& whole,
                                 KeyTable& table) const {
-        QHash<quint64, quint32> occurrences;
+        QHash<QPair<quint64, quint64>, quint64> occurrences;
         std::vector<qint64> keys(whole.size());
         for (size_t r = 0; r < whole.size(); ++r) {
-            const quint32 text = pair.textID(side, qint64(r), column);
-            const quint32 tag = text != 0 ? 1 : 0;
-            const quint32 base = text != 0 ? text : quint32(whole[r]);
-            const quint32 occurrence = ++occurrences[(quint64(tag) << 32) | base];
-            const quint32 sequence[] = {tag, base, occurrence};
+            const quint64 text = pair.textID(side, qint64(r), column);
+            const quint64 tag = text != 0 ? 1 : 0;
+            const quint64 base = text != 0 ? text : quint64(whole[r]);
+            const quint64 occurrence = ++occurrences[{tag, base}];
+            const quint64 sequence[] = {tag, base, occurrence};
             keys[r] = table.intern(sequence);
         }
         return keys;

@@ -57,7 +57,7 @@ public:
     const SheetCompareOptions& options() const { return texts_.options(); }
     // An integer for the cell's comparison text: equal exactly when the two
     // comparison texts are, on either side; 0 for the empty text.
-    quint32 textID(SheetSide side, qint64 row, qint64 column) const;
+    quint64 textID(SheetSide side, qint64 row, qint64 column) const;
     bool isFilled(SheetSide side, qint64 row, qint64 column) const;
     bool hasNumber(SheetSide side, qint64 row, qint64 column) const;
     // Value equality of an original and a revised cell.
@@ -71,17 +71,18 @@ private:
     struct Side {
         SheetGrid grid;
         PreparedGrid cells;
-        std::vector<quint32> ids;
+        std::vector<quint64> ids;
         std::vector<qsizetype> rowStarts{0};
     };
     const Side& side(SheetSide s) const { return s == SheetSide::original ? old_ : new_; }
     void identify(Side& side);
+    quint64 textID(const PreparedCell& c);
 
     ComparisonTexts texts_;
     Side old_;
     Side new_;
-    QHash<quint64, quint32> numberIDs_;
-    QHash<quint32, quint32> numberTextIDs_;
+    QHash<quint64, quint64> idOfNumber_;        // ids of numbers that are not whole
+    QHash<quint32, quint64> idOfNumberTextKey_; // ids of text keys that are number texts
 };
 
 // Whether the first row of a grid is a header row: at least two rows, at

@@ -80,12 +80,19 @@ quint32 ComparisonTexts::intern(const QString& text) {
 }
 
 PreparedCell ComparisonTexts::prepare(const SheetCell& cell) {
-    const QString text = comparisonText(cell.value(), options_);
-    const std::optional<double> number = cell.number();
-    if (number && std::isfinite(*number) && isNumberText(text, *number))
+    return prepare(cell.value(), cell.number());
+}
+
+PreparedCell ComparisonTexts::prepare(const QString& value, std::optional<double> number) {
+    return withNumber(keyOf(value), number);
+}
+
+PreparedCell ComparisonTexts::withNumber(quint32 key, std::optional<double> number) const {
+    // Only a key whose text is a number text can be the text of this number.
+    if (number && std::isfinite(*number) && isNumberText_[key] &&
+        isNumberText(texts_[key], *number))
         return PreparedCell{
             .number = *number, .key = PreparedCell::kNumberKey, .flags = PreparedCell::kHasNumber};
-    const quint32 key = intern(text);
     return PreparedCell{
         .number = number.value_or(0),
         .key = key,
@@ -113,11 +120,33 @@ bool ComparisonTexts::valuesEqual(const PreparedCell& a, const PreparedCell& b) 
 }
 
 PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts) {
+    // A grid holds each distinct text once, so each comparison text is made
+    // once per distinct text; a number shown as its own number text is its
+    // own comparison text and needs none.
+    constexpr quint32 kUnknown = 0xFFFFFFFFu;
+    std::vector<quint32> keyOfText(size_t(grid.distinctTextCount()), kUnknown);
     rowStarts_.reserve(size_t(grid.rowCount()) + 1);
+    qsizetype cells = 0;
+    for (qsizetype row = 0; row < grid.rowCount(); ++row)
+        cells += grid.rowLength(row);
+    cells_.reserve(size_t(cells));
     for (qsizetype row = 0; row < grid.rowCount(); ++row) {
         const qsizetype length = grid.rowLength(row);
-        for (qsizetype column = 0; column < length; ++column)
-            cells_.push_back(texts.prepare(grid.cell(row, column)));
+        for (qsizetype column = 0; column < length; ++column) {
+            const SheetGrid::ValueSource v = grid.valueSource(row, column);
+            if (v.isNumberText) {
+                cells_.push_back(std::isfinite(*v.number)
+                                     ? PreparedCell{.number = *v.number,
+                                                    .key = PreparedCell::kNumberKey,
+                                                    .flags = PreparedCell::kHasNumber}
+                                     : texts.prepare(numberText(*v.number), v.number));
+                continue;
+            }
+            quint32& key = keyOfText[v.text];
+            if (key == kUnknown)
+                key = texts.keyOf(grid.distinctText(v.text));
+            cells_.push_back(texts.withNumber(key, v.number));
+        }
         rowStarts_.push_back(qsizetype(cells_.size()));
     }
 }

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace vellumet::SheetComparer {
@@ -76,6 +77,8 @@ public:
     explicit ComparisonTexts(const SheetCompareOptions& options);
 
     PreparedCell prepare(const SheetCell& cell);
+    // The same for a value text and a number, as a cell holds them.
+    PreparedCell prepare(const QString& value, std::optional<double> number);
     // Value equality of two cells prepared by this table.
     bool valuesEqual(const PreparedCell& a, const PreparedCell& b) const;
     // The comparison text behind a key other than kNumberKey.
@@ -85,7 +88,12 @@ public:
     const SheetCompareOptions& options() const { return options_; }
 
 private:
+    friend class PreparedGrid;
     quint32 intern(const QString& text);
+    // The key of a value's comparison text.
+    quint32 keyOf(const QString& value) { return intern(comparisonText(value, options_)); }
+    // A cell of that comparison text and number.
+    PreparedCell withNumber(quint32 key, std::optional<double> number) const;
 
     SheetCompareOptions options_;
     QHash<QString, quint32> keys_;

@@ -164,25 +164,9 @@ SheetPair::SheetPair(const SheetGrid& original, const SheetGrid& revised,
     new_.grid = revised;
     old_.cells = PreparedGrid(original, texts_);
     new_.cells = PreparedGrid(revised, texts_);
-    identify(old_);
-    identify(new_);
 }
 
-void SheetPair::identify(Side& side) {
-    const qsizetype rows = side.grid.rowCount();
-    side.rowStarts.reserve(size_t(rows) + 1);
-    qsizetype cells = 0;
-    for (qsizetype r = 0; r < rows; ++r)
-        cells += side.cells.rowLength(r);
-    side.ids.reserve(size_t(cells));
-    for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype j = 0; j < side.cells.rowLength(r); ++j)
-            side.ids.push_back(textID(side.cells.cell(r, j)));
-        side.rowStarts.push_back(qsizetype(side.ids.size()));
-    }
-}
-
-quint64 SheetPair::textID(const PreparedCell& c) {
+quint64 SheetPair::textID(const PreparedCell& c) const {
     if (c.key != PreparedCell::kNumberKey && !(c.flags & PreparedCell::kKeyIsNumberText))
         return c.key;
     // A number text may stand as a number or as a text key; both are named
@@ -209,13 +193,7 @@ const SheetGrid& SheetPair::grid(SheetSide s) const {
 }
 
 quint64 SheetPair::textID(SheetSide s, qint64 row, qint64 column) const {
-    const Side& d = side(s);
-    if (row < 0 || row >= d.grid.rowCount() || column < 0)
-        return 0;
-    const qsizetype start = d.rowStarts[size_t(row)];
-    if (column >= d.rowStarts[size_t(row) + 1] - start)
-        return 0;
-    return d.ids[size_t(start + column)];
+    return textID(side(s).cells.cell(row, column));
 }
 
 bool SheetPair::isFilled(SheetSide s, qint64 row, qint64 column) const {
@@ -397,20 +375,33 @@ struct RowAligner {
     // matched cells as one interned sequence. The Part joins the texts with
     // U+001F; as sequences of ids, a text holding U+001F can no longer make
     // two different rows equal.
+    // The whole-row key of one row: the comparison texts of its matched
+    // cells as one interned sequence. The Part joins the texts with U+001F;
+    // as sequences of ids, a text holding U+001F can no longer make two
+    // different rows equal.
+    qint64 wholeRowKey(SheetSide side, qsizetype row, KeyTable& table,
+                       std::vector<quint64>& sequence, bool* blank = nullptr) const {
+        sequence.resize(size_t(matched.size()));
+        bool empty = true;
+        for (qsizetype m = 0; m < matched.size(); ++m) {
+            sequence[size_t(m)] = pair.textID(side, row, sideColumn(columns[matched[m]], side));
+            empty = empty && sequence[size_t(m)] == 0;
+        }
+        if (blank)
+            *blank = empty;
+        return table.intern(sequence);
+    }
+
     std::vector<qint64> wholeRowKeys(SheetSide side, KeyTable& table,
                                      std::vector<char>* blank) const {
         const qsizetype rows = pair.grid(side).rowCount();
         std::vector<qint64> keys(static_cast<size_t>(rows));
-        std::vector<quint64> sequence(size_t(matched.size()));
+        std::vector<quint64> sequence;
         if (blank)
             blank->assign(size_t(rows), 0);
         for (qsizetype r = 0; r < rows; ++r) {
-            bool empty = true;
-            for (qsizetype m = 0; m < matched.size(); ++m) {
-                sequence[size_t(m)] = pair.textID(side, r, sideColumn(columns[matched[m]], side));
-                empty = empty && sequence[size_t(m)] == 0;
-            }
-            keys[size_t(r)] = table.intern(sequence);
+            bool empty = false;
+            keys[size_t(r)] = wholeRowKey(side, r, table, sequence, &empty);
             if (blank)
                 (*blank)[size_t(r)] = empty;
         }
@@ -420,17 +411,21 @@ struct RowAligner {
     // Key-column keys: the key cell's text, or for an empty one the whole
     // row, numbered by occurrence in its own grid, so duplicate key values
     // correspond in order.
-    std::vector<qint64> rowKeys(SheetSide side, int column, const std::vector<qint64>& whole,
+    std::vector<qint64> rowKeys(SheetSide side, int column, KeyTable& wholeRows,
                                 KeyTable& table) const {
+        const qsizetype rows = pair.grid(side).rowCount();
         QHash<QPair<quint64, quint64>, quint64> occurrences;
-        std::vector<qint64> keys(whole.size());
-        for (size_t r = 0; r < whole.size(); ++r) {
-            const quint64 text = pair.textID(side, qint64(r), column);
+        std::vector<qint64> keys(static_cast<size_t>(rows));
+        std::vector<quint64> sequence;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const quint64 text = pair.textID(side, r, column);
             const quint64 tag = text != 0 ? 1 : 0;
-            const quint64 base = text != 0 ? text : quint64(whole[r]);
+            // The whole row is read only when the key cell is empty.
+            const quint64 base =
+                text != 0 ? text : quint64(wholeRowKey(side, r, wholeRows, sequence));
             const quint64 occurrence = ++occurrences[{tag, base}];
-            const quint64 sequence[] = {tag, base, occurrence};
-            keys[r] = table.intern(sequence);
+            const quint64 key[] = {tag, base, occurrence};
+            keys[size_t(r)] = table.intern(key);
         }
         return keys;
     }
@@ -545,14 +540,17 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
     a.movedOld.assign(size_t(pair.grid(SheetSide::original).rowCount()), 0);
 
     KeyTable wholeRows;
-    std::vector<char> blank;
-    std::vector<qint64> oldKeys = a.wholeRowKeys(SheetSide::original, wholeRows, &blank);
-    std::vector<qint64> newKeys = a.wholeRowKeys(SheetSide::revised, wholeRows, nullptr);
+    std::vector<char> blank; // without a key column, blank original rows never move
+    std::vector<qint64> oldKeys;
+    std::vector<qint64> newKeys;
     if (keyColumn) {
         KeyTable keyed;
         const AlignedColumn& key = columns[*keyColumn];
-        oldKeys = a.rowKeys(SheetSide::original, *key.old, oldKeys, keyed);
-        newKeys = a.rowKeys(SheetSide::revised, *key.new_, newKeys, keyed);
+        oldKeys = a.rowKeys(SheetSide::original, *key.old, wholeRows, keyed);
+        newKeys = a.rowKeys(SheetSide::revised, *key.new_, wholeRows, keyed);
+    } else {
+        oldKeys = a.wholeRowKeys(SheetSide::original, wholeRows, &blank);
+        newKeys = a.wholeRowKeys(SheetSide::revised, wholeRows, nullptr);
     }
 
     const QList<Myers::Op> ops = rowDifference(oldKeys, newKeys, kRowEditCap);

@@ -71,18 +71,16 @@ private:
     struct Side {
         SheetGrid grid;
         PreparedGrid cells;
-        std::vector<quint64> ids;
-        std::vector<qsizetype> rowStarts{0};
     };
     const Side& side(SheetSide s) const { return s == SheetSide::original ? old_ : new_; }
-    void identify(Side& side);
-    quint64 textID(const PreparedCell& c);
+    quint64 textID(const PreparedCell& c) const;
 
     ComparisonTexts texts_;
     Side old_;
     Side new_;
-    QHash<quint64, quint64> idOfNumber_;        // ids of numbers that are not whole
-    QHash<quint32, quint64> idOfNumberTextKey_; // ids of text keys that are number texts
+    // Ids made once each; a pair is used on one thread only.
+    mutable QHash<quint64, quint64> idOfNumber_;        // of numbers that are not whole
+    mutable QHash<quint32, quint64> idOfNumberTextKey_; // of text keys that are number texts
 };
 
 // Whether the first row of a grid is a header row: at least two rows, at

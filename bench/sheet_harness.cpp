@@ -1,0 +1,93 @@
+// Measures a spreadsheet comparison of a generated workbook pair: R rows × C
+// columns with a key column (A), given rates of edited cells and of
+// inserted, deleted and moved rows, and a seed. Prints one key=value line
+// per figure, so runs can be compared by scripts.
+//
+//   sheet_harness --rows 100000 --columns 20 --edits 0.01 --inserts 0.005
+//                 --deletes 0.005 --moves 0.001 --seed 1 [--key] [--shuffled]
+//
+// --key compares by the key column; without it rows pair by content, moves
+// found by detectMoves. --shuffled puts the revised rows in random order,
+// past the row edit cap.
+
+#include "SheetPairs.h"
+#include "sheet/SheetCompare.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace vellumet;
+
+namespace {
+
+// CPU time of this process, which a loaded machine distorts less than the
+// clock on the wall.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double optionValue(const QStringList& args, const char* name, double fallback) {
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && !args[0].startsWith(u"--")) {
+        std::fprintf(stderr, "sheet_harness: reading two files needs the spreadsheet reader, "
+                             "which this build does not have yet; use the generated pair\n");
+        return 2;
+    }
+    bench::PairShape shape{
+        .rows = qsizetype(optionValue(args, "--rows", 100000)),
+        .columns = qsizetype(optionValue(args, "--columns", 20)),
+        .edits = optionValue(args, "--edits", 0.01),
+        .inserts = optionValue(args, "--inserts", 0.005),
+        .deletes = optionValue(args, "--deletes", 0.005),
+        .moves = optionValue(args, "--moves", 0.001),
+        .shuffled = args.contains(QStringLiteral("--shuffled")),
+        .seed = unsigned(optionValue(args, "--seed", 1)),
+    };
+    const bool keyed = args.contains(QStringLiteral("--key"));
+    const auto [oldGrid, newGrid] = bench::generatedPair(shape);
+    const Workbook old{.name = "old", .format = SheetFormat::csv, .sheets = {oldGrid}, .notes = {}};
+    const Workbook revised{
+        .name = "new", .format = SheetFormat::csv, .sheets = {newGrid}, .notes = {}};
+    SheetCompareOptions options;
+    if (keyed)
+        options.keyColumns.insert(oldGrid.name(), QStringLiteral("Column A"));
+
+    QElapsedTimer timer;
+    const double cpuBefore = cpuMs();
+    timer.start();
+    const SheetComparison comparison = SheetComparer::compare(old, revised, options);
+    const double compareMs = timer.nsecsElapsed() / 1e6;
+    const double compareCpuMs = cpuMs() - cpuBefore;
+
+    const SheetCounts n = comparison.counts();
+    std::printf("rows=%lld\ncolumns=%lld\nkey=%d\n", static_cast<long long>(shape.rows),
+                static_cast<long long>(shape.columns), keyed ? 1 : 0);
+    std::printf("compare_ms=%.1f\ncompare_cpu_ms=%.1f\npeak_rss_kib=%ld\n", compareMs,
+                compareCpuMs, peakResidentKiB());
+    std::printf("changes=%d\nvalues=%d\nformulas=%d\nadded=%d\nremoved=%d\nformats=%d\n"
+                "rows_inserted=%d\nrows_deleted=%d\nrows_moved=%d\ncolumns_changed=%d\n"
+                "sheets=%d\n",
+                n.total, n.values, n.formulas, n.added, n.removed, n.formats, n.rowsInserted,
+                n.rowsDeleted, n.rowsMoved, n.columns, n.sheets);
+    return 0;
+}

@@ -8,7 +8,8 @@
 // passes, in nanoseconds per call.
 
 #include "sheet/CellComparison.h"
-#include "sheet/FormulaText.h"
+#include "sheet/FormulaRemapping.h"
+#include "workbook/FormulaText.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

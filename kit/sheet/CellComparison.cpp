@@ -1,7 +1,8 @@
 #include "sheet/CellComparison.h"
 
-#include "sheet/FormulaText.h"
+#include "sheet/FormulaRemapping.h"
 #include "text/Text.h"
+#include "workbook/FormulaText.h"
 
 namespace vellumet::SheetComparer {
 

@@ -7,9 +7,9 @@
 // after alignment, before the first cell is classified). Pure values; the
 // comparison runs on the caller's thread.
 
-#include "sheet/FormulaText.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
+#include "workbook/FormulaText.h"
 #include "workbook/SheetGrid.h"
 
 #include <QList>

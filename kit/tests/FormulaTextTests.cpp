@@ -1,6 +1,7 @@
 #include "TestPrinters.h"
-#include "sheet/FormulaText.h"
+#include "sheet/FormulaRemapping.h"
 #include "sheet/SheetComparer.h"
+#include "workbook/FormulaText.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,6 +1,5 @@
-#include "sheet/FormulaText.h"
+#include "workbook/FormulaText.h"
 
-#include "sheet/SheetComparer.h"
 #include "text/Text.h"
 #include "workbook/SheetGrid.h"
 
@@ -272,14 +271,14 @@ template <typename Map> QString scan(const Characters& chars, Map&& map) {
     return out;
 }
 
+} // namespace
+
 std::optional<qint64> shifted(qint64 value, qint64 by) {
     qint64 result = 0;
     if (__builtin_add_overflow(value, by, &result))
         return std::nullopt;
     return result;
 }
-
-} // namespace
 
 size_t qHash(const Reference& r, size_t seed) {
     return qHashMulti(seed, r.row, r.column, r.rowAbsolute, r.columnAbsolute, r.otherSheet);
@@ -340,12 +339,6 @@ QString shiftReferences(QStringView formula, qint64 rows, qint64 columns) {
                 });
 }
 
-QString remapped(QStringView formula, const SheetComparer::Builder& builder) {
-    return scan(Characters::asciiFirst(formula), [&](const Reference& r) {
-        return builder.mapReference(r.row, r.column, r.otherSheet);
-    });
-}
-
 namespace byClusters {
 
 QString normalized(QStringView formula) {
@@ -359,22 +352,5 @@ QString mapReferences(QStringView formula, const Mapping& mapping) {
 } // namespace byClusters
 
 } // namespace FormulaText
-
-std::optional<FormulaText::Position> SheetComparer::Builder::mapReference(qint64 row, qint64 column,
-                                                                          bool otherSheet) const {
-    if (otherSheet)
-        return std::nullopt;
-    // The "$" markers play no part: absolute and relative references follow
-    // the alignment alike.
-    const std::optional<qint64> newRow = row < oldSize.rows
-                                             ? std::optional<qint64>(rowMap.value(row))
-                                             : FormulaText::shifted(row, shift.rows);
-    const std::optional<qint64> newColumn = column < oldSize.columns
-                                                ? std::optional<qint64>(columnMap.value(column))
-                                                : FormulaText::shifted(column, shift.columns);
-    if (!newRow || !newColumn)
-        return std::nullopt;
-    return FormulaText::Position{.row = *newRow, .column = *newColumn};
-}
 
 } // namespace vellumet

@@ -1,7 +1,8 @@
 #pragma once
 
 // The text of a cell formula: its comparison form, the A1 references inside
-// it, and their rewriting.
+// it, and their rewriting. (The rewriting through a comparison's row and
+// column maps is in sheet/FormulaRemapping.h.)
 //
 // A formula is read as a sequence of characters (grapheme clusters) whose
 // letter, number and white-space tests look at a character's first scalar.
@@ -17,10 +18,6 @@
 #include <optional>
 
 namespace vellumet {
-
-namespace SheetComparer {
-struct Builder;
-}
 
 namespace FormulaText {
 
@@ -79,10 +76,8 @@ QString shift(const QString& formula, qint64 rows, qint64 columns);
 // The scan behind shift, run whatever the offsets.
 QString shiftReferences(QStringView formula, qint64 rows, qint64 columns);
 
-// The formula of an original cell re-expressed in the revised sheet's
-// coordinates through the builder's row and column maps (see
-// SheetComparer::Builder::mapReference).
-QString remapped(QStringView formula, const SheetComparer::Builder& builder);
+// value + by, or none when that overflows.
+std::optional<qint64> shifted(qint64 value, qint64 by);
 
 // The same operations reading the whole formula as grapheme clusters, without
 // the per-code-unit reading of its ASCII part. They give the same results as

@@ -1,0 +1,61 @@
+#pragma once
+
+// Comma- and tab-separated text: decoding its bytes by a fixed order of
+// guesses, telling text from other bytes, finding the delimiter of a CSV
+// file and splitting text into rows of fields with the usual double-quote
+// rules, and reading such a file into a one-sheet Workbook.
+//
+// Nothing here fails or is capped: undecodable bytes become U+FFFD (or
+// Windows-1252 characters) and the not-text note warns the user. Every
+// step is one pass, linear in the input; reading builds the grid while it
+// splits, without a list of rows in between, and a blank line costs nothing
+// until a filled row follows it. Results own their texts and keep no
+// reference to the bytes or the text given.
+
+#include "workbook/Workbook.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace vellumet::DelimitedText {
+
+// The one note a delimited file can draw.
+QString notTextNote();
+
+// Bytes to text: after a UTF-8 byte-order mark, lenient UTF-8; after FF FE
+// or FE FF, UTF-16 of that order, leniently (one U+FFFD per lone surrogate
+// or odd last byte), every leading U+FEFF dropped; otherwise strict UTF-8,
+// then Windows-1252 (undefined bytes as C1 controls), then lenient UTF-8.
+QString decodeText(QByteArrayView bytes);
+
+// Whether the first 65,536 scalars hold at least 50 scalars per bad one
+// (controls other than tab, LF and CR; DEL; C1 controls; U+FFFD). An empty
+// text looks like text.
+bool looksLikeText(QStringView text);
+
+// The delimiter of a CSV text: the most frequent of comma, tab and
+// semicolon in its first line outside quotes, ties going to comma, then
+// tab, then semicolon; comma when the line holds none.
+char16_t detectDelimiter(QStringView text);
+
+// Rows of fields. A double quote opens a quoted field only at a field's
+// start, "" inside one is a quote; CR, LF and CR LF end rows; a final
+// line break adds no row and an unterminated quote keeps the rest of the
+// text. Without a delimiter, detectDelimiter chooses one.
+QList<QStringList> splitDelimited(QStringView text,
+                                  std::optional<char16_t> delimiter = std::nullopt);
+
+// A one-sheet workbook named `name` from the bytes of a delimited file:
+// tab-separated (format tsv) when `tabs`, else with the delimiter detected
+// (format csv). The sheet is named after `name` without its extension, or
+// "Sheet1" when nothing is left. Never fails.
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
+// The same for text already decoded; taking it whole lets a caller free the
+// bytes before the split.
+Workbook readText(QString text, const QString& name, bool tabs);
+
+} // namespace vellumet::DelimitedText

@@ -1,0 +1,93 @@
+#include "files/SpreadsheetReader.h"
+
+#include "base/Brand.h"
+#include "base/Quoted.h"
+#include "csv/DelimitedText.h"
+#include "text/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vellumet::SpreadsheetReader {
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileReadError(file.errorString());
+    return bytes;
+}
+
+ReadError numbersFileError(const QString& name) {
+    return ReadError(
+        quoted(name) + QStringLiteral(" is a Numbers file. ") + Brand::name +
+        QStringLiteral(" asks Numbers to export it to Excel first; if that didn\u2019t "
+                       "work, open it in Numbers, choose File \u203A Export To \u203A "
+                       "Excel, and compare the .xlsx."));
+}
+
+ReadError olderExcelError(const QString& name) {
+    return ReadError(quoted(name) +
+                     QStringLiteral(" is an older Excel file (.xls). Open it in Excel or Numbers "
+                                    "and save it as .xlsx (or CSV), then compare that."));
+}
+
+ReadError unknownKindError(const QString& name) {
+    return ReadError(
+        QStringLiteral("Spreadsheet mode compares Excel (.xlsx), CSV, TSV and Numbers files. ") +
+        quoted(name) + QStringLiteral(" is none of these."));
+}
+
+// The bytes go as soon as they are decoded, so a large file is not held
+// twice over while it is split.
+Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
+    QByteArray bytes = readAll(path);
+    QString text = DelimitedText::decodeText(bytes);
+    bytes = QByteArray();
+    return DelimitedText::readText(std::move(text), name, tabs);
+}
+
+} // namespace
+
+const QSet<QString>& extensions() {
+    static const QSet<QString> set{
+        QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("csv"),
+        QStringLiteral("tsv"),  QStringLiteral("tab"),  QStringLiteral("numbers"),
+        QStringLiteral("xls"),
+    };
+    return set;
+}
+
+bool isSpreadsheet(const QString& path) {
+    return extensions().contains(text::lowercased(QFileInfo(path).suffix()));
+}
+
+Workbook read(const QString& path, const std::optional<QString>& displayName) {
+    const QFileInfo info(path);
+    const QString ext = text::lowercased(info.suffix());
+    const QString name = displayName.value_or(info.fileName());
+
+    // Only .csv files get delimiter detection; the others are tab-separated.
+    if (ext == u"csv" || ext == u"tsv" || ext == u"tab" || ext == u"txt")
+        return readDelimited(path, name, ext != u"csv");
+    if (ext == u"numbers")
+        throw numbersFileError(name);
+    if (ext == u"xls")
+        throw olderExcelError(name);
+    throw unknownKindError(name);
+}
+
+Workbook readNumbers(const QString& path, const NumbersExport::Platform& platform) {
+    const NumbersExport::ExportedWorkbook exported = NumbersExport::exportDocument(path, platform);
+    return read(exported.path(), QFileInfo(path).fileName());
+}
+
+Workbook csv(QByteArrayView bytes, const QString& name, bool tabs) {
+    return DelimitedText::readWorkbook(bytes, name, tabs);
+}
+
+} // namespace vellumet::SpreadsheetReader

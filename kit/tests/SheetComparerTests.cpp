@@ -243,3 +243,35 @@ TEST(SheetComparer, MarksOfOneSidedSheetsAndColumns) {
     EXPECT_EQ(d.cellChange({4, 2}), 0);
     EXPECT_EQ(column.changes()[0].column, 2);
 }
+
+// Comparisons never fail and stay bounded whatever the workbooks hold.
+TEST(SheetComparer, HostileWorkbooks) {
+    const QString enormous(2'000'000, u'x');
+    QList<SheetGrid> many;
+    QList<SheetGrid> manyRevised;
+    for (int k = 0; k < 5000; ++k) {
+        many.append(sheet(QStringLiteral("S%1").arg(k), {{"a"}}));
+        manyRevised.append(sheet(QStringLiteral("s%1").arg(4999 - k), {{"a"}}));
+    }
+    struct Case {
+        const char* name;
+        Workbook old;
+        Workbook revised;
+        qsizetype changes;
+    };
+    const Case cases[] = {
+        {"empty workbooks", book({}), book({}), 0},
+        {"sheets without rows", book({sheet("A", {})}), book({sheet("A", {}), sheet("B", {})}), 1},
+        {"one enormous cell", book({sheet("A", {{enormous}})}),
+         book({sheet("A", {{enormous + "y"}})}), 2},
+        {"five thousand sheets in reverse order", book(many), book(manyRevised), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SheetComparison comparison = SheetComparer::compare(c.old, c.revised, {});
+        EXPECT_TRUE(holdsInvariants(comparison));
+        EXPECT_EQ(comparison.changes().size(), c.changes);
+        for (const SheetChange& change : comparison.changes())
+            EXPECT_LT(change.summary().size(), 200);
+    }
+}

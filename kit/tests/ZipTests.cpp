@@ -5,8 +5,12 @@
 #include "zip/ZipWriter.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+#include <zlib.h>
 
 namespace vellumet::ZipReader {
 
@@ -369,83 +373,207 @@ TEST(ZipReader, RefusesHostileDirectories) {
     EXPECT_TRUE(ZipReader::entries(none).isEmpty());
 }
 
-TEST(ZipReader, RefusesHostileEntries) {
-    const QString a = QStringLiteral("a.txt");
-    const QString t = QStringLiteral("t.xml");
-    const QByteArray text = repetitiveText();
-    // Stored "hello" at 35 in one archive, deflated text in the other.
-    const QByteArray stored = ZipWriter::archive({{a, QByteArray("hello")}});
-    const QByteArray deflated = ZipWriter::archive({{t, text}});
-    const Entry storedEntry = ZipReader::entries(stored).first();
-    const Entry deflatedEntry = ZipReader::entries(deflated).first();
-    ASSERT_EQ(deflatedEntry.method, 8);
-    const quint64 dataStart = 30 + 5;
+namespace {
 
-    struct Case {
-        const char* name;
-        bool deflate;
-        std::function<void(Entry&, QByteArray&)> mangle;
-        QString message;
-    };
-    const Case cases[] = {
-        {"headerOffsetBeyond", false, [](Entry& e, QByteArray& b) { e.headerOffset = b.size(); },
-         damaged(a)},
-        {"headerOffsetHuge", false, [](Entry& e, QByteArray&) { e.headerOffset = ~quint64(0); },
-         damaged(a)},
-        {"localHeaderCutShort", false,
-         [](Entry& e, QByteArray& b) { e.headerOffset = b.size() - 29; }, damaged(a)},
-        {"wrongLocalSignature", false, [](Entry&, QByteArray& b) { b[3] = 0; }, damaged(a)},
-        {"localNameRunsOff", false, [](Entry&, QByteArray& b) { patch16(b, 26, 0xFFFF); },
-         damaged(a)},
-        {"storedBytesBeyond", false,
-         [=](Entry& e, QByteArray& b) { e.compressedSize = e.size = b.size() - dataStart + 1; },
-         damaged(a)},
-        {"compressedSizeOverflows", false,
-         [](Entry& e, QByteArray&) { e.compressedSize = ~quint64(0) - 10; }, damaged(a)},
-        {"sizeAboveTheCap", false,
-         [](Entry& e, QByteArray&) { e.size = ZipLimits::maxEntrySize + 1; }, damaged(a)},
-        {"sizeAtTheCapIsChecked", false,
-         [](Entry& e, QByteArray&) { e.size = ZipLimits::maxEntrySize; }, checkFailed(a)},
-        {"unknownMethod", false, [](Entry& e, QByteArray&) { e.method = 12; },
-         QStringLiteral("“a.txt” uses a kind of compression that can’t be read.")},
-        {"storedLengthDiffers", false, [](Entry& e, QByteArray&) { e.size = 4; }, checkFailed(a)},
-        {"storedBadCRC", false, [](Entry& e, QByteArray&) { e.crc32 ^= 1; }, checkFailed(a)},
-        {"storedDeclaredEmpty", false, [](Entry& e, QByteArray&) { e.size = 0; }, checkFailed(a)},
-        {"deflateWithoutData", true, [](Entry& e, QByteArray&) { e.compressedSize = 0; },
-         damaged(t)},
-        {"deflateImpossibleRatio", true,
-         [](Entry& e, QByteArray&) { e.size = e.compressedSize * ZipLimits::maxDeflateRatio + 1; },
-         damaged(t)},
-        {"deflateBadCRC", true, [](Entry& e, QByteArray&) { e.crc32 ^= 0x80000000; },
-         checkFailed(t)},
-        // Decoding stops at the declared size and the stream must end there, even
-        // where the bytes up to it would pass the CRC check.
-        {"deflateLongerThanDeclared", true,
-         [=](Entry& e, QByteArray&) {
-             e.size -= 1;
-             e.crc32 = crcOf(text.chopped(1));
-         },
-         checkFailed(t)},
-        {"deflateShorterThanDeclared", true, [](Entry& e, QByteArray&) { e.size += 1; },
-         checkFailed(t)},
-        {"deflateCutShort", true, [](Entry& e, QByteArray&) { e.compressedSize /= 2; },
-         checkFailed(t)},
-        {"deflateGarbage", true, [](Entry&, QByteArray& b) { b[30 + 5] = char(0xFF); },
-         checkFailed(t)},
-    };
-    for (const Case& c : cases) {
+// Entries mangled one way each, with what extracting them says. A stored
+// "hello" at 35 in one archive, deflated text in the other.
+struct HostileEntry {
+    const char* name;
+    bool deflate;
+    std::function<void(Entry&, QByteArray&)> mangle;
+    QString message;
+    std::optional<QString> streamed = {}; // where a stream, without the size cap, differs
+};
+
+const std::vector<HostileEntry>& hostileEntries() {
+    static const std::vector<HostileEntry> cases = [] {
+        const QString a = QStringLiteral("a.txt");
+        const QString t = QStringLiteral("t.xml");
+        const QByteArray text = repetitiveText();
+        const quint64 dataStart = 30 + 5;
+        return std::vector<HostileEntry>{
+            {"headerOffsetBeyond", false,
+             [](Entry& e, QByteArray& b) { e.headerOffset = b.size(); }, damaged(a)},
+            {"headerOffsetHuge", false, [](Entry& e, QByteArray&) { e.headerOffset = ~quint64(0); },
+             damaged(a)},
+            {"localHeaderCutShort", false,
+             [](Entry& e, QByteArray& b) { e.headerOffset = b.size() - 29; }, damaged(a)},
+            {"wrongLocalSignature", false, [](Entry&, QByteArray& b) { b[3] = 0; }, damaged(a)},
+            {"localNameRunsOff", false, [](Entry&, QByteArray& b) { patch16(b, 26, 0xFFFF); },
+             damaged(a)},
+            {"storedBytesBeyond", false,
+             [=](Entry& e, QByteArray& b) { e.compressedSize = e.size = b.size() - dataStart + 1; },
+             damaged(a)},
+            {"compressedSizeOverflows", false,
+             [](Entry& e, QByteArray&) { e.compressedSize = ~quint64(0) - 10; }, damaged(a)},
+            {"sizeAboveTheCap", false,
+             [](Entry& e, QByteArray&) { e.size = ZipLimits::maxEntrySize + 1; }, damaged(a),
+             checkFailed(a)},
+            {"sizeAtTheCapIsChecked", false,
+             [](Entry& e, QByteArray&) { e.size = ZipLimits::maxEntrySize; }, checkFailed(a)},
+            {"unknownMethod", false, [](Entry& e, QByteArray&) { e.method = 12; },
+             QStringLiteral("“a.txt” uses a kind of compression that can’t be read.")},
+            {"storedLengthDiffers", false, [](Entry& e, QByteArray&) { e.size = 4; },
+             checkFailed(a)},
+            {"storedBadCRC", false, [](Entry& e, QByteArray&) { e.crc32 ^= 1; }, checkFailed(a)},
+            {"storedDeclaredEmpty", false, [](Entry& e, QByteArray&) { e.size = 0; },
+             checkFailed(a)},
+            {"deflateWithoutData", true, [](Entry& e, QByteArray&) { e.compressedSize = 0; },
+             damaged(t)},
+            {"deflateImpossibleRatio", true,
+             [](Entry& e, QByteArray&) {
+                 e.size = e.compressedSize * ZipLimits::maxDeflateRatio + 1;
+             },
+             damaged(t)},
+            {"deflateBadCRC", true, [](Entry& e, QByteArray&) { e.crc32 ^= 0x80000000; },
+             checkFailed(t)},
+            // Decoding stops at the declared size and the stream must end there,
+            // even where the bytes up to it would pass the CRC check.
+            {"deflateLongerThanDeclared", true,
+             [=](Entry& e, QByteArray&) {
+                 e.size -= 1;
+                 e.crc32 = crcOf(text.chopped(1));
+             },
+             checkFailed(t)},
+            {"deflateShorterThanDeclared", true, [](Entry& e, QByteArray&) { e.size += 1; },
+             checkFailed(t)},
+            {"deflateCutShort", true, [](Entry& e, QByteArray&) { e.compressedSize /= 2; },
+             checkFailed(t)},
+            {"deflateGarbage", true, [](Entry&, QByteArray& b) { b[30 + 5] = char(0xFF); },
+             checkFailed(t)},
+        };
+    }();
+    return cases;
+}
+
+// Runs `read` on every hostile entry, each mangled afresh.
+void forEachHostileEntry(
+    const std::function<void(const HostileEntry&, const Entry&, const QByteArray&)>& read) {
+    const QByteArray stored = ZipWriter::archive({{QStringLiteral("a.txt"), QByteArray("hello")}});
+    const QByteArray deflated = ZipWriter::archive({{QStringLiteral("t.xml"), repetitiveText()}});
+    ASSERT_EQ(ZipReader::entries(deflated).first().method, 8);
+    for (const HostileEntry& c : hostileEntries()) {
         SCOPED_TRACE(c.name);
-        Entry entry = c.deflate ? deflatedEntry : storedEntry;
+        Entry entry = ZipReader::entries(c.deflate ? deflated : stored).first();
         QByteArray archive = c.deflate ? deflated : stored;
         c.mangle(entry, archive);
-        EXPECT_EQ(failureOf([&] { ZipReader::extract(entry, archive); }), c.message);
+        read(c, entry, archive);
     }
+}
+
+// What streaming an entry gave: its bytes joined, or the bytes handed over
+// before the failure and its sentence.
+struct Streamed {
+    QByteArray bytes;
+    QString failure;
+    qsizetype largestPiece = 0;
+};
+
+Streamed streamed(const Entry& entry, QByteArrayView archive) {
+    Streamed s;
+    try {
+        ZipReader::stream(entry, archive, [&](QByteArrayView piece) {
+            s.bytes += piece;
+            s.largestPiece = std::max(s.largestPiece, piece.size());
+        });
+    } catch (const ZipReader::Failure& f) {
+        s.failure = f.message();
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ZipReader, RefusesHostileEntries) {
+    forEachHostileEntry([](const HostileEntry& c, const Entry& entry, const QByteArray& archive) {
+        EXPECT_EQ(failureOf([&] { ZipReader::extract(entry, archive); }), c.message);
+    });
 
     // An empty DEFLATE entry is not decoded at all.
-    Entry empty = deflatedEntry;
+    const QByteArray deflated = ZipWriter::archive({{QStringLiteral("t.xml"), repetitiveText()}});
+    Entry empty = ZipReader::entries(deflated).first();
     empty.size = 0;
     empty.crc32 = 0;
     EXPECT_EQ(ZipReader::extract(empty, deflated), QByteArray());
+    EXPECT_EQ(streamed(empty, deflated).bytes, QByteArray());
+}
+
+TEST(ZipReader, StreamsRefuseWhatExtractionRefuses) {
+    forEachHostileEntry([](const HostileEntry& c, const Entry& entry, const QByteArray& archive) {
+        const Streamed s = streamed(entry, archive);
+        EXPECT_EQ(s.failure, c.streamed.value_or(c.message));
+        // A check that fails at the end fails after the pieces, never past the
+        // declared size.
+        EXPECT_LE(quint64(s.bytes.size()), entry.size);
+    });
+}
+
+TEST(ZipReader, StreamsGiveWhatExtractionGives) {
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * ZipLimits::streamPiece; ++i)
+        large += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" + QByteArray::number(i * 7) +
+                 "</v></c></row>";
+    const QByteArray archive = ZipWriter::archive({{QStringLiteral("empty"), QByteArray()},
+                                                   {QStringLiteral("stored"), noise(1000)},
+                                                   {QStringLiteral("deflated"), large},
+                                                   {QStringLiteral("big stored"), noise(600000)}});
+    for (const Entry& entry : ZipReader::entries(archive)) {
+        SCOPED_TRACE(entry.path.toStdString());
+        const Streamed s = streamed(entry, archive);
+        EXPECT_EQ(s.failure, QString());
+        EXPECT_EQ(s.bytes, ZipReader::extract(entry, archive));
+        EXPECT_LE(s.largestPiece, ZipLimits::streamPiece);
+    }
+
+    // The bytes of a wrong checksum are all handed over before the failure.
+    Entry wrong = ZipReader::entries(archive)[2];
+    wrong.crc32 ^= 1;
+    const Streamed s = streamed(wrong, archive);
+    EXPECT_EQ(s.bytes, large);
+    EXPECT_EQ(s.failure, checkFailed(QStringLiteral("deflated")));
+}
+
+TEST(ZipReader, EntriesPastTheExtractionCapStream) {
+    // A 300 MiB worksheet-like entry, deflated on the fly.
+    const QByteArray row =
+        "<row><c r=\"A1\" s=\"1\"><v>42</v></c><c r=\"B1\" t=\"s\"><v>7</v></c></row>";
+    const quint64 size = 300ull * 1024 * 1024 / quint64(row.size()) * quint64(row.size());
+    z_stream zs{};
+    ASSERT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray chunk = row.repeated(qsizetype(1024 * 1024 / row.size()));
+    QByteArray compressed;
+    quint32 crc = 0;
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    for (quint64 fed = 0; fed < size;) {
+        const qsizetype n = qsizetype(std::min<quint64>(quint64(chunk.size()), size - fed));
+        crc32Update(QByteArrayView(chunk).first(n), crc);
+        fed += quint64(n);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        zs.avail_in = uInt(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = uInt(out.size());
+            deflate(&zs, fed == size ? Z_FINISH : Z_NO_FLUSH);
+            compressed += QByteArrayView(out.data(), out.size() - qsizetype(zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+
+    ByteWriter w;
+    w.local("xl/worksheets/sheet1.xml", 8, crc, compressed.size(), quint32(size)).raw(compressed);
+    const quint32 directory = w.size();
+    w.central("xl/worksheets/sheet1.xml", 0x0800, 8, crc, compressed.size(), quint32(size), 0);
+    w.end(1, w.size() - directory, directory);
+
+    const QList<Entry> list = ZipReader::entries(w.data);
+    quint64 streamedBytes = 0;
+    ZipReader::stream(list.first(), w.data,
+                      [&](QByteArrayView piece) { streamedBytes += quint64(piece.size()); });
+    EXPECT_EQ(streamedBytes, size);
+    EXPECT_EQ(list.first().streamBudget->left(), ZipLimits::streamBudget - size);
+    EXPECT_EQ(
+        failureOf([&] { ZipReader::read(QStringLiteral("xl/worksheets/sheet1.xml"), w.data); }),
+        damaged(QStringLiteral("xl/worksheets/sheet1.xml")));
 }
 
 TEST(ZipReader, OverlappingEntriesShareOneBudget) {
@@ -475,4 +603,34 @@ TEST(ZipReader, OverlappingEntriesShareOneBudget) {
     // Each listing has its own budget.
     EXPECT_EQ(failureOf([&] { ZipReader::read(QStringLiteral("three"), w.data); }),
               checkFailed(QStringLiteral("three")));
+}
+
+TEST(ZipReader, OverlappingStreamsShareOneBudget) {
+    // Two entries over one compressed stream: streaming both unpacks it
+    // twice, so both spend the one budget of their listing.
+    const QByteArray text = repetitiveText();
+    const QByteArray deflated = *ZipWriter::deflate(text);
+    ByteWriter w;
+    w.local("part", 8, crcOf(text), deflated.size(), text.size()).raw(deflated);
+    const quint32 directory = w.size();
+    for (const char* name : {"one", "two"})
+        w.central(name, 0x0800, 8, crcOf(text), deflated.size(), text.size(), 0);
+    w.end(2, w.size() - directory, directory);
+
+    QList<Entry> list = ZipReader::entries(w.data);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].streamBudget, list[1].streamBudget);
+    // A budget that pays for one of them, in place of the listing's 4 GiB.
+    const auto budget = std::make_shared<ZipReader::Budget>(quint64(text.size()) * 3 / 2);
+    for (Entry& entry : list)
+        entry.streamBudget = budget;
+    EXPECT_EQ(streamed(list[0], w.data).bytes, text);
+    const Streamed second = streamed(list[1], w.data);
+    EXPECT_EQ(second.bytes, QByteArray());
+    EXPECT_EQ(second.failure,
+              QStringLiteral("“two” can’t be read: the file unpacks to more than 4096 MB."));
+    EXPECT_THROW(ZipReader::stream(list[1], w.data, [](QByteArrayView) {}),
+                 ZipReader::StreamBudgetSpent);
+    // Streams leave the budget of whole extractions alone.
+    EXPECT_EQ(list[0].budget->left(), ZipLimits::packageBudget);
 }

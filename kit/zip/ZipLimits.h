@@ -22,6 +22,17 @@ inline constexpr quint64 maxDeflateRatio = 1032;
 // overlap one compressed stream cannot multiply the work.
 inline constexpr quint64 packageBudget = 512ull * 1024 * 1024; // 512 MiB
 
+// Unpacked bytes the streamed entries of one listed package may yield in
+// all. A streamed entry is inflated into one fixed piece, so this bounds the
+// work rather than memory: one dense 100,000 × 500 worksheet (about 2.3 GB of
+// XML) with its styles and shared strings fits.
+inline constexpr quint64 streamBudget = 4ull * 1024 * 1024 * 1024; // 4 GiB
+
+// The piece a streamed entry is inflated into and handed over in: large
+// enough that the cost of a piece vanishes beside its bytes, small enough
+// to stay in the cache the parser reads it from.
+inline constexpr qsizetype streamPiece = 256 * 1024;
+
 // First output buffer of an inflate, as a multiple of the compressed size
 // (package XML deflates about 4-10:1); it doubles from there up to the
 // declared size, so a lying size costs no memory.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <zlib.h>
 
 namespace vellumet::ZipReader {
@@ -54,10 +55,15 @@ Failure unknownMethod(const QString& path) {
 Failure checkFailed(const QString& path) {
     return Failure(quoted(path) + QStringLiteral(" didn’t check out (the file may be damaged)."));
 }
+QString unpacksToMore(const QString& path, quint64 budget) {
+    return quoted(path) + QStringLiteral(" can’t be read: the file unpacks to more than ") +
+           QString::number(budget / (1024 * 1024)) + QStringLiteral(" MB.");
+}
 Failure overBudget(const QString& path) {
-    return Failure(quoted(path) + QStringLiteral(" can’t be read: the file unpacks to more than ") +
-                   QString::number(ZipLimits::packageBudget / (1024 * 1024)) +
-                   QStringLiteral(" MB."));
+    return Failure(unpacksToMore(path, ZipLimits::packageBudget));
+}
+StreamBudgetSpent overStreamBudget(const QString& path) {
+    return StreamBudgetSpent(unpacksToMore(path, ZipLimits::streamBudget));
 }
 
 QString decodeName(QByteArrayView bytes, quint16 flags) {
@@ -137,8 +143,43 @@ QByteArray inflateRaw(QByteArrayView in, quint64 size) {
     }
 }
 
+// Inflates a raw DEFLATE stream into one fixed piece at a time, handing each
+// to `hand`. False when the stream fails or stops short of its end.
+template <typename Hand> bool inflatePieces(QByteArrayView in, Hand hand) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return false;
+    struct End {
+        z_stream& zs;
+        ~End() { inflateEnd(&zs); }
+    } end{zs};
+
+    const uchar* nextIn = reinterpret_cast<const uchar*>(in.data());
+    quint64 inLeft = quint64(in.size());
+    const std::unique_ptr<uchar[]> piece(new uchar[size_t(ZipLimits::streamPiece)]);
+    while (true) {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const quint64 chunk = std::min<quint64>(inLeft, UINT_MAX);
+            zs.next_in = const_cast<uchar*>(nextIn);
+            zs.avail_in = uInt(chunk);
+            nextIn += chunk;
+            inLeft -= chunk;
+        }
+        zs.next_out = piece.get();
+        zs.avail_out = uInt(ZipLimits::streamPiece);
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        const qsizetype produced = ZipLimits::streamPiece - qsizetype(zs.avail_out);
+        if (produced > 0)
+            hand(QByteArrayView(piece.get(), produced));
+        if (status == Z_STREAM_END)
+            return true;
+        if (status != Z_OK)
+            return false;
+    }
+}
+
 // The first entry whose path `matches`.
-template <typename Matches> const Entry* find(const QList<Entry>& list, Matches matches) {
+template <typename Matches> const Entry* findFirst(const QList<Entry>& list, Matches matches) {
     for (const Entry& entry : list)
         if (matches(entry.path))
             return &entry;
@@ -202,6 +243,7 @@ QList<Entry> entries(QByteArrayView archive) {
     // Nothing is reserved by the announced count: each header takes at least
     // 46 bytes of the directory, so the loop ends when the bytes do.
     auto budget = std::make_shared<Budget>(ZipLimits::packageBudget);
+    auto streamBudget = std::make_shared<Budget>(ZipLimits::streamBudget);
     QList<Entry> list;
     quint64 p = directoryOffset;
     for (quint64 i = 0; i < total; ++i) {
@@ -242,6 +284,7 @@ QList<Entry> entries(QByteArrayView archive) {
         }
 
         entry.budget = budget;
+        entry.streamBudget = streamBudget;
         list.append(std::move(entry));
         p = extraEnd + commentLength;
     }
@@ -252,20 +295,26 @@ std::optional<QByteArray> read(const QString& path, QByteArrayView archive) {
     return read(path, archive, entries(archive));
 }
 
-std::optional<QByteArray> read(const QString& path, QByteArrayView archive,
-                               const QList<Entry>& list) {
-    const Entry* entry = find(
+const Entry* find(const QString& path, const QList<Entry>& list) {
+    const Entry* entry = findFirst(
         list, [&](const QString& candidate) { return text::canonicallyEqual(candidate, path); });
     if (!entry) {
         const QString key = caseFoldKey(path);
-        entry = find(list, [&](const QString& candidate) { return caseFoldKey(candidate) == key; });
+        entry = findFirst(list,
+                          [&](const QString& candidate) { return caseFoldKey(candidate) == key; });
     }
+    return entry;
+}
+
+std::optional<QByteArray> read(const QString& path, QByteArrayView archive,
+                               const QList<Entry>& list) {
+    const Entry* entry = find(path, list);
     if (!entry)
         return std::nullopt;
     return extract(*entry, archive);
 }
 
-QByteArray extract(const Entry& entry, QByteArrayView archive) {
+QByteArrayView storedBytes(const Entry& entry, QByteArrayView archive) {
     const quint64 length = quint64(archive.size());
     const quint64 header = entry.headerOffset;
     if (length == 0 || header >= length || length - header < localHeaderLength ||
@@ -274,11 +323,15 @@ QByteArray extract(const Entry& entry, QByteArrayView archive) {
     // The local header's own lengths place the data, not the directory's.
     const quint64 start =
         header + localHeaderLength + u16(archive, header + 26) + u16(archive, header + 28);
-    if (entry.size > ZipLimits::maxEntrySize)
-        throw entryDamaged(entry.path);
     if (start > length || entry.compressedSize > length - start)
         throw entryDamaged(entry.path);
-    const QByteArrayView stored = archive.sliced(qsizetype(start), qsizetype(entry.compressedSize));
+    return archive.sliced(qsizetype(start), qsizetype(entry.compressedSize));
+}
+
+QByteArray extract(const Entry& entry, QByteArrayView archive) {
+    const QByteArrayView stored = storedBytes(entry, archive);
+    if (entry.size > ZipLimits::maxEntrySize)
+        throw entryDamaged(entry.path);
 
     QByteArray contents;
     switch (entry.method) {
@@ -313,6 +366,45 @@ QByteArray extract(const Entry& entry, QByteArrayView archive) {
     if (crc != entry.crc32)
         throw checkFailed(entry.path);
     return contents;
+}
+
+void stream(const Entry& entry, QByteArrayView archive, const Sink& sink) {
+    const QByteArrayView stored = storedBytes(entry, archive);
+    switch (entry.method) {
+    case methodStored:
+        if (entry.compressedSize != entry.size)
+            throw checkFailed(entry.path);
+        break;
+    case methodDeflate:
+        if (entry.size > 0 && stored.isEmpty())
+            throw entryDamaged(entry.path);
+        if (entry.size > 0 && (entry.size - 1) / ZipLimits::maxDeflateRatio >= entry.compressedSize)
+            throw entryDamaged(entry.path);
+        break;
+    default:
+        throw unknownMethod(entry.path);
+    }
+    if (entry.streamBudget && !entry.streamBudget->spend(entry.size))
+        throw overStreamBudget(entry.path);
+
+    quint64 produced = 0;
+    quint32 crc = 0;
+    auto hand = [&](QByteArrayView piece) {
+        produced += quint64(piece.size());
+        if (produced > entry.size)
+            throw checkFailed(entry.path);
+        crc32Update(piece, crc);
+        sink(piece);
+    };
+    bool complete = true;
+    if (entry.method == methodStored) {
+        for (qsizetype at = 0; at < stored.size(); at += ZipLimits::streamPiece)
+            hand(stored.sliced(at, std::min(ZipLimits::streamPiece, stored.size() - at)));
+    } else if (entry.size > 0) {
+        complete = inflatePieces(stored, hand);
+    }
+    if (!complete || produced != entry.size || crc != entry.crc32)
+        throw checkFailed(entry.path);
 }
 
 } // namespace vellumet::ZipReader

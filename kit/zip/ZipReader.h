@@ -2,7 +2,8 @@
 
 // Reading ZIP archives held in memory: the central directory (with ZIP64)
 // and single entries, stored or DEFLATE-compressed, checked by length and
-// CRC-32. Nothing here touches the file system; entry names are data.
+// CRC-32, either whole or streamed piece by piece. Nothing here touches the
+// file system; entry names are data.
 
 #include "base/Errors.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +44,11 @@ struct Entry {
     quint32 crc32 = 0;        // of the uncompressed contents
     quint64 headerOffset = 0; // of the local header
 
-    // The budget of the listing the entry came from; none for an entry made
-    // by hand, which then has only the per-entry caps.
+    // The budgets of the listing the entry came from, for whole and for
+    // streamed entries; none for an entry made by hand, which then has only
+    // the per-entry caps.
     std::shared_ptr<Budget> budget;
+    std::shared_ptr<Budget> streamBudget;
 
     // Compares the recorded fields; the budget is not part of the value.
     friend bool operator==(const Entry& a, const Entry& b) {
@@ -59,6 +63,14 @@ public:
     using MessageError::MessageError;
 };
 
+// A streamed entry that the listing's streaming budget
+// (ZipLimits::streamBudget) cannot pay for; its own outcome, so that a reader
+// can tell it from damage.
+class StreamBudgetSpent : public Failure {
+public:
+    using Failure::Failure;
+};
+
 // The entries of the central directory, in directory order. Throws Failure.
 QList<Entry> entries(QByteArrayView archive);
 
@@ -71,7 +83,22 @@ std::optional<QByteArray> read(const QString& path, QByteArrayView archive);
 std::optional<QByteArray> read(const QString& path, QByteArrayView archive,
                                const QList<Entry>& entries);
 
+// The entry with `path`, looked up as read() does, or null. It points into
+// `entries`.
+const Entry* find(const QString& path, const QList<Entry>& entries);
+
 // The uncompressed contents of one entry. Throws Failure.
 QByteArray extract(const Entry& entry, QByteArrayView archive);
+
+// Receives a streamed entry piece by piece; a piece lives only during the call.
+using Sink = std::function<void(QByteArrayView piece)>;
+
+// Unpacks one entry into `sink` in pieces of at most ZipLimits::streamPiece
+// bytes, allocating nothing in proportion to it: no cap on its size but the
+// listing's streaming budget, which it spends in full before the first piece.
+// The length and CRC-32 are checked at the end, after the pieces were handed
+// over, with extract's sentences. Throws Failure, or StreamBudgetSpent; what
+// the sink throws passes through and ends the stream.
+void stream(const Entry& entry, QByteArrayView archive, const Sink& sink);
 
 } // namespace vellumet::ZipReader

@@ -62,6 +62,15 @@ QString trackedChangesNote() {
                           "compared as Word shows it with the markup hidden.");
 }
 
+// Streams one part into `handler` straight from inflate. Throws
+// ZipReader::Failure or XMLParseError, whichever the part meets first; the
+// events before either are not undone.
+void parsePart(const ZipReader::Entry& entry, QByteArrayView package, XMLHandler& handler) {
+    XMLStreamParser parser(handler);
+    ZipReader::stream(entry, package, [&](QByteArrayView piece) { parser.feed(piece); });
+    parser.finish();
+}
+
 // An optional part's contents, or none when it is absent or cannot be extracted.
 std::optional<QByteArray> optionalPart(const QString& path, QByteArrayView package,
                                        const QList<ZipReader::Entry>& entries) {
@@ -263,15 +272,11 @@ void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
     for (const ZipReader::Entry* entry : parts) {
         // The listed entry itself, not a look-up by its path: a package of
         // many such parts would otherwise cost a scan of the directory each.
-        QByteArray xml;
-        try {
-            xml = ZipReader::extract(*entry, package);
-        } catch (const ZipReader::Failure&) {
-            continue;
-        }
         DocxParser parser(mode);
         try {
-            parseXML(xml, parser);
+            parsePart(*entry, package, parser);
+        } catch (const ZipReader::Failure&) {
+            continue; // a part that cannot be unpacked is skipped whole
         } catch (const XMLParseError&) {
             // The paragraphs finished before the damage still count.
         }
@@ -322,11 +327,13 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
     const QString main = mainPart(bytes, entries);
     DocxParser body(DocxParser::Mode::body);
     {
-        const std::optional<QByteArray> xml = optionalPart(main, bytes, entries);
-        if (!xml)
+        const ZipReader::Entry* entry = ZipReader::find(main, entries);
+        if (!entry)
             throw noDocumentText(name);
         try {
-            parseXML(*xml, body);
+            parsePart(*entry, bytes, body);
+        } catch (const ZipReader::Failure&) {
+            throw noDocumentText(name);
         } catch (const XMLParseError&) {
             throw damagedXML(name);
         }

@@ -10,6 +10,7 @@
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
+#include "xlsx/WorkbookPart.h"
 #include "xml/XMLLimits.h"
 #include "zip/CRC32.h"
 #include "zip/ZipLimits.h"
@@ -93,6 +94,18 @@ QString outcome(const std::function<ExtractedDocument()>& read) {
 
 QString wordOutcome(const QByteArray& package) {
     return outcome([&] { return DocxReader::read(package, kName); });
+}
+
+// What the workbook readers make of one part: "read", or their sentence.
+QString workbookOutcome(const QByteArray& part) {
+    try {
+        parseWorkbookPart(
+            part, [](std::string_view, const XMLElement&) {},
+            [](std::string_view, std::string_view) {});
+        return QStringLiteral("read");
+    } catch (const ReadError& e) {
+        return e.message();
+    }
 }
 
 QString pdfOutcome(const QByteArray& bytes) {
@@ -449,4 +462,34 @@ TEST(HostileDocuments, EveryCutOfAPackageIsRefused) {
     const QByteArray package = smallPackage();
     for (qsizetype length = 0; length < package.size(); ++length)
         EXPECT_EQ(wordOutcome(package.left(length)), notAPackage()) << "cut at " << length;
+}
+
+// Parts that are not well-formed are refused alike by the Word reader, as its
+// document part, and by the workbook readers, as any part of theirs.
+TEST(HostileDocuments, MalformedXMLIsRefusedByEveryPackageReader) {
+    struct Case {
+        const char* name;
+        QByteArray part;
+        QString description; // the parser's, which the workbook sentence quotes
+    };
+    const Case cases[] = {
+        {"UnescapedAmpersand", "<a>fish & chips</a>", "xmlParseEntityRef: no name"},
+        {"UndeclaredEntity", "<a>&nbsp;</a>", "Entity 'nbsp' not defined"},
+        {"TwoRoots", "<a/><b/>", "Extra content at the end of the document"},
+        {"RepeatedAttribute", "<a x=\"1\" x=\"2\"/>", "Attribute x redefined"},
+        {"LessThanInAnAttribute", "<a x=\"<\"/>", "Unescaped '<' not allowed in attributes values"},
+        {"BytesThatAreNotUTF8", "<a>caf\xE9</a>", "Input is not proper UTF-8, indicate encoding !"},
+        {"UTF8DeclaredAsUTF16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+         "Document labelled UTF-16 but has UTF-8 content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wordOutcome(docx(c.part)) + " / " + workbookOutcome(c.part),
+                  damagedXML() + " / Part of the workbook couldn’t be read (" + c.description +
+                      ").");
+    }
+    // The same text written well reads.
+    const QByteArray escaped = documentXML(paragraph("fish &amp; chips&#160;"));
+    EXPECT_EQ(wordOutcome(docx(escaped)) + " / " + workbookOutcome(escaped),
+              QStringLiteral("blocks: fish & chips / read"));
 }

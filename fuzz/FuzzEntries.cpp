@@ -11,6 +11,7 @@
 #include "zip/ZipReader.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <vector>
@@ -121,6 +122,53 @@ private:
     std::string text_;
 };
 
+// The events of a part as one string, and whether it was refused.
+class Recorder final : public XMLHandler {
+public:
+    std::string events;
+
+    void startElement(const XMLElement& element) override {
+        events += '<';
+        events += element.name();
+        for (const XMLAttribute a : element.attributes()) {
+            events += ' ';
+            events += a.name;
+            events += '=';
+            events += a.value;
+        }
+        events += '>';
+    }
+    void characters(std::string_view text) override {
+        events += '[';
+        events += text;
+        events += ']';
+    }
+    void endElement(const XMLElement& element) override {
+        events += "</";
+        events += element.name();
+        events += '>';
+    }
+};
+
+// Feeds a part in pieces of `piece` bytes (the whole part at once for 0).
+std::string recordInPieces(QByteArrayView input, qsizetype piece) {
+    Recorder recorder;
+    try {
+        XMLStreamParser parser(recorder);
+        const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(input.size(), 1);
+        for (qsizetype at = 0; at < input.size(); at += step)
+            parser.feed(input.sliced(at, std::min(step, input.size() - at)));
+        parser.finish();
+    } catch (const XMLParseError&) {
+        recorder.events += " refused";
+    }
+    return recorder.events;
+}
+
+// Parts longer than this are not also fed byte by byte, which costs a call
+// into the parser per byte.
+constexpr qsizetype kSplitCheckBytes = 64 * 1024;
+
 // The reference for lenient UTF-8: well-formed sequences as in the Unicode
 // standard's table of them, one U+FFFD for each maximal ill-formed
 // subsequence (the longest prefix of a well-formed sequence, or one byte).
@@ -228,12 +276,25 @@ Problem zipReader(QByteArrayView input) {
         for (const ZipReader::Entry& entry : entries) {
             if (!entry.budget)
                 return "a listed entry without its package's budget";
+            std::optional<QByteArray> contents;
             try {
-                const QByteArray contents = ZipReader::extract(entry, input);
-                if (quint64(contents.size()) != entry.size)
-                    return "extracted " + std::to_string(contents.size()) + " bytes of " +
+                contents = ZipReader::extract(entry, input);
+                if (quint64(contents->size()) != entry.size)
+                    return "extracted " + std::to_string(contents->size()) + " bytes of " +
                            utf8(entry.path) + ", declared " + std::to_string(entry.size);
             } catch (const ZipReader::Failure& f) {
+                if (Problem p = badSentence(f.message()))
+                    return p;
+            }
+            // A stream gives what the extraction gave, piece by piece.
+            QByteArray streamed;
+            try {
+                ZipReader::stream(entry, input, [&](QByteArrayView piece) { streamed += piece; });
+                if (contents && streamed != *contents)
+                    return "a stream of " + utf8(entry.path) + " that differs from its extraction";
+            } catch (const ZipReader::Failure& f) {
+                if (contents)
+                    return "a stream refused what was extracted: " + utf8(f.message());
                 if (Problem p = badSentence(f.message()))
                     return p;
             }
@@ -271,6 +332,14 @@ Problem xmlEvents(QByteArrayView input) {
             return handler.problem;
         if (!failed && !handler.open.empty())
             return "a part parsed without error left elements open";
+
+        // Wherever the part is cut, the events and the outcome are the same.
+        if (input.size() <= kSplitCheckBytes) {
+            const std::string whole = recordInPieces(input, 0);
+            for (const qsizetype piece : {1, 7})
+                if (recordInPieces(input, piece) != whole)
+                    return "events that change with pieces of " + std::to_string(piece) + " bytes";
+        }
 
         // The workbook readers' adapter: whole texts at the ends, one
         // sentence for a malformed part.

@@ -27,11 +27,11 @@ std::span<const Target> targets();
 // The target called `name`, or null.
 const Target* target(std::string_view name);
 
-// Lists the archive's directory, extracts every entry and looks up a part by
-// its path.
+// Lists the archive's directory, extracts and streams every entry and looks
+// up a part by its path.
 Problem zipReader(QByteArrayView input);
-// Runs the input as one XML part through the event reader, and through the
-// workbook readers' events.
+// Runs the input as one XML part through the event reader, whole and in
+// pieces, and through the workbook readers' events.
 Problem xmlEvents(QByteArrayView input);
 // Reads the input as a Word package.
 Problem docxReader(QByteArrayView input);

@@ -1,202 +1,167 @@
-// Throughput of the XML event reader on generated parts the size of a long
-// Word document and a large worksheet. The Word reader has to reach 60 MB/s
-// over a 50 MB document.xml, so the events themselves must cost little next
-// to the parse.
+// Throughput of the streaming XML events on a 100 MB worksheet-like entry,
+// inflated and parsed piece by piece, beside plain inflate and a byte scan
+// of the same XML in the same run; then two such packages read at once, one
+// per thread, as a comparison of two workbooks reads them. Prints one
+// key=value line per figure (MB/s are of unpacked XML, best of three runs).
+//
+//   bench_xml [--megabytes 100]
 
-#include "text/Text.h"
 #include "xml/XMLEvents.h"
+#include "zip/ZipReader.h"
+#include "zip/ZipWriter.h"
 
 #include <QByteArray>
-#include <QString>
-#include <benchmark/benchmark.h>
-#include <pugixml.hpp>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <thread>
 
 using namespace vellumet;
 
 namespace {
 
-constexpr qsizetype kDocumentBytes = 50 * 1024 * 1024;
+constexpr int kRuns = 3;
 
-// Paragraphs as Word writes them: revision ids, paragraph and run properties,
-// several runs with preserved spaces, now and then a tab or a break.
-const QByteArray& wordDocument() {
-    static const QByteArray doc = [] {
-        QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
-                       "wordprocessingml/2006/main\"><w:body>";
-        for (int i = 0; d.size() < kDocumentBytes; ++i) {
-            d += "<w:p w:rsidR=\"00A4" + QByteArray::number(i % 997) +
-                 "\" w:rsidRDefault=\"00B1C2D3\" w:rsidP=\"00E5F6A7\"><w:pPr><w:pStyle "
-                 "w:val=\"" +
-                 (i % 20 == 0 ? "Heading1" : "BodyText") +
-                 "\"/><w:spacing w:after=\"120\" w:line=\"276\" "
-                 "w:lineRule=\"auto\"/></w:pPr>";
-            for (int r = 0; r < 4; ++r) {
-                d += "<w:r w:rsidRPr=\"00C3D4E5\"><w:rPr><w:rFonts w:ascii=\"Calibri\" "
-                     "w:hAnsi=\"Calibri\" w:cs=\"Times New Roman\"/>";
-                if (r == 1)
-                    d += "<w:b/><w:bCs/>";
-                d += "<w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"en-GB\"/></w:rPr>";
-                d += "<w:t xml:space=\"preserve\">The parties agree that clause " +
-                     QByteArray::number(i) + " applies &amp; costs \xE2\x82\xAC" +
-                     QByteArray::number(r * 125) + " in total </w:t>";
-                if (r == 2)
-                    d += "<w:tab/>";
-                d += "</w:r>";
-            }
-            if (i % 40 == 39)
-                d += "<w:r><w:br w:type=\"page\"/></w:r>";
-            d += "</w:p>";
+// Cells as Excel writes them: references, styles, shared-string and number
+// values, twenty to a row.
+QByteArray worksheet(qsizetype bytes) {
+    QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                   "2006/main\"><sheetData>";
+    d.reserve(bytes + 4096);
+    for (int row = 1; d.size() < bytes; ++row) {
+        d += "<row r=\"" + QByteArray::number(row) + "\" spans=\"1:20\">";
+        for (int col = 0; col < 20; ++col) {
+            const QByteArray ref = QByteArray(1, char('A' + col)) + QByteArray::number(row);
+            if (col % 3 == 0)
+                d +=
+                    "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(row % 500) + "</v></c>";
+            else
+                d += "<c r=\"" + ref + "\" s=\"2\"><v>" + QByteArray::number(row * 1.25 + col) +
+                     "</v></c>";
         }
-        d += "</w:body></w:document>";
-        return d;
-    }();
-    return doc;
+        d += "</row>";
+    }
+    return d + "</sheetData></worksheet>";
 }
 
-// Cells as Excel writes them: references, styles, shared-string and number values.
-const QByteArray& worksheet() {
-    static const QByteArray sheet = [] {
-        QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                       "2006/main\"><sheetData>";
-        for (int row = 1; d.size() < kDocumentBytes; ++row) {
-            d += "<row r=\"" + QByteArray::number(row) + "\" spans=\"1:20\">";
-            for (int col = 0; col < 20; ++col) {
-                const QByteArray ref = QByteArray(1, char('A' + col)) + QByteArray::number(row);
-                if (col % 3 == 0)
-                    d += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(row % 500) +
-                         "</v></c>";
-                else
-                    d += "<c r=\"" + ref + "\" s=\"2\"><v>" + QByteArray::number(row * 1.25 + col) +
-                         "</v></c>";
-            }
-            d += "</row>";
-        }
-        d += "</sheetData></worksheet>";
-        return d;
-    }();
-    return sheet;
-}
-
-class NoOp final : public XMLHandler {
+class Empty final : public XMLHandler {
 public:
-    void startElement(const XMLElement& e) override { benchmark::DoNotOptimize(e.localName()); }
-    void characters(std::string_view text) override { benchmark::DoNotOptimize(text); }
-    void endElement(const XMLElement& e) override { benchmark::DoNotOptimize(e.localName()); }
+    void startElement(const XMLElement&) override {}
+    void characters(std::string_view) override {}
+    void endElement(const XMLElement&) override {}
 };
 
-// The work a Word reader does per event: dispatch on the local name, look up
-// a few attributes, and keep the text of t elements as a QString.
-class WordLike final : public XMLHandler {
+// What a worksheet reader looks at: the c elements' attributes, compared as
+// bytes, and the text of v.
+class Cells final : public XMLHandler {
 public:
-    QString paragraph;
-    qsizetype kept = 0;
-    int pages = 1;
-    bool inText = false;
+    size_t cells = 0;
+    size_t valueBytes = 0;
+    size_t shared = 0;
+    bool inValue = false;
 
     void startElement(const XMLElement& e) override {
         const std::string_view name = e.localName();
-        if (name == "p") {
-            paragraph.clear();
-        } else if (name == "t") {
-            inText = true;
-        } else if (name == "pStyle") {
-            benchmark::DoNotOptimize(e.attributeByLocalName("val"));
-        } else if (name == "tab") {
-            paragraph += u'\t';
-        } else if (name == "br") {
-            if (e.attributeByLocalName("type") == "page")
-                ++pages;
+        if (name == "c") {
+            ++cells;
+            shared += e.attribute("t") == "s";
+            valueBytes += e.attribute("r").value_or("").size();
+        } else if (name == "v") {
+            inValue = true;
         }
     }
     void characters(std::string_view text) override {
-        if (inText)
-            paragraph += text::utf8String(QByteArrayView(text.data(), qsizetype(text.size())));
+        if (inValue)
+            valueBytes += text.size();
     }
-    void endElement(const XMLElement& e) override {
-        const std::string_view name = e.localName();
-        if (name == "t")
-            inText = false;
-        else if (name == "p")
-            kept += paragraph.size();
-    }
+    void endElement(const XMLElement&) override { inValue = false; }
 };
 
-void setBytes(benchmark::State& state, const QByteArray& part) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * part.size());
-}
-
-// The parse alone, with the reader's options: the floor under every event reader.
-void parseOnly(benchmark::State& state, const QByteArray& part) {
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(
-            part.data(), size_t(part.size()),
-            pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
-                pugi::parse_ws_pcdata | pugi::parse_cdata | pugi::parse_embed_pcdata));
+// The best time of kRuns runs, in seconds.
+double best(const std::function<void()>& run) {
+    double fastest = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e9);
     }
-    setBytes(state, part);
+    return fastest;
 }
 
-void BM_WordParseOnly(benchmark::State& state) {
-    parseOnly(state, wordDocument());
-}
-
-void BM_WordEventsNoOp(benchmark::State& state) {
-    const QByteArray& part = wordDocument();
-    for (auto _ : state) {
-        NoOp handler;
-        parseXML(part, handler);
-    }
-    setBytes(state, part);
-}
-
-void BM_WordEventsWordLike(benchmark::State& state) {
-    const QByteArray& part = wordDocument();
-    for (auto _ : state) {
-        WordLike handler;
-        parseXML(part, handler);
-        benchmark::DoNotOptimize(handler.kept);
-    }
-    setBytes(state, part);
-}
-
-void BM_WorksheetParseOnly(benchmark::State& state) {
-    parseOnly(state, worksheet());
-}
-
-void BM_WorksheetXMLEvents(benchmark::State& state) {
-    const QByteArray& part = worksheet();
-    for (auto _ : state) {
-        qsizetype cells = 0;
-        size_t valueBytes = 0;
-        parseXML(
-            part,
-            [&](std::string_view name, const XMLElement& e) {
-                if (name == "c") {
-                    ++cells;
-                    benchmark::DoNotOptimize(e.attribute("r"));
-                    benchmark::DoNotOptimize(e.attribute("t"));
-                    benchmark::DoNotOptimize(e.attribute("s"));
-                }
-            },
-            [&](std::string_view name, std::string_view text) {
-                if (name == "v")
-                    valueBytes += text.size();
-            });
-        benchmark::DoNotOptimize(cells);
-        benchmark::DoNotOptimize(valueBytes);
-    }
-    setBytes(state, part);
+// Unpacks and parses the one entry of `package` into `handler`.
+void readEntry(const QByteArray& package, XMLHandler& handler) {
+    const QList<ZipReader::Entry> entries = ZipReader::entries(package);
+    XMLStreamParser parser(handler);
+    ZipReader::stream(entries.first(), package, [&](QByteArrayView piece) { parser.feed(piece); });
+    parser.finish();
 }
 
 } // namespace
 
-BENCHMARK(BM_WordParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WordEventsNoOp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WordEventsWordLike)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorksheetParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorksheetXMLEvents)->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv) {
+    qsizetype megabytes = 100;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--megabytes") == 0)
+            megabytes = std::atoi(argv[i + 1]);
 
-BENCHMARK_MAIN();
+    const QByteArray xml = worksheet(megabytes * 1000 * 1000);
+    const QByteArray package =
+        ZipWriter::archive({{QStringLiteral("xl/worksheets/sheet1.xml"), xml}});
+    const double mb = double(xml.size()) / 1e6;
+
+    size_t sink = 0;
+    const double scan = best([&] {
+        const char* p = xml.constData();
+        const char* const end = p + xml.size();
+        size_t tags = 0;
+        while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+            ++tags;
+            ++p;
+        }
+        sink += tags;
+    });
+    const double inflate = best([&] {
+        const QList<ZipReader::Entry> entries = ZipReader::entries(package);
+        ZipReader::stream(entries.first(), package,
+                          [&](QByteArrayView piece) { sink += size_t(piece.size()); });
+    });
+    const double events = best([&] {
+        Empty handler;
+        readEntry(package, handler);
+    });
+    size_t cells = 0;
+    const double cellEvents = best([&] {
+        Cells handler;
+        readEntry(package, handler);
+        cells = handler.cells;
+    });
+    const QByteArray second = package;
+    const double twoThreads = best([&] {
+        std::thread other([&] {
+            Cells handler;
+            readEntry(second, handler);
+        });
+        Cells handler;
+        readEntry(package, handler);
+        other.join();
+    });
+
+    std::printf("xml_mb=%.1f\n", mb);
+    std::printf("compressed_mb=%.1f\n", double(package.size()) / 1e6);
+    std::printf("cells=%zu\n", cells);
+    std::printf("byte_scan_mb_s=%.0f\n", mb / scan);
+    std::printf("inflate_mb_s=%.0f\n", mb / inflate);
+    std::printf("inflate_events_mb_s=%.0f\n", mb / events);
+    std::printf("inflate_cells_mb_s=%.0f\n", mb / cellEvents);
+    std::printf("events_to_inflate=%.2f\n", inflate / events);
+    std::printf("events_to_byte_scan=%.3f\n", scan / events);
+    std::printf("two_threads_s=%.2f\n", twoThreads);
+    std::printf("two_threads_mb_s=%.0f\n", 2 * mb / twoThreads);
+    return sink == 0 ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <folder>
 
+#include "HandCompoundFile.h"
 #include "HandPdf.h"
 #include "LittleEndianWriter.h"
 #include "compare/Comparer.h"
@@ -80,6 +81,7 @@ const QList<QByteArray>& bodies() {
         R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Outer</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>in1</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>A2</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>Between</w:t></w:r></w:p>)",
         R"(<w:p><w:r><w:t>one</w:t><w:br w:type="page"/><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:pageBreakBefore w:val="off"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:lastRenderedPageBreak/><w:t>d</w:t></w:r></w:p><w:p><w:r><w:lastRenderedPageBreak/><w:t>b</w:t></w:r></w:p>)",
         R"(<w:p><w:r><w:t>a</w:t></w:r><w:del><w:r><w:br w:type="page"/></w:r></w:del><w:r><w:t>b</w:t></w:r></w:p><w:p><w:del><w:moveFrom></w:moveFrom><w:r><w:t>x</w:t></w:r></w:del><w:r><w:t>y</w:t></w:r></w:p>)",
+        R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>rop cap</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:pPr><w:framePr w:dropCap="margin"/></w:pPr><w:r><w:t>C</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)",
     };
     return list;
 }
@@ -106,6 +108,30 @@ Files packages() {
         }
         out.append({QStringLiteral("package%1.docx").arg(i), ZipWriter::archive(parts)});
     }
+    // The main part where the package's relationships name it, its header
+    // where its own relationships do, with page fields of both kinds.
+    const QByteArray relationships =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"/word/document2.xml\"/></Relationships>";
+    const QByteArray partRelationships =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/header\" Target=\"../word/./head%201.xml\"/></Relationships>";
+    const QByteArray fields =
+        R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+        R"(<w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+        R"(<w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of </w:t></w:r>)"
+        R"(<w:fldSimple w:instr="NUMPAGES"><w:r><w:t>5</w:t></w:r></w:fldSimple></w:p>)";
+    out.append({QStringLiteral("relationships.docx"),
+                ZipWriter::archive(
+                    {{QStringLiteral("_rels/.rels"), relationships},
+                     {QStringLiteral("word/document2.xml"), documentXML(paragraph("Moved"))},
+                     {QStringLiteral("word/_rels/document2.xml.rels"), partRelationships},
+                     {QStringLiteral("word/head 1.xml"), headerXML(fields, "hdr")}})});
+    // A password-protected package: an encrypted stream in a compound file.
+    out.append({QStringLiteral("encrypted.docx"),
+                HandCompoundFile{.streams = {"EncryptionInfo", "EncryptedPackage"}}.bytes()});
     const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY secret "
                                "SYSTEM \"file:///etc/passwd\">]><w:document><w:body>" +
                                paragraph("See &secret;") + "</w:body></w:document>";

@@ -9,8 +9,16 @@
 // --key compares by the key column; without it rows pair by content, moves
 // found by detectMoves. --shuffled puts the revised rows in random order,
 // past the row edit cap.
+//
+//   sheet_harness OLD NEW [--key NAME]
+//   sheet_harness FILE
+//
+// read two files with the spreadsheet reader and compare them, by the column
+// named NAME when given, printing read and compare times apart; one file is
+// only read.
 
 #include "SheetPairs.h"
+#include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 
 #include <QCoreApplication>
@@ -43,15 +51,62 @@ double optionValue(const QStringList& args, const char* name, double fallback) {
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
 }
 
+void printCounts(const SheetComparison& comparison) {
+    const SheetCounts n = comparison.counts();
+    std::printf("changes=%d\nvalues=%d\nformulas=%d\nadded=%d\nremoved=%d\nformats=%d\n"
+                "rows_inserted=%d\nrows_deleted=%d\nrows_moved=%d\ncolumns_changed=%d\n"
+                "sheets=%d\n",
+                n.total, n.values, n.formulas, n.added, n.removed, n.formats, n.rowsInserted,
+                n.rowsDeleted, n.rowsMoved, n.columns, n.sheets);
+}
+
+int readAndCompare(const QStringList& args) {
+    QElapsedTimer timer;
+    timer.start();
+    const Workbook old = SpreadsheetReader::read(args[0]);
+    const double readOldMs = timer.nsecsElapsed() / 1e6;
+    qsizetype rows = old.sheets.isEmpty() ? 0 : old.sheets[0].rowCount();
+    if (args.size() < 2 || args[1].startsWith(u"--")) {
+        std::printf("read_ms=%.1f\nrows=%lld\npeak_rss_kib=%ld\n", readOldMs,
+                    static_cast<long long>(rows), peakResidentKiB());
+        return 0;
+    }
+    timer.restart();
+    const Workbook revised = SpreadsheetReader::read(args[1]);
+    const double readNewMs = timer.nsecsElapsed() / 1e6;
+
+    SheetCompareOptions options;
+    const qsizetype keyAt = args.indexOf(QStringLiteral("--key"));
+    if (keyAt >= 0 && keyAt + 1 < args.size() && !old.sheets.isEmpty())
+        options.keyColumns.insert(old.sheets[0].name(), args[keyAt + 1]);
+    const double cpuBefore = cpuMs();
+    timer.restart();
+    const SheetComparison comparison = SheetComparer::compare(old, revised, options);
+    const double compareMs = timer.nsecsElapsed() / 1e6;
+    const double compareCpuMs = cpuMs() - cpuBefore;
+
+    std::printf("rows=%lld\nkey=%d\n", static_cast<long long>(rows),
+                options.keyColumns.isEmpty() ? 0 : 1);
+    std::printf("read_old_ms=%.1f\nread_new_ms=%.1f\nread_ms=%.1f\ncompare_ms=%.1f\n"
+                "compare_cpu_ms=%.1f\ntotal_ms=%.1f\npeak_rss_kib=%ld\n",
+                readOldMs, readNewMs, readOldMs + readNewMs, compareMs, compareCpuMs,
+                readOldMs + readNewMs + compareMs, peakResidentKiB());
+    printCounts(comparison);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && !args[0].startsWith(u"--")) {
-        std::fprintf(stderr, "sheet_harness: reading two files needs the spreadsheet reader, "
-                             "which this build does not have yet; use the generated pair\n");
-        return 2;
+        try {
+            return readAndCompare(args);
+        } catch (const MessageError& e) {
+            std::fprintf(stderr, "sheet_harness: %s\n", e.what());
+            return 1;
+        }
     }
     bench::PairShape shape{
         .rows = qsizetype(optionValue(args, "--rows", 100000)),
@@ -79,15 +134,10 @@ int main(int argc, char** argv) {
     const double compareMs = timer.nsecsElapsed() / 1e6;
     const double compareCpuMs = cpuMs() - cpuBefore;
 
-    const SheetCounts n = comparison.counts();
     std::printf("rows=%lld\ncolumns=%lld\nkey=%d\n", static_cast<long long>(shape.rows),
                 static_cast<long long>(shape.columns), keyed ? 1 : 0);
-    std::printf("compare_ms=%.1f\ncompare_cpu_ms=%.1f\npeak_rss_kib=%ld\n", compareMs,
-                compareCpuMs, peakResidentKiB());
-    std::printf("changes=%d\nvalues=%d\nformulas=%d\nadded=%d\nremoved=%d\nformats=%d\n"
-                "rows_inserted=%d\nrows_deleted=%d\nrows_moved=%d\ncolumns_changed=%d\n"
-                "sheets=%d\n",
-                n.total, n.values, n.formulas, n.added, n.removed, n.formats, n.rowsInserted,
-                n.rowsDeleted, n.rowsMoved, n.columns, n.sheets);
+    std::printf("compare_ms=%.1f\ncompare_cpu_ms=%.1f\npeak_rss_kib=%ld\n", compareMs, compareCpuMs,
+                peakResidentKiB());
+    printCounts(comparison);
     return 0;
 }

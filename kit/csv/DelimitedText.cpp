@@ -183,8 +183,8 @@ public:
             rowOpen_ = true;
         }
         for (; emptyFields_ > 0; --emptyFields_)
-            builder_.appendText(QString());
-        builder_.appendText(f.toString());
+            builder_.appendText(QStringView());
+        builder_.appendText(f);
     }
 
     void endRow() {
@@ -221,6 +221,11 @@ QString decodeText(QByteArrayView bytes) {
         return utf16String(bytes, ByteOrder::littleEndian);
     if (bytes.startsWith("\xFE\xFF"))
         return utf16String(bytes, ByteOrder::bigEndian);
+    // Qt's validator and decoder agree with the strict decoder on valid
+    // bytes and are several times faster on a large file; anything they
+    // refuse still goes through the strict decoder.
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     if (std::optional<QString> strict = text::strictUTF8String(bytes))
         return *std::move(strict);
     if (std::optional<QString> windows = windows1252String(bytes))

@@ -154,6 +154,8 @@ TEST(DelimitedText, Decode) {
         {"UTF-16 without its mark", utf16(rows, true), "a<0>,<0>b<0>\\n<0>c<0>,<0>d<0> not text"},
         {"Windows-1252", "caf\xE9 \x80", "caf\u00E9 \u20AC text"},
         {"Windows-1252 undefined byte", "a\x81", "a<81> not text"},
+        {"an encoded surrogate is not UTF-8", "\xED\xA0\x80", "\u00ED\u00A0\u20AC text"},
+        {"an overlong form is not UTF-8", "\xC0\xAF", "\u00C0\u00AF text"},
         {"plain UTF-8", "\xC3\xA9t\xC3\xA9", "\u00E9t\u00E9 text"},
         {"empty", "", " text"},
     };
@@ -224,11 +226,16 @@ TEST(DelimitedText, Workbook) {
                   c.outcome);
         for (const QString& note : wb.notes)
             EXPECT_EQ(note, "This file doesn\u2019t look like text; it may not be a CSV file.");
+        // The streamed grid against the grid builder over the split rows.
+        EXPECT_TRUE(wb.sheets[0] ==
+                    SheetGrid(wb.sheets[0].name(),
+                              splitDelimited(decodeText(c.bytes),
+                                             c.tabs ? std::optional(u'\t') : std::nullopt)));
     }
 }
 
 TEST(DelimitedText, CellsCarryTheirNumbers) {
-    const Workbook wb = readWorkbook("\"1,234.5\",12%,x,007\n", "n.csv", false);
+    const Workbook wb = readWorkbook("\"1,234.5\",12%,x,007\nx,x,7,1\n", "n.csv", false);
     const SheetGrid& grid = wb.sheets[0];
     EXPECT_EQ(grid.cell(0, 0).value(), "1,234.5");
     EXPECT_EQ(grid.cell(0, 0).number(), 1234.5);
@@ -236,6 +243,10 @@ TEST(DelimitedText, CellsCarryTheirNumbers) {
     EXPECT_EQ(grid.cell(0, 2).number(), std::nullopt);
     EXPECT_EQ(grid.cell(0, 3).value(), "007");
     EXPECT_EQ(grid.cell(0, 3).number(), 7);
+    EXPECT_EQ(grid.cell(1, 1).value(), "x");
+    EXPECT_EQ(grid.cell(1, 2).value(), "7");
+    EXPECT_EQ(grid.distinctTextCount(),
+              5); // "", 1,234.5, 12%, x, 007; x held once, 7 as its number
 }
 
 // Files that would cost a reader far more than their size if it kept a row

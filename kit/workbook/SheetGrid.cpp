@@ -79,6 +79,24 @@ public:
         return r;
     }
 
+    // A plain text cell from a view: a number or a text already held costs
+    // no copy, so a reader of millions of repeated fields allocates only for
+    // the distinct ones.
+    CellRecord record(QStringView value) {
+        CellRecord r;
+        const std::optional<double> recognised = parseNumber(value);
+        if (recognised && isNumberText(value, *recognised)) {
+            setNumberText(r, *recognised);
+        } else if (!value.isEmpty()) {
+            const auto found =
+                hashed_ ? index_.constFind(QString::fromRawData(
+                              reinterpret_cast<const QChar*>(value.utf16()), value.size()))
+                        : index_.constEnd();
+            r.payload = found != index_.constEnd() ? *found : intern(value.toString(), recognised);
+        }
+        return r;
+    }
+
     // The same cell in this pool, kept in its own kind.
     CellRecord record(const SheetCell& cell, Kind kind) {
         CellRecord r;
@@ -432,6 +450,10 @@ bool SheetGrid::Builder::setCell(qint64 column, const SheetCell& cell) {
 
 void SheetGrid::Builder::appendText(const QString& value) {
     s_->lastRow().push_back(s_->writer.record(value, std::nullopt, std::nullopt, std::nullopt));
+}
+
+void SheetGrid::Builder::appendText(QStringView value) {
+    s_->lastRow().push_back(s_->writer.record(value));
 }
 
 SheetGrid SheetGrid::Builder::build() && {

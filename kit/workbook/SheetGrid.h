@@ -171,6 +171,9 @@ public:
     bool setCell(qint64 column, const SheetCell& cell);
     // The cell after the last one of the last row, as SheetCell(value).
     void appendText(const QString& value);
+    // The same from a view, copying the text only when the grid does not
+    // hold it yet.
+    void appendText(QStringView value);
 
     SheetGrid build() &&;
 

@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "base/Quoted.h"
 #include "docx/DocxReader.h"
+#include "files/FileBytes.h"
 #include "pdf/PDFReader.h"
 #include "text/Text.h"
 
@@ -18,16 +19,6 @@ namespace {
 // Editors add the UTF-8 byte-order mark silently: it is no text of the
 // document, and kept it would differ from the same text saved without it.
 constexpr QByteArrayView kUTF8ByteOrderMark("\xEF\xBB\xBF");
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileReadError(file.errorString());
-    return bytes;
-}
 
 } // namespace
 
@@ -45,11 +36,11 @@ ExtractedDocument read(const QString& path, bool ocr) {
     const QString name = info.fileName();
 
     if (ext == u"docx" || ext == u"docm" || ext == u"dotx")
-        return DocxReader::read(readAll(path), name);
+        return DocxReader::read(readFileBytes(path), name);
     if (ext == u"pdf")
-        return PDFReader::read(readAll(path), name, ocr);
+        return PDFReader::read(readFileBytes(path), name, ocr);
     if (ext == u"txt" || ext == u"text" || ext == u"md")
-        return readPlainText(readAll(path), name);
+        return readPlainText(readFileBytes(path), name);
     if (ext == u"doc")
         throw DocxReader::olderWordFile(name);
     throw ReadError(Brand::name + QStringLiteral(" compares Word documents (.docx) and PDFs. ") +

@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "base/Quoted.h"
 #include "csv/DelimitedText.h"
+#include "files/FileBytes.h"
 #include "text/Text.h"
 
 #include <QFile>
@@ -11,16 +12,6 @@
 namespace vellumet::SpreadsheetReader {
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileReadError(file.errorString());
-    return bytes;
-}
 
 ReadError numbersFileError(const QString& name) {
     return ReadError(
@@ -45,7 +36,7 @@ ReadError unknownKindError(const QString& name) {
 // The bytes go as soon as they are decoded, so a large file is not held
 // twice over while it is split.
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
-    QByteArray bytes = readAll(path);
+    QByteArray bytes = readFileBytes(path);
     QString text = DelimitedText::decodeText(bytes);
     bytes = QByteArray();
     return DelimitedText::readText(std::move(text), name, tabs);

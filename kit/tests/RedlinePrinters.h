@@ -1,7 +1,8 @@
 #pragma once
 
 // Readable printing of styled text and redline paragraphs, so a failing
-// expectation shows which run or paragraph differs.
+// expectation shows which run or paragraph differs, and a short maker of
+// text attributes for test tables.
 
 #include "CompareTestSupport.h"
 #include "redline/RedlineParagraph.h"
@@ -10,6 +11,19 @@
 #include <ostream>
 
 namespace vellumet {
+
+// Text attributes in one line of a test table.
+inline TextAttributes attrs(std::optional<Font> font, std::optional<Color> fg,
+                            std::optional<Color> bg = std::nullopt, bool underline = false,
+                            bool strike = false) {
+    TextAttributes a;
+    a.font = font;
+    a.foreground = fg;
+    a.background = bg;
+    a.underline = underline;
+    a.strikethrough = strike;
+    return a;
+}
 
 inline void PrintTo(const Color& c, std::ostream* os) {
     *os << "rgb(" << c.red << "," << c.green << "," << c.blue << "," << c.alpha << ")";

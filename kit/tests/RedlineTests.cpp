@@ -52,18 +52,6 @@ Comparison comparisonOf(QList<Row> rows, QList<Change> changes) {
                       std::move(changes), QDateTime::currentDateTimeUtc());
 }
 
-TextAttributes attrs(std::optional<Font> font, std::optional<Color> fg,
-                     std::optional<Color> bg = std::nullopt, bool underline = false,
-                     bool strike = false) {
-    TextAttributes a;
-    a.font = font;
-    a.foreground = fg;
-    a.background = bg;
-    a.underline = underline;
-    a.strikethrough = strike;
-    return a;
-}
-
 const Color kRed = RedlineStyle::color(RedlineStyle::deletedHex);
 const Color kBlue = RedlineStyle::color(RedlineStyle::insertedHex);
 const Color kGreen = RedlineStyle::color(RedlineStyle::movedHex);

@@ -13,18 +13,6 @@ using namespace vellumet;
 
 namespace {
 
-TextAttributes attrs(std::optional<Font> font, std::optional<Color> fg,
-                     std::optional<Color> bg = std::nullopt, bool underline = false,
-                     bool strike = false) {
-    TextAttributes a;
-    a.font = font;
-    a.foreground = fg;
-    a.background = bg;
-    a.underline = underline;
-    a.strikethrough = strike;
-    return a;
-}
-
 constexpr Color kBlue{0x1F / 255.0, 0x5F / 255.0, 0xBF / 255.0};
 constexpr Color kAmber{0xFF / 255.0, 0xE0 / 255.0, 0x7A / 255.0};
 const Color kBlack = Color::black();

@@ -387,12 +387,12 @@ struct SheetGrid::Builder::State {
         data.name = name;
     }
 
-    // The last row is final once another starts: its trailing empty cells
-    // go and its storage shrinks to its length.
+    // The current row is final once another is chosen: its trailing empty
+    // cells go and its storage shrinks to its length.
     void finishLastRow() {
         if (data.rows.empty())
             return;
-        std::vector<CellRecord>& row = data.rows.back();
+        std::vector<CellRecord>& row = data.rows[current];
         while (!row.empty() && row.back().isEmpty())
             row.pop_back();
         row.shrink_to_fit();
@@ -400,9 +400,11 @@ struct SheetGrid::Builder::State {
     }
 
     std::vector<CellRecord>& lastRow() {
-        if (data.rows.empty())
+        if (data.rows.empty()) {
             data.rows.emplace_back();
-        return data.rows.back();
+            current = 0;
+        }
+        return data.rows[current];
     }
 
     bool place(qint64 column, CellRecord record) {
@@ -418,6 +420,7 @@ struct SheetGrid::Builder::State {
     std::shared_ptr<CellPool> pool;
     PoolWriter writer;
     Data data;
+    size_t current = 0; // the row cells go to, when there are rows
 };
 
 SheetGrid::Builder::Builder(const QString& name) : s_(std::make_unique<State>(name)) {}
@@ -427,10 +430,27 @@ SheetGrid::Builder::~Builder() = default;
 void SheetGrid::Builder::appendRow() {
     s_->finishLastRow();
     s_->data.rows.emplace_back();
+    s_->current = s_->data.rows.size() - 1;
+}
+
+bool SheetGrid::Builder::selectRow(qint64 row) {
+    if (row < 0 || row >= kMaxSelectedRows)
+        return false;
+    if (!s_->data.rows.empty() && s_->current == size_t(row))
+        return true;
+    s_->finishLastRow();
+    if (size_t(row) >= s_->data.rows.size())
+        s_->data.rows.resize(size_t(row) + 1);
+    s_->current = size_t(row);
+    return true;
 }
 
 qsizetype SheetGrid::Builder::rowCount() const {
     return qsizetype(s_->data.rows.size());
+}
+
+qsizetype SheetGrid::Builder::currentRowLength() const {
+    return s_->data.rows.empty() ? 0 : qsizetype(s_->data.rows[s_->current].size());
 }
 
 bool SheetGrid::Builder::setCell(qint64 column, const QString& value,

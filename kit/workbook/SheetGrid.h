@@ -157,11 +157,22 @@ public:
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
+    // Rows a selected row may lie below: each row above it costs a few
+    // bytes even when blank, and real sheets stop at 1,048,576 rows.
+    static constexpr qint64 kMaxSelectedRows = qint64(1) << 24;
+
     // Starts a new row below the others; cells go to the last row started.
     void appendRow();
+    // Makes `row` the row cells go to: the rows above it that were never
+    // started are blank, and a row left earlier is taken up again, so cells
+    // may arrive out of row order. False, and nothing changed, for a row
+    // that is negative or not below kMaxSelectedRows.
+    bool selectRow(qint64 row);
     qsizetype rowCount() const;
-    // Puts a cell at a column of the last row (starting one if there is
-    // none): cells left of it that were never set are empty, and a cell
+    // The cells the row cells go to holds so far, gaps included.
+    qsizetype currentRowLength() const;
+    // Puts a cell at a column of the row cells go to (starting one if
+    // there is none): cells left of it that were never set are empty, and a cell
     // already there is replaced. False, and nothing stored, for a column
     // that is negative or not below kMaxPlacedColumns.
     bool setCell(qint64 column, const QString& value,

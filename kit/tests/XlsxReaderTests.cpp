@@ -1,5 +1,8 @@
 #include "base/Errors.h"
+#include "workbook/CellNumbers.h"
+#include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXPackage.h"
+#include "xlsx/XLSXReader.h"
 #include "xlsx/XLSXWriter.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
@@ -194,4 +197,304 @@ TEST(XlsxPackage, RelationshipTargets) {
         SCOPED_TRACE(c.target);
         EXPECT_EQ(resolveTarget(c.target), c.path);
     }
+}
+
+namespace {
+
+QByteArray worksheet(const QByteArray& rows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + kMain + "><sheetData>" + rows +
+           "</sheetData></worksheet>";
+}
+
+// One cell as a comparable text: its value, then "=formula", "#number" when
+// the number is not the value's own number text, and "{style}".
+QString cellText(const SheetCell& c) {
+    QString out = c.value();
+    if (c.formula())
+        out += QStringLiteral(" =") + *c.formula();
+    if (c.number() && vellumet::numberText(*c.number()) != c.value())
+        out += QStringLiteral(" #") + vellumet::numberText(*c.number());
+    if (c.style())
+        out += QStringLiteral(" {") + *c.style() + u'}';
+    return out;
+}
+
+// A grid as rows joined by " / ", cells by ",".
+QString gridText(const SheetGrid& g) {
+    QStringList rows;
+    for (qsizetype i = 0; i < g.rowCount(); ++i) {
+        QStringList cells;
+        for (qsizetype j = 0; j < g.rowLength(i); ++j)
+            cells.append(cellText(g.cell(i, j)));
+        rows.append(cells.join(u','));
+    }
+    return rows.join(QStringLiteral(" / "));
+}
+
+// The package the snippets of a worksheet are read against: three shared
+// strings, and styles 0 plain, 1 percent, 2 a date, 3 bold.
+Package snippetPackage(DateSystem dates = DateSystem::from1900) {
+    Package p;
+    p.sharedStrings = {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("1,234")};
+    p.styles = {{},
+                {.format = {.kind = NumberFormat::Kind::percent}, .description = std::nullopt},
+                {.format = {.kind = NumberFormat::Kind::date}, .description = std::nullopt},
+                {.format = {}, .description = QStringLiteral("bold")}};
+    p.dateSystem = dates;
+    return p;
+}
+
+// What reading a worksheet snippet gives: the grid, then " [cut]" when cells
+// were dropped and " [not expanded]" when formulas were; or the failure.
+QString sheetRead(const QByteArray& rows, DateSystem dates = DateSystem::from1900) {
+    try {
+        const SheetRead r = readSheet(worksheet(rows), snippetPackage(dates));
+        return gridText(r.grid) + (r.cut ? QStringLiteral(" [cut]") : QString()) +
+               (r.formulasNotExpanded ? QStringLiteral(" [not expanded]") : QString());
+    } catch (const MessageError& e) {
+        return e.message();
+    }
+}
+
+} // namespace
+
+TEST(XlsxSheet, CellsFromSnippets) {
+    struct Case {
+        const char* name;
+        QByteArray rows;
+        QString grid;
+    };
+    const Case cases[] = {
+        {"cells without r: consecutive columns from A, rows from 1",
+         "<row><c t=\"str\"><v>a</v></c><c t=\"str\"><v>b</v></c></row>"
+         "<row><c t=\"str\"><v>c</v></c></row>",
+         "a,b / c"},
+        {"A1 and C1; row 3 without row 2",
+         "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a</v></c><c r=\"C1\" t=\"str\"><v>c</v></c></row>"
+         "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>",
+         "a,,c /  / 3"},
+        {"a cell's r sets the row too; later rows count from it",
+         "<row r=\"1\"><c r=\"B4\"><v>1</v></c></row><row><c><v>2</v></c></row>",
+         " /  /  / ,1 / 2"},
+        {"rows out of order and a later cell at the same place",
+         "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+         "<c r=\"A1\"><v>9</v></c></row>",
+         "9 /  / ,3"},
+        {"integers are strict: \" 2\" is none, +2 is 2",
+         "<row r=\" 2\"><c><v>1</v></c></row><row r=\"+4\"><c s=\" 3\"><v>2</v></c></row>",
+         "1 /  /  / 2"},
+        {"shared formula B1*2 in B2, to B3 and C2",
+         "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B2:C3\" si=\"0\">B1*2</f><v>2</v></c>"
+         "<c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
+         "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>",
+         " / ,2 =B1*2,4 =C1*2 / ,4 =B2*2"},
+        {"a dependant before its master, and an unknown index, keep their values",
+         "<row><c><f t=\"shared\" si=\"0\"/><v>1</v></c><c><f t=\"shared\" si=\"0\">A1</f>"
+         "<v>1</v></c><c><f t=\"shared\" si=\"7\"/><v>5</v></c></row>",
+         "1,1 =A1,5"},
+        {"booleans", "<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c></row>", "TRUE,FALSE"},
+        {"percent, a text number, an ISO date",
+         "<row><c s=\"1\"><v>0.5</v></c><c t=\"s\"><v>2</v></c><c t=\"str\"><v>1,234</v></c>"
+         "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"d\"><v>2024-03-01T10:00:00</v></c></row>",
+         "50% #0.5,1,234 #1234,1,234 #1234,2024-03-01,2024-03-01T10:00:00"},
+        {"a number's value trimmed, a non-number shown as written",
+         "<row><c><v> 7 </v></c><c><v>7x</v></c><c><v></v></c><c t=\"zzz\"><v>1e3</v></c></row>",
+         "7,7x,,1000"},
+        {"a style-only cell stays in the middle of a row, goes at its end",
+         "<row><c s=\"3\"/><c><v>1</v></c><c s=\"3\"/></row>", " {bold},1"},
+        {"shared strings: in range, out of range, not an integer",
+         "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>3</v></c><c t=\"s\"><v>x</v></c>"
+         "<c t=\"s\" s=\"3\"><v>-1</v></c><c t=\"s\"><v>0</v></c></row>",
+         "one,,, {bold},zero"},
+        {"inline strings take every t, phonetic ones too; t outside is ignored",
+         "<row><c t=\"inlineStr\"><is><r><t>Ka</t></r><r><t>nji</t></r><rPh><t>k</t></rPh></is>"
+         "</c><c t=\"str\"><t>no</t><v>yes</v></c></row>",
+         "Kanjik,yes"},
+        {"x: prefixes and CDATA",
+         "<x:row xmlns:x=\"urn:x\"><x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<a&b>]]></x:t></x:is>"
+         "</x:c><x:c><x:f>A1&amp;\"!\"</x:f><x:v>1</x:v></x:c></x:row>",
+         "<a&b>,1 =A1&\"!\""},
+        {"error and formula text cells",
+         "<row><c t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c t=\"str\"><f>\"a\"</f><v>a</v></c></row>",
+         "#DIV/0! =1/0,a =\"a\""},
+        {"a cell before any row, and A0 in row 0, are outside",
+         "<c><v>1</v></c><row r=\"0\"><c r=\"A0\"><v>2</v></c></row>", " [cut]"},
+        {"past the last row or column; XFD1048577",
+         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"SG1\"><v>2</v></c>"
+         "<c r=\"XFD1048577\"><v>3</v></c></row><row r=\"100001\"><c><v>4</v></c></row>",
+         "1 [cut]"},
+        {"rows at both ends of the 64-bit range",
+         "<row r=\"-9223372036854775808\"><c><f t=\"shared\" si=\"0\">A1</f><v>1</v></c></row>"
+         "<row r=\"9223372036854775807\"/><row/><row><c><f t=\"shared\" "
+         "si=\"0\"/><v>2</v></c></row>"
+         "<row r=\"1\"><c><v>3</v></c></row>",
+         "3 [cut]"},
+        {"the 1904 date system is the caller's", "<row><c s=\"2\"><v>0</v></c></row>",
+         "1904-01-01 #0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateSystem dates = QByteArrayView(c.name).startsWith("the 1904")
+                                     ? DateSystem::from1904
+                                     : DateSystem::from1900;
+        EXPECT_EQ(sheetRead(c.rows, dates), c.grid);
+    }
+}
+
+TEST(XlsxSheet, EachRowLaidOutToItsOwnLastCell) {
+    const SheetRead r =
+        readSheet(worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                            "<row r=\"100000\"><c r=\"SF100000\"><v>2</v></c></row>"),
+                  snippetPackage());
+    EXPECT_FALSE(r.cut);
+    ASSERT_EQ(r.grid.rowCount(), 100000);
+    qsizetype cells = 0;
+    for (qsizetype i = 0; i < r.grid.rowCount(); ++i)
+        cells += r.grid.rowLength(i);
+    EXPECT_EQ(cells, 501);
+    EXPECT_EQ(r.grid.cell(99999, 499).value(), "2");
+}
+
+TEST(XlsxSheet, LongSharedFormulasAreNotExpanded) {
+    // A master of `length` characters in A1, then `dependants` cells below.
+    const auto sheet = [](qsizetype length, int dependants) {
+        const QByteArray master = "1+" + QByteArray(length - 5, '0') + "+A1";
+        QByteArray rows = "<row><c><f t=\"shared\" si=\"0\">" + master + "</f><v>1</v></c></row>";
+        for (int i = 0; i < dependants; ++i)
+            rows += "<row><c><f t=\"shared\" si=\"0\"/><v>1</v></c></row>";
+        const SheetRead r = readSheet(worksheet(rows), snippetPackage());
+        QString out = QStringLiteral("master %1").arg(r.grid.cell(0, 0).formula()->size());
+        out += QStringLiteral(", last dependant %1")
+                   .arg(r.grid.cell(dependants, 0).formula().value_or(QString()).size());
+        return out + (r.formulasNotExpanded ? QStringLiteral(" [not expanded]") : QString());
+    };
+    EXPECT_EQ(sheet(8192, 2), "master 8192, last dependant 8192");
+    EXPECT_EQ(sheet(8193, 2), "master 8193, last dependant 0 [not expanded]");
+    // Each dependant costs about 50 bytes of the part and would expand into
+    // 8,000 characters: past the sheet's share early on.
+    EXPECT_EQ(sheet(8000, 40), "master 8000, last dependant 0 [not expanded]");
+}
+
+namespace {
+
+// What reading a workbook gives: each sheet as "name: grid", then the notes;
+// or the sentence of the failure.
+QString workbookRead(QByteArrayView bytes, qint64 storedCells = XLSXLimits::maxStoredCells) {
+    try {
+        const Workbook w = readWorkbook(bytes, QStringLiteral("Book"), storedCells);
+        QStringList out;
+        for (const SheetGrid& g : w.sheets)
+            out.append(g.name() + QStringLiteral(": ") + gridText(g));
+        for (const QString& note : w.notes)
+            out.append(QStringLiteral("note: ") + note);
+        return out.join(QStringLiteral("\n"));
+    } catch (const MessageError& e) {
+        return e.message();
+    }
+}
+
+// A package whose workbook lists `sheets` as name → target, with the parts.
+QByteArray workbookPackage(const QList<std::pair<QByteArray, QByteArray>>& sheets,
+                           const QList<std::pair<QString, QByteArray>>& parts) {
+    QByteArray list;
+    QByteArray rels;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray id = "rId" + QByteArray::number(i + 1);
+        list += "<sheet name=\"" + sheets[i].first + "\" r:id=\"" + id + "\"/>";
+        rels += relationship(id.constData(), sheets[i].second.constData());
+    }
+    QList<std::pair<QString, QByteArray>> all{
+        {QStringLiteral("xl/workbook.xml"), workbookPart("<sheets>" + list + "</sheets>")},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), relationshipsPart(rels)}};
+    return package(all + parts);
+}
+
+} // namespace
+
+TEST(XlsxWorkbook, WritersWorkbooksReadBack) {
+    using XLSXWriter::Value;
+    const QByteArray bytes = XLSXWriter::make(
+        {{.name = QStringLiteral("Prices"),
+          .rows = {{{.value = "Item", .style = 1}, {.value = "Price", .style = 1}},
+                   {{.value = "Pen"}, {.value = 2.5, .style = 3}},
+                   {{.value = "Total", .style = 2}, {.value = Value::formula("B2*2", 5)}}}},
+         XLSXWriter::Sheet::ofValues(QStringLiteral("Notes"),
+                                     {{Value::textFormula("A2&\"!\"", "x!")}, {"x"}})});
+    EXPECT_EQ(
+        workbookRead(bytes),
+        "Prices: Item {bold},Price {bold} / Pen,2.5 {format 0.00} / Total {fill FFFF00},"
+        "5 =B2*2\nNotes: x! =A2&\"!\" / x");
+    const Workbook w = readWorkbook(bytes, QStringLiteral("Book"));
+    EXPECT_EQ(w.name, "Book");
+    EXPECT_EQ(w.format, SheetFormat::xlsx);
+}
+
+TEST(XlsxWorkbook, NotesAndFailures) {
+    const QByteArray one = worksheet("<row><c><v>1</v></c></row>");
+    struct Case {
+        const char* name;
+        QByteArray package;
+        QString read;
+    };
+    const Case cases[] = {
+        {"a missing sheet is skipped with a note",
+         workbookPackage({{"Gone", "worksheets/gone.xml"}, {"Here", "/xl/worksheets/here.xml"}},
+                         {{"xl/worksheets/here.xml", one}}),
+         "Here: 1\nnote: The sheet “Gone” is missing from the file and was skipped."},
+        {"every sheet missing", workbookPackage({{"Gone", "worksheets/gone.xml"}}, {}),
+         "“Book” has no sheets that could be read."},
+        {"cells past the limits",
+         workbookPackage({{"Big", "worksheets/s.xml"}},
+                         {{"xl/worksheets/s.xml",
+                           worksheet("<row><c r=\"A1\"><v>1</v></c><c r=\"SG1\"><v>2</v></c>"
+                                     "<c r=\"A100001\"><v>3</v></c></row>")}}),
+         "Big: 1\n"
+         "note: “Big” is larger than 100000 rows or 500 columns; the rest wasn’t compared."},
+        {"a long shared formula",
+         workbookPackage({{"F", "worksheets/f.xml"}},
+                         {{"xl/worksheets/f.xml",
+                           worksheet("<row><c><f t=\"shared\" si=\"0\">" + QByteArray(8193, '1') +
+                                     "</f><v>1</v></c></row><row><c><f t=\"shared\" si=\"0\"/>"
+                                     "<v>2</v></c></row>")}}),
+         "F: 1 =" + QString(8193, u'1') +
+             " / 2\nnote: Some formulas in “F” were too long to expand; their cells were "
+             "compared by value."},
+        {"a target naming a part that is not XML",
+         workbookPackage({{"Pic", "media/image1.png"}},
+                         {{"xl/media/image1.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}}),
+         "Part of the workbook couldn’t be read (…"},
+        {"not a package", "PK\x05\x06 short",
+         "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
+         "first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An expected text ending in "…" is the start of the parser's sentence.
+        const QString read = workbookRead(c.package);
+        if (c.read.endsWith(u'…'))
+            EXPECT_EQ(read.left(c.read.size() - 1), c.read.chopped(1));
+        else
+            EXPECT_EQ(read, c.read);
+    }
+}
+
+TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
+    // Three sheets naming one part of six cells in two rows, and three shared
+    // strings: a budget of 12 pays for the strings and the first sheet, then
+    // for the first row only of the second sheet.
+    const QByteArray part = worksheet("<row><c t=\"s\"><v>0</v></c><c><v>2</v></c><c><v>3</v></c>"
+                                      "</row><row><c><v>4</v></c><c><v>5</v></c><c><v>6</v></c>"
+                                      "</row>");
+    const QByteArray bytes = workbookPackage(
+        {{"A", "worksheets/s.xml"}, {"B", "worksheets/s.xml"}, {"C", "worksheets/s.xml"}},
+        {{"xl/worksheets/s.xml", part},
+         {"xl/sharedStrings.xml",
+          "<sst " + kMain + "><si><t>x</t></si><si><t>y</t></si><si><t>z</t></si></sst>"}});
+    EXPECT_EQ(workbookRead(bytes, 12),
+              "A: x,2,3 / 4,5,6\nB: x,2,3\nC: \n"
+              "note: “B” is too large to read with the rest of the workbook; the rest wasn’t "
+              "compared.\n"
+              "note: “C” is too large to read with the rest of the workbook; the rest wasn’t "
+              "compared.");
+    EXPECT_EQ(workbookRead(bytes, 21), "A: x,2,3 / 4,5,6\nB: x,2,3 / 4,5,6\nC: x,2,3 / 4,5,6");
 }

@@ -23,6 +23,16 @@ void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEven
     }
 }
 
+void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
+    try {
+        XMLStreamParser parser(handler);
+        pieces([&](QByteArrayView piece) { parser.feed(piece); });
+        parser.finish();
+    } catch (const XMLParseError& e) {
+        throw partUnreadable(e);
+    }
+}
+
 std::optional<qint64> parseInteger(std::string_view text) {
     // from_chars takes a "-" but no "+"; a "+" must still be followed by a digit.
     if (text.starts_with('+')) {

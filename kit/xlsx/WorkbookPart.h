@@ -8,6 +8,7 @@
 #include "xml/XMLEvents.h"
 
 #include <QByteArrayView>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,13 @@ namespace vellumet {
 // parser's description in the parentheses; the events delivered before
 // that are not undone.
 void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEvents::OnEnd onEnd);
+
+// Hands a part's bytes over in order, calling `piece` once per piece.
+using PartPieces = std::function<void(const std::function<void(QByteArrayView piece)>& piece)>;
+
+// The same for a part that arrives in pieces, into a handler of its own;
+// what the pieces or the handler throw passes through.
+void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler);
 
 // An integer of an attribute or value, read strictly: an optional "+" or "-"
 // and decimal digits only, within the 64-bit range; anything else is none.

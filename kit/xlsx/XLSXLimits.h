@@ -28,4 +28,28 @@ inline constexpr qsizetype maxFontParts = 8;
 // into the description of every cell format that uses it.
 inline constexpr qsizetype maxDescribedValueLength = 32;
 
+// The rows and columns of a worksheet that are read (A1 to SF100000): far
+// more than a comparison can show, and what keeps one sheet's grid within
+// memory. Cells beyond them are dropped and the sheet gets a note.
+inline constexpr qint64 maxSheetRows = 100000;
+inline constexpr qint64 maxSheetColumns = 500;
+
+// The longest shared formula expanded into its dependants: the longest
+// formula the spreadsheet applications accept. A longer master keeps its
+// own formula; its dependants keep their values only.
+inline constexpr qsizetype maxExpandedFormulaLength = 8192;
+
+// The formula text a worksheet's shared formulas may expand into, in UTF-16
+// code units per byte of the part read so far. Real masters are short and
+// each dependant costs its own cell in the part (about 40 bytes), so real
+// sheets stay far below; without it one long master with millions of
+// dependants makes gigabytes of text.
+inline constexpr qint64 expandedFormulaRatio = 8;
+
+// The cell positions (gaps inside rows included) and shared-string entries
+// one workbook may hold in all: one full maxSheetRows × maxSheetColumns
+// sheet and room for the rest. Per-sheet limits alone would let many sheets,
+// or many sheets naming one part, multiply the memory.
+inline constexpr qint64 maxStoredCells = maxSheetRows * maxSheetColumns + 10'000'000;
+
 } // namespace vellumet::XLSXLimits

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "text/Text.h"
 #include "xlsx/WorkbookPart.h"
+#include "xlsx/XLSXLimits.h"
 
 #include <QHash>
 #include <optional>
@@ -127,7 +128,7 @@ QStringList readSharedStrings(QByteArrayView bytes) {
                 current += text;
             else if (name == "rPh")
                 --phoneticDepth;
-            else if (name == "si")
+            else if (name == "si" && strings.size() < XLSXLimits::maxStoredCells)
                 strings.append(string(current));
         });
     return strings;

@@ -42,7 +42,8 @@ struct Package {
 Package openPackage(QByteArrayView bytes);
 
 // One text per si element, the runs of rich text joined; phonetic hints
-// (rPh) are left out.
+// (rPh) are left out. Entries past XLSXLimits::maxStoredCells are not kept,
+// so cells naming them show nothing.
 QStringList readSharedStrings(QByteArrayView bytes);
 
 // The package path a relationship target of the workbook names: "/xl/a.xml"

@@ -1,0 +1,393 @@
+#include "xlsx/XLSXReader.h"
+
+#include "base/Errors.h"
+#include "text/Text.h"
+#include "workbook/FormulaText.h"
+#include "xlsx/WorkbookPart.h"
+#include "xlsx/XLSXLimits.h"
+
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+namespace vellumet::XLSXReader {
+
+namespace {
+
+constexpr qint64 kMaxInteger = std::numeric_limits<qint64>::max();
+constexpr qint64 kMinInteger = std::numeric_limits<qint64>::min();
+
+QString missingSheetNote(const QString& sheet) {
+    return QStringLiteral("The sheet “") + sheet +
+           QStringLiteral("” is missing from the file and was skipped.");
+}
+
+QString sizeNote(const QString& sheet) {
+    return QStringLiteral("“") + sheet + QStringLiteral("” is larger than ") +
+           QString::number(XLSXLimits::maxSheetRows) + QStringLiteral(" rows or ") +
+           QString::number(XLSXLimits::maxSheetColumns) +
+           QStringLiteral(" columns; the rest wasn’t compared.");
+}
+
+QString formulasNote(const QString& sheet) {
+    return QStringLiteral("Some formulas in “") + sheet +
+           QStringLiteral("” were too long to expand; their cells were compared by value.");
+}
+
+QString budgetNote(const QString& sheet) {
+    return QStringLiteral("“") + sheet +
+           QStringLiteral("” is too large to read with the rest of the workbook; the rest "
+                          "wasn’t compared.");
+}
+
+ReadError noReadableSheets(const QString& workbook) {
+    return ReadError(QStringLiteral("“") + workbook +
+                     QStringLiteral("” has no sheets that could be read."));
+}
+
+QString string(std::string_view utf8) {
+    return text::utf8String(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// Thrown out of the parse when the workbook's cell budget is spent, so the
+// rest of the part is not even inflated.
+struct BudgetMet {};
+
+// The cell types the shown value depends on; anything unlisted is a number.
+enum class CellType { number, sharedString, inlineString, date, text, boolean };
+
+CellType cellType(std::optional<std::string_view> t) {
+    if (!t)
+        return CellType::number;
+    if (*t == "s")
+        return CellType::sharedString;
+    if (*t == "inlineStr")
+        return CellType::inlineString;
+    if (*t == "d")
+        return CellType::date;
+    if (*t == "str" || *t == "e")
+        return CellType::text;
+    if (*t == "b")
+        return CellType::boolean;
+    return CellType::number;
+}
+
+// The zero-based position of a cell's "r" attribute, when it is a reference.
+std::optional<FormulaText::Position> cellPosition(std::string_view r) {
+    // References are short ASCII; the common case needs no QString.
+    constexpr size_t kShort = 24;
+    if (r.size() <= kShort) {
+        char16_t units[kShort];
+        for (size_t i = 0; i < r.size(); ++i) {
+            if (static_cast<unsigned char>(r[i]) >= 0x80)
+                return std::nullopt;
+            units[i] = char16_t(r[i]);
+        }
+        return FormulaText::parseReference(QStringView(units, qsizetype(r.size())));
+    }
+    return FormulaText::parseReference(string(r));
+}
+
+// Saturating steps, so that rows numbered at the ends of the 64-bit range
+// stay defined; such rows are far outside the limits and dropped anyway.
+qint64 previous(qint64 n) {
+    return n == kMinInteger ? n : n - 1;
+}
+qint64 next(qint64 n) {
+    return n == kMaxInteger ? n : n + 1;
+}
+
+// The worksheet's events turned into cells, stored into the grid as each
+// cell ends. Only what one cell needs is held, besides the grid and the
+// masters of the shared formulas.
+class SheetHandler final : public XMLHandler {
+public:
+    SheetHandler(const Package& package, const QString& name, qint64& cellsLeft)
+        : package_(package), builder_(name), cellsLeft_(cellsLeft) {}
+
+    // The bytes of the part handed to the parser so far.
+    void countBytes(qsizetype n) { bytesRead_ += n; }
+
+    SheetRead finish() && {
+        return {.grid = std::move(builder_).build(),
+                .cut = cut_,
+                .formulasNotExpanded = formulasNotExpanded_,
+                .budgetMet = false};
+    }
+
+    void startElement(const XMLElement& e) override {
+        text_.clear();
+        collecting_ = false;
+        const std::string_view name = e.localName();
+        if (name == "c")
+            startCell(e);
+        else if (skipping_)
+            return;
+        else if (name == "row")
+            startRow(e);
+        else if (name == "v" || name == "t")
+            collecting_ = true;
+        else if (name == "f")
+            startFormula(e);
+        else if (name == "is")
+            inInlineString_ = true;
+    }
+
+    void characters(std::string_view piece) override {
+        if (collecting_)
+            text_ += piece;
+    }
+
+    void endElement(const XMLElement& e) override {
+        const std::string_view name = e.localName();
+        if (name == "c")
+            endCell();
+        else if (!skipping_)
+            endInner(name);
+        text_.clear();
+        collecting_ = false;
+    }
+
+private:
+    void endInner(std::string_view name) {
+        if (name == "v")
+            value_ = text_;
+        else if (name == "t" && inInlineString_)
+            inlineText_ += text_;
+        else if (name == "f")
+            endFormula();
+        else if (name == "is")
+            inInlineString_ = false;
+    }
+
+    struct Master {
+        QString text;
+        qint64 row = 0;
+        qint64 column = 0;
+        bool tooLong = false; // kept on its own cell, never expanded
+    };
+
+    void startRow(const XMLElement& e) {
+        const std::optional<std::string_view> r = e.attribute("r");
+        const std::optional<qint64> n = r ? parseInteger(*r) : std::nullopt;
+        row_ = n ? previous(*n) : next(row_);
+        nextColumn_ = 0;
+    }
+
+    void startCell(const XMLElement& e) {
+        const std::optional<std::string_view> r = e.attribute("r");
+        if (const std::optional<FormulaText::Position> at = r ? cellPosition(*r) : std::nullopt) {
+            row_ = at->row;
+            column_ = at->column;
+        } else {
+            column_ = nextColumn_;
+        }
+        nextColumn_ = next(column_);
+        // A cell outside the limits is dropped at its end without any work.
+        skipping_ =
+            row_ < 0 || row_ >= XLSXLimits::maxSheetRows || column_ >= XLSXLimits::maxSheetColumns;
+        if (skipping_)
+            return;
+        type_ = cellType(e.attribute("t"));
+        const std::optional<std::string_view> s = e.attribute("s");
+        style_ = s ? parseInteger(*s).value_or(0) : 0;
+        value_.clear();
+        inlineText_.clear();
+        formula_.reset();
+        sharedIndex_.reset();
+        inInlineString_ = false;
+    }
+
+    void startFormula(const XMLElement& e) {
+        const std::optional<std::string_view> si = e.attribute("si");
+        if (e.attribute("t") == std::optional<std::string_view>("shared") && si)
+            sharedIndex_ = std::string(*si);
+        else
+            sharedIndex_.reset();
+        collecting_ = true;
+    }
+
+    void endFormula() {
+        if (!text_.empty()) {
+            formula_ = string(text_);
+            if (sharedIndex_) {
+                const bool tooLong = formula_->size() > XLSXLimits::maxExpandedFormulaLength;
+                masters_[*sharedIndex_] = {.text = tooLong ? QString() : *formula_,
+                                           .row = row_,
+                                           .column = column_,
+                                           .tooLong = tooLong};
+            }
+            return;
+        }
+        if (!sharedIndex_)
+            return;
+        const auto master = masters_.find(*sharedIndex_);
+        if (master == masters_.end())
+            return;
+        formula_ = expanded(master->second);
+    }
+
+    // A dependant's formula: the master shifted to its place, or none when
+    // the master is too long or the sheet's expansions have used their share.
+    std::optional<QString> expanded(const Master& m) {
+        const qint64 allowed = XLSXLimits::expandedFormulaRatio * bytesRead_;
+        if (m.tooLong || expandedLength_ + m.text.size() > allowed) {
+            formulasNotExpanded_ = true;
+            return std::nullopt;
+        }
+        expandedLength_ += m.text.size();
+        return FormulaText::shift(m.text, row_ - m.row, column_ - m.column);
+    }
+
+    void endCell() {
+        if (skipping_) {
+            cut_ = true;
+            skipping_ = false;
+            return;
+        }
+        const Style* style =
+            style_ >= 0 && style_ < package_.styles.size() ? &package_.styles[style_] : nullptr;
+        const NumberFormat format = style ? style->format : NumberFormat();
+        static const std::optional<QString> noDescription;
+        const std::optional<QString>& description = style ? style->description : noDescription;
+        const std::optional<QString> formula =
+            formula_ && !formula_->isEmpty() ? formula_ : std::nullopt;
+
+        std::optional<double> number;
+        const QString shown = shownValue(format, number);
+        if (shown.isEmpty() && !formula && !description)
+            return;
+        store(shown, formula, number, description);
+    }
+
+    // The text the cell shows; `number` is set where the cell's own value
+    // gives it, else the grid recognises it in the shown text.
+    QString shownValue(NumberFormat format, std::optional<double>& number) const {
+        switch (type_) {
+        case CellType::sharedString: {
+            const std::optional<qint64> i = parseInteger(value_);
+            return i && *i >= 0 && *i < package_.sharedStrings.size()
+                       ? package_.sharedStrings[qsizetype(*i)]
+                       : QString();
+        }
+        case CellType::inlineString:
+            return string(inlineText_);
+        case CellType::date: {
+            std::string_view v = value_;
+            if (v.ends_with("T00:00:00"))
+                v.remove_suffix(9);
+            return string(v);
+        }
+        case CellType::text:
+            return string(value_);
+        case CellType::boolean:
+            return value_ == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case CellType::number:
+            break;
+        }
+        if (value_.empty())
+            return QString();
+        number = rawNumber(std::string_view(value_));
+        if (number)
+            return displayNumber(*number, format, package_.dateSystem);
+        return string(value_);
+    }
+
+    void store(const QString& shown, const std::optional<QString>& formula,
+               std::optional<double> number, const std::optional<QString>& description) {
+        if (!builder_.selectRow(row_))
+            return;
+        const qint64 added = std::max<qint64>(0, column_ + 1 - builder_.currentRowLength());
+        if (added > cellsLeft_)
+            throw BudgetMet();
+        cellsLeft_ -= added;
+        builder_.setCell(column_, shown, formula, number, description);
+    }
+
+    const Package& package_;
+    SheetGrid::Builder builder_;
+    qint64& cellsLeft_;
+    qint64 bytesRead_ = 0;
+
+    qint64 row_ = -1;
+    qint64 column_ = 0;
+    qint64 nextColumn_ = 0;
+    bool skipping_ = false;
+    CellType type_ = CellType::number;
+    qint64 style_ = 0;
+    std::string value_;
+    std::string inlineText_;
+    std::optional<QString> formula_;
+    std::optional<std::string> sharedIndex_;
+    bool inInlineString_ = false;
+
+    std::string text_;
+    bool collecting_ = false;
+
+    std::unordered_map<std::string, Master> masters_;
+    qint64 expandedLength_ = 0;
+    bool cut_ = false;
+    bool formulasNotExpanded_ = false;
+};
+
+SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, const QString& name,
+                          qint64& cellsLeft) {
+    SheetHandler handler(package, name, cellsLeft);
+    try {
+        parseWorkbookPart(
+            [&](const std::function<void(QByteArrayView)>& feed) {
+                pieces([&](QByteArrayView piece) {
+                    handler.countBytes(piece.size());
+                    feed(piece);
+                });
+            },
+            handler);
+    } catch (const BudgetMet&) {
+        SheetRead read = std::move(handler).finish();
+        read.budgetMet = true;
+        return read;
+    }
+    return std::move(handler).finish();
+}
+
+// The pieces of one worksheet part of the package.
+PartPieces partPieces(const QByteArray& part) {
+    return [&part](const std::function<void(QByteArrayView)>& piece) { piece(part); };
+}
+
+} // namespace
+
+SheetRead readSheet(QByteArrayView part, const Package& package, const QString& name) {
+    qint64 cellsLeft = XLSXLimits::maxStoredCells;
+    return readSheetPieces([part](const auto& piece) { piece(part); }, package, name, cellsLeft);
+}
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name) {
+    return readWorkbook(bytes, name, XLSXLimits::maxStoredCells);
+}
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCells) {
+    const Package package = openPackage(bytes);
+    Workbook workbook{.name = name, .format = SheetFormat::xlsx};
+    qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
+    for (const Sheet& sheet : package.sheets) {
+        const std::optional<QByteArray> part = ZipReader::read(sheet.path, bytes, package.entries);
+        if (!part) {
+            workbook.notes.append(missingSheetNote(sheet.name));
+            continue;
+        }
+        SheetRead read = readSheetPieces(partPieces(*part), package, sheet.name, cellsLeft);
+        if (read.cut)
+            workbook.notes.append(sizeNote(sheet.name));
+        if (read.formulasNotExpanded)
+            workbook.notes.append(formulasNote(sheet.name));
+        if (read.budgetMet)
+            workbook.notes.append(budgetNote(sheet.name));
+        workbook.sheets.append(std::move(read.grid));
+    }
+    if (workbook.sheets.isEmpty())
+        throw noReadableSheets(name);
+    return workbook;
+}
+
+} // namespace vellumet::XLSXReader

@@ -7,6 +7,7 @@
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -420,10 +421,9 @@ TEST(XlsxWorkbook, WritersWorkbooksReadBack) {
                    {{.value = "Total", .style = 2}, {.value = Value::formula("B2*2", 5)}}}},
          XLSXWriter::Sheet::ofValues(QStringLiteral("Notes"),
                                      {{Value::textFormula("A2&\"!\"", "x!")}, {"x"}})});
-    EXPECT_EQ(
-        workbookRead(bytes),
-        "Prices: Item {bold},Price {bold} / Pen,2.5 {format 0.00} / Total {fill FFFF00},"
-        "5 =B2*2\nNotes: x! =A2&\"!\" / x");
+    EXPECT_EQ(workbookRead(bytes),
+              "Prices: Item {bold},Price {bold} / Pen,2.5 {format 0.00} / Total {fill FFFF00},"
+              "5 =B2*2\nNotes: x! =A2&\"!\" / x");
     const Workbook w = readWorkbook(bytes, QStringLiteral("Book"));
     EXPECT_EQ(w.name, "Book");
     EXPECT_EQ(w.format, SheetFormat::xlsx);
@@ -497,4 +497,28 @@ TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
               "note: “C” is too large to read with the rest of the workbook; the rest wasn’t "
               "compared.");
     EXPECT_EQ(workbookRead(bytes, 21), "A: x,2,3 / 4,5,6\nB: x,2,3 / 4,5,6\nC: x,2,3 / 4,5,6");
+}
+
+TEST(XlsxWorkbook, WorkbookSavedBySpreadsheetApplication) {
+    // calc-prices.xlsx: saved by LibreOffice Calc 7.4.7 on Debian 12 with
+    // `soffice --headless --convert-to xlsx calc.csv` (the file names the
+    // sheet), then renamed; calc.csv held
+    //   Item,Price,Share,Date,Paid,Total
+    //   Pen,2.5,50%,2024-03-01,TRUE,=B2*2
+    //   Ink,10,12.5%,2024-03-02,FALSE,=B3*2
+    //   Paper,"1,234",1%,2024-03-03,TRUE,=SUM(B2:B4)
+    // Calc keeps the percentages and booleans as texts, stores the dates as
+    // serials under yyyy\-mm\-dd and every text in the shared strings.
+    QFile file(QStringLiteral(VELLUMET_FIXTURES "/calc-prices.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString g = QStringLiteral(" {format General}");
+    const QString t = QStringLiteral(" {format @}");
+    const QString d = QStringLiteral(" {format yyyy\\-mm\\-dd}");
+    EXPECT_EQ(workbookRead(file.readAll()),
+              "calc: Item" + g + ",Price" + g + ",Share" + g + ",Date" + g + ",Paid" + g +
+                  ",Total" + g + " / Pen" + g + ",2.5" + g + ",50% #0.5" + t +
+                  ",2024-03-01 #45352" + d + ",TRUE" + t + ",5 =B2*2" + g + " / Ink" + g + ",10" +
+                  g + ",12.5% #0.125" + t + ",2024-03-02 #45353" + d + ",FALSE" + t + ",20 =B3*2" +
+                  g + " / Paper" + g + ",1234" + g + ",1% #0.01" + t + ",2024-03-03 #45354" + d +
+                  ",TRUE" + t + ",1246.5 =SUM(B2:B4)" + g);
 }

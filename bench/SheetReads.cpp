@@ -1,15 +1,6 @@
-// Times the Excel reader and reports its peak memory, one key=value line per
-// figure. Workbooks are written first and read in a fresh process, so the
-// peak belongs to the reading alone.
-//
-//   sheet_harness                      writes a pair of 100,000 × 20 workbooks
-//                                      with shared strings and reads them
-//   sheet_harness --dense              writes one 100,000 × 500 sheet and reads it
-//   sheet_harness A.xlsx [B.xlsx ...]  reads the files given
-//   sheet_harness --write-pair DIR | --write-dense FILE
-//
-// Keys: per file read_s, sheets, rows, cells, xml_mb (the unpacked XML of the
-// package); then total_read_s and peak_rss_kib of the reading process.
+// The read measurements of sheet_harness: see SheetReads.h.
+
+#include "SheetReads.h"
 
 #include "workbook/Workbook.h"
 #include "xlsx/XLSXReader.h"
@@ -27,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 using namespace vellumet;
 
@@ -100,13 +92,9 @@ QByteArray denseWorkbook() {
 }
 
 long peakRssKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 double xmlMegabytes(const QByteArray& bytes) {
@@ -117,12 +105,12 @@ double xmlMegabytes(const QByteArray& bytes) {
     return double(total) / 1e6;
 }
 
-int readFiles(int count, char** paths) {
+int readFiles(const QStringList& paths) {
     double total = 0;
-    for (int k = 0; k < count; ++k) {
-        QFile file(QString::fromLocal8Bit(paths[k]));
+    for (const QString& path : paths) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot open %s\n", paths[k]);
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
             return 1;
         }
         const QByteArray bytes = file.readAll();
@@ -149,7 +137,7 @@ int readFiles(int count, char** paths) {
 
 // Runs this harness again on the files, so they are read in a fresh process.
 int readInFreshProcess(const char* self, const QStringList& files) {
-    std::string command = std::string("'") + self + "'";
+    std::string command = std::string("'") + self + "' --read";
     for (const QString& f : files)
         command += " '" + f.toStdString() + "'";
     std::fflush(stdout);
@@ -158,29 +146,30 @@ int readInFreshProcess(const char* self, const QStringList& files) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-pair") == 0) {
-        const QDir dir(QString::fromLocal8Bit(argv[2]));
+int vellumet::bench::readWorkbooks(const QStringList& args, const char* self) {
+    if (args.size() == 2 && args[0] == u"--write-pair") {
+        const QDir dir(args[1]);
         return writeFile(dir.filePath(QStringLiteral("pair_a.xlsx")), pairWorkbook(false)) &&
                        writeFile(dir.filePath(QStringLiteral("pair_b.xlsx")), pairWorkbook(true))
                    ? 0
                    : 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--write-dense") == 0)
-        return writeFile(QString::fromLocal8Bit(argv[2]), denseWorkbook()) ? 0 : 1;
-    if (argc == 1 || (argc == 2 && std::strcmp(argv[1], "--dense") == 0)) {
+    if (args.size() == 2 && args[0] == u"--write-dense")
+        return writeFile(args[1], denseWorkbook()) ? 0 : 1;
+    if (args.isEmpty() || args == QStringList{QStringLiteral("--dense")}) {
         const QString dir = QDir::temp().filePath(QStringLiteral("sheet_harness"));
         QDir().mkpath(dir);
-        if (argc == 1) {
-            if (!writeFile(dir + QStringLiteral("/pair_a.xlsx"), pairWorkbook(false)) ||
-                !writeFile(dir + QStringLiteral("/pair_b.xlsx"), pairWorkbook(true)))
+        if (args.isEmpty()) {
+            const QString a = dir + QStringLiteral("/pair_a.xlsx");
+            const QString b = dir + QStringLiteral("/pair_b.xlsx");
+            if (!writeFile(a, pairWorkbook(false)) || !writeFile(b, pairWorkbook(true)))
                 return 1;
-            return readInFreshProcess(argv[0], {dir + QStringLiteral("/pair_a.xlsx"),
-                                                dir + QStringLiteral("/pair_b.xlsx")});
+            return readInFreshProcess(self, {a, b});
         }
-        if (!writeFile(dir + QStringLiteral("/dense.xlsx"), denseWorkbook()))
+        const QString dense = dir + QStringLiteral("/dense.xlsx");
+        if (!writeFile(dense, denseWorkbook()))
             return 1;
-        return readInFreshProcess(argv[0], {dir + QStringLiteral("/dense.xlsx")});
+        return readInFreshProcess(self, {dense});
     }
-    return readFiles(argc - 1, argv + 1);
+    return readFiles(args);
 }

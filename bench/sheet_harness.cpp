@@ -16,8 +16,13 @@
 // read two files with the spreadsheet reader and compare them, by the column
 // named NAME when given, printing read and compare times apart; one file is
 // only read.
+//
+//   sheet_harness --read ...
+//
+// measures the Excel reader alone (see SheetReads.h).
 
 #include "SheetPairs.h"
+#include "SheetReads.h"
 #include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 
@@ -100,6 +105,8 @@ int readAndCompare(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0] == u"--read")
+        return bench::readWorkbooks(args.mid(1), argv[0]);
     if (!args.isEmpty() && !args[0].startsWith(u"--")) {
         try {
             return readAndCompare(args);

@@ -439,8 +439,14 @@ bool SheetGrid::Builder::selectRow(qint64 row) {
     if (!s_->data.rows.empty() && s_->current == size_t(row))
         return true;
     s_->finishLastRow();
-    if (size_t(row) >= s_->data.rows.size())
-        s_->data.rows.resize(size_t(row) + 1);
+    std::vector<std::vector<CellRecord>>& rows = s_->data.rows;
+    if (size_t(row) >= rows.size()) {
+        // Rows of a sheet are mostly alike: room for as many cells as the
+        // row left spares the new one its growth steps.
+        const size_t likely = rows.empty() ? 0 : rows[s_->current].size();
+        rows.resize(size_t(row) + 1);
+        rows[size_t(row)].reserve(likely);
+    }
     s_->current = size_t(row);
     return true;
 }

@@ -350,16 +350,22 @@ SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, cons
     return std::move(handler).finish();
 }
 
-// The pieces of one worksheet part of the package.
-PartPieces partPieces(const QByteArray& part) {
-    return [&part](const std::function<void(QByteArrayView)>& piece) { piece(part); };
+// A part held whole goes to the parser in pieces of this size, as inflate
+// hands them over: fed at once, the parser would copy all of it first.
+constexpr qsizetype kWholePartPiece = 256 * 1024;
+
+PartPieces wholePart(QByteArrayView part) {
+    return [part](const std::function<void(QByteArrayView)>& piece) {
+        for (qsizetype at = 0; at < part.size(); at += kWholePartPiece)
+            piece(part.sliced(at, std::min(kWholePartPiece, part.size() - at)));
+    };
 }
 
 } // namespace
 
 SheetRead readSheet(QByteArrayView part, const Package& package, const QString& name) {
     qint64 cellsLeft = XLSXLimits::maxStoredCells;
-    return readSheetPieces([part](const auto& piece) { piece(part); }, package, name, cellsLeft);
+    return readSheetPieces(wholePart(part), package, name, cellsLeft);
 }
 
 Workbook readWorkbook(QByteArrayView bytes, const QString& name) {
@@ -376,7 +382,7 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCe
             workbook.notes.append(missingSheetNote(sheet.name));
             continue;
         }
-        SheetRead read = readSheetPieces(partPieces(*part), package, sheet.name, cellsLeft);
+        SheetRead read = readSheetPieces(wholePart(*part), package, sheet.name, cellsLeft);
         if (read.cut)
             workbook.notes.append(sizeNote(sheet.name));
         if (read.formulasNotExpanded)

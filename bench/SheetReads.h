@@ -1,0 +1,22 @@
+#pragma once
+
+// The Excel reader's measurements, run by `sheet_harness --read`: read time
+// and peak memory, one key=value line per figure. Workbooks are written
+// first and read in a fresh process, so the peak belongs to the reading.
+//
+//   --read                     a pair of 100,000-row × 20-column workbooks with
+//                              shared strings (half texts, half numbers and dates)
+//   --read --dense             one dense 100,000 × 500 sheet of numbers
+//   --read A.xlsx [B.xlsx ...] the files given
+//
+// Keys per file: read_s, sheets, rows, cells, xml_mb (the unpacked XML of
+// the package), notes; then total_read_s and peak_rss_kib.
+
+#include <QStringList>
+
+namespace vellumet::bench {
+
+// `args` are the arguments after --read; `self` runs the harness again.
+int readWorkbooks(const QStringList& args, const char* self);
+
+} // namespace vellumet::bench

@@ -1,6 +1,7 @@
 #include "xlsx/WorkbookPart.h"
 
 #include "base/Errors.h"
+#include "zip/ZipLimits.h"
 
 #include <charconv>
 
@@ -31,6 +32,19 @@ void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
     } catch (const XMLParseError& e) {
         throw partUnreadable(e);
     }
+}
+
+PartPieces wholePart(QByteArrayView part) {
+    return [part](const std::function<void(QByteArrayView)>& piece) {
+        for (qsizetype at = 0; at < part.size(); at += ZipLimits::streamPiece)
+            piece(part.sliced(at, std::min(ZipLimits::streamPiece, part.size() - at)));
+    };
+}
+
+PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive) {
+    return [&entry, archive](const std::function<void(QByteArrayView)>& piece) {
+        ZipReader::stream(entry, archive, piece);
+    };
 }
 
 std::optional<qint64> parseInteger(std::string_view text) {

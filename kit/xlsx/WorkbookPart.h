@@ -6,6 +6,7 @@
 // integers these parts hold.
 
 #include "xml/XMLEvents.h"
+#include "zip/ZipReader.h"
 
 #include <QByteArrayView>
 #include <functional>
@@ -25,6 +26,15 @@ using PartPieces = std::function<void(const std::function<void(QByteArrayView pi
 // The same for a part that arrives in pieces, into a handler of its own;
 // what the pieces or the handler throw passes through.
 void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler);
+
+// The pieces of a part held whole, cut as inflate would cut them (fed at
+// once, the parser would first copy all of it).
+PartPieces wholePart(QByteArrayView part);
+// The pieces of one entry of `archive` as inflate hands them over, so no
+// part is ever held whole; a damaged entry's failure, or
+// ZipReader::StreamBudgetSpent, comes out of the call. Both views must
+// outlive the pieces.
+PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive);
 
 // An integer of an attribute or value, read strictly: an optional "+" or "-"
 // and decimal digits only, within the 64-bit range; anything else is none.

@@ -83,6 +83,29 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
         [](std::string_view, std::string_view) {});
 }
 
+QStringList sharedStrings(const PartPieces& pieces) {
+    QStringList strings;
+    std::string current; // UTF-8, decoded once per string
+    qsizetype phoneticDepth = 0;
+    XMLEvents events(
+        [&](std::string_view name, const XMLElement&) {
+            if (name == "si")
+                current.clear();
+            else if (name == "rPh")
+                ++phoneticDepth;
+        },
+        [&](std::string_view name, std::string_view text) {
+            if (name == "t" && phoneticDepth == 0)
+                current += text;
+            else if (name == "rPh")
+                --phoneticDepth;
+            else if (name == "si" && strings.size() < XLSXLimits::maxStoredCells)
+                strings.append(string(current));
+        });
+    parseWorkbookPart(pieces, events);
+    return strings;
+}
+
 } // namespace
 
 Package openPackage(QByteArrayView bytes) {
@@ -102,8 +125,9 @@ Package openPackage(QByteArrayView bytes) {
     readWorkbookPart(*workbook,
                      relationships ? readRelationships(*relationships) : QHash<QString, QString>(),
                      package);
-    if (const std::optional<QByteArray> strings = part("xl/sharedStrings.xml"))
-        package.sharedStrings = readSharedStrings(*strings);
+    if (const ZipReader::Entry* strings =
+            ZipReader::find(QStringLiteral("xl/sharedStrings.xml"), package.entries))
+        package.sharedStrings = sharedStrings(entryPieces(*strings, bytes));
     if (const std::optional<QByteArray> styles = part("xl/styles.xml"))
         package.styles = readStyles(*styles);
     if (package.sheets.isEmpty())
@@ -112,26 +136,7 @@ Package openPackage(QByteArrayView bytes) {
 }
 
 QStringList readSharedStrings(QByteArrayView bytes) {
-    QStringList strings;
-    std::string current; // UTF-8, decoded once per string
-    qsizetype phoneticDepth = 0;
-    parseWorkbookPart(
-        bytes,
-        [&](std::string_view name, const XMLElement&) {
-            if (name == "si")
-                current.clear();
-            else if (name == "rPh")
-                ++phoneticDepth;
-        },
-        [&](std::string_view name, std::string_view text) {
-            if (name == "t" && phoneticDepth == 0)
-                current += text;
-            else if (name == "rPh")
-                --phoneticDepth;
-            else if (name == "si" && strings.size() < XLSXLimits::maxStoredCells)
-                strings.append(string(current));
-        });
-    return strings;
+    return sharedStrings(wholePart(bytes));
 }
 
 QString resolveTarget(const QString& target) {

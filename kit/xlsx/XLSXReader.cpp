@@ -330,6 +330,12 @@ private:
     bool formulasNotExpanded_ = false;
 };
 
+SheetRead budgetMet(SheetHandler&& handler) {
+    SheetRead read = std::move(handler).finish();
+    read.budgetMet = true;
+    return read;
+}
+
 SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, const QString& name,
                           qint64& cellsLeft) {
     SheetHandler handler(package, name, cellsLeft);
@@ -343,22 +349,11 @@ SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, cons
             },
             handler);
     } catch (const BudgetMet&) {
-        SheetRead read = std::move(handler).finish();
-        read.budgetMet = true;
-        return read;
+        return budgetMet(std::move(handler));
+    } catch (const ZipReader::StreamBudgetSpent&) {
+        return budgetMet(std::move(handler));
     }
     return std::move(handler).finish();
-}
-
-// A part held whole goes to the parser in pieces of this size, as inflate
-// hands them over: fed at once, the parser would copy all of it first.
-constexpr qsizetype kWholePartPiece = 256 * 1024;
-
-PartPieces wholePart(QByteArrayView part) {
-    return [part](const std::function<void(QByteArrayView)>& piece) {
-        for (qsizetype at = 0; at < part.size(); at += kWholePartPiece)
-            piece(part.sliced(at, std::min(kWholePartPiece, part.size() - at)));
-    };
 }
 
 } // namespace
@@ -377,12 +372,13 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCe
     Workbook workbook{.name = name, .format = SheetFormat::xlsx};
     qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
     for (const Sheet& sheet : package.sheets) {
-        const std::optional<QByteArray> part = ZipReader::read(sheet.path, bytes, package.entries);
-        if (!part) {
+        const ZipReader::Entry* entry = ZipReader::find(sheet.path, package.entries);
+        if (!entry) {
             workbook.notes.append(missingSheetNote(sheet.name));
             continue;
         }
-        SheetRead read = readSheetPieces(wholePart(*part), package, sheet.name, cellsLeft);
+        SheetRead read =
+            readSheetPieces(entryPieces(*entry, bytes), package, sheet.name, cellsLeft);
         if (read.cut)
             workbook.notes.append(sizeNote(sheet.name));
         if (read.formulasNotExpanded)

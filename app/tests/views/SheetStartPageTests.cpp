@@ -1,4 +1,5 @@
 #include "../models/ModelFakes.h"
+#include "StartPageDrops.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
@@ -20,7 +21,6 @@ using models::AppModel;
 using models::CompareMode;
 using models::Seams;
 using models::Side;
-using models::testing::ImmediateRunner;
 
 namespace {
 
@@ -77,8 +77,7 @@ protected:
     SheetStartView view{&model};
 
     Seams seams() {
-        Seams s{.runner = std::make_shared<ImmediateRunner>()};
-        s.services.isSpreadsheet = [](const QUrl& url) { return url.fileName().endsWith(".csv"); };
+        Seams s = views::testing::startPageSeams();
         s.services.readWorkbook = [](const QString& path, const std::optional<QString>&) {
             return workbook(QFileInfo(path).fileName(), SheetFormat::csv, {1});
         };
@@ -86,17 +85,7 @@ protected:
     }
     QUrl file(const QString& name) { return QUrl::fromLocalFile(dir.filePath(name)); }
     bool drop(Side side, const QList<QUrl>& urls) {
-        QMimeData mime;
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(view.slot(side), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.slot(side), &event);
-        QApplication::processEvents();
-        return event.isAccepted();
+        return views::testing::dropOnSlot(view.slot(side), urls);
     }
     QString state() {
         auto name = [](const auto& d) { return d ? d->name : QStringLiteral("-"); };

@@ -1,4 +1,5 @@
 #include "../models/ModelFakes.h"
+#include "StartPageDrops.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
 #include "views/common/DropSlotWidget.h"
@@ -23,7 +24,6 @@ using models::CompareMode;
 using models::Seams;
 using models::Side;
 using models::testing::FakeFileDialogs;
-using models::testing::ImmediateRunner;
 
 namespace {
 
@@ -117,9 +117,8 @@ protected:
     StartView view{&model};
 
     Seams seams() {
-        Seams s{.runner = std::make_shared<ImmediateRunner>(), .dialogs = dialogs};
-        // Which files are spreadsheets is all a document page needs to know.
-        s.services.isSpreadsheet = [](const QUrl& url) { return url.fileName().endsWith(".csv"); };
+        Seams s = views::testing::startPageSeams();
+        s.dialogs = dialogs;
         return s;
     }
     // A text file modified at `minute` past an hour, so drops order by age.
@@ -132,20 +131,8 @@ protected:
                       QFileDevice::FileModificationTime);
         return QUrl::fromLocalFile(f.fileName());
     }
-    // Drags `urls` onto a slot and drops them there if the slot takes the
-    // drag; says whether the drop was accepted, after the queued calls.
     bool drop(Side side, const QList<QUrl>& urls) {
-        QMimeData mime;
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(view.slot(side), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.slot(side), &event);
-        QApplication::processEvents();
-        return event.isAccepted();
+        return views::testing::dropOnSlot(view.slot(side), urls);
     }
     QString state() {
         auto name = [](const models::DocumentRef& d) { return d ? d->name : QStringLiteral("-"); };

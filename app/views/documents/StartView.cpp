@@ -1,16 +1,10 @@
 #include "views/documents/StartView.h"
 
 #include "views/common/DropSlotWidget.h"
-#include "views/common/SymbolView.h"
-#include "views/common/TextStyles.h"
 #include "views/documents/DocumentTexts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace vellumet::views {
 
@@ -21,143 +15,41 @@ using models::Then;
 
 namespace {
 
-constexpr int kColumnSpacing = 22;
-constexpr int kColumnPadding = 40;
-constexpr int kHeadingSpacing = 8;
 constexpr int kIntroductionWidth = 560;
-constexpr int kSlotRowSpacing = 18;
-constexpr int kSlotRowWidth = 820;
-constexpr int kArrowSize = 22;
-constexpr int kButtonSpacing = 12;
-constexpr int kSmallPrintSpacing = 4;
-constexpr int kLockSize = 13;
 
-QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(textFont(style));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, p));
-    label->setPalette(p);
-    return label;
-}
-
-// `widget` as wide as the column lets it be up to its maximum width, centred.
-QHBoxLayout* centred(QWidget* widget) {
-    // The widget's share outweighs the margins', so the margins take only
-    // what its maximum width leaves.
-    constexpr int kWidgetShare = 100;
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(widget, kWidgetShare);
-    row->addStretch(1);
-    return row;
+StartPageSetup documentsSetup(AppModel* model) {
+    return {
+        .heading = QStringLiteral("Compare two versions of a document"),
+        .introduction = QStringLiteral(
+            "Word (.docx) or PDF, in any mix. See every insertion, deletion and moved "
+            "paragraph, with changed numbers, dates and amounts picked out."),
+        .introductionWidth = kIntroductionWidth,
+        .samplesTitle = QStringLiteral("Try the Sample Documents"),
+        .choose = [model](Side side) { model->choose(side); },
+        .load = [model](const QUrl& file, Side side) { model->load(file, side, Then::compare); },
+        .loadSamples = [model] { model->loadSampleDocuments(); },
+        .compare = [model] { model->compare(); },
+    };
 }
 
 } // namespace
 
 StartView::StartView(AppModel* model, QWidget* parent)
-    : QScrollArea(parent), model_(model), original_(new DropSlotWidget(WindowColor::secondary)),
-      revised_(new DropSlotWidget(WindowColor::accent)),
-      samples_(new QPushButton(QStringLiteral("Try the Sample Documents"))),
-      compare_(new QPushButton(QStringLiteral("Compare"))),
+    : StartPage(model, documentsSetup(model), parent),
       switch_(new QPushButton(QStringLiteral("Comparing spreadsheets? Switch to Spreadsheets"))) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(kColumnSpacing);
-    column->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
-    column->addStretch(1);
-
-    auto* heading = new QLabel(QStringLiteral("Compare two versions of a document"));
-    heading->setFont(textFont(TextStyle::largeTitle, QFont::DemiBold));
-    heading->setAlignment(Qt::AlignHCenter);
-    auto* introduction = secondaryLabel(
-        QStringLiteral("Word (.docx) or PDF, in any mix. See every insertion, deletion and moved "
-                       "paragraph, with changed numbers, dates and amounts picked out."),
-        TextStyle::body, page);
-    introduction->setWordWrap(true);
-    introduction->setAlignment(Qt::AlignHCenter);
-    introduction->setMaximumWidth(kIntroductionWidth);
-    auto* headingGroup = new QVBoxLayout;
-    headingGroup->setSpacing(kHeadingSpacing);
-    headingGroup->addWidget(heading, 0, Qt::AlignHCenter);
-    headingGroup->addLayout(centred(introduction));
-    column->addLayout(headingGroup);
-
-    auto* slotRow = new QWidget;
-    slotRow->setMaximumWidth(kSlotRowWidth);
-    auto* slotLayout = new QHBoxLayout(slotRow);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->setSpacing(kSlotRowSpacing);
-    slotLayout->addWidget(original_, 1);
-    slotLayout->addWidget(
-        new SymbolView(QStringLiteral("arrow.right"), WindowColor::tertiary, kArrowSize), 0,
-        Qt::AlignVCenter);
-    slotLayout->addWidget(revised_, 1);
-    column->addLayout(centred(slotRow));
-    slotRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonSpacing);
-    buttons->addStretch(1);
-    buttons->addWidget(samples_);
-    compare_->setDefault(true);
-    buttons->addWidget(compare_);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-
-    auto* smallPrint = new QVBoxLayout;
-    smallPrint->setSpacing(kSmallPrintSpacing);
-    auto* privacy = new QHBoxLayout;
-    privacy->setSpacing(kSmallPrintSpacing);
-    privacy->addStretch(1);
-    privacy->addWidget(new SymbolView(QStringLiteral("lock"), WindowColor::secondary, kLockSize));
-    privacy->addWidget(
-        secondaryLabel(QStringLiteral("Everything happens on this computer. Nothing is uploaded."),
-                       TextStyle::callout, page));
-    privacy->addStretch(1);
-    smallPrint->addLayout(privacy);
-    smallPrint->addWidget(
-        secondaryLabel(
-            QStringLiteral(
-                "Compares the text. Page layout, images and formatting aren’t compared."),
-            TextStyle::callout, page),
-        0, Qt::AlignHCenter);
+    addSmallPrint(secondaryLabel(
+                      QStringLiteral(
+                          "Compares the text. Page layout, images and formatting aren’t compared."),
+                      TextStyle::callout, widget()),
+                  Qt::AlignHCenter);
     switch_->setFlat(true);
     switch_->setCursor(Qt::PointingHandCursor);
     switch_->setFont(textFont(TextStyle::callout));
     QPalette link = switch_->palette();
     link.setColor(QPalette::ButtonText, resolved(WindowColor::accent, link));
     switch_->setPalette(link);
-    smallPrint->addWidget(switch_, 0, Qt::AlignHCenter);
-    column->addLayout(smallPrint);
-    column->addStretch(1);
-    setWidget(page);
+    addSmallPrint(switch_, Qt::AlignHCenter);
 
-    // Return and Enter press Compare only while it is enabled and focus is
-    // somewhere on this page.
-    returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    enterKey_ = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    for (QShortcut* key : {returnKey_, enterKey_}) {
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(key, &QShortcut::activated, compare_, &QPushButton::click);
-    }
-
-    for (Side side : models::allSides()) {
-        DropSlotWidget* slotWidget = slot(side);
-        connect(slotWidget, &DropSlotWidget::chooseRequested, model_,
-                [this, side] { model_->choose(side); });
-        connect(slotWidget, &DropSlotWidget::filesDropped, this,
-                [this, side](const QList<QUrl>& files) { drop(side, files); });
-    }
-    connect(samples_, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, model_, [model = model_] { model->loadSampleDocuments(); });
-    });
-    connect(compare_, &QPushButton::clicked, this,
-            [this] { QTimer::singleShot(0, model_, [model = model_] { model->compare(); }); });
     connect(switch_, &QPushButton::clicked, this,
             [this] { model_->setCompareMode(CompareMode::spreadsheets); });
     connect(model_, &AppModel::originalChanged, this, [this] {
@@ -173,30 +65,12 @@ StartView::StartView(AppModel* model, QWidget* parent)
     refreshCompare();
 }
 
-DropSlotWidget* StartView::slot(Side side) const {
-    return side == Side::original ? original_ : revised_;
-}
-
 void StartView::refreshSlot(Side side) {
     slot(side)->setContent(documentSlotContent(side, model_->document(side).get()));
 }
 
 void StartView::refreshCompare() {
-    const bool ready = model_->original() && model_->revised();
-    compare_->setEnabled(ready);
-    returnKey_->setEnabled(ready);
-    enterKey_->setEnabled(ready);
-}
-
-void StartView::drop(Side side, const QList<QUrl>& files) {
-    // Queued on the model: loading may change the mode, which replaces this
-    // page while the drop event is still being delivered to it.
-    QTimer::singleShot(0, model_, [model = model_, side, files] {
-        if (files.size() == 1)
-            model->load(files.front(), side, Then::compare);
-        else
-            model->handleDrop(files);
-    });
+    setCompareReady(model_->original() && model_->revised());
 }
 
 } // namespace vellumet::views

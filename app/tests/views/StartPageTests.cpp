@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -243,6 +244,17 @@ TEST_F(StartPageTest, TheLinkSwitchesToSpreadsheetsKeepingTheDocuments) {
     model.handleDrop({file("a.txt", 1), file("b.txt", 2)});
     view.switchButton()->click();
     EXPECT_EQ(state(), "spreadsheets a.txt b.txt compared");
+}
+
+// The page scrolls only when the window is shorter than the page.
+TEST_F(StartPageTest, ScrollBarOnlyWhenThePageDoesNotFit) {
+    view.resize(1240, 800);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    view.resize(1240, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible());
 }
 
 } // namespace

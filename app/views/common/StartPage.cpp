@@ -59,7 +59,9 @@ StartPage::StartPage(AppModel* model, StartPageSetup setup, QWidget* parent)
       compare_(new QPushButton(QStringLiteral("Compare"))) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll bar shows only when the page is taller than the window, as
+    // the platform's scroll indicators do.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setSpacing(kColumnSpacing);

@@ -5,6 +5,7 @@
 #include "csv/DelimitedText.h"
 #include "files/FileBytes.h"
 #include "text/Text.h"
+#include "xlsx/XLSXReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,15 @@ Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
     return DelimitedText::readText(std::move(text), name, tabs);
 }
 
+// A display name is given only for the workbook Numbers exported, so the
+// workbook is marked as coming from Numbers.
+Workbook readExcel(const QString& path, const QString& name, bool fromNumbers) {
+    Workbook workbook = XLSXReader::readWorkbook(readFileBytes(path), name);
+    if (fromNumbers)
+        workbook.format = SheetFormat::numbers;
+    return workbook;
+}
+
 } // namespace
 
 const QSet<QString>& extensions() {
@@ -62,6 +72,8 @@ Workbook read(const QString& path, const std::optional<QString>& displayName) {
     const QString ext = text::lowercased(info.suffix());
     const QString name = displayName.value_or(info.fileName());
 
+    if (ext == u"xlsx" || ext == u"xlsm")
+        return readExcel(path, name, displayName.has_value());
     // Only .csv files get delimiter detection; the others are tab-separated.
     if (ext == u"csv" || ext == u"tsv" || ext == u"tab" || ext == u"txt")
         return readDelimited(path, name, ext != u"csv");

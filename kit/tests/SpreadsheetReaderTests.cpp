@@ -4,6 +4,7 @@
 
 #include "TestPrinters.h"
 #include "files/SpreadsheetReader.h"
+#include "xlsx/XLSXWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,6 +101,36 @@ TEST(SpreadsheetReader, Read) {
     }
     EXPECT_EQ(outcome(write(dir, "x.csv", "a"), QStringLiteral("Shown.csv")),
               "csv Shown.csv Shown a/");
+}
+
+// Excel workbooks go to the Excel reader whole, its sentences passed on; a
+// display name (given only for a Numbers export) marks the workbook as Numbers.
+TEST(SpreadsheetReader, ReadsExcelWorkbooks) {
+    QTemporaryDir dir;
+    const QByteArray book = XLSXWriter::make(
+        {XLSXWriter::Sheet::ofValues("Prices", {{"Item", "Price"}, {"Tea", 2.5}})});
+    const QString xlsx = write(dir, "Book.xlsx", book);
+    struct Case {
+        const char* name;
+        QString path;
+        std::optional<QString> displayName;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"xlsx", xlsx, std::nullopt, "xlsx Book.xlsx Prices Item/Price/Tea/2.5/"},
+        {"xlsm in capitals", write(dir, "Macro.XLSM", book), std::nullopt,
+         "xlsx Macro.XLSM Prices Item/Price/Tea/2.5/"},
+        {"exported from Numbers", xlsx, QStringLiteral("Plan.numbers"),
+         "numbers Plan.numbers Prices Item/Price/Tea/2.5/"},
+        {"not a package", write(dir, "fake.xlsx", "Item,Price\n"), std::nullopt,
+         "ReadError: It isn\u2019t an Excel workbook (.xlsx). Older .xls files need saving as "
+         ".xlsx or CSV first."},
+        {"missing", dir.filePath("gone.xlsx"), std::nullopt, "FileReadError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(c.path, c.displayName), c.outcome);
+    }
 }
 
 TEST(SpreadsheetReader, CsvFromBytes) {

@@ -3,6 +3,7 @@
 #include "compare/Comparer.h"
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
+#include "files/SpreadsheetReader.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
 #include "sheet/SheetCompare.h"
@@ -25,8 +26,10 @@ Services Services::standard() {
                            ? DocxReader::read(Samples::oldDocx(), Samples::oldName())
                            : DocxReader::read(Samples::newDocx(), Samples::newName());
             },
-        .isSpreadsheet = {},
-        .readWorkbook = {},
+        .isSpreadsheet =
+            [](const QUrl& url) { return SpreadsheetReader::isSpreadsheet(url.fileName()); },
+        .readWorkbook = &SpreadsheetReader::read,
+        .exportNumbers = [](const QString& path) { return NumbersExport::exportDocument(path); },
         .compareSheets = &SheetComparer::compare,
         .sheetReportPDF = {},
         .sheetReportText = {},

@@ -13,6 +13,7 @@
 #include "compare/Comparison.h"
 #include "document/Document.h"
 #include "models/Modes.h"
+#include "numbers/NumbersExport.h"
 #include "redline/RedlineParagraph.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
@@ -44,8 +45,12 @@ struct Services {
 
     // Spreadsheets.
     std::function<bool(const QUrl&)> isSpreadsheet;
+    // `displayName` names a workbook exported from a Numbers file.
     std::function<Workbook(const QString& path, const std::optional<QString>& displayName)>
         readWorkbook;
+    // Has Numbers export a Numbers file to Excel; the handle owns the folder
+    // of the export, removed when the handle goes.
+    std::function<NumbersExport::ExportedWorkbook(const QString& path)> exportNumbers;
     std::function<SheetComparison(const Workbook& original, const Workbook& revised,
                                   const SheetCompareOptions& options)>
         compareSheets;

@@ -14,6 +14,7 @@
 #include "models/Modes.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
+#include "numbers/NumbersExport.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
 #include "workbook/Workbook.h"
@@ -176,6 +177,20 @@ signals:
     void selectedChangeChanged();
 
 private:
+    // One load as asked for, with its ticket in the side's read channel.
+    struct LoadRequest {
+        QUrl url;
+        Side side = Side::original;
+        Then then = Then::stop;
+        std::function<void()> next;
+        RequestCounter::Ticket ticket = 0;
+    };
+    RequestCounter& reads(Side side);
+    void exportNumbers(const LoadRequest& request);
+    // Reads `path` for the request; `exported` is held until the read ends.
+    void readFile(const LoadRequest& request, const QString& path,
+                  const std::optional<QString>& displayName,
+                  std::shared_ptr<NumbersExport::ExportedWorkbook> exported);
     void listInputChanged();
     void changeOptionsInPlace(const SheetCompareOptions& changed);
     void optionsDidChange(const SheetCompareOptions& previous);

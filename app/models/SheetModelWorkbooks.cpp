@@ -1,8 +1,12 @@
 #include "base/Brand.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "text/Text.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
 
 // Opening, reading and comparing workbooks. The progress and error texts are
 // the AppModel's; reads and comparisons run through the runner and only the
@@ -15,6 +19,14 @@ namespace {
 const QStringList kSheetFilters = {
     QStringLiteral("Spreadsheets (*.xlsx *.xlsm *.csv *.tsv *.tab *.numbers)"),
 };
+
+// The progress text shows for a moment before Numbers is asked: Numbers
+// may come to the front while it exports.
+constexpr std::chrono::milliseconds kNumbersExportPause{80};
+
+bool isNumbersFile(const QUrl& url) {
+    return text::lowercased(QFileInfo(url.fileName()).suffix()) == u"numbers";
+}
 
 // The sentence when this build has no reader or comparer for spreadsheets.
 QString noSpreadsheetSupportMessage() {
@@ -44,33 +56,87 @@ void SheetModel::choose(Side side) {
 void SheetModel::load(const QUrl& url, Side side, Then then, std::function<void()> next) {
     if (!app_)
         return;
-    RequestCounter& reads = reads_[side == Side::original ? 0 : 1];
-    const auto ticket = reads.begin();
-    const auto busy = app_->busyTracker().begin(QStringLiteral("Reading ") + url.fileName() +
-                                                QStringLiteral("…"));
+    const LoadRequest request{.url = url,
+                              .side = side,
+                              .then = then,
+                              .next = std::move(next),
+                              .ticket = reads(side).begin()};
+    if (isNumbersFile(url))
+        exportNumbers(request);
+    else
+        readFile(request, url.toLocalFile(), std::nullopt, nullptr);
+}
+
+RequestCounter& SheetModel::reads(Side side) {
+    return reads_[side == Side::original ? 0 : 1];
+}
+
+void SheetModel::exportNumbers(const LoadRequest& request) {
+    const auto busy = app_->busyTracker().begin(QStringLiteral("Asking Numbers to export ") +
+                                                request.url.fileName() + QStringLiteral("…"));
+    QTimer::singleShot(kNumbersExportPause, this, [this, request, busy] {
+        if (!app_)
+            return;
+        if (!reads(request.side).isNewest(request.ticket)) {
+            app_->busyTracker().end(busy);
+            return;
+        }
+        run<std::shared_ptr<NumbersExport::ExportedWorkbook>>(
+            *seams_.runner,
+            [exportNumbers = seams_.services.exportNumbers, path = request.url.toLocalFile()] {
+                return std::make_shared<NumbersExport::ExportedWorkbook>(exportNumbers(path));
+            },
+            [this, guard = QPointer<SheetModel>(this), request,
+             busy](Outcome<std::shared_ptr<NumbersExport::ExportedWorkbook>> exported) {
+                if (!guard || !app_)
+                    return;
+                if (!reads(request.side).isNewest(request.ticket)) {
+                    app_->busyTracker().end(busy);
+                    return;
+                }
+                if (exported.value) {
+                    // The read's progress text takes over without a gap.
+                    readFile(request, (*exported.value)->path(), request.url.fileName(),
+                             *exported.value);
+                    app_->busyTracker().end(busy);
+                    return;
+                }
+                app_->busyTracker().end(busy);
+                app_->setError(exported.error);
+                if (request.next)
+                    request.next();
+            });
+    });
+}
+
+void SheetModel::readFile(const LoadRequest& request, const QString& path,
+                          const std::optional<QString>& displayName,
+                          std::shared_ptr<NumbersExport::ExportedWorkbook> exported) {
+    const auto busy = app_->busyTracker().begin(QStringLiteral("Reading ") +
+                                                request.url.fileName() + QStringLiteral("…"));
     run<WorkbookRef>(
         *seams_.runner,
-        [read = seams_.services.readWorkbook, path = url.toLocalFile()] {
-            if (!read)
-                throw ReadError(noSpreadsheetSupportMessage());
-            return std::make_shared<const Workbook>(read(path, std::nullopt));
+        [read = seams_.services.readWorkbook, path, displayName,
+         exported = std::move(exported)]() mutable {
+            // The export's folder goes when the read ends, whatever its end.
+            const auto held = std::move(exported);
+            return std::make_shared<const Workbook>(read(path, displayName));
         },
-        [this, guard = QPointer<SheetModel>(this), &reads, ticket, busy, url, side, then,
-         next](Outcome<WorkbookRef> read) {
+        [this, guard = QPointer<SheetModel>(this), request, busy](Outcome<WorkbookRef> read) {
             if (!guard || !app_)
                 return;
-            if (reads.isNewest(ticket)) {
+            if (reads(request.side).isNewest(request.ticket)) {
                 if (read.value) {
-                    setURL(side, url);
-                    setWorkbook(*read.value, side);
-                    if (then == Then::compare)
-                        compare(next);
-                    else if (next)
-                        next();
+                    setURL(request.side, request.url);
+                    setWorkbook(*read.value, request.side);
+                    if (request.then == Then::compare)
+                        compare(request.next);
+                    else if (request.next)
+                        request.next();
                 } else {
                     app_->setError(read.error);
-                    if (next)
-                        next();
+                    if (request.next)
+                        request.next();
                 }
             }
             app_->busyTracker().end(busy);

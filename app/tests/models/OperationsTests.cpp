@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vellumet;
@@ -355,4 +356,76 @@ TEST_F(DocumentOperationsTest, SheetComparisonChoosesTheSheetAndTheFirstListedCh
                                             "compared again: sheet 2, selected 2\n"
                                             "filtered to moves: sheet 1, selected 1\n"
                                             "nothing changed: sheet 0, selected -");
+}
+
+TEST_F(DocumentOperationsTest, NumbersFilesAreExportedThenReadUnderTheirOwnName) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool cancel; // cancelled while the read runs
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"exported and read", "Budget.NUMBERS", false,
+         "Asking Numbers to export Budget.NUMBERS… → Reading Budget.NUMBERS… → none | "
+         "export Budget.NUMBERS, read Budget.xlsx as Budget.NUMBERS (there) | "
+         "stored Budget.NUMBERS from Budget.NUMBERS | error -"},
+        {"export refused", "refused.numbers", false,
+         "Asking Numbers to export refused.numbers… → none | export refused.numbers | "
+         "stored - from - | error Numbers isn’t installed."},
+        {"read fails after the export", "bad.numbers", false,
+         "Asking Numbers to export bad.numbers… → Reading bad.numbers… → none | "
+         "export bad.numbers, read bad.xlsx as bad.numbers (there) | stored - from - | "
+         "error “bad.numbers” is damaged."},
+        {"cancelled while reading", "Budget.numbers", true,
+         "Asking Numbers to export Budget.numbers… → Reading Budget.numbers… → none | "
+         "export Budget.numbers, read Budget.xlsx as Budget.numbers (there) | stored - from - | "
+         "error -"},
+    };
+    for (const Case& c : cases) {
+        Seams s = seams(queued);
+        s.services.isSpreadsheet = Services::standard().isSpreadsheet;
+        QStringList folders;
+        s.services.exportNumbers = [&](const QString& path) {
+            const QFileInfo source(path);
+            calls << "export " + source.fileName();
+            if (source.fileName().startsWith("refused"))
+                throw ReadError(QStringLiteral("Numbers isn’t installed."));
+            const QString folder = dir.filePath("Numbers-" + QString::number(folders.size()));
+            EXPECT_TRUE(QDir().mkpath(folder));
+            const QString xlsx = folder + "/" + source.completeBaseName() + ".xlsx";
+            QFile(xlsx).open(QIODevice::WriteOnly);
+            folders << folder;
+            return NumbersExport::ExportedWorkbook(folder, xlsx);
+        };
+        s.services.readWorkbook = [&](const QString& path, const std::optional<QString>& shown) {
+            calls << QStringLiteral("read %1 as %2 (%3)")
+                         .arg(QFileInfo(path).fileName(), shown.value_or("-"),
+                              QFileInfo::exists(path) ? "there" : "missing");
+            if (path.contains("bad"))
+                throw ReadError(QStringLiteral("“%1” is damaged.").arg(*shown));
+            return Workbook{.name = shown.value_or(QFileInfo(path).fileName())};
+        };
+        AppModel m(false, s);
+        QStringList texts;
+        QObject::connect(&m, &AppModel::busyChanged, [&] { texts << m.busy().value_or("none"); });
+        calls.clear();
+        m.load(file(c.file), Side::original, Then::compare);
+        EXPECT_EQ(m.compareMode(), CompareMode::spreadsheets) << c.name;
+        EXPECT_EQ(queued->pending(), 0u) << c.name << ": the export waits for the pause";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queued->pending() > 0; })) << c.name;
+        queued->finish(0); // the export
+        if (c.cancel)
+            m.cancelWork();
+        queued->finishAll();
+        const SheetURLs& urls = m.sheets()->urls();
+        const QString got = texts.join(" → ") + " | " + calls.join(", ") + " | stored " +
+                            name(m.sheets()->original()) + " from " +
+                            (urls.contains(Side::original) ? urls[Side::original].fileName()
+                                                           : QStringLiteral("-")) +
+                            " | error " + m.error().value_or("-");
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+        for (const QString& folder : folders)
+            EXPECT_FALSE(QFileInfo::exists(folder)) << c.name << ": " << folder.toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "models/AppModel.h"
+#include "models/SheetModel.h"
 
 #include <QFile>
 #include <QPainter>
@@ -34,12 +35,18 @@ protected:
         painter.end();
         return QUrl::fromLocalFile(path);
     }
-    // Waits until nothing runs; says whether a comparison came of it.
+    // Waits until nothing runs; says whether a comparison of the mode came
+    // of it.
     bool compared() {
-        (void)QTest::qWaitFor(
-            [&] { return (model.comparison() || model.error()) && !model.busy(); }, 60000);
+        const auto hasComparison = [&] {
+            return model.compareMode() == CompareMode::documents
+                       ? model.comparison() != nullptr
+                       : model.sheets()->comparison() != nullptr;
+        };
+        (void)QTest::qWaitFor([&] { return (hasComparison() || model.error()) && !model.busy(); },
+                              60000);
         EXPECT_EQ(model.error(), std::nullopt);
-        return model.comparison() != nullptr;
+        return hasComparison();
     }
 };
 
@@ -69,4 +76,16 @@ TEST_F(RealServicesTest, ATextPDFAgainstATextFile) {
     ASSERT_TRUE(compared());
     EXPECT_EQ(model.original()->format, SourceFormat::pdf);
     EXPECT_EQ(model.comparison()->changes().size(), 1);
+}
+
+TEST_F(RealServicesTest, TwoCSVFiles) {
+    model.handleDrop({textFile("prices v1.csv", "Item,Price\nTea,3.50\nCoffee,4.00\n"),
+                      textFile("prices v2.csv", "Item,Price\nTea,3.75\nCoffee,4.00\n")});
+    ASSERT_TRUE(compared());
+    EXPECT_EQ(model.compareMode(), CompareMode::spreadsheets);
+    const SheetComparison& comparison = *model.sheets()->comparison();
+    ASSERT_EQ(comparison.changes().size(), 1);
+    EXPECT_EQ(comparison.changes()[0].summary().toStdString(), "3.50 → 3.75");
+    EXPECT_EQ(model.sheets()->selected(), 0);
+    EXPECT_EQ(model.sheets()->urls().size(), 2);
 }

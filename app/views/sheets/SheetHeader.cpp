@@ -1,0 +1,327 @@
+#include "views/sheets/SheetHeader.h"
+
+#include "views/common/MiddleElidedLabel.h"
+#include "views/common/SymbolView.h"
+#include "views/common/Symbols.h"
+#include "views/common/TextStyles.h"
+#include "views/documents/DocumentHeader.h"
+#include "views/sheets/SheetTexts.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vellumet::views {
+
+using models::Side;
+
+namespace {
+
+constexpr int kHeaderSpacing = 8;
+constexpr int kHeaderSideMargin = 16;
+constexpr int kHeaderTopMargin = 10;
+constexpr int kRevisedLeading = 14;
+constexpr int kBadgeSpacing = 8;
+constexpr int kBadgeIconSize = 24;
+constexpr int kBadgeLineSpacing = 1;
+constexpr int kSwapIconSize = 16;
+constexpr int kNoteIconSize = 14;
+constexpr int kNoteSpacing = 6;
+constexpr int kOptionsSpacing = 16;
+constexpr int kToleranceSpacing = 6;
+constexpr int kToleranceWidth = 80;
+// The tolerance is shown to a millionth: finer steps are below any
+// spreadsheet's shown precision, and longer texts would not fit the field.
+constexpr int kToleranceDigits = 6;
+
+void setTextColor(QWidget* widget, WindowColor color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, resolved(color, p));
+    widget->setPalette(p);
+}
+
+QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(textFont(style));
+    return label;
+}
+
+QString keyChoiceTitle(const QString& name) {
+    return QStringLiteral("Key column: ") + name;
+}
+
+QString keyNotUsedText() {
+    return QStringLiteral(
+        "No column of the original sheet has this name; rows are matched by their contents.");
+}
+
+// A key column the shown comparison was asked for on this sheet but could
+// not find in the original sheet's header. Read from the comparison's own
+// options, so a comparison still running with a new key shows no note yet.
+bool keyUnused(const SheetDiff& diff, const models::SheetComparisonRef& comparison) {
+    if (!comparison)
+        return false;
+    const QMap<QString, QString>& keys = comparison->options().keyColumns;
+    const bool asked =
+        (diff.renamedFrom && keys.contains(*diff.renamedFrom)) || keys.contains(diff.name);
+    return asked && !diff.keyName();
+}
+
+} // namespace
+
+WorkbookBadge::WorkbookBadge(Side side, const Workbook& book, QWidget* parent)
+    : QWidget(parent),
+      icon_(new SymbolView(formatSymbol(book.format),
+                           side == Side::revised ? WindowColor::accent : WindowColor::secondary,
+                           kBadgeIconSize, this)),
+      side_(new QLabel(models::title(side).toUpper(), this)),
+      name_(new MiddleElidedLabel(1, Qt::AlignLeft, this)),
+      info_(new QLabel(label(book.format) + QStringLiteral(" · ") + book.summary(), this)) {
+    side_->setFont(textFont(TextStyle::caption2, QFont::DemiBold));
+    side_->setTextFormat(Qt::PlainText);
+    name_->setFont(textFont(TextStyle::headline));
+    name_->setText(book.name);
+    info_->setFont(textFont(TextStyle::caption));
+    info_->setTextFormat(Qt::PlainText);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(kBadgeLineSpacing);
+    texts->addWidget(side_);
+    texts->addWidget(name_);
+    texts->addWidget(info_);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kBadgeSpacing);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(QStringList{models::title(side), book.name, info_->text()}.join(", "));
+    applyColors();
+}
+
+void WorkbookBadge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void WorkbookBadge::applyColors() {
+    setTextColor(side_, WindowColor::secondary);
+    setTextColor(info_, WindowColor::secondary);
+}
+
+QString toleranceText(double tolerance) {
+    const QLocale locale;
+    QString text = locale.toString(tolerance, 'f', kToleranceDigits);
+    const QString point = locale.decimalPoint();
+    if (const qsizetype at = text.lastIndexOf(point); at >= 0) {
+        qsizetype end = text.size();
+        while (end > at + point.size() && text[end - 1] == locale.zeroDigit().front())
+            --end;
+        if (end == at + point.size())
+            end = at;
+        text.truncate(end);
+    }
+    return text;
+}
+
+SheetHeader::SheetHeader(models::AppModel* model, models::SheetComparisonRef comparison,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), comparison_(std::move(comparison)) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(kHeaderSpacing);
+    column->setContentsMargins(kHeaderSideMargin, kHeaderTopMargin, kHeaderSideMargin,
+                               kHeaderTopMargin);
+    column->addWidget(buildOptions());
+    keyNote_ = plainLabel(keyNotUsedText(), TextStyle::callout, this);
+    keyNote_->setWordWrap(true);
+    setTextColor(keyNote_, WindowColor::valueChange);
+    column->addWidget(keyNote_);
+
+    models::SheetModel* sheets = model_->sheets();
+    // The swapped workbooks show once their comparison is stored.
+    connect(sheets, &models::SheetModel::comparisonChanged, this,
+            [this, sheets] { setComparison(sheets->comparison()); });
+    connect(sheets, &models::SheetModel::currentDiffChanged, this, &SheetHeader::refreshKeyPicker);
+    connect(sheets, &models::SheetModel::optionsChanged, this, [this] {
+        refreshKeyPicker();
+        showTolerance();
+    });
+    buildWorkbooks();
+    refreshKeyPicker();
+    showTolerance();
+}
+
+void SheetHeader::setComparison(models::SheetComparisonRef comparison) {
+    if (!comparison || comparison == comparison_)
+        return;
+    comparison_ = std::move(comparison);
+    buildWorkbooks();
+    refreshKeyPicker();
+}
+
+WorkbookBadge* SheetHeader::badge(Side side) const {
+    return side == Side::original ? original_ : revised_;
+}
+
+void SheetHeader::buildWorkbooks() {
+    // Made anew and put in place whole, so its new children show.
+    auto* replaced = new QWidget(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, replaced);
+    delete workbooks_;
+    workbooks_ = replaced;
+    notes_.clear();
+    original_ = revised_ = nullptr;
+    swap_ = nullptr;
+    auto* column = new QVBoxLayout(workbooks_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kHeaderSpacing);
+    if (!comparison_)
+        return;
+
+    original_ = new WorkbookBadge(Side::original, comparison_->old(), workbooks_);
+    revised_ = new WorkbookBadge(Side::revised, comparison_->new_(), workbooks_);
+    swap_ = new QToolButton(workbooks_);
+    swap_->setAutoRaise(true);
+    swap_->setIcon(Symbols::icon(QStringLiteral("arrow.left.arrow.right"),
+                                 resolved(WindowColor::text, palette())));
+    swap_->setIconSize(QSize(kSwapIconSize, kSwapIconSize));
+    swap_->setToolTip(QStringLiteral("Swap original and revised (%1)")
+                          .arg(swapKeys().toString(QKeySequence::NativeText)));
+    swap_->setAccessibleName(QStringLiteral("Swap original and revised"));
+    connect(swap_, &QToolButton::clicked, model_->sheets(), &models::SheetModel::swap);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(original_, 1);
+    row->addWidget(swap_, 0, Qt::AlignVCenter);
+    row->addSpacing(kRevisedLeading);
+    row->addWidget(revised_, 1);
+    column->addLayout(row);
+
+    const auto addNotes = [&](const QString& prefix, const QStringList& notes) {
+        for (const QString& note : notes) {
+            auto* symbol = new SymbolView(QStringLiteral("info.circle"), WindowColor::secondary,
+                                          kNoteIconSize, workbooks_);
+            QLabel* text = plainLabel(prefix + note, TextStyle::callout, workbooks_);
+            text->setWordWrap(true);
+            setTextColor(text, WindowColor::secondary);
+            auto* noteRow = new QHBoxLayout;
+            noteRow->setSpacing(kNoteSpacing);
+            noteRow->addWidget(symbol, 0, Qt::AlignTop);
+            noteRow->addWidget(text, 1);
+            column->addLayout(noteRow);
+            notes_ << std::pair{symbol, text};
+        }
+    };
+    addNotes(QStringLiteral("Original: "), comparison_->old().notes);
+    addNotes(QStringLiteral("Revised: "), comparison_->new_().notes);
+}
+
+QWidget* SheetHeader::buildOptions() {
+    auto* options = new QWidget(this);
+    auto* row = new QHBoxLayout(options);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kOptionsSpacing);
+
+    pickerGroup_ = new QWidget(options);
+    auto* picker = new QHBoxLayout(pickerGroup_);
+    picker->setContentsMargins(0, 0, 0, 0);
+    picker->setSpacing(kToleranceSpacing);
+    QLabel* pickerTitle =
+        plainLabel(QStringLiteral("Match rows by"), TextStyle::callout, pickerGroup_);
+    picker_ = new QComboBox(pickerGroup_);
+    picker_->setFont(textFont(TextStyle::callout));
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker_->setAccessibleName(pickerTitle->text());
+    pickerTitle->setBuddy(picker_);
+    pickerGroup_->setToolTip(QStringLiteral(
+        "Pick a column with a unique ID (an order number, SKU, email) so moved rows show as "
+        "moved and edits stay with their row."));
+    picker->addWidget(pickerTitle);
+    picker->addWidget(picker_);
+    // Only the user's choices reach the model, not the picker's own refills.
+    connect(picker_, &QComboBox::activated, this, &SheetHeader::keyChosen);
+    row->addWidget(pickerGroup_);
+
+    auto* toleranceGroup = new QWidget(options);
+    auto* tolerance = new QHBoxLayout(toleranceGroup);
+    tolerance->setContentsMargins(0, 0, 0, 0);
+    tolerance->setSpacing(kToleranceSpacing);
+    toleranceGroup->setToolTip(QStringLiteral("Differences this small or smaller between two "
+                                              "numbers aren’t reported (0 reports every "
+                                              "difference)."));
+    tolerance->addWidget(plainLabel(QStringLiteral("Ignore number differences up to"),
+                                    TextStyle::callout, toleranceGroup));
+    tolerance_ = new QLineEdit(toleranceGroup);
+    tolerance_->setFont(textFont(TextStyle::callout));
+    tolerance_->setPlaceholderText(QStringLiteral("0"));
+    tolerance_->setFixedWidth(kToleranceWidth);
+    tolerance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    tolerance_->setAccessibleName(QStringLiteral("Number tolerance"));
+    connect(tolerance_, &QLineEdit::editingFinished, this, &SheetHeader::toleranceEntered);
+    tolerance->addWidget(tolerance_);
+    row->addWidget(toleranceGroup);
+    row->addStretch(1);
+    return options;
+}
+
+void SheetHeader::refreshKeyPicker() {
+    models::SheetModel* sheets = model_->sheets();
+    const SheetDiff* diff = sheets->currentDiff();
+    const bool matched = diff && diff->status == SheetDiff::Status::matched;
+    pickerGroup_->setVisible(matched);
+    const std::optional<QString> key = diff ? sheets->keyColumn(*diff) : std::nullopt;
+    keyNote_->setVisible(matched && keyUnused(*diff, sheets->comparison()));
+
+    picker_->clear();
+    picker_->addItem(QStringLiteral("Row contents"), QString());
+    picker_->insertSeparator(1);
+    if (diff)
+        for (const QString& name : diff->keyChoices())
+            picker_->addItem(keyChoiceTitle(name), name);
+    // A stored key the shown choices do not offer still shows by name.
+    const int chosen = picker_->findData(key.value_or(QString()));
+    picker_->setPlaceholderText(key ? keyChoiceTitle(*key) : QString());
+    picker_->setCurrentIndex(chosen);
+}
+
+void SheetHeader::keyChosen(int index) {
+    const QString name = picker_->itemData(index).toString();
+    model_->sheets()->setKeyColumn(name.isEmpty() ? std::nullopt : std::optional(name));
+}
+
+void SheetHeader::toleranceEntered() {
+    models::SheetModel* sheets = model_->sheets();
+    const QString text = tolerance_->text().trimmed();
+    // The shown text stands for the stored value even where it rounds it.
+    if (text == toleranceText(sheets->options().tolerance))
+        return;
+    bool parsed = false;
+    const double value = QLocale().toDouble(text, &parsed);
+    if (parsed && models::isValidTolerance(value)) {
+        SheetCompareOptions options = sheets->options();
+        options.tolerance = value;
+        sheets->setOptions(options);
+    }
+    showTolerance();
+}
+
+void SheetHeader::showTolerance() {
+    tolerance_->setText(toleranceText(model_->sheets()->options().tolerance));
+}
+
+void SheetHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        showTolerance();
+    QWidget::changeEvent(event);
+}
+
+} // namespace vellumet::views

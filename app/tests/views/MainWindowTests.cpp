@@ -1,0 +1,600 @@
+#include "../models/ModelFakes.h"
+#include "TestPrinters.h"
+#include "files/SpreadsheetReader.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "views/common/SplitLayout.h"
+#include "views/documents/DocumentContentView.h"
+#include "views/documents/StartView.h"
+#include "views/main/BusyOverlay.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/MainWindowContent.h"
+#include "views/main/ModePicker.h"
+#include "views/main/PendingView.h"
+#include "views/sheets/SheetContentView.h"
+#include "views/sheets/SheetStartView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::views;
+using models::AppModel;
+using models::CompareMode;
+using models::Seams;
+using models::SheetModel;
+using models::Side;
+using models::Then;
+using models::ViewMode;
+using models::testing::ImmediateRunner;
+using models::testing::QueuedRunner;
+
+namespace {
+
+// How often each comparison ran.
+struct Calls {
+    int documents = 0;
+    int sheets = 0;
+};
+
+Seams windowSeams(std::shared_ptr<models::Runner> runner, std::shared_ptr<Calls> calls,
+                  AIAvailability availability, const QString& defaults) {
+    Seams s{.runner = std::move(runner)};
+    if (!defaults.isEmpty())
+        s.defaults = std::make_shared<models::IniUserDefaults>(defaults);
+    s.services.isSpreadsheet = [](const QUrl& url) {
+        return SpreadsheetReader::isSpreadsheet(url.toLocalFile());
+    };
+    s.services.readWorkbook = &SpreadsheetReader::read;
+    auto compare = s.services.compare;
+    s.services.compare = [compare, calls](const ExtractedDocument& a, const ExtractedDocument& b,
+                                          const CompareOptions& o) {
+        ++calls->documents;
+        return compare(a, b, o);
+    };
+    auto compareSheets = s.services.compareSheets;
+    s.services.compareSheets = [compareSheets, calls](const Workbook& a, const Workbook& b,
+                                                      const SheetCompareOptions& o) {
+        ++calls->sheets;
+        return compareSheets(a, b, o);
+    };
+    s.services.availability = [availability] { return availability; };
+    return s;
+}
+
+// Paragraphs "p0" … with `changed` of them edited in the revised text.
+QString paragraphs(int count, int changed) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("Paragraph %1 says %2.").arg(i).arg(i < changed ? "more" : "less");
+    return lines.join("\n\n");
+}
+
+Workbook csvWorkbook(const QString& name, const QByteArray& text) {
+    return SpreadsheetReader::csv(text, name, false);
+}
+
+QString shortClassName(const QObject* object) {
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.mid(name.lastIndexOf(':') + 1);
+}
+
+// The parts a column shows, top to bottom: a stand-in or a plain slot by
+// the name it carries, a view by its class; a stack by its shown page.
+QStringList shownParts(QWidget* column) {
+    QStringList parts;
+    for (int i = 0; i < column->layout()->count(); ++i) {
+        QWidget* part = column->layout()->itemAt(i)->widget();
+        if (!part || !part->isVisibleTo(column))
+            continue;
+        if (auto* stack = qobject_cast<QStackedWidget*>(part))
+            part = stack->currentWidget();
+        const bool plain = QString(part->metaObject()->className()) == "QWidget";
+        if (plain && part->objectName().isEmpty())
+            continue; // room left free, nothing shown
+        const bool named = plain || qobject_cast<PendingView*>(part);
+        parts << (named ? part->objectName() : shortClassName(part));
+    }
+    return parts;
+}
+
+class MainWindowTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    std::shared_ptr<Calls> calls = std::make_shared<Calls>();
+
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainWindowContent> content;
+
+    void open(std::shared_ptr<models::Runner> runner = std::make_shared<ImmediateRunner>(),
+              AIAvailability availability =
+                  AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible),
+              bool persist = false) {
+        const QString defaults = persist ? dir.filePath("defaults.ini") : QString();
+        content.reset();
+        model = std::make_unique<AppModel>(
+            persist, windowSeams(std::move(runner), calls, availability, defaults));
+        content = std::make_unique<MainWindowContent>(model.get());
+        content->resize(1240, 800);
+        content->show();
+    }
+
+    ContentToolbar* toolbar() const { return content->toolBar(); }
+
+    void compareDocuments(int changes) {
+        model->setOriginal(std::make_shared<const ExtractedDocument>(
+            ExtractedDocument::plainText(paragraphs(4, 0), "old.txt")));
+        model->setRevised(std::make_shared<const ExtractedDocument>(
+            ExtractedDocument::plainText(paragraphs(4, changes), "new.txt")));
+        model->compare();
+    }
+
+    void compareWorkbooks(Workbook original, Workbook revised) {
+        SheetModel* sheets = model->sheets();
+        sheets->setOriginal(std::make_shared<const Workbook>(std::move(original)));
+        sheets->setRevised(std::make_shared<const Workbook>(std::move(revised)));
+        sheets->compare();
+    }
+
+    void compareWorkbooks() {
+        compareWorkbooks(csvWorkbook("a.csv", "id,name\n1,pen\n2,ink\n"),
+                         csvWorkbook("b.csv", "id,name\n1,pen\n2,paper\n3,nib\n"));
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // The shown window and what its detail column shows.
+    QString shown() const {
+        QWidget* window = content->windows()->currentWidget();
+        if (window == content->documentWindow()) {
+            DocumentContentView* w = content->documentWindow();
+            return "documents: " + (w->comparisonColumn()->isVisibleTo(content.get())
+                                        ? shownParts(w->comparisonColumn()).join(", ")
+                                        : shortClassName(w->startView()));
+        }
+        SheetContentView* w = content->sheetWindow();
+        return "spreadsheets: " + (w->comparisonColumn()->isVisibleTo(content.get())
+                                       ? shownParts(w->comparisonColumn()).join(", ")
+                                       : shortClassName(w->startView()));
+    }
+
+    // Each toolbar control the mode shows, with its state. The toolbar
+    // shows and hides its buttons at its next layout, so actions are read.
+    QString toolbarState() const {
+        const auto state = [](const QString& title, bool shown, bool enabled) {
+            return shown ? QStringList{title + (enabled ? " on" : " off")} : QStringList{};
+        };
+        const auto action = [&](const QString& title, QAction* a) {
+            return state(title, a->isVisible(), a->isEnabled());
+        };
+        const auto widget = [&](const QString& title, QWidget* w) {
+            return state(title, w->isVisibleTo(w->parentWidget()), w->isEnabled());
+        };
+        ContentToolbar* t = toolbar();
+        return (action("Previous", t->previousAction()) + action("Next", t->nextAction()) +
+                widget("Compare", t->modePicker()) + widget("View", t->viewPicker()) +
+                action("Ignore", t->ignoreButton()->defaultAction()) +
+                action("Options", t->optionsButton()->defaultAction()) +
+                action("Export", t->exportButton()->defaultAction()) +
+                action("SheetExport", t->sheetExportButton()->defaultAction()))
+            .join(", ");
+    }
+};
+
+TEST_F(MainWindowTest, ShowsOnePageAndItsPartsByTheModelsState) {
+    const struct {
+        const char* row;
+        std::function<void(MainWindowTest&)> setUp;
+        QString expected;
+    } rows[] = {
+        {"noComparison", [](MainWindowTest&) {}, "documents: StartView"},
+        {"comparison", [](MainWindowTest& t) { t.compareDocuments(2); },
+         "documents: DocumentHeader, Divider, SideBySideView"},
+        {"inline",
+         [](MainWindowTest& t) {
+             t.compareDocuments(2);
+             t.model->setMode(ViewMode::inline_);
+         },
+         "documents: DocumentHeader, Divider, InlineRedlineView"},
+        {"sheetsNoComparison",
+         [](MainWindowTest& t) { t.model->setCompareMode(CompareMode::spreadsheets); },
+         "spreadsheets: SheetStartView"},
+        {"sheetComparison",
+         [](MainWindowTest& t) {
+             t.model->setCompareMode(CompareMode::spreadsheets);
+             t.compareWorkbooks();
+         },
+         "spreadsheets: SheetHeader, Divider, SheetTabs, Divider, SheetGridView, Divider, "
+         "CellInspector"},
+        {"sheetComparisonWithoutSheets",
+         [](MainWindowTest& t) {
+             t.model->setCompareMode(CompareMode::spreadsheets);
+             t.compareWorkbooks(Workbook{.name = "a.xlsx"}, Workbook{.name = "b.xlsx"});
+         },
+         "spreadsheets: SheetHeader, Divider, SheetTabs, Divider, Divider, CellInspector"},
+        {"documentComparisonInSheetMode",
+         [](MainWindowTest& t) {
+             t.compareDocuments(2);
+             t.model->setCompareMode(CompareMode::spreadsheets);
+         },
+         "spreadsheets: SheetStartView"},
+    };
+    for (const auto& r : rows) {
+        open();
+        r.setUp(*this);
+        EXPECT_EQ(shown(), r.expected) << r.row;
+    }
+}
+
+TEST_F(MainWindowTest, ToolbarFollowsTheModeAndItsComparison) {
+    const struct {
+        const char* row;
+        std::function<void(MainWindowTest&)> setUp;
+        QString expected;
+    } rows[] = {
+        {"nothing", [](MainWindowTest&) {},
+         "Previous off, Next off, Compare on, View off, Ignore on, Export off"},
+        {"documentComparison", [](MainWindowTest& t) { t.compareDocuments(2); },
+         "Previous on, Next on, Compare on, View on, Ignore on, Export on"},
+        {"sheetsNothing",
+         [](MainWindowTest& t) { t.model->setCompareMode(CompareMode::spreadsheets); },
+         "Previous off, Next off, Compare on, Options on, SheetExport off"},
+        {"sheetComparison",
+         [](MainWindowTest& t) {
+             t.model->setCompareMode(CompareMode::spreadsheets);
+             t.compareWorkbooks();
+         },
+         "Previous on, Next on, Compare on, Options on, SheetExport on"},
+        {"documentComparisonInSheetMode",
+         [](MainWindowTest& t) {
+             t.compareDocuments(2);
+             t.model->setCompareMode(CompareMode::spreadsheets);
+         },
+         "Previous off, Next off, Compare on, Options on, SheetExport off"},
+        {"sheetComparisonInDocumentMode", [](MainWindowTest& t) { t.compareWorkbooks(); },
+         "Previous off, Next off, Compare on, View off, Ignore on, Export off"},
+    };
+    for (const auto& r : rows) {
+        open();
+        r.setUp(*this);
+        EXPECT_EQ(toolbarState(), r.expected) << r.row;
+    }
+}
+
+TEST_F(MainWindowTest, ToolbarTextsAndMenus) {
+    open();
+    ContentToolbar* t = toolbar();
+    const auto texts = [](QAction* a) { return a->text() + " | " + a->toolTip(); };
+    EXPECT_EQ(texts(t->previousAction()), "Previous Change | Previous change (Ctrl+[)");
+    EXPECT_EQ(texts(t->nextAction()), "Next Change | Next change (Ctrl+])");
+    EXPECT_EQ(t->viewPicker()->toolTip(), "Side by side (Ctrl+1) or inline redline (Ctrl+2)");
+    EXPECT_EQ(t->modePicker()->toolTip(),
+              "Compare documents (.docx, PDF) or spreadsheets (.xlsx, CSV, Numbers)");
+    EXPECT_EQ(t->ignoreButton()->toolTip(), "What the comparison ignores");
+    EXPECT_EQ(t->optionsButton()->toolTip(), "What the comparison looks at");
+    EXPECT_EQ(t->exportButton()->toolTip(), "Export the change report or the redline");
+    EXPECT_EQ(t->sheetExportButton()->toolTip(),
+              "Export the change report (PDF) or the changes as CSV");
+    EXPECT_EQ(t->exportButton()->popupMode(), QToolButton::InstantPopup);
+    for (QAction* a : t->actions())
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+
+    const auto items = [](const QList<QAction*>& actions) {
+        QStringList shown;
+        for (QAction* a : actions)
+            shown << (a->isCheckable() ? (a->isChecked() ? "[x] " : "[ ] ") : "") + a->text();
+        return shown.join(", ");
+    };
+    EXPECT_EQ(items(t->ignoreItems()),
+              "[ ] Ignore Case, [x] Ignore Spacing, [ ] Ignore Punctuation, [ ] Ignore Headers "
+              "and Footers, [x] Find Moved Paragraphs, [x] Read Scanned Pages with OCR");
+    EXPECT_EQ(items(t->optionItems()), "[x] Compare Formulas, [ ] Compare Formats, [x] Find "
+                                       "Moved Rows, [ ] Ignore Case, [x] Ignore Extra Spaces");
+    EXPECT_EQ(items(t->exportItems()),
+              "Change Report (PDF)…, Redline as HTML…, Redline as RTF…, Redline as Word "
+              "(.docx)…, Print Change Report…");
+    EXPECT_EQ(items(t->sheetExportItems()),
+              "Change Report (PDF)…, Changes as CSV…, Print Change Report…");
+    // The dividers stand where the menus group their items.
+    const auto separators = [](QToolButton* b) {
+        QList<int> at;
+        const QList<QAction*> items = b->defaultAction()->menu()->actions();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->isSeparator())
+                at << i;
+        return at;
+    };
+    EXPECT_EQ(separators(t->ignoreButton()), QList<int>{4});
+    EXPECT_EQ(separators(t->optionsButton()), QList<int>{3});
+    EXPECT_EQ(separators(t->exportButton()), QList<int>{4});
+    EXPECT_EQ(separators(t->sheetExportButton()), QList<int>{2});
+}
+
+TEST_F(MainWindowTest, TitleNamesTheShownModesComparison) {
+    const struct {
+        const char* row;
+        std::function<void(MainWindowTest&)> setUp;
+        QString expected;
+    } rows[] = {
+        {"nothing", [](MainWindowTest&) {}, "Vellumet"},
+        {"documents", [](MainWindowTest& t) { t.compareDocuments(1); }, "old.txt → new.txt"},
+        {"documentsInSheetMode",
+         [](MainWindowTest& t) {
+             t.compareDocuments(1);
+             t.model->setCompareMode(CompareMode::spreadsheets);
+         },
+         "Vellumet"},
+        {"sheets",
+         [](MainWindowTest& t) {
+             t.model->setCompareMode(CompareMode::spreadsheets);
+             t.compareWorkbooks();
+         },
+         "a.csv → b.csv"},
+        {"sheetsInDocumentMode", [](MainWindowTest& t) { t.compareWorkbooks(); }, "Vellumet"},
+        {"backToDocuments",
+         [](MainWindowTest& t) {
+             t.compareDocuments(1);
+             t.model->setCompareMode(CompareMode::spreadsheets);
+             t.model->setCompareMode(CompareMode::documents);
+         },
+         "old.txt → new.txt"},
+    };
+    for (const auto& r : rows) {
+        open();
+        r.setUp(*this);
+        EXPECT_EQ(content->windowTitle(), r.expected) << r.row;
+    }
+
+    // Inside a window, the window carries the title, also when put there
+    // after the comparison.
+    open();
+    compareDocuments(1);
+    QWidget window;
+    content->setParent(&window);
+    EXPECT_EQ(window.windowTitle(), "old.txt → new.txt");
+    model->setCompareMode(CompareMode::spreadsheets);
+    EXPECT_EQ(window.windowTitle(), "Vellumet");
+    content->setParent(nullptr);
+}
+
+TEST_F(MainWindowTest, SummaryStripOnlyWithSwitchModelAndTwoChanges) {
+    for (bool on : {false, true})
+        for (bool available : {false, true})
+            for (int changes : {1, 2}) {
+                open(std::make_shared<ImmediateRunner>(),
+                     available ? AIAvailability::available()
+                               : AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+                model->setSummaryAI(on);
+                compareDocuments(changes);
+                ASSERT_EQ(model->comparison()->changes().size(), changes);
+                const bool expected = on && available && changes == 2;
+                EXPECT_EQ(shown(), expected ? "documents: DocumentHeader, Divider, SummaryStrip, "
+                                              "Divider, SideBySideView"
+                                            : "documents: DocumentHeader, Divider, SideBySideView")
+                    << on << available << changes;
+            }
+
+    // Judged on every change: filter and search leave it; the view picker
+    // leaves the header and the strip.
+    open(std::make_shared<ImmediateRunner>(), AIAvailability::available());
+    compareDocuments(2);
+    model->setFilter(ChangeFilter::moved);
+    model->setSearch("nowhere");
+    QTest::mouseClick(toolbar()->viewPicker()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->mode(), ViewMode::inline_);
+    EXPECT_EQ(shown(),
+              "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
+    model->setSummaryAI(false);
+    EXPECT_EQ(shown(), "documents: DocumentHeader, Divider, InlineRedlineView");
+}
+
+TEST_F(MainWindowTest, SidebarKeepsItsIdealWidthAsTheWindowGrows) {
+    open();
+    for (CompareMode mode : models::allCompareModes()) {
+        model->setCompareMode(mode);
+        auto* window = qobject_cast<QSplitter*>(content->windows()->currentWidget());
+        QApplication::processEvents();
+        EXPECT_EQ(window->sizes().first(), kSidebarIdealWidth);
+        content->resize(1600, 900);
+        QApplication::processEvents();
+        EXPECT_EQ(window->sizes().first(), kSidebarIdealWidth);
+        EXPECT_FALSE(window->isCollapsible(0));
+        EXPECT_FALSE(window->isCollapsible(1));
+        content->resize(1240, 800);
+    }
+}
+
+TEST_F(MainWindowTest, OptionTicksWriteTheOptionsAndFollowThem) {
+    open(std::make_shared<ImmediateRunner>(),
+         AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible), true);
+    model->setCompareMode(CompareMode::spreadsheets);
+    compareWorkbooks();
+    ASSERT_EQ(calls->sheets, 1);
+    const auto stored = [this] {
+        return decodeSheetCompareOptions(
+                   QJsonDocument::fromJson(*model->seams().defaults->data(models::kSheetOptionsKey))
+                       .object())
+            .compareFormats;
+    };
+    QAction* formats = toolbar()->optionItems().at(1);
+    ASSERT_EQ(formats->text(), "Compare Formats");
+    formats->trigger();
+    EXPECT_TRUE(model->sheets()->options().compareFormats);
+    EXPECT_TRUE(stored());
+    EXPECT_EQ(calls->sheets, 2);
+    formats->trigger();
+    EXPECT_FALSE(model->sheets()->options().compareFormats);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(calls->sheets, 3);
+
+    // Written elsewhere (the menu bar, the settings), the ticks follow.
+    CompareOptions documentOptions = model->options();
+    documentOptions.ignoreCase = true;
+    model->setOptions(documentOptions);
+    EXPECT_TRUE(toolbar()->ignoreItems().at(0)->isChecked());
+    SheetCompareOptions sheetOptions = model->sheets()->options();
+    sheetOptions.detectMoves = false;
+    model->sheets()->setOptions(sheetOptions);
+    EXPECT_FALSE(toolbar()->optionItems().at(2)->isChecked());
+
+    // A document toggle writes one flag and compares once.
+    compareDocuments(1);
+    const int before = calls->documents;
+    toolbar()->ignoreItems().at(2)->trigger();
+    EXPECT_TRUE(model->options().ignorePunctuation);
+    EXPECT_TRUE(model->options().ignoreCase);
+    EXPECT_EQ(calls->documents, before + 1);
+}
+
+TEST_F(MainWindowTest, ADroppedSpreadsheetSwitchesThePicker) {
+    open();
+    const QUrl a = QUrl::fromLocalFile(writeFile("a.csv", "id,name\n1,pen\n"));
+    const QUrl b = QUrl::fromLocalFile(writeFile("b.csv", "id,name\n1,ink\n"));
+    model->handleDrop({a, b});
+    EXPECT_EQ(model->compareMode(), CompareMode::spreadsheets);
+    EXPECT_EQ(toolbar()->modePicker()->currentIndex(), 1);
+    EXPECT_TRUE(toolbar()->modePicker()->segment(1)->isChecked());
+    EXPECT_EQ(content->windows()->currentWidget(), content->sheetWindow());
+    EXPECT_TRUE(model->sheets()->comparison());
+    EXPECT_EQ(content->windowTitle(), "a.csv → b.csv");
+}
+
+TEST_F(MainWindowTest, SwitchingModesKeepsBothWindowsState) {
+    open();
+    compareDocuments(3);
+    model->setSelected(1);
+    model->setFilter(ChangeFilter::modified);
+    model->setSearch("says");
+    SheetModel* sheets = model->sheets();
+    Workbook two = csvWorkbook("a.csv", "id,name\n1,pen\n");
+    two.sheets << two.sheets.first();
+    Workbook twoRevised = csvWorkbook("b.csv", "id,name\n1,ink\n");
+    twoRevised.sheets << twoRevised.sheets.first();
+    compareWorkbooks(two, twoRevised);
+    sheets->setSheet(1);
+    sheets->setFilter(SheetFilter::values);
+    sheets->setSearch("ink");
+    const auto state = [this, sheets] {
+        return QStringList{QString::number(quintptr(model->comparison().get())),
+                           QString::number(*model->selected()),
+                           rawValue(model->filter()),
+                           model->search(),
+                           QString::number(quintptr(sheets->comparison().get())),
+                           QString::number(sheets->sheet().value_or(-1)),
+                           QString::number(sheets->selected().value_or(-1)),
+                           rawValue(sheets->filter()),
+                           sheets->search()}
+            .join(" ");
+    };
+    const QString before = state();
+    const Calls callsBefore = *calls;
+
+    ModePicker* picker = toolbar()->modePicker();
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->compareMode(), CompareMode::spreadsheets);
+    EXPECT_EQ(content->windows()->currentWidget(), content->sheetWindow());
+    QTest::mouseClick(picker->segment(0), Qt::LeftButton);
+    EXPECT_EQ(content->windows()->currentWidget(), content->documentWindow());
+    QTest::mouseClick(picker->segment(1), Qt::LeftButton);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(calls->documents, callsBefore.documents);
+    EXPECT_EQ(calls->sheets, callsBefore.sheets);
+}
+
+TEST_F(MainWindowTest, BusyOverlayShowsTheReadAndCancelLeavesTheSide) {
+    auto runner = std::make_shared<QueuedRunner>();
+    open(runner);
+    const QString first = writeFile("first.txt", "One paragraph.");
+    model->load(QUrl::fromLocalFile(first), Side::original, Then::stop);
+    runner->finishAll();
+    const models::DocumentRef kept = model->original();
+    ASSERT_TRUE(kept);
+    BusyOverlay* overlay = content->busyOverlay();
+    EXPECT_FALSE(overlay->isVisible());
+
+    const QString second = writeFile("second.txt", "Another paragraph.");
+    model->load(QUrl::fromLocalFile(second), Side::original, Then::compare);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->title()->text(), "Reading second.txt…");
+    EXPECT_EQ(overlay->bar()->minimum(), overlay->bar()->maximum()); // indeterminate
+    const QRect panel = overlay->geometry();
+    EXPECT_LT(panel.width(), content->width() / 2);
+    EXPECT_NEAR(panel.center().x(), content->rect().center().x(), 1);
+    EXPECT_NEAR(panel.center().y(), content->rect().center().y(), 1);
+
+    QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(model->busy());
+    runner->finishAll();
+    EXPECT_EQ(model->original(), kept);
+
+    // The same for a workbook read in spreadsheet mode.
+    model->setCompareMode(CompareMode::spreadsheets);
+    model->sheets()->load(QUrl::fromLocalFile(writeFile("s.csv", "a\n1\n")), Side::revised,
+                          Then::compare);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->title()->text(), "Reading s.csv…");
+    QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+    runner->finishAll();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(model->sheets()->revised());
+}
+
+TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {
+    open();
+    model->load(QUrl::fromLocalFile(dir.filePath("missing.txt")), Side::original, Then::compare);
+    ASSERT_TRUE(model->error());
+    QMessageBox* alert = content->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), "Something went wrong");
+    EXPECT_EQ(alert->text(), *model->error());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->buttons().size(), 1);
+
+    // A new error while it is open replaces the text; a file name that
+    // looks like markup is shown as written.
+    const QString named = "“<b>x</b>.docx” couldn’t be read.";
+    model->setError(named);
+    EXPECT_EQ(alert->text(), named);
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(model->error());
+
+    // Any dismissal clears it; a later error presents the alert again.
+    model->setError(QStringLiteral("Third sentence."));
+    EXPECT_TRUE(alert->isVisible());
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(model->error());
+
+    // The same alert serves spreadsheet mode.
+    model->setCompareMode(CompareMode::spreadsheets);
+    model->sheets()->load(QUrl::fromLocalFile(dir.filePath("gone.csv")), Side::original,
+                          Then::compare);
+    ASSERT_TRUE(model->error());
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), *model->error());
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "views/documents/DocumentContentView.h"
+
+#include "views/common/Divider.h"
+#include "views/common/SplitLayout.h"
+#include "views/documents/DocumentHeader.h"
+#include "views/documents/StartView.h"
+#include "views/main/PendingView.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vellumet::views {
+
+using models::AppModel;
+using models::ViewMode;
+
+namespace {
+
+// A summary picks the main changes out of several; one change is its own
+// summary.
+constexpr qsizetype kSummaryMinimumChanges = 2;
+
+} // namespace
+
+bool showsSummaryStrip(const AppModel& model) {
+    return model.summaryAI() && model.aiStatus().isAvailable() && model.comparison() &&
+           model.comparison()->changes().size() >= kSummaryMinimumChanges;
+}
+
+DocumentContentView::DocumentContentView(AppModel* model, QWidget* parent)
+    : QSplitter(parent), model_(model), changeList_(new PendingView("ChangeListView")),
+      detail_(new QStackedWidget), start_(new StartView(model)), column_(new QWidget),
+      header_(new DocumentHeader(model, model->comparison(), column_)),
+      strip_(new QWidget(column_)), stripDivider_(new Divider(column_)),
+      views_(new QStackedWidget(column_)), sideBySide_(new PendingView("SideBySideView")),
+      inline_(new PendingView("InlineRedlineView")) {
+    strip_->setObjectName("SummaryStrip");
+    auto* stack = new QVBoxLayout(column_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header_);
+    stack->addWidget(new Divider(column_));
+    stack->addWidget(strip_);
+    stack->addWidget(stripDivider_);
+    stack->addWidget(views_, 1);
+    views_->addWidget(sideBySide_);
+    views_->addWidget(inline_);
+    detail_->addWidget(start_);
+    detail_->addWidget(column_);
+    arrangeSidebar(this, changeList_, detail_);
+
+    connect(model_, &AppModel::comparisonChanged, this, &DocumentContentView::follow);
+    connect(model_, &AppModel::modeChanged, this, &DocumentContentView::followViewMode);
+    connect(model_, &AppModel::summaryAIChanged, this, &DocumentContentView::followStrip);
+    connect(model_, &AppModel::aiStatusChanged, this, &DocumentContentView::followStrip);
+    follow();
+}
+
+void DocumentContentView::follow() {
+    detail_->setCurrentWidget(model_->comparison() ? column_ : static_cast<QWidget*>(start_));
+    followStrip();
+    followViewMode();
+}
+
+void DocumentContentView::followStrip() {
+    const bool shown = showsSummaryStrip(*model_);
+    strip_->setVisible(shown);
+    stripDivider_->setVisible(shown);
+}
+
+void DocumentContentView::followViewMode() {
+    views_->setCurrentWidget(model_->mode() == ViewMode::inline_ ? inline_ : sideBySide_);
+}
+
+} // namespace vellumet::views

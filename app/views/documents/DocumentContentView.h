@@ -1,0 +1,58 @@
+#pragma once
+
+// The document window: the change list as sidebar beside a detail column
+// that shows the start page until a comparison exists, then, stacked with
+// no spacing: the document header, a divider, the summary strip with a
+// second divider (only while the summary is switched on, the on-device
+// model is available and the comparison has at least two changes, counted
+// without filter or search), and the side-by-side view or the inline
+// redline by the view mode. It keeps no state: every part follows
+// AppModel.
+
+#include "models/AppModel.h"
+
+#include <QSplitter>
+
+class QStackedWidget;
+
+namespace vellumet::views {
+
+class DocumentHeader;
+class StartView;
+
+// Whether the summary strip stands in the detail column.
+bool showsSummaryStrip(const models::AppModel& model);
+
+class DocumentContentView : public QSplitter {
+    Q_OBJECT
+
+public:
+    explicit DocumentContentView(models::AppModel* model, QWidget* parent = nullptr);
+
+    QWidget* changeList() const { return changeList_; }
+    StartView* startView() const { return start_; }
+    QWidget* comparisonColumn() const { return column_; }
+    DocumentHeader* header() const { return header_; }
+    QWidget* summaryStrip() const { return strip_; }
+    QWidget* sideBySide() const { return sideBySide_; }
+    QWidget* inlineRedline() const { return inline_; }
+
+private:
+    void follow();
+    void followStrip();
+    void followViewMode();
+
+    models::AppModel* model_;
+    QWidget* changeList_;
+    QStackedWidget* detail_;
+    StartView* start_;
+    QWidget* column_;
+    DocumentHeader* header_;
+    QWidget* strip_;
+    QWidget* stripDivider_;
+    QStackedWidget* views_;
+    QWidget* sideBySide_;
+    QWidget* inline_;
+};
+
+} // namespace vellumet::views

@@ -1,0 +1,289 @@
+#include "views/main/ContentToolbar.h"
+
+#include "models/SheetModel.h"
+#include "views/common/CommandKeys.h"
+#include "views/common/Symbols.h"
+#include "views/common/WindowColors.h"
+#include "views/main/ModePicker.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace vellumet::views {
+
+using models::AppModel;
+using models::CompareMode;
+using models::ExportKind;
+using models::SheetExportKind;
+using models::SheetModel;
+
+namespace {
+
+// Between the mode picker and the view picker.
+constexpr int kPrincipalSpacing = 12;
+
+struct DocumentToggle {
+    QString title;
+    bool CompareOptions::*flag;
+    bool dividerBefore = false;
+};
+
+const QList<DocumentToggle>& ignoreToggles() {
+    static const QList<DocumentToggle> toggles{
+        {.title = QStringLiteral("Ignore Case"), .flag = &CompareOptions::ignoreCase},
+        {.title = QStringLiteral("Ignore Spacing"), .flag = &CompareOptions::ignoreWhitespace},
+        {.title = QStringLiteral("Ignore Punctuation"), .flag = &CompareOptions::ignorePunctuation},
+        {.title = QStringLiteral("Ignore Headers and Footers"),
+         .flag = &CompareOptions::ignoreHeadersFooters},
+        {.title = QStringLiteral("Find Moved Paragraphs"),
+         .flag = &CompareOptions::detectMoves,
+         .dividerBefore = true},
+        {.title = QStringLiteral("Read Scanned Pages with OCR"), .flag = &CompareOptions::useOCR},
+    };
+    return toggles;
+}
+
+struct SheetToggle {
+    QString title;
+    bool SheetCompareOptions::*flag;
+    bool dividerBefore = false;
+};
+
+const QList<SheetToggle>& optionToggles() {
+    static const QList<SheetToggle> toggles{
+        {.title = QStringLiteral("Compare Formulas"),
+         .flag = &SheetCompareOptions::compareFormulas},
+        {.title = QStringLiteral("Compare Formats"), .flag = &SheetCompareOptions::compareFormats},
+        {.title = QStringLiteral("Find Moved Rows"), .flag = &SheetCompareOptions::detectMoves},
+        {.title = QStringLiteral("Ignore Case"),
+         .flag = &SheetCompareOptions::ignoreCase,
+         .dividerBefore = true},
+        {.title = QStringLiteral("Ignore Extra Spaces"),
+         .flag = &SheetCompareOptions::ignoreSpacing},
+    };
+    return toggles;
+}
+
+QString exportTitle(ExportKind kind) {
+    switch (kind) {
+    case ExportKind::report:
+        return QStringLiteral("Change Report (PDF)…");
+    case ExportKind::html:
+        return QStringLiteral("Redline as HTML…");
+    case ExportKind::rtf:
+        return QStringLiteral("Redline as RTF…");
+    case ExportKind::docx:
+        return QStringLiteral("Redline as Word (.docx)…");
+    }
+    return {};
+}
+
+QString exportTitle(SheetExportKind kind) {
+    return kind == SheetExportKind::report ? QStringLiteral("Change Report (PDF)…")
+                                           : QStringLiteral("Changes as CSV…");
+}
+
+const QString kPrintTitle = QStringLiteral("Print Change Report…");
+
+// A widget that takes the free width of the toolbar, so the groups beside
+// it go to the edges and the centre.
+QWidget* flexibleSpace(QWidget* parent) {
+    auto* space = new QWidget(parent);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return space;
+}
+
+} // namespace
+
+ContentToolbar::ContentToolbar(AppModel* model, QWidget* parent)
+    : QToolBar(QStringLiteral("Toolbar"), parent), model_(model),
+      previous_(new QAction(QStringLiteral("Previous Change"), this)),
+      next_(new QAction(QStringLiteral("Next Change"), this)),
+      modePicker_(new ModePicker(model, this)), viewPicker_(new ViewPicker(model, this)) {
+    setMovable(false);
+    setFloatable(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    previous_->setToolTip(
+        QStringLiteral("Previous change (%1)").arg(nativeKeys(previousChangeKeys())));
+    next_->setToolTip(QStringLiteral("Next change (%1)").arg(nativeKeys(nextChangeKeys())));
+    symbols_ << std::pair{previous_, QStringLiteral("chevron.up")}
+             << std::pair{next_, QStringLiteral("chevron.down")};
+    addAction(previous_);
+    addAction(next_);
+    connect(previous_, &QAction::triggered, this, [this] { step(-1); });
+    connect(next_, &QAction::triggered, this, [this] { step(+1); });
+
+    addWidget(flexibleSpace(this));
+    auto* principal = new QWidget(this);
+    auto* row = new QHBoxLayout(principal);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kPrincipalSpacing);
+    row->addWidget(modePicker_, 0, Qt::AlignVCenter);
+    row->addWidget(viewPicker_, 0, Qt::AlignVCenter);
+    addWidget(principal);
+    addWidget(flexibleSpace(this));
+
+    ignore_ =
+        addMenuButton(QStringLiteral("Ignore"), QStringLiteral("line.3.horizontal.decrease.circle"),
+                      QStringLiteral("What the comparison ignores"));
+    buildIgnoreMenu(ignore_);
+    options_ = addMenuButton(QStringLiteral("Options"),
+                             QStringLiteral("line.3.horizontal.decrease.circle"),
+                             QStringLiteral("What the comparison looks at"));
+    buildOptionsMenu(options_);
+    export_ = addMenuButton(QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"),
+                            QStringLiteral("Export the change report or the redline"));
+    sheetExport_ =
+        addMenuButton(QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"),
+                      QStringLiteral("Export the change report (PDF) or the changes as CSV"));
+    buildExportMenus();
+    applyIcons();
+
+    SheetModel* sheets = model_->sheets();
+    connect(model_, &AppModel::compareModeChanged, this, &ContentToolbar::followMode);
+    connect(model_, &AppModel::comparisonChanged, this, &ContentToolbar::followComparisons);
+    connect(sheets, &SheetModel::comparisonChanged, this, &ContentToolbar::followComparisons);
+    connect(model_, &AppModel::optionsChanged, this, &ContentToolbar::followDocumentOptions);
+    connect(sheets, &SheetModel::optionsChanged, this, &ContentToolbar::followSheetOptions);
+    followMode();
+    followComparisons();
+    followDocumentOptions();
+    followSheetOptions();
+}
+
+QAction* ContentToolbar::addMenuButton(const QString& title, const QString& symbol,
+                                       const QString& help) {
+    auto* action = new QAction(title, this);
+    action->setToolTip(help);
+    action->setMenu(new QMenu(title, this));
+    symbols_ << std::pair{action, symbol};
+    addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setAccessibleName(title);
+    }
+    return action;
+}
+
+QToolButton* ContentToolbar::ignoreButton() const {
+    return qobject_cast<QToolButton*>(widgetForAction(ignore_));
+}
+
+QToolButton* ContentToolbar::optionsButton() const {
+    return qobject_cast<QToolButton*>(widgetForAction(options_));
+}
+
+QToolButton* ContentToolbar::exportButton() const {
+    return qobject_cast<QToolButton*>(widgetForAction(export_));
+}
+
+QToolButton* ContentToolbar::sheetExportButton() const {
+    return qobject_cast<QToolButton*>(widgetForAction(sheetExport_));
+}
+
+void ContentToolbar::buildIgnoreMenu(QAction* owner) {
+    QMenu* menu = owner->menu();
+    for (const DocumentToggle& toggle : ignoreToggles()) {
+        if (toggle.dividerBefore)
+            menu->addSeparator();
+        QAction* item = menu->addAction(toggle.title);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, flag = toggle.flag](bool on) {
+            CompareOptions options = model_->options();
+            options.*flag = on;
+            model_->setOptions(options);
+        });
+        ignoreItems_ << item;
+    }
+}
+
+void ContentToolbar::buildOptionsMenu(QAction* owner) {
+    QMenu* menu = owner->menu();
+    for (const SheetToggle& toggle : optionToggles()) {
+        if (toggle.dividerBefore)
+            menu->addSeparator();
+        QAction* item = menu->addAction(toggle.title);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, flag = toggle.flag](bool on) {
+            SheetCompareOptions options = model_->sheets()->options();
+            options.*flag = on;
+            model_->sheets()->setOptions(options);
+        });
+        optionItems_ << item;
+    }
+}
+
+void ContentToolbar::buildExportMenus() {
+    QMenu* documents = export_->menu();
+    for (ExportKind kind : models::allExportKinds()) {
+        exportItems_ << documents->addAction(exportTitle(kind));
+    }
+    documents->addSeparator();
+    exportItems_ << documents->addAction(kPrintTitle);
+
+    QMenu* sheets = sheetExport_->menu();
+    for (SheetExportKind kind : models::allSheetExportKinds()) {
+        sheetExportItems_ << sheets->addAction(exportTitle(kind));
+    }
+    sheets->addSeparator();
+    sheetExportItems_ << sheets->addAction(kPrintTitle);
+}
+
+void ContentToolbar::step(int delta) {
+    (void)delta;
+}
+
+void ContentToolbar::followMode() {
+    const bool documents = model_->compareMode() == CompareMode::documents;
+    viewPicker_->setVisible(documents);
+    ignore_->setVisible(documents);
+    export_->setVisible(documents);
+    options_->setVisible(!documents);
+    sheetExport_->setVisible(!documents);
+    followComparisons();
+}
+
+void ContentToolbar::followComparisons() {
+    const bool documents = model_->compareMode() == CompareMode::documents;
+    const bool compared =
+        documents ? bool(model_->comparison()) : bool(model_->sheets()->comparison());
+    previous_->setEnabled(compared);
+    next_->setEnabled(compared);
+    viewPicker_->setEnabled(bool(model_->comparison()));
+    export_->setEnabled(bool(model_->comparison()));
+    sheetExport_->setEnabled(bool(model_->sheets()->comparison()));
+}
+
+void ContentToolbar::followDocumentOptions() {
+    const CompareOptions& options = model_->options();
+    for (qsizetype i = 0; i < ignoreItems_.size(); ++i) {
+        const QSignalBlocker blocker(ignoreItems_[i]);
+        ignoreItems_[i]->setChecked(options.*(ignoreToggles()[i].flag));
+    }
+}
+
+void ContentToolbar::followSheetOptions() {
+    const SheetCompareOptions& options = model_->sheets()->options();
+    for (qsizetype i = 0; i < optionItems_.size(); ++i) {
+        const QSignalBlocker blocker(optionItems_[i]);
+        optionItems_[i]->setChecked(options.*(optionToggles()[i].flag));
+    }
+}
+
+void ContentToolbar::applyIcons() {
+    const QColor ink = resolved(WindowColor::text, palette());
+    for (const auto& [action, symbol] : symbols_)
+        action->setIcon(Symbols::icon(symbol, ink));
+}
+
+void ContentToolbar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyIcons();
+    QToolBar::changeEvent(event);
+}
+
+} // namespace vellumet::views

@@ -1,0 +1,57 @@
+#include "views/sheets/SheetContentView.h"
+
+#include "models/SheetModel.h"
+#include "views/common/Divider.h"
+#include "views/common/SplitLayout.h"
+#include "views/main/PendingView.h"
+#include "views/sheets/SheetStartView.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vellumet::views {
+
+using models::AppModel;
+using models::SheetModel;
+
+SheetContentView::SheetContentView(AppModel* model, QWidget* parent)
+    : QSplitter(parent), model_(model), changeList_(new PendingView("SheetChangeListView")),
+      detail_(new QStackedWidget), start_(new SheetStartView(model)), column_(new QWidget),
+      header_(new PendingView("SheetHeader", column_)),
+      tabs_(new PendingView("SheetTabs", column_)),
+      grid_(new PendingView("SheetGridView", column_)), filler_(new QWidget(column_)),
+      inspector_(new PendingView("CellInspector", column_)) {
+    auto* stack = new QVBoxLayout(column_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header_);
+    stack->addWidget(new Divider(column_));
+    stack->addWidget(tabs_);
+    stack->addWidget(new Divider(column_));
+    stack->addWidget(grid_, 1);
+    stack->addWidget(new Divider(column_));
+    stack->addWidget(inspector_);
+    stack->addWidget(filler_, 1);
+    detail_->addWidget(start_);
+    detail_->addWidget(column_);
+    arrangeSidebar(this, changeList_, detail_);
+
+    SheetModel* sheets = model_->sheets();
+    connect(sheets, &SheetModel::comparisonChanged, this, &SheetContentView::follow);
+    connect(sheets, &SheetModel::currentDiffChanged, this, &SheetContentView::followSheet);
+    follow();
+}
+
+void SheetContentView::follow() {
+    const bool compared = bool(model_->sheets()->comparison());
+    detail_->setCurrentWidget(compared ? column_ : static_cast<QWidget*>(start_));
+    followSheet();
+}
+
+void SheetContentView::followSheet() {
+    const bool hasSheet = model_->sheets()->currentDiff() != nullptr;
+    grid_->setVisible(hasSheet);
+    filler_->setVisible(!hasSheet);
+}
+
+} // namespace vellumet::views

@@ -1,5 +1,6 @@
 #include "models/Services.h"
 
+#include "ai/OnDeviceAI.h"
 #include "compare/Comparer.h"
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"

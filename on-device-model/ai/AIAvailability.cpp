@@ -55,12 +55,27 @@ bool userCanFix(AIUnavailableReason r) {
     return false;
 }
 
-size_t qHash(AIUnavailableReason r, size_t seed) {
-    return ::qHash(rawValue(r), seed);
+QString english(AIUnavailableReason r) {
+    switch (r) {
+    case AIUnavailableReason::olderMacOS:
+        return QStringLiteral("Needs a newer version of the operating system.");
+    case AIUnavailableReason::deviceNotEligible:
+        return QStringLiteral("This computer can’t run the on-device model.");
+    case AIUnavailableReason::appleIntelligenceOff:
+        return QStringLiteral("Turn on the on-device model in the system settings.");
+    case AIUnavailableReason::modelNotReady:
+        return QStringLiteral(
+            "The on-device model is still getting ready (its model is downloading).");
+    case AIUnavailableReason::turnedOff:
+        return QStringLiteral("Turned off in Settings.");
+    case AIUnavailableReason::unknown:
+        return QStringLiteral("The on-device model isn’t available right now.");
+    }
+    return {};
 }
 
-AIAvailability OnDeviceAI::availability() {
-    return AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible);
+size_t qHash(AIUnavailableReason r, size_t seed) {
+    return ::qHash(rawValue(r), seed);
 }
 
 } // namespace vellumet

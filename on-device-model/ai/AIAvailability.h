@@ -27,6 +27,8 @@ std::optional<AIUnavailableReason> parseAIUnavailableReason(const QString& raw);
 const QList<AIUnavailableReason>& allAIUnavailableReasons();
 // Whether a setting the user controls would make the model available.
 bool userCanFix(AIUnavailableReason r);
+// The reason in one English sentence, as unavailable failures carry it.
+QString english(AIUnavailableReason r);
 size_t qHash(AIUnavailableReason r, size_t seed = 0);
 
 // Available, or unavailable for one reason.
@@ -38,16 +40,13 @@ struct AIAvailability {
 
     bool isAvailable() const { return !unavailableReason; }
     std::optional<AIUnavailableReason> reason() const { return unavailableReason; }
+    // As the user sees it once the application's own summary switch is
+    // applied: only an available model is turned off by the switch.
+    AIAvailability turnedOn(bool on) const {
+        return isAvailable() && !on ? unavailable(AIUnavailableReason::turnedOff) : *this;
+    }
 
     friend bool operator==(const AIAvailability&, const AIAvailability&) = default;
 };
-
-namespace OnDeviceAI {
-
-// The model's availability as it stands now. No model server is known to
-// this build, so the answer is unavailable(deviceNotEligible).
-AIAvailability availability();
-
-} // namespace OnDeviceAI
 
 } // namespace vellumet

@@ -1,0 +1,181 @@
+#include "BannerFakes.h"
+#include "banner/UpdateBannerTexts.h"
+#include "banner/UpdateBannerView.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace vellumet::UpdateBannerKit;
+using namespace vellumet::UpdateBannerKit::testing;
+
+namespace {
+
+// A window with the bar on top, as the window attachment builds it.
+struct BarWindow {
+    FakeBanner f;
+    QList<QUrl> opened;
+    QWidget window;
+    UpdateBannerView* view;
+
+    BarWindow() {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new UpdateBannerView(f.banner, [this](const QUrl& url) { opened << url; });
+        column->addWidget(view);
+        column->addStretch(1);
+        window.resize(800, 300);
+        window.show();
+    }
+    QStringList buttonTitles() const {
+        QStringList out;
+        for (auto* b : view->findChildren<QPushButton*>())
+            if (b->isVisibleTo(&window))
+                out << b->text();
+        return out;
+    }
+};
+
+TEST(UpdateBannerView, NothingWithoutAnOffer) {
+    BarWindow w;
+    EXPECT_FALSE(w.view->isVisible());
+    EXPECT_TRUE(w.buttonTitles().isEmpty());
+    EXPECT_EQ(w.view->objectName(), "UpdateBanner");
+    EXPECT_EQ(w.view->accessibleName(), "Update available");
+}
+
+TEST(UpdateBannerView, ButtonsPerStageAndNotes) {
+    const struct {
+        const char* name;
+        UpdateBanner::Offer offer;
+        const char* titles;
+    } rows[] = {
+        {"withNotes", offer(), "What’s New|Skip This Version|Later|Install"},
+        {"installing",
+         {.appName = "V", .version = "2", .notes = "n", .stage = UpdateBannerStage::installing},
+         "What’s New|Later|Restart to Update"},
+        {"noNotes", {.appName = "V", .version = "2"}, "Skip This Version|Later|Install"},
+    };
+    for (const auto& r : rows) {
+        BarWindow w;
+        w.f.banner.present(r.offer, {});
+        EXPECT_TRUE(w.view->isVisible()) << r.name;
+        EXPECT_GE(w.view->height(), UpdateBannerView::minHeight) << r.name;
+        EXPECT_EQ(w.buttonTitles().join("|").toStdString(), r.titles) << r.name;
+    }
+    BarWindow w;
+    w.f.banner.present(offer("2.0"), {});
+    auto* skip = w.view->button(UpdateBannerAction::skip);
+    EXPECT_EQ(skip->toolTip(), "Ctrl+Alt+Shift+S");
+    EXPECT_EQ(skip->accessibleDescription(),
+              "Won’t offer version 2.0 again. Later versions still show here.");
+    EXPECT_EQ(w.view->button(UpdateBannerAction::install)->accessibleDescription(),
+              "Downloads the update, then restarts Vellumet.");
+}
+
+TEST(UpdateBannerView, TitleFallsBackWithTheWidth) {
+    EXPECT_EQ(pickTitleForm(500, {400, 300, 100}), 0);
+    EXPECT_EQ(pickTitleForm(350, {400, 300, 100}), 1);
+    EXPECT_EQ(pickTitleForm(150, {400, 300, 100}), 2);
+    EXPECT_EQ(pickTitleForm(50, {400, 300, 100}), 2);
+
+    BarWindow w;
+    w.f.banner.present(offer(), {});
+    QList<int> forms;
+    for (int width : {1000, 640, 470}) {
+        w.window.resize(width, 300);
+        QApplication::processEvents();
+        forms << w.view->titleForm();
+    }
+    EXPECT_EQ(forms, (QList<int>{0, 1, 2}));
+}
+
+TEST(UpdateBannerView, ButtonsChooseAndShortcutsPressThem) {
+    const struct {
+        UpdateBannerAction action;
+        Qt::Key key;
+        const char* chosen;
+    } rows[] = {
+        {UpdateBannerAction::skip, Qt::Key_S, "skip"},
+        {UpdateBannerAction::later, Qt::Key_L, "later"},
+        {UpdateBannerAction::install, Qt::Key_I, "install"},
+    };
+    for (const auto& r : rows) {
+        BarWindow w;
+        QString chosen;
+        w.f.banner.present(offer(), [&](UpdateBannerChoice c) {
+            chosen = c == UpdateBannerChoice::skip      ? "skip"
+                     : c == UpdateBannerChoice::later   ? "later"
+                     : c == UpdateBannerChoice::install ? "install"
+                                                        : "other";
+        });
+        QApplication::setActiveWindow(&w.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        QTest::keyClick(&w.window, r.key,
+                        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_EQ(chosen.toStdString(), r.chosen);
+        EXPECT_FALSE(w.f.banner.offer());
+        QApplication::processEvents();
+        EXPECT_FALSE(w.view->isVisible());
+    }
+}
+
+TEST(UpdateBannerView, WhatsNewOpensTheNotesOrTheAddress) {
+    BarWindow linkOnly;
+    linkOnly.f.banner.present(
+        {.appName = "V", .version = "2", .notesURL = QUrl("https://example.org/2")}, {});
+    linkOnly.view->button(UpdateBannerAction::whatsNew)->click();
+    EXPECT_EQ(linkOnly.opened, (QList<QUrl>{QUrl("https://example.org/2")}));
+    EXPECT_EQ(linkOnly.view->popover(), nullptr);
+
+    BarWindow w;
+    auto o = offer();
+    o.notesURL = QUrl("https://example.org/2");
+    QString chosen;
+    w.f.banner.present(o, [&](UpdateBannerChoice c) {
+        chosen = c == UpdateBannerChoice::install ? "install" : "other";
+    });
+    QApplication::setActiveWindow(&w.window);
+    QTest::keyClick(&w.window, Qt::Key_N,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    NotesPopover* popover = w.view->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), UpdateBannerView::popoverWidth);
+    ASSERT_NE(popover->openButton(), nullptr);
+    popover->openButton()->click();
+    EXPECT_EQ(w.opened.size(), 1);
+    EXPECT_TRUE(popover->isVisible()) << "Open Release Notes leaves the popover open";
+
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_TRUE(w.f.banner.offer()) << "Escape only closes";
+
+    w.view->button(UpdateBannerAction::whatsNew)->click();
+    ASSERT_NE(w.view->popover(), nullptr);
+    QTest::keyClick(w.view->popover(), Qt::Key_Return);
+    EXPECT_EQ(chosen, "install");
+    EXPECT_FALSE(w.f.banner.offer());
+}
+
+TEST(UpdateBannerView, EveryTextInBothLanguages) {
+    for (const char* language : {"en", "es"}) {
+        QFile file(QString(":/updatebanner/%1.json").arg(language));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (const char* key : UpdateBannerTexts::allKeys())
+            EXPECT_TRUE(table.contains(QString::fromUtf8(key))) << language << ": " << key;
+        EXPECT_EQ(table.size(), UpdateBannerTexts::allKeys().size()) << language;
+    }
+    EXPECT_EQ(UpdateBannerTexts::text("es", UpdateBannerTexts::headline,
+                                      {.app = "Vellumet", .version = "2.0"}),
+              "Vellumet 2.0 está disponible");
+    EXPECT_EQ(UpdateBannerTexts::moduleLanguage(), "en");
+}
+
+} // namespace

@@ -82,13 +82,6 @@ void appendNumbers(StyledText& out, const Comparison& comparison, const Colours&
     }
 }
 
-// Where each change's part of "Every change" starts in the report, and
-// where the last one ends; empty without changes.
-struct ChangeSpans {
-    QList<qsizetype> starts;
-    qsizetype end = 0;
-};
-
 void appendEveryChange(StyledText& out, const Comparison& comparison, const Colours& c,
                        ChangeSpans& spans) {
     out.append(QStringLiteral("Every change\n"), styled(Font::bold(14), c.ink, 14));
@@ -177,12 +170,13 @@ StyledText buildReport(const Comparison& comparison, ChangeSpans& spans) {
     return out;
 }
 
-// The changes whose part of the report does not end before the cut.
-int changesCut(const ChangeSpans& spans, qsizetype cut) {
-    int count = 0;
-    for (qsizetype k = 0; k < spans.starts.size(); ++k) {
-        const qsizetype end = k + 1 < spans.starts.size() ? spans.starts[k + 1] : spans.end;
-        if (end > cut)
+} // namespace
+
+int ChangeSpans::missing(qsizetype cut) const {
+    int count = notReached;
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const qsizetype spanEnd = k + 1 < starts.size() ? starts[k + 1] : end;
+        if (spanEnd > cut)
             ++count;
     }
     return count;
@@ -198,8 +192,6 @@ StyledText reportCutNotice(int missing, int maxPages) {
     return StyledText(text + u'.', PdfPages::cutNoticeAttributes());
 }
 
-} // namespace
-
 StyledText reportText(const Comparison& comparison) {
     ChangeSpans spans;
     return buildReport(comparison, spans);
@@ -210,7 +202,7 @@ QByteArray reportPDF(const Comparison& comparison, int maxPages) {
     const StyledText text = buildReport(comparison, spans);
     return pdf(
         text, Brand::name + QStringLiteral(" change report: ") + comparison.new_().name,
-        [&spans](qsizetype cut, int cap) { return reportCutNotice(changesCut(spans, cut), cap); },
+        [&spans](qsizetype cut, int cap) { return reportCutNotice(spans.missing(cut), cap); },
         maxPages);
 }
 

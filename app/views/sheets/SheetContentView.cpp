@@ -4,7 +4,9 @@
 #include "views/common/Divider.h"
 #include "views/common/SplitLayout.h"
 #include "views/main/PendingView.h"
+#include "views/sheets/SheetHeader.h"
 #include "views/sheets/SheetStartView.h"
+#include "views/sheets/SheetTabs.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -17,8 +19,8 @@ using models::SheetModel;
 SheetContentView::SheetContentView(AppModel* model, QWidget* parent)
     : QSplitter(parent), model_(model), changeList_(new PendingView("SheetChangeListView")),
       detail_(new QStackedWidget), start_(new SheetStartView(model)), column_(new QWidget),
-      header_(new PendingView("SheetHeader", column_)),
-      tabs_(new PendingView("SheetTabs", column_)),
+      header_(new SheetHeader(model, model->sheets()->comparison(), column_)),
+      tabs_(new SheetTabs(model, model->sheets()->comparison(), column_)),
       grid_(new PendingView("SheetGridView", column_)), filler_(new QWidget(column_)),
       inspector_(new PendingView("CellInspector", column_)) {
     auto* stack = new QVBoxLayout(column_);

@@ -15,7 +15,9 @@ class QStackedWidget;
 
 namespace vellumet::views {
 
+class SheetHeader;
 class SheetStartView;
+class SheetTabs;
 
 class SheetContentView : public QSplitter {
     Q_OBJECT
@@ -26,8 +28,8 @@ public:
     QWidget* changeList() const { return changeList_; }
     SheetStartView* startView() const { return start_; }
     QWidget* comparisonColumn() const { return column_; }
-    QWidget* header() const { return header_; }
-    QWidget* tabs() const { return tabs_; }
+    SheetHeader* header() const { return header_; }
+    SheetTabs* tabs() const { return tabs_; }
     QWidget* grid() const { return grid_; }
     QWidget* inspector() const { return inspector_; }
 
@@ -40,8 +42,8 @@ private:
     QStackedWidget* detail_;
     SheetStartView* start_;
     QWidget* column_;
-    QWidget* header_;
-    QWidget* tabs_;
+    SheetHeader* header_;
+    SheetTabs* tabs_;
     QWidget* grid_;
     // Takes the grid's height while the grid is left out, so the inspector
     // stays under the tabs.

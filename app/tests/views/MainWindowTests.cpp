@@ -128,7 +128,8 @@ public:
         content.reset();
         model = std::make_unique<AppModel>(
             persist, windowSeams(std::move(runner), calls, availability, defaults));
-        content = std::make_unique<MainWindowContent>(model.get());
+        content = std::make_unique<MainWindowContent>(
+            model.get(), std::make_shared<FixedMotionPreference>(Motion::reduced));
         content->resize(1240, 800);
         content->show();
     }

@@ -27,9 +27,12 @@ bool showsSummaryStrip(const AppModel& model) {
            model.comparison()->changes().size() >= kSummaryMinimumChanges;
 }
 
-DocumentContentView::DocumentContentView(AppModel* model, QWidget* parent)
-    : QSplitter(parent), model_(model), changeList_(new PendingView("ChangeListView")),
-      detail_(new QStackedWidget), start_(new StartView(model)), column_(new QWidget),
+DocumentContentView::DocumentContentView(AppModel* model,
+                                         std::shared_ptr<const MotionPreference> motion,
+                                         QWidget* parent)
+    : QSplitter(parent), model_(model), motion_(std::move(motion)),
+      changeList_(new PendingView("ChangeListView")), detail_(new QStackedWidget),
+      start_(new StartView(model)), column_(new QWidget),
       header_(new DocumentHeader(model, model->comparison(), column_)),
       strip_(new QWidget(column_)), stripDivider_(new Divider(column_)),
       views_(new QStackedWidget(column_)), sideBySide_(new PendingView("SideBySideView")),

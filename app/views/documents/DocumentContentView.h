@@ -10,8 +10,10 @@
 // AppModel.
 
 #include "models/AppModel.h"
+#include "views/common/MotionPreference.h"
 
 #include <QSplitter>
+#include <memory>
 
 class QStackedWidget;
 
@@ -27,7 +29,8 @@ class DocumentContentView : public QSplitter {
     Q_OBJECT
 
 public:
-    explicit DocumentContentView(models::AppModel* model, QWidget* parent = nullptr);
+    DocumentContentView(models::AppModel* model, std::shared_ptr<const MotionPreference> motion,
+                        QWidget* parent = nullptr);
 
     QWidget* changeList() const { return changeList_; }
     StartView* startView() const { return start_; }
@@ -43,6 +46,7 @@ private:
     void followViewMode();
 
     models::AppModel* model_;
+    std::shared_ptr<const MotionPreference> motion_;
     QWidget* changeList_;
     QStackedWidget* detail_;
     StartView* start_;

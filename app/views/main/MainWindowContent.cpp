@@ -33,10 +33,15 @@ QString windowTitle(const AppModel& model) {
     return Brand::name;
 }
 
-MainWindowContent::MainWindowContent(AppModel* model, QWidget* parent)
+MainWindowContent::MainWindowContent(AppModel* model,
+                                     std::shared_ptr<const MotionPreference> motion,
+                                     QWidget* parent)
     : QWidget(parent), model_(model), toolbar_(new ContentToolbar(model, this)),
-      windows_(new QStackedWidget(this)), documents_(new DocumentContentView(model)),
-      sheets_(new SheetContentView(model)) {
+      windows_(new QStackedWidget(this)) {
+    if (!motion)
+        motion = std::make_shared<DesktopMotionPreference>();
+    documents_ = new DocumentContentView(model, motion);
+    sheets_ = new SheetContentView(model, motion);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

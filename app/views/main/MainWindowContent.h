@@ -18,8 +18,10 @@
 // replaces its text.
 
 #include "models/AppModel.h"
+#include "views/common/MotionPreference.h"
 
 #include <QWidget>
+#include <memory>
 
 class QMessageBox;
 class QStackedWidget;
@@ -38,7 +40,11 @@ class MainWindowContent : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MainWindowContent(models::AppModel* model, QWidget* parent = nullptr);
+    // `motion`: whether scrolls that follow a selection glide; none reads
+    // the desktop's setting.
+    explicit MainWindowContent(models::AppModel* model,
+                               std::shared_ptr<const MotionPreference> motion = nullptr,
+                               QWidget* parent = nullptr);
 
     ContentToolbar* toolBar() const { return toolbar_; }
     QStackedWidget* windows() const { return windows_; }

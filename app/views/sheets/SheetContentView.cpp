@@ -16,9 +16,11 @@ namespace vellumet::views {
 using models::AppModel;
 using models::SheetModel;
 
-SheetContentView::SheetContentView(AppModel* model, QWidget* parent)
-    : QSplitter(parent), model_(model), changeList_(new PendingView("SheetChangeListView")),
-      detail_(new QStackedWidget), start_(new SheetStartView(model)), column_(new QWidget),
+SheetContentView::SheetContentView(AppModel* model, std::shared_ptr<const MotionPreference> motion,
+                                   QWidget* parent)
+    : QSplitter(parent), model_(model), motion_(std::move(motion)),
+      changeList_(new PendingView("SheetChangeListView")), detail_(new QStackedWidget),
+      start_(new SheetStartView(model)), column_(new QWidget),
       header_(new SheetHeader(model, model->sheets()->comparison(), column_)),
       tabs_(new SheetTabs(model, model->sheets()->comparison(), column_)),
       grid_(new PendingView("SheetGridView", column_)), filler_(new QWidget(column_)),

@@ -8,8 +8,10 @@
 // state: every part follows the SheetModel of the AppModel it is given.
 
 #include "models/AppModel.h"
+#include "views/common/MotionPreference.h"
 
 #include <QSplitter>
+#include <memory>
 
 class QStackedWidget;
 
@@ -23,7 +25,8 @@ class SheetContentView : public QSplitter {
     Q_OBJECT
 
 public:
-    explicit SheetContentView(models::AppModel* model, QWidget* parent = nullptr);
+    SheetContentView(models::AppModel* model, std::shared_ptr<const MotionPreference> motion,
+                     QWidget* parent = nullptr);
 
     QWidget* changeList() const { return changeList_; }
     SheetStartView* startView() const { return start_; }
@@ -38,6 +41,7 @@ private:
     void followSheet();
 
     models::AppModel* model_;
+    std::shared_ptr<const MotionPreference> motion_;
     QWidget* changeList_;
     QStackedWidget* detail_;
     SheetStartView* start_;

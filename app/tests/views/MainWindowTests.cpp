@@ -129,7 +129,7 @@ public:
         model = std::make_unique<AppModel>(
             persist, windowSeams(std::move(runner), calls, availability, defaults));
         content = std::make_unique<MainWindowContent>(
-            model.get(), std::make_shared<FixedMotionPreference>(Motion::reduced));
+            model.get(), nullptr, std::make_shared<FixedMotionPreference>(Motion::reduced));
         content->resize(1240, 800);
         content->show();
     }

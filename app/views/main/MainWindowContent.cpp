@@ -33,9 +33,8 @@ QString windowTitle(const AppModel& model) {
     return Brand::name;
 }
 
-MainWindowContent::MainWindowContent(AppModel* model,
-                                     std::shared_ptr<const MotionPreference> motion,
-                                     QWidget* parent)
+MainWindowContent::MainWindowContent(AppModel* model, QWidget* parent,
+                                     std::shared_ptr<const MotionPreference> motion)
     : QWidget(parent), model_(model), toolbar_(new ContentToolbar(model, this)),
       windows_(new QStackedWidget(this)) {
     if (!motion)

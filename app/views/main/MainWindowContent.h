@@ -42,9 +42,8 @@ class MainWindowContent : public QWidget {
 public:
     // `motion`: whether scrolls that follow a selection glide; none reads
     // the desktop's setting.
-    explicit MainWindowContent(models::AppModel* model,
-                               std::shared_ptr<const MotionPreference> motion = nullptr,
-                               QWidget* parent = nullptr);
+    explicit MainWindowContent(models::AppModel* model, QWidget* parent = nullptr,
+                               std::shared_ptr<const MotionPreference> motion = nullptr);
 
     ContentToolbar* toolBar() const { return toolbar_; }
     QStackedWidget* windows() const { return windows_; }

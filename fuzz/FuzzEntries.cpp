@@ -1,12 +1,18 @@
 #include "FuzzEntries.h"
 
+#include "SheetInvariants.h"
+#include "csv/DelimitedText.h"
 #include "document/Document.h"
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
+#include "files/SpreadsheetReader.h"
 #include "pdf/PDFReader.h"
+#include "sheet/SheetCompare.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
 #include "xlsx/WorkbookPart.h"
+#include "xlsx/XLSXLimits.h"
+#include "xlsx/XLSXReader.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 
@@ -14,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace vellumet::Fuzz {
@@ -239,8 +247,167 @@ Problem unnamed(const ReadError& e) {
     return badSentence(e.message());
 }
 
-const std::array<Target, 7>& allTargets() {
-    static const std::array<Target, 7> list = {{
+// The workbook readers' adapter, whole texts at the ends, as one string of
+// calls followed by whether it refused the part; fed whole, or in pieces of
+// `piece` bytes through the streamed route the worksheets take.
+std::string adapterEvents(QByteArrayView input, qsizetype piece) {
+    std::string events;
+    const XMLEvents::OnStart start = [&](std::string_view localName, const XMLElement&) {
+        events += '<';
+        events += localName;
+        events += '>';
+    };
+    const XMLEvents::OnEnd end = [&](std::string_view localName, std::string_view text) {
+        events += '[';
+        events += text;
+        events += "]</";
+        events += localName;
+        events += '>';
+    };
+    try {
+        if (piece == 0) {
+            parseWorkbookPart(input, start, end);
+        } else {
+            XMLEvents adapter(start, end);
+            parseWorkbookPart(
+                [&](const std::function<void(QByteArrayView)>& feed) {
+                    for (qsizetype at = 0; at < input.size(); at += piece)
+                        feed(input.sliced(at, std::min(piece, input.size() - at)));
+                },
+                adapter);
+        }
+    } catch (const ReadError& e) {
+        // libxml2 may describe one fault differently where the pieces cut it.
+        if (!e.message().startsWith(QStringLiteral("Part of the workbook couldn’t be read (")))
+            events += " refused with another sentence";
+        events += " refused";
+    }
+    return events;
+}
+
+// What every grid a spreadsheet reader builds promises: within its limits,
+// trimmed (the last row and every row's last cell filled), texts that are
+// valid UTF-16 and formulas that are never empty.
+Problem badGrid(const SheetGrid& grid, qint64 maxRows, qint64 maxColumns) {
+    const std::string where = "sheet " + utf8(grid.name()) + ": ";
+    if (grid.rowCount() > maxRows || grid.columnCount() > maxColumns)
+        return where + std::to_string(grid.rowCount()) + " rows and " +
+               std::to_string(grid.columnCount()) + " columns, past the limits";
+    if (!QStringView(grid.name()).isValidUtf16())
+        return where + "a name that is not valid UTF-16";
+    for (qsizetype t = 0; t < grid.distinctTextCount(); ++t)
+        if (!QStringView(grid.distinctText(quint32(t))).isValidUtf16())
+            return where + "a text that is not valid UTF-16";
+    qsizetype widest = 0;
+    for (qsizetype row = 0; row < grid.rowCount(); ++row) {
+        const qsizetype length = grid.rowLength(row);
+        widest = std::max(widest, length);
+        if (length > 0 && !grid.isFilled(row, length - 1))
+            return where + "row " + std::to_string(row) + " ends in an empty cell";
+        if (row == grid.rowCount() - 1 && length == 0)
+            return where + "a blank last row";
+        for (qsizetype column = 0; column < length; ++column) {
+            const std::optional<QString> formula = grid.cell(row, column).formula();
+            if (formula && formula->isEmpty())
+                return where + "an empty formula";
+        }
+    }
+    if (widest != grid.columnCount())
+        return where + "a column count that is not the longest row";
+    return std::nullopt;
+}
+
+Problem badNotes(const QStringList& notes) {
+    for (const QString& note : notes)
+        if (Problem p = badSentence(note))
+            return "a note: " + *p;
+    return std::nullopt;
+}
+
+// The Excel reader refuses with one of its own sentences, the workbook's
+// name quoted where the sentence names it.
+Problem badWorkbookRefusal(const QString& message) {
+    static const QString fixed[] = {
+        QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need saving as "
+                       ".xlsx or CSV first."),
+        QStringLiteral("It isn’t an Excel workbook (.xlsx)."),
+        QStringLiteral("The workbook has no sheets."),
+        QStringLiteral("“") + documentName() +
+            QStringLiteral("” has no sheets that could be read."),
+    };
+    if (std::find(std::begin(fixed), std::end(fixed), message) == std::end(fixed) &&
+        !message.startsWith(QStringLiteral("Part of the workbook couldn’t be read (")))
+        return "a refusal with another sentence: " + utf8(message);
+    return badSentence(message);
+}
+
+const QString& csvName() {
+    static const QString name = QStringLiteral("Fuzz \u201Cinput\u201D.csv");
+    return name;
+}
+
+// The workbook each delimited input is also compared with: a header, a
+// number, a blank row and a row longer than the rest.
+const Workbook& smallWorkbook() {
+    static const Workbook book{
+        .name = QStringLiteral("small.csv"),
+        .format = SheetFormat::csv,
+        .sheets = {SheetGrid(
+            QStringLiteral("small"),
+            QList<QStringList>{{"Name", "Amount"}, {"a", "1"}, {}, {"b", "2", "x"}})},
+        .notes = {}};
+    return book;
+}
+
+// A comparison of two workbooks that breaks an invariant, or one of a
+// workbook with itself that finds a change.
+Problem badComparison(const Workbook& old, const Workbook& new_, bool same) {
+    const SheetComparison c = SheetComparer::compare(old, new_, SheetCompareOptions());
+    if (const std::optional<std::string> broken = brokenInvariant(c))
+        return "a comparison breaks an invariant: " + *broken;
+    if (same && !c.changes().isEmpty())
+        return "a workbook compared with itself has " + std::to_string(c.changes().size()) +
+               " changes";
+    return std::nullopt;
+}
+
+// One delimited read, checked against the plain split of the same text.
+Problem badDelimited(QByteArrayView input, bool tabs) {
+    const Workbook w = SpreadsheetReader::csv(input, csvName(), tabs);
+    const std::string how = tabs ? "tab-separated: " : "comma-detected: ";
+    if (w.name != csvName() || w.format != (tabs ? SheetFormat::tsv : SheetFormat::csv))
+        return how + "the workbook lost its name or format";
+    if (w.sheets.size() != 1 || w.sheets[0].name() != QStringLiteral("Fuzz \u201Cinput\u201D"))
+        return how + "not one sheet named after the file";
+    if (Problem p = badGrid(w.sheets[0], std::numeric_limits<qint64>::max(),
+                            std::numeric_limits<qint64>::max()))
+        return how + *p;
+    for (qsizetype row = 0; row < w.sheets[0].rowCount(); ++row)
+        for (qsizetype column = 0; column < w.sheets[0].rowLength(row); ++column)
+            if (!w.sheets[0].isPlain(row, column))
+                return how + "a delimited cell with a formula or a style";
+    const QString text = DelimitedText::decodeText(input);
+    const QStringList notes = DelimitedText::looksLikeText(text)
+                                  ? QStringList()
+                                  : QStringList{DelimitedText::notTextNote()};
+    if (w.notes != notes)
+        return how + "notes other than the not-text note when the text is not text";
+    const SheetGrid split(
+        w.sheets[0].name(),
+        DelimitedText::splitDelimited(text, tabs ? std::optional<char16_t>(u'\t') : std::nullopt));
+    if (!(split == w.sheets[0]))
+        return how + "a grid other than the one of the plain split";
+    if (Problem p = badComparison(w, w, true))
+        return how + *p;
+    if (Problem p = badComparison(w, smallWorkbook(), false))
+        return how + *p;
+    if (Problem p = badComparison(smallWorkbook(), w, false))
+        return how + *p;
+    return std::nullopt;
+}
+
+const std::array<Target, 9>& allTargets() {
+    static const std::array<Target, 9> list = {{
         {"zip", &zipReader},
         {"xml", &xmlEvents},
         {"docx", &docxReader},
@@ -248,6 +415,8 @@ const std::array<Target, 7>& allTargets() {
         {"plaintext", &plainText},
         {"utf8", &utf8String},
         {"formula", &formulaText},
+        {"xlsx", &xlsxReader},
+        {"csv", &csvReader},
     }};
     return list;
 }
@@ -368,6 +537,16 @@ Problem xmlEvents(QByteArrayView input) {
         }
         if (problem)
             return problem;
+
+        // The adapter gives the same calls and the same sentence whether the
+        // part is held whole or streamed, as worksheets are.
+        if (input.size() <= kSplitCheckBytes) {
+            const std::string whole = adapterEvents(input, 0);
+            for (const qsizetype piece : {1, 7})
+                if (adapterEvents(input, piece) != whole)
+                    return "adapter calls that change with pieces of " + std::to_string(piece) +
+                           " bytes";
+        }
     } catch (const std::exception& e) {
         return unexpected(e);
     }
@@ -513,6 +692,37 @@ Problem formulaText(QByteArrayView input) {
         return "the two readings rewrite differently";
     if (FormulaText::shift(formula, 0, 0) != formula)
         return "a shift by nothing changed the text";
+    return std::nullopt;
+}
+
+Problem xlsxReader(QByteArrayView input) {
+    try {
+        const Workbook w = XLSXReader::readWorkbook(input, documentName());
+        if (w.name != documentName() || w.format != SheetFormat::xlsx)
+            return "the workbook lost its name or format";
+        if (w.sheets.isEmpty())
+            return "a workbook read without a sheet";
+        for (const SheetGrid& grid : w.sheets)
+            if (Problem p = badGrid(grid, XLSXLimits::maxSheetRows, XLSXLimits::maxSheetColumns))
+                return p;
+        return badNotes(w.notes);
+    } catch (const ZipReader::Failure& f) {
+        return badSentence(f.message());
+    } catch (const ReadError& e) {
+        return badWorkbookRefusal(e.message());
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+}
+
+Problem csvReader(QByteArrayView input) {
+    try {
+        for (const bool tabs : {false, true})
+            if (Problem p = badDelimited(input, tabs))
+                return p;
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
     return std::nullopt;
 }
 

@@ -45,5 +45,11 @@ Problem utf8String(QByteArrayView input);
 // Runs the input, decoded as lenient UTF-8, as a cell formula through the
 // formula text operations, holding the ASCII and the cluster readings equal.
 Problem formulaText(QByteArrayView input);
+// Reads the input as an Excel workbook.
+Problem xlsxReader(QByteArrayView input);
+// Reads the input as delimited text, comma-detected and tab-separated,
+// against the plain split of its text, and compares each workbook with
+// itself and with a small fixed one.
+Problem csvReader(QByteArrayView input);
 
 } // namespace vellumet::Fuzz

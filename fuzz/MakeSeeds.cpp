@@ -1,6 +1,6 @@
 // Writes the first inputs of every fuzz target into <folder>/<target>/, made
 // from the sample documents, the test suite's fixtures and the system's own
-// writers (ZIP, Word, PDF report). Fuzzing grows them and `-merge=1` keeps
+// writers (ZIP, Word, Excel, PDF report). Fuzzing grows them and `-merge=1` keeps
 // what adds coverage; the result is the committed corpus (see fuzz/README.md).
 //
 //   fuzz_seeds <folder>
@@ -12,6 +12,7 @@
 #include "docx/DocxReader.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
+#include "xlsx/XLSXWriter.h"
 #include "zip/CRC32.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
@@ -389,6 +390,141 @@ Files formulas() {
     return out;
 }
 
+// --- Workbooks ------------------------------------------------------------------
+
+const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+QByteArray worksheetXML(const QByteArray& rows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + kMain + "><sheetData>" + rows +
+           "</sheetData></worksheet>";
+}
+
+// A package whose workbook lists one sheet per worksheet part given, each
+// through a relationship, with shared strings and styles when given.
+QByteArray workbookPackage(const QList<QByteArray>& worksheets, const QByteArray& strings = {},
+                           const QByteArray& styles = {}) {
+    QByteArray sheets;
+    QByteArray relationships;
+    Files parts;
+    for (qsizetype i = 0; i < worksheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        sheets += "<sheet name=\"Sheet" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relationships += "<Relationship Id=\"rId" + n +
+                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/worksheet\" Target=\"worksheets/sheet" +
+                         n + ".xml\"/>";
+        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), worksheets[i]});
+    }
+    parts.prepend({QStringLiteral("xl/_rels/workbook.xml.rels"),
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\">" +
+                       relationships + "</Relationships>"});
+    parts.prepend(
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + kMain +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<workbookPr date1904=\"1\"/><sheets>" +
+             sheets + "</sheets></workbook>"});
+    if (!strings.isEmpty())
+        parts.append(
+            {QStringLiteral("xl/sharedStrings.xml"), "<sst " + kMain + ">" + strings + "</sst>"});
+    if (!styles.isEmpty())
+        parts.append({QStringLiteral("xl/styles.xml"),
+                      "<styleSheet " + kMain + ">" + styles + "</styleSheet>"});
+    return ZipWriter::archive(parts);
+}
+
+// Row snippets of the Excel reader's tests: references, gaps, rows out of
+// order, shared formulas, every cell type, inline strings and limits.
+const QList<QByteArray>& sheetSnippets() {
+    static const QList<QByteArray> list = {
+        R"(<row><c t="str"><v>a</v></c><c t="str"><v>b</v></c></row><row><c t="str"><v>c</v></c></row>)",
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row><row r="3"><c r="A3" s="1"><v>3</v></c></row>)",
+        R"(<row r="3"><c r="B3"><v>3</v></c></row><row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>9</v></c></row>)",
+        R"(<row r=" 2"><c><v>1</v></c></row><row r="+4"><c s=" 3"><v>2</v></c></row>)",
+        R"(<row r="2"><c r="B2"><f t="shared" ref="B2:C3" si="0">B1*2</f><v>2</v></c><c r="C2"><f t="shared" si="0"/><v>4</v></c></row><row r="3"><c r="B3"><f t="shared" si="0"/><v>4</v></c></row>)",
+        R"(<row><c><f t="shared" si="0"/><v>1</v></c><c><f t="shared" si="0">A1</f><v>1</v></c><c><f t="shared" si="7"/><v>5</v></c></row>)",
+        R"(<row><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="e"><f>1/0</f><v>#DIV/0!</v></c><c t="d"><v>2024-03-01T00:00:00</v></c></row>)",
+        R"(<row><c s="1"><v>0.5</v></c><c s="2"><v>45000.5</v></c><c s="3"><v>1e3</v></c><c><v> 7 </v></c><c><v>7x</v></c><c t="zzz"><v>1</v></c></row>)",
+        R"(<row><c t="inlineStr"><is><r><t>Ka</t></r><r><t>nji</t></r><rPh><t>k</t></rPh></is></c><c t="str"><t>no</t><v>yes</v></c></row>)",
+        R"(<x:row xmlns:x="urn:x"><x:c t="inlineStr"><x:is><x:t><![CDATA[<a&b>]]></x:t></x:is></x:c><x:c><x:f>A1&amp;"!"</x:f><x:v>1</x:v></x:c></x:row>)",
+        R"(<c><v>1</v></c><row r="0"><c r="A0"><v>2</v></c></row><row r="1"><c r="SG1"><v>2</v></c><c r="XFD1048577"><v>3</v></c></row><row r="100001"><c><v>4</v></c></row>)",
+        R"(<row r="-9223372036854775808"><c><f t="shared" si="0">A1</f><v>1</v></c></row><row r="9223372036854775807"/><row/><row><c><f t="shared" si="0"/><v>2</v></c></row>)",
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="100000"><c r="SF100000"><v>2</v></c></row>)",
+        R"(<row><c s="-1"><v>1</v></c><c s="99999999999999999999"><v>2</v></c><c t="s"><v>-1</v></c><c t="s"><v>9</v></c></row>)",
+    };
+    return list;
+}
+
+Files workbooks(const QString& fixtures) {
+    using XLSXWriter::Value;
+    Files out;
+    out.append(
+        {QStringLiteral("writer.xlsx"),
+         XLSXWriter::make(
+             {{.name = QStringLiteral("Prices"),
+               .rows = {{{.value = "Item", .style = 1}, {.value = "Price", .style = 1}},
+                        {{.value = "Pen"}, {.value = 2.5, .style = 3}},
+                        {{.value = "Total", .style = 2}, {.value = Value::formula("B2*2", 5)}}}},
+              XLSXWriter::Sheet::ofValues(QStringLiteral("Notes"),
+                                          {{Value::textFormula("A2&\"!\"", "x!")}, {"x"}})})});
+    QFile calc(fixtures + QStringLiteral("/calc-prices.xlsx"));
+    if (calc.open(QIODevice::ReadOnly))
+        out.append({QStringLiteral("calc-prices.xlsx"), calc.readAll()});
+    const QByteArray strings = "<si><t>zero</t></si><si><r><t>o</t></r><r><t>ne</t></r></si>"
+                               "<si><t>1,234</t><rPh><t>x</t></rPh></si>";
+    const QByteArray styles =
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/><numFmt numFmtId=\"165\" "
+        "formatCode=\"yyyy-mm-dd hh:mm\"/></numFmts><fonts><font><sz val=\"11\"/></font><font><b/>"
+        "<i/><u/><strike/><color rgb=\"FFFF0000\"/></font></fonts><fills><fill/><fill/><fill>"
+        "<patternFill><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+        "<cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf fontId=\"1\" "
+        "fillId=\"2\"/></cellXfs>";
+    for (qsizetype i = 0; i < sheetSnippets().size(); ++i)
+        out.append({QStringLiteral("snippet%1.xlsx").arg(i),
+                    workbookPackage({worksheetXML(sheetSnippets()[i])}, strings, styles)});
+    // Sheets that are missing, name one part, or name a part that is not XML.
+    const QByteArray one = worksheetXML("<row><c><v>1</v></c></row>");
+    out.append({QStringLiteral("two-sheets.xlsx"), workbookPackage({one, one})});
+    Files odd = {
+        {QStringLiteral("xl/workbook.xml"), "<workbook " + kMain +
+                                                "><sheets><sheet name=\"A\"/><sheet name=\"B\"/>"
+                                                "<sheet name=\"C\"/></sheets></workbook>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), one},
+        {QStringLiteral("xl/worksheets/sheet3.xml"), "\x89PNG\r\n\x1a\n"}};
+    out.append({QStringLiteral("missing-and-not-xml.xlsx"), ZipWriter::archive(odd)});
+    return out;
+}
+
+// Delimited texts: quotes, delimiters of each kind, line breaks of each
+// kind, byte-order marks, UTF-16, Windows-1252, NULs and bytes that are no
+// text.
+Files delimited() {
+    const QByteArray utf16Text = utf16LE(QStringLiteral("Name,Amount\r\n\u00E9,1\r\n"));
+    QByteArray bigEndian;
+    for (qsizetype i = 0; i + 1 < utf16Text.size(); i += 2)
+        bigEndian.append(utf16Text[i + 1]).append(utf16Text[i]);
+    return {
+        {QStringLiteral("plain.csv"), "Name,Amount,Date\nPen,2.50,2024-03-01\nInk,\"1,234\",\n"},
+        {QStringLiteral("quotes.csv"),
+         "\"say \"\"hi\"\"\",x\"y\",\"a\nb\"c\n\"\"\n\"unterminated,field\nmore"},
+        {QStringLiteral("semicolons.csv"), "a;b;c,d\n1;2;3\n\"x;y\",z"},
+        {QStringLiteral("tabs.tsv"), "a\tb\t\tc\n\n\n1\t(2)\t-3%\t$4\n"},
+        {QStringLiteral("breaks.csv"), "a,b\r\nc,d\re,f\r\r\ng,h\n\ri,j"},
+        {QStringLiteral("bom.csv"), "\xEF\xBB\xBF\xEF\xBB\xBFName,\xC3\xA9\n"},
+        {QStringLiteral("utf16le.csv"), utf16Text},
+        {QStringLiteral("utf16be.csv"), bigEndian},
+        {QStringLiteral("utf16-odd.csv"), utf16Text + "\x41"},
+        {QStringLiteral("utf16-surrogates.csv"), "\xFF\xFE\x00\xD8"
+                                                 "a\x00\x00\xDC\x00\xD8"},
+        {QStringLiteral("windows-1252.csv"), "Caf\xE9,\x80\x81\x8D,\x9F\n"},
+        {QStringLiteral("nuls.csv"), QByteArray("a,\0b\n\0\0\0,c", 11)},
+        {QStringLiteral("invalid-utf8.csv"), "a\xFF,b\xC3(\xED\xA0\x80,\xF4\x90\x80\x80\n"},
+        {QStringLiteral("many-delimiters.csv"),
+         QByteArray(300, ',') + "x\n" + QByteArray(40, '\n')},
+    };
+}
+
 bool write(const QDir& root, const char* target, const Files& files) {
     if (!root.mkpath(QString::fromLatin1(target)))
         return false;
@@ -420,7 +556,9 @@ int main(int argc, char** argv) {
                     write(root, "xml", parts()) &&
                     write(root, "pdf", pdfs(QStringLiteral(VELLUMET_FIXTURES))) &&
                     write(root, "plaintext", texts()) && write(root, "utf8", utf8()) &&
-                    write(root, "formula", formulas());
+                    write(root, "formula", formulas()) &&
+                    write(root, "xlsx", workbooks(QStringLiteral(VELLUMET_FIXTURES))) &&
+                    write(root, "csv", delimited());
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
         return 1;

@@ -1,4 +1,4 @@
-// A mutator for the Word reader's target that knows packages: most of the
+// A mutator for the Word and Excel readers' targets that knows packages: most of the
 // time it unpacks the input, changes one part (or the list of parts) and
 // packs it again with the system's own writer, so the changes reach the XML
 // behind the checksums. The rest of the time it changes the package's bytes,
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <utility>
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -24,11 +25,22 @@ using Files = QList<std::pair<QString, QByteArray>>;
 // cost their inflation.
 constexpr quint64 kLargestMutatedPart = 1 << 20;
 
-const QString kPartNames[] = {
-    QStringLiteral("word/document.xml"), QStringLiteral("word/header1.xml"),
-    QStringLiteral("word/footer1.xml"),  QStringLiteral("word/header10.xml"),
-    QStringLiteral("docProps/app.xml"),  QStringLiteral("WORD/Document.XML"),
-};
+// The parts a renamed or copied part may become: those the target's reader
+// looks for, and one in other case.
+const QList<QString>& partNames() {
+    static const QList<QString> word = {
+        QStringLiteral("word/document.xml"), QStringLiteral("word/header1.xml"),
+        QStringLiteral("word/footer1.xml"),  QStringLiteral("word/header10.xml"),
+        QStringLiteral("docProps/app.xml"),  QStringLiteral("WORD/Document.XML"),
+    };
+    static const QList<QString> excel = {
+        QStringLiteral("xl/workbook.xml"),          QStringLiteral("xl/_rels/workbook.xml.rels"),
+        QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml"),
+        QStringLiteral("xl/sharedStrings.xml"),     QStringLiteral("xl/styles.xml"),
+        QStringLiteral("XL/Worksheets/Sheet1.XML"),
+    };
+    return std::string_view(VELLUMET_FUZZ_TARGET) == "xlsx" ? excel : word;
+}
 
 std::optional<Files> unpack(QByteArrayView package) {
     try {
@@ -66,7 +78,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     switch (random() % 8) {
     case 0: // rename a part, to one the reader looks for or by a byte mutation
         if (random() % 2 == 0) {
-            (*files)[pick].first = kPartNames[random() % std::size(kPartNames)];
+            (*files)[pick].first = partNames()[qsizetype(random() % quint64(partNames().size()))];
         } else {
             QByteArray name = (*files)[pick].first.toUtf8();
             mutateBytes(name, std::size_t(name.size()) + 16);
@@ -75,7 +87,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         break;
     case 1: // copy a part under a new name, or drop one
         if (random() % 2 == 0)
-            files->append({kPartNames[random() % std::size(kPartNames)], (*files)[pick].second});
+            files->append({partNames()[qsizetype(random() % quint64(partNames().size()))],
+                           (*files)[pick].second});
         else
             files->removeAt(pick);
         break;

@@ -8,7 +8,7 @@
 #   -t SECONDS   time per target (default 600)
 #   -p PARALLEL  targets run at once (default 2)
 #   --merge      afterwards, minimise the committed corpus with what was found
-#   TARGET       zip xml docx pdf plaintext utf8 formula (default: all)
+#   TARGET       zip xml docx pdf plaintext utf8 formula xlsx csv (default: all)
 #
 # New inputs gather in build/fuzz/work/<target>/, crashes in
 # build/fuzz/artifacts/<target>/ and logs in build/fuzz/logs/. Keep a crash
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(zip xml docx pdf plaintext utf8 formula)
+    targets=(zip xml docx pdf plaintext utf8 formula xlsx csv)
 fi
 
 if ! command -v clang++ >/dev/null; then
@@ -58,25 +58,31 @@ inputs() {
     done
 }
 
-# Dictionaries: markup for the XML readers, signatures for the container.
+# Dictionaries: markup for the XML readers, signatures for the container,
+# delimiters and encodings for delimited text.
 dictionary() {
     case "$1" in
     xml) echo "fuzz/dict/xml.dict" ;;
     pdf) echo "fuzz/dict/pdf.dict" ;;
     zip) echo "fuzz/dict/zip.dict" ;;
+    csv) echo "fuzz/dict/csv.dict" ;;
     docx)
         cat fuzz/dict/zip.dict fuzz/dict/xml.dict >"$build/docx.dict"
         echo "$build/docx.dict"
+        ;;
+    xlsx)
+        cat fuzz/dict/zip.dict fuzz/dict/xml.dict fuzz/dict/spreadsheetml.dict >"$build/xlsx.dict"
+        echo "$build/xlsx.dict"
         ;;
     *) echo "" ;;
     esac
 }
 
-# The Word and PDF corpora keep only what adds edges: their inputs are large,
+# The Word, Excel and PDF corpora keep only what adds edges: their inputs are large,
 # and with hit counts too the corpus is ten times the size, for little more.
 mergeOptions() {
     case "$1" in
-    docx | pdf) echo "-use_counters=0" ;;
+    docx | xlsx | pdf) echo "-use_counters=0" ;;
     *) echo "" ;;
     esac
 }
@@ -92,7 +98,7 @@ corpusFileLimit() {
 
 maxLength() {
     case "$1" in
-    zip | docx) echo 16384 ;;
+    zip | docx | xlsx) echo 16384 ;;
     pdf) echo 32768 ;;
     *) echo 4096 ;;
     esac

@@ -1,3 +1,4 @@
+#include "SheetInvariants.h"
 #include "SheetPrinters.h"
 #include "sheet/SheetCompare.h"
 
@@ -17,62 +18,10 @@ Workbook book(const QList<SheetGrid>& sheets) {
         .name = "book.xlsx", .format = SheetFormat::xlsx, .sheets = sheets, .notes = {}};
 }
 
-// The properties every comparison holds: ids are positions, each change
-// belongs to exactly one diff's contiguous run, every row and column of
-// both grids is listed once, and every mark links to a change of its sheet.
+// The comparison's invariants, as a test assertion.
 testing::AssertionResult holdsInvariants(const SheetComparison& c) {
-    const QList<SheetChange>& changes = c.changes();
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        if (changes[i].id != i)
-            return testing::AssertionFailure() << "change " << i << " has id " << changes[i].id;
-    QList<int> owner(changes.size(), -1);
-    for (qsizetype s = 0; s < c.sheets().size(); ++s) {
-        const SheetDiff& d = c.sheets()[s];
-        for (qsizetype k = 0; k < d.changeIDs.size(); ++k) {
-            const int id = d.changeIDs[k];
-            if (id < 0 || id >= changes.size() || owner[id] != -1 ||
-                (k > 0 && id != d.changeIDs[k - 1] + 1))
-                return testing::AssertionFailure() << "bad change id " << id << " in sheet " << s;
-            owner[id] = int(s);
-        }
-        const auto listsEachOnce = [](const auto& entries, auto side, qsizetype count) {
-            QList<int> seen;
-            for (const auto& e : entries)
-                if (const std::optional<int> v = side(e))
-                    seen.append(*v);
-            std::sort(seen.begin(), seen.end());
-            for (qsizetype k = 0; k < seen.size(); ++k)
-                if (seen[k] != k)
-                    return false;
-            return seen.size() == count;
-        };
-        const qsizetype oldRows = d.old ? d.old->rowCount() : 0;
-        const qsizetype newRows = d.new_ ? d.new_->rowCount() : 0;
-        const qsizetype oldColumns = d.old ? d.old->columnCount() : 0;
-        const qsizetype newColumns = d.new_ ? d.new_->columnCount() : 0;
-        if (!listsEachOnce(
-                d.rows, [](const AlignedRow& r) { return r.old; }, oldRows) ||
-            !listsEachOnce(
-                d.rows, [](const AlignedRow& r) { return r.new_; }, newRows) ||
-            !listsEachOnce(
-                d.columns, [](const AlignedColumn& a) { return a.old; }, oldColumns) ||
-            !listsEachOnce(
-                d.columns, [](const AlignedColumn& a) { return a.new_; }, newColumns))
-            return testing::AssertionFailure()
-                   << "sheet " << s << " misses or repeats a row or column";
-        for (int r = 0; r < d.rows.size(); ++r)
-            for (int col = 0; col < d.columns.size(); ++col) {
-                if (d.mark({r, col}) == CellMark::same)
-                    continue;
-                const std::optional<int> id = d.cellChange({r, col});
-                if (!id || !d.changeIDs.contains(*id))
-                    return testing::AssertionFailure() << "mark at " << r << ", " << col
-                                                       << " of sheet " << s << " has no change";
-            }
-    }
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        if (owner[i] == -1)
-            return testing::AssertionFailure() << "change " << i << " belongs to no sheet";
+    if (const std::optional<std::string> broken = brokenInvariant(c))
+        return testing::AssertionFailure() << *broken;
     return testing::AssertionSuccess();
 }
 

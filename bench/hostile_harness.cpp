@@ -1,6 +1,6 @@
 // Hostile spreadsheets whose bound is bytes or time rather than a count,
 // which the test table makes only small: each case is written to a file and
-// read by the spreadsheet reader in a fresh process, so the peak memory
+// read by its reader in a fresh process, so the peak memory
 // belongs to its reading. One key=value line per case.
 //
 //   hostile_harness             every case
@@ -14,6 +14,7 @@
 #include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 #include "workbook/Workbook.h"
+#include "xlsx/XLSXReader.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
@@ -125,6 +126,8 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 double xmlMegabytes(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return 0;
     try {
         quint64 total = 0;
         for (const ZipReader::Entry& e : ZipReader::entries(bytes))
@@ -139,15 +142,17 @@ double xmlMegabytes(const QByteArray& bytes) {
 int readCase(const Case& c, const QString& path) {
     QFile file(path);
     const double fileMB = double(file.size()) / 1e6;
-    double xmlMB = 0;
-    if (path.endsWith(QStringLiteral(".xlsx")) && file.open(QIODevice::ReadOnly)) {
-        xmlMB = xmlMegabytes(file.readAll());
-        file.close();
-    }
-    std::printf("case=%s file_mb=%.1f xml_mb=%.1f ", c.name, fileMB, xmlMB);
+    const bool excel = path.endsWith(QStringLiteral(".xlsx"));
+    QByteArray package;
+    if (excel && file.open(QIODevice::ReadOnly))
+        package = file.readAll();
+    std::printf("case=%s file_mb=%.1f xml_mb=%.1f ", c.name, fileMB, xmlMegabytes(package));
     const auto start = std::chrono::steady_clock::now();
     try {
-        const Workbook w = SpreadsheetReader::read(path);
+        // Excel packages go to their reader directly: the bytes are held
+        // once either way.
+        const Workbook w = excel ? XLSXReader::readWorkbook(package, QString::fromLatin1(c.file))
+                                 : SpreadsheetReader::read(path);
         const double readS = seconds(start);
         qint64 rows = 0;
         qint64 cells = 0;

@@ -30,6 +30,12 @@ using Kind = CellRecord::Kind;
 constexpr qsizetype kMaxTexts = CellRecord::kFormulaMask;
 constexpr qsizetype kMaxNumbers = std::numeric_limits<quint32>::max();
 
+// Texts at least this long are also remembered by where their characters
+// are, so that one text repeated by reference (a 50 MB shared string in
+// 100,000 cells) is neither hashed nor scanned for a number again. Shorter
+// texts hash in less time than the look-up by place saves.
+constexpr qsizetype kTextKnownByPlace = 256;
+
 const QString& poolText(const CellPool* pool, quint32 index) {
     static const QString none;
     return pool ? pool->texts[index] : none;
@@ -44,6 +50,8 @@ public:
     quint32 intern(const QString& text, std::optional<std::optional<double>> recognised = {}) {
         if (text.isEmpty())
             return 0;
+        if (const std::optional<quint32> known = knownByPlace(text))
+            return *known;
         if (hashed_) {
             const auto found = index_.constFind(text);
             if (found != index_.constEnd())
@@ -59,8 +67,10 @@ public:
         const std::optional<double> number = recognised ? *recognised : parseNumber(text);
         pool_.texts.append(text);
         pool_.recognised.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
-        if (hashed_)
+        if (hashed_) {
             index_.insert(text, index);
+            rememberPlace(text, index);
+        }
         return index;
     }
 
@@ -116,7 +126,31 @@ public:
     }
 
 private:
+    // A long text interned before from these very characters. The pool
+    // holds a reference to them, so they cannot change or be freed while
+    // the place is remembered.
+    std::optional<quint32> knownByPlace(const QString& text) const {
+        if (!hashed_ || text.size() < kTextKnownByPlace)
+            return std::nullopt;
+        const auto found = byPlace_.constFind(text.constData());
+        if (found == byPlace_.constEnd() || pool_.texts[*found].size() != text.size())
+            return std::nullopt;
+        return *found;
+    }
+
+    void rememberPlace(const QString& text, quint32 index) {
+        // Only characters the pool's copy owns a share of: raw data could
+        // be freed and its place reused for another text.
+        if (text.size() >= kTextKnownByPlace && text.data_ptr().isMutable() &&
+            pool_.texts[index].constData() == text.constData())
+            byPlace_.insert(text.constData(), index);
+    }
+
     void setText(CellRecord& r, const QString& value) {
+        if (const std::optional<quint32> known = knownByPlace(value)) {
+            r.payload = *known;
+            return;
+        }
         const std::optional<double> recognised = parseNumber(value);
         if (recognised && isNumberText(value, *recognised))
             setNumberText(r, *recognised);
@@ -148,6 +182,7 @@ private:
     CellPool& pool_;
     bool hashed_;
     QHash<QString, quint32> index_;
+    QHash<const QChar*, quint32> byPlace_; // long texts by where their characters are
 };
 
 bool numbersEqual(std::optional<double> a, std::optional<double> b) {

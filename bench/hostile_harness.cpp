@@ -48,10 +48,15 @@ QByteArray sheetList(int count, bool relationships) {
     return "<workbook " + kMain + " xmlns:r=\"urn:r\"><sheets>" + list + "</sheets></workbook>";
 }
 
+// Style 1 is bold, so a cell of that style is kept even without a value.
 QByteArray oneSheet(const QByteArray& part, const QByteArray& strings = {}) {
     QList<std::pair<QString, QByteArray>> parts{
         {QStringLiteral("xl/workbook.xml"), sheetList(1, false)},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), part}};
+        {QStringLiteral("xl/worksheets/sheet1.xml"), part},
+        {QStringLiteral("xl/styles.xml"),
+         "<styleSheet " + kMain +
+             "><fonts><font/><font><b/></font></fonts><cellXfs><xf/>"
+             "<xf fontId=\"1\"/></cellXfs></styleSheet>"}};
     if (!strings.isNull())
         parts.append(
             {QStringLiteral("xl/sharedStrings.xml"), "<sst " + kMain + ">" + strings + "</sst>"});

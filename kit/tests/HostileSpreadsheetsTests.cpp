@@ -264,12 +264,13 @@ QByteArray utf16(QStringView s, bool bigEndian, bool mark = true) {
 
 struct Hostile {
     const char* name;
+    const char* bound; // what stops the input from costing more
     std::function<QString()> outcome;
     QString expected;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) {
-    *os << h.name;
+    *os << h.name << " (bound: " << h.bound << ")";
 }
 
 QString partUnreadable(const char* description) {
@@ -283,23 +284,23 @@ const QString kMark(QChar(0xFEFF));
 const Hostile kHostile[] = {
     // One stream, many sheets: each sheet pays for the cells it stores, out
     // of one budget for the whole workbook (1,000 cells here).
-    {"SheetEntriesOverlapOneStream",
+    {"SheetEntriesOverlapOneStream", "XLSXLimits::maxStoredCells",
      [] { return excel(sheetsOverOneStream(40, worksheet(numbers(10, 10))), 1000); },
      "10×10, 100 cells ×10, 0×0, 0 cells ×30 | notes: budget ×30"},
-    {"ManySheetsNameOnePart",
+    {"ManySheetsNameOnePart", "XLSXLimits::maxStoredCells",
      [] { return excel(sheetsNamingOnePart(40, worksheet(numbers(10, 10))), 1000); },
      "10×10, 100 cells ×10, 0×0, 0 cells ×30 | notes: budget ×30"},
 
     // Rows and cells that store nothing cost nothing; cells past the last
     // row are dropped with the size note.
-    {"MillionsOfEmptyRows",
+    {"MillionsOfEmptyRows", "XLSXLimits::maxSheetRows",
      [] {
          return excel(workbook(
              {worksheet(QByteArray("<row/>").repeated(2'000'000) + "<row><c><v>1</v></c></row>")}));
      },
      "0×0, 0 cells | notes: size"},
     // Styled empty cells hold places in the budget, though trimming drops them.
-    {"StyledEmptyCells",
+    {"StyledEmptyCells", "XLSXLimits::maxStoredCells",
      [] {
          const QByteArray row = "<row>" + QByteArray("<c s=\"1\"/>").repeated(500) + "</row>";
          return excel(workbook({worksheet(row.repeated(400))}, {},
@@ -309,7 +310,7 @@ const Hostile kHostile[] = {
      },
      "0×0, 0 cells | notes: budget"},
     // A declared dimension reserves nothing.
-    {"DimensionOfTheWholeSheet",
+    {"DimensionOfTheWholeSheet", "none: the dimension is not read",
      [] {
          return excel(workbook({worksheet("<row><c r=\"B2\"><v>1</v></c></row>",
                                           "<dimension ref=\"A1:XFD1048576\"/>")}));
@@ -317,7 +318,7 @@ const Hostile kHostile[] = {
      "2×2, 1 cells (B2 1)"},
     // A1 and SF100000: the corners of the limits, each row only as long as
     // its own cells.
-    {"CornersOfTheLimits",
+    {"CornersOfTheLimits", "XLSXLimits::maxSheetRows and maxSheetColumns",
      [] {
          return excel(workbook({worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row "
                                           "r=\"100000\"><c r=\"SF100000\"><v>2</v></c></row>")}));
@@ -327,7 +328,7 @@ const Hostile kHostile[] = {
     // Cell references no spreadsheet writes: a column past the reference
     // limits and references with a sign or a space are no references, so
     // the cell takes the next column.
-    {"CellReferencesThatAreNone",
+    {"CellReferencesThatAreNone", "FormulaText::kMaxColumnValue",
      [] {
          return excel(
              workbook({worksheet("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c><c r=\" 5\"><v>2</v></c>"
@@ -338,7 +339,7 @@ const Hostile kHostile[] = {
 
     // Shared formulas: a master cut at 8192 characters expands, dependants
     // of one long master stop at the sheet's share with the note.
-    {"LongMasterWithManyDependants",
+    {"LongMasterWithManyDependants", "XLSXLimits::expandedFormulaRatio",
      [] {
          const QByteArray master = "1+" + QByteArray(8000, '0') + "+A1";
          QByteArray rows = "<row><c><f t=\"shared\" si=\"0\">" + master + "</f><v>1</v></c></row>";
@@ -348,7 +349,7 @@ const Hostile kHostile[] = {
      "2001×1, 2001 cells | notes: formulas"},
 
     // Indexes beyond 64 bits or naming nothing give no style and no string.
-    {"IndexesBeyondTheirLists",
+    {"IndexesBeyondTheirLists", "integers read strictly within 64 bits",
      [] {
          return excel(
              workbook({worksheet("<row><c s=\"18446744073709551616\"><v>1</v></c>"
@@ -360,14 +361,14 @@ const Hostile kHostile[] = {
      },
      "1×4, 2 cells (A1 1; D1 only)"},
     // Shared strings count against the budget as cells do.
-    {"TableOfEmptySharedStrings",
+    {"TableOfEmptySharedStrings", "XLSXLimits::maxStoredCells",
      [] {
          return excel(workbook({worksheet(numbers(1, 1))}, QByteArray("<si/>").repeated(100'000)),
                       100'000);
      },
      "0×0, 0 cells | notes: budget"},
     // One long shared string in many cells is held once and compared once.
-    {"OneLongSharedStringInManyCells",
+    {"OneLongSharedStringInManyCells", "a grid holds each text once",
      [] {
          const QByteArray rows = QByteArray("<row><c t=\"s\"><v>0</v></c></row>").repeated(2000);
          const QByteArray bytes =
@@ -383,7 +384,7 @@ const Hostile kHostile[] = {
      "2000×1, 2000 cells"},
 
     // DOCTYPEs are refused before an entity is declared, in any part.
-    {"EntityExpansionInAWorksheet",
+    {"EntityExpansionInAWorksheet", "a DOCTYPE is refused",
      [] {
          return excel(
              workbook({"<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaa\"><!ENTITY b "
@@ -391,7 +392,7 @@ const Hostile kHostile[] = {
                        worksheet("<row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row>")}));
      },
      partUnreadable("A document type declaration is not allowed")},
-    {"ExternalEntityInTheSharedStrings",
+    {"ExternalEntityInTheSharedStrings", "a DOCTYPE is refused",
      [] {
          return excel(ZipWriter::archive(
              {{QStringLiteral("xl/workbook.xml"), sheetList(1)},
@@ -402,14 +403,14 @@ const Hostile kHostile[] = {
      },
      partUnreadable("A document type declaration is not allowed")},
     // Deep nesting costs no stack.
-    {"InlineStringsNestedDeep",
+    {"InlineStringsNestedDeep", "events, no tree",
      [] {
          return excel(
              workbook({worksheet("<row><c t=\"inlineStr\">" +
                                  nested("<is>", "<t>x</t>", "</is>", 100'000) + "</c></row>")}));
      },
      "1×1, 1 cells (A1 x)"},
-    {"SharedStringRunsNestedDeep",
+    {"SharedStringRunsNestedDeep", "events, no tree",
      [] {
          return excel(workbook({worksheet("<row><c t=\"s\"><v>0</v></c></row>")},
                                "<si>" + nested("<r>", "<t>x</t>", "</r>", 100'000) + "</si>"));
@@ -417,7 +418,7 @@ const Hostile kHostile[] = {
      "1×1, 1 cells (A1 x)"},
 
     // Sheets by the hundred thousand.
-    {"HundredThousandSheetsAllMissing",
+    {"HundredThousandSheetsAllMissing", "one note per sheet",
      [] {
          return excel(
              ZipWriter::archive({{QStringLiteral("xl/workbook.xml"), sheetList(100'000)}}));
@@ -425,40 +426,46 @@ const Hostile kHostile[] = {
      quoted(kBook) + QStringLiteral(" has no sheets that could be read.")},
 
     // Delimited text: the bytes decide the encoding, nothing fails.
-    {"UnterminatedQuotedField", [] { return delimited("a,\"b\n" + QByteArray(100'000, 'x')); },
+    {"UnterminatedQuotedField", "none: linear in the file",
+     [] { return delimited("a,\"b\n" + QByteArray(100'000, 'x')); },
      "1×2, 2 cells (A1 a; B1 100002 chars)"},
-    {"NulBytes", [] { return delimited(QByteArray("a\0b,c\n", 6)); },
+    {"NulBytes", "the not-text note", [] { return delimited(QByteArray("a\0b,c\n", 6)); },
      "1×2, 2 cells (A1 a" + QString(QChar(0)) + "b; B1 c) | notes: not text"},
-    {"TwoByteOrderMarks",
+    {"TwoByteOrderMarks", "the decoding order",
      [] {
          return delimited("\xEF\xBB\xBF\xEF\xBB\xBF"
                           "a,b");
      },
      "1×2, 2 cells (A1 " + kMark + "a; B1 b)"},
-    {"UTF16LittleEndian", [] { return delimited(utf16(u"a,\u00E9\r\nb", false)); },
+    {"UTF16LittleEndian", "the decoding order",
+     [] { return delimited(utf16(u"a,\u00E9\r\nb", false)); },
      "2×2, 3 cells (A1 a; B1 \u00E9; A2 b)"},
-    {"UTF16BigEndian", [] { return delimited(utf16(u"a,\u00E9\r\nb", true)); },
+    {"UTF16BigEndian", "the decoding order",
+     [] { return delimited(utf16(u"a,\u00E9\r\nb", true)); },
      "2×2, 3 cells (A1 a; B1 \u00E9; A2 b)"},
-    {"UTF16OddLength", [] { return delimited(utf16(u"a,b", false) + "c"); },
+    {"UTF16OddLength", "the decoding order", [] { return delimited(utf16(u"a,b", false) + "c"); },
      "1×2, 2 cells (A1 a; B1 b" + kReplacement + ") | notes: not text"},
-    {"UTF16LoneSurrogates",
+    {"UTF16LoneSurrogates", "the decoding order",
      [] {
          return delimited(utf16(
              QStringLiteral("a,") + QChar(0xD800) + QStringLiteral("b,") + QChar(0xDC00), false));
      },
      "1×3, 3 cells (A1 a; B1 " + kReplacement + "b; C1 " + kReplacement + ") | notes: not text"},
-    {"UTF16WithoutMark", [] { return delimited(utf16(u"a,b", false, false)); },
+    {"UTF16WithoutMark", "the decoding order",
+     [] { return delimited(utf16(u"a,b", false, false)); },
      "1×2, 2 cells (A1 a" + QString(QChar(0)) + "; B1 " + QString(QChar(0)) + "b" +
          QString(QChar(0)) + ") | notes: not text"},
-    {"Windows1252With0x81", [] { return delimited("caf\xE9,\x81,\x80"); },
+    {"Windows1252With0x81", "the decoding order", [] { return delimited("caf\xE9,\x81,\x80"); },
      "1×3, 3 cells (A1 caf\u00E9; B1 \u0081; C1 \u20AC) | notes: not text"},
-    {"LineBreaksMixed", [] { return delimited("a\rb\nc\r\nd\r\r\ne\n\rf"); },
+    {"LineBreaksMixed", "none: linear in the file",
+     [] { return delimited("a\rb\nc\r\nd\r\r\ne\n\rf"); },
      "8×1, 6 cells (A1 a; A2 b; A3 c; A4 d; A6 e; A8 f)"},
-    {"BlankLinesByTheMillion", [] { return delimited(QByteArray(2'000'000, '\n') + "x"); },
+    {"BlankLinesByTheMillion", "none: linear in the file",
+     [] { return delimited(QByteArray(2'000'000, '\n') + "x"); },
      "2000001×1, 1 cells (A2000001 x)"},
-    {"OneLineOfAMillionDelimiters", [] { return delimited(QByteArray(1'000'000, ',') + "x"); },
-     "1×1000001, 1 cells (BDWGO1 x)"},
-    {"InvalidUTF8", [] { return delimited("a\xFF,\xC3(,\xED\xA0\x80"); },
+    {"OneLineOfAMillionDelimiters", "none: linear in the file",
+     [] { return delimited(QByteArray(1'000'000, ',') + "x"); }, "1×1000001, 1 cells (BDWGO1 x)"},
+    {"InvalidUTF8", "the decoding order", [] { return delimited("a\xFF,\xC3(,\xED\xA0\x80"); },
      "1×3, 3 cells (A1 a\u00FF; B1 \u00C3(; C1 \u00ED\u00A0\u20AC)"},
 };
 

@@ -341,6 +341,10 @@ Problem badWorkbookRefusal(const QString& message) {
     return badSentence(message);
 }
 
+// The rows and cells of an Excel workbook up to which the target also
+// compares it with itself: a sheet of 100,000 blank rows takes seconds.
+constexpr qint64 kComparedPositions = 20'000;
+
 const QString& csvName() {
     static const QString name = QStringLiteral("Fuzz \u201Cinput\u201D.csv");
     return name;
@@ -702,10 +706,21 @@ Problem xlsxReader(QByteArrayView input) {
             return "the workbook lost its name or format";
         if (w.sheets.isEmpty())
             return "a workbook read without a sheet";
-        for (const SheetGrid& grid : w.sheets)
+        qint64 positions = 0;
+        for (const SheetGrid& grid : w.sheets) {
             if (Problem p = badGrid(grid, XLSXLimits::maxSheetRows, XLSXLimits::maxSheetColumns))
                 return p;
-        return badNotes(w.notes);
+            positions += grid.rowCount();
+            for (qsizetype row = 0; row < grid.rowCount(); ++row)
+                positions += grid.rowLength(row);
+        }
+        if (Problem p = badNotes(w.notes))
+            return p;
+        // Formulas, styles and numbers the delimited reader never makes meet
+        // the comparer too, on workbooks small enough to compare quickly.
+        if (positions <= kComparedPositions)
+            return badComparison(w, w, true);
+        return std::nullopt;
     } catch (const ZipReader::Failure& f) {
         return badSentence(f.message());
     } catch (const ReadError& e) {

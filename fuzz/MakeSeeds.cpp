@@ -12,6 +12,7 @@
 #include "docx/DocxReader.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
+#include "samples/SheetSamples.h"
 #include "xlsx/XLSXWriter.h"
 #include "zip/CRC32.h"
 #include "zip/ZipReader.h"
@@ -468,6 +469,8 @@ Files workbooks(const QString& fixtures) {
                         {{.value = "Total", .style = 2}, {.value = Value::formula("B2*2", 5)}}}},
               XLSXWriter::Sheet::ofValues(QStringLiteral("Notes"),
                                           {{Value::textFormula("A2&\"!\"", "x!")}, {"x"}})})});
+    out.append({QStringLiteral("sample-old.xlsx"), SheetSamples::oldXLSX()});
+    out.append({QStringLiteral("sample-new.xlsx"), SheetSamples::newXLSX()});
     QFile calc(fixtures + QStringLiteral("/calc-prices.xlsx"));
     if (calc.open(QIODevice::ReadOnly))
         out.append({QStringLiteral("calc-prices.xlsx"), calc.readAll()});

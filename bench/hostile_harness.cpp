@@ -114,6 +114,11 @@ const Case kCases[] = {
      }},
     {"xlsx_sheets_100k_one_part", "onepart.xlsx",
      [] { return sheetsNamingOnePart(100'000, worksheet("<row><c><v>1</v></c></row>")); }},
+    // Each sheet's grid holds 100,000 rows for its one cell.
+    {"xlsx_sheets_1000_one_part_at_row_100000", "lastrow.xlsx",
+     [] {
+         return sheetsNamingOnePart(1000, worksheet("<row r=\"100000\"><c><v>1</v></c></row>"));
+     }},
     // Every sheet streams the whole part: the package's streaming budget
     // stops the reading after 4 GiB.
     {"xlsx_sheets_20_one_part_of_256mb", "stream.xlsx",

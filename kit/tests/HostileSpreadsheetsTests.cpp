@@ -282,14 +282,24 @@ const QString kReplacement(QChar(0xFFFD));
 const QString kMark(QChar(0xFEFF));
 
 const Hostile kHostile[] = {
-    // One stream, many sheets: each sheet pays for the cells it stores, out
-    // of one budget for the whole workbook (1,000 cells here).
+    // One stream, many sheets: each sheet pays for the rows and cells it
+    // stores, out of one budget for the whole workbook (1,100 here: ten
+    // sheets of 10 rows and 100 cells).
     {"SheetEntriesOverlapOneStream", "XLSXLimits::maxStoredCells",
-     [] { return excel(sheetsOverOneStream(40, worksheet(numbers(10, 10))), 1000); },
+     [] { return excel(sheetsOverOneStream(40, worksheet(numbers(10, 10))), 1100); },
      "10×10, 100 cells ×10, 0×0, 0 cells ×30 | notes: budget ×30"},
     {"ManySheetsNameOnePart", "XLSXLimits::maxStoredCells",
-     [] { return excel(sheetsNamingOnePart(40, worksheet(numbers(10, 10))), 1000); },
+     [] { return excel(sheetsNamingOnePart(40, worksheet(numbers(10, 10))), 1100); },
      "10×10, 100 cells ×10, 0×0, 0 cells ×30 | notes: budget ×30"},
+
+    // Blank rows above a cell are paid for too: each sheet here holds 1,000
+    // rows for its one cell, and a budget of 10,000 pays for nine.
+    {"OneLowCellInManySheets", "XLSXLimits::maxStoredCells",
+     [] {
+         return excel(sheetsNamingOnePart(40, worksheet("<row r=\"1000\"><c><v>1</v></c></row>")),
+                      10'000);
+     },
+     "1000×1, 1 cells (A1000 1) ×9, 0×0, 0 cells ×31 | notes: budget ×31"},
 
     // Rows and cells that store nothing cost nothing; cells past the last
     // row are dropped with the size note.

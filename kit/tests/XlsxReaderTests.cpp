@@ -480,8 +480,8 @@ TEST(XlsxWorkbook, NotesAndFailures) {
 
 TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
     // Three sheets naming one part of six cells in two rows, and three shared
-    // strings: a budget of 12 pays for the strings and the first sheet, then
-    // for the first row only of the second sheet.
+    // strings: a budget of 15 pays for the strings and the first sheet's rows
+    // and cells, then for the first row only of the second sheet.
     const QByteArray part = worksheet("<row><c t=\"s\"><v>0</v></c><c><v>2</v></c><c><v>3</v></c>"
                                       "</row><row><c><v>4</v></c><c><v>5</v></c><c><v>6</v></c>"
                                       "</row>");
@@ -490,13 +490,13 @@ TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
         {{"xl/worksheets/s.xml", part},
          {"xl/sharedStrings.xml",
           "<sst " + kMain + "><si><t>x</t></si><si><t>y</t></si><si><t>z</t></si></sst>"}});
-    EXPECT_EQ(workbookRead(bytes, 12),
+    EXPECT_EQ(workbookRead(bytes, 15),
               "A: x,2,3 / 4,5,6\nB: x,2,3\nC: \n"
               "note: “B” is too large to read with the rest of the workbook; the rest wasn’t "
               "compared.\n"
               "note: “C” is too large to read with the rest of the workbook; the rest wasn’t "
               "compared.");
-    EXPECT_EQ(workbookRead(bytes, 21), "A: x,2,3 / 4,5,6\nB: x,2,3 / 4,5,6\nC: x,2,3 / 4,5,6");
+    EXPECT_EQ(workbookRead(bytes, 27), "A: x,2,3 / 4,5,6\nB: x,2,3 / 4,5,6\nC: x,2,3 / 4,5,6");
 }
 
 TEST(XlsxWorkbook, WorkbookSavedBySpreadsheetApplication) {

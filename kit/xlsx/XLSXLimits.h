@@ -46,10 +46,12 @@ inline constexpr qsizetype maxExpandedFormulaLength = 8192;
 // dependants makes gigabytes of text.
 inline constexpr qint64 expandedFormulaRatio = 8;
 
-// The cell positions (gaps inside rows included) and shared-string entries
-// one workbook may hold in all: one full maxSheetRows × maxSheetColumns
-// sheet and room for the rest. Per-sheet limits alone would let many sheets,
-// or many sheets naming one part, multiply the memory.
+// The cell positions (gaps inside rows included), rows (blank ones
+// included) and shared-string entries one workbook may hold in all: one
+// full maxSheetRows × maxSheetColumns sheet and room for the rest. Per-sheet
+// limits alone would let many sheets, or many sheets naming one part,
+// multiply the memory: a thousand sheets naming one part whose only cell is
+// at row 100,000 held 2.3 GB of blank rows before rows were counted.
 inline constexpr qint64 maxStoredCells = maxSheetRows * maxSheetColumns + 10'000'000;
 
 } // namespace vellumet::XLSXLimits

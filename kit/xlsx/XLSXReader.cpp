@@ -293,10 +293,19 @@ private:
         return string(value_);
     }
 
+    // Rows the cell starts (blank ones above it included) and places it
+    // takes in its row are paid from the workbook's budget before they are
+    // made: a row costs as much as a cell even when blank, so one cell at
+    // row 100,000 in each of thousands of sheets cannot hold gigabytes of
+    // blank rows.
     void store(const QString& shown, const std::optional<QString>& formula,
                std::optional<double> number, const std::optional<QString>& description) {
+        const qint64 newRows = std::max<qint64>(0, row_ + 1 - builder_.rowCount());
+        if (newRows > cellsLeft_)
+            throw BudgetMet();
         if (!builder_.selectRow(row_))
             return;
+        cellsLeft_ -= newRows;
         const qint64 added = std::max<qint64>(0, column_ + 1 - builder_.currentRowLength());
         if (added > cellsLeft_)
             throw BudgetMet();

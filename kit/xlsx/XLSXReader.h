@@ -11,8 +11,8 @@
 // whole worksheet part is held. What a hostile package can cost is bounded
 // by XLSXLimits: cells beyond A1:SF100000 are dropped, long shared formulas
 // are not expanded, and one workbook stores at most XLSXLimits::maxStoredCells
-// cells and shared strings in all; each of these leaves a note, never a
-// failure.
+// cells, rows and shared strings in all; each of these leaves a note, never
+// a failure.
 //
 // Failures are ReadError with one sentence for the user, the workbook
 // sentence for a part that is not XML, or a damaged entry's

@@ -1,6 +1,7 @@
 #include "ModelFakes.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "models/SummaryReason.h"
 
 #include <QFile>
 #include <QSettings>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vellumet;
 using namespace vellumet::models;
@@ -270,4 +272,26 @@ TEST_F(AppModelTest, DocumentForSide) {
     EXPECT_EQ(m->document(Side::original)->name, "a.txt");
     EXPECT_EQ(m->document(Side::revised)->name, "b.txt");
     EXPECT_EQ(m->sheets()->app(), m.get());
+}
+
+TEST(SummaryReason, OneSentenceForEachUnavailableReason) {
+    EXPECT_EQ(summaryReason(AIAvailability::available()), std::nullopt);
+    const std::vector<std::pair<AIUnavailableReason, QString>> cases{
+        {AIUnavailableReason::olderMacOS,
+         "The summary needs a newer version of the operating system."},
+        {AIUnavailableReason::deviceNotEligible, "This computer can’t run the on-device model."},
+        {AIUnavailableReason::appleIntelligenceOff,
+         "Turn on the on-device model in the system settings to get a summary."},
+        {AIUnavailableReason::modelNotReady,
+         "The on-device model is still getting ready. Try again when it’s done."},
+        {AIUnavailableReason::turnedOff, "The summary is turned off in Settings › Compare."},
+        {AIUnavailableReason::unknown, "The on-device model isn’t available right now."},
+    };
+    ASSERT_EQ(cases.size(), allAIUnavailableReasons().size());
+    for (const auto& [reason, sentence] : cases)
+        EXPECT_EQ(summaryReason(AIAvailability::unavailable(reason)), sentence)
+            << rawValue(reason).toStdString();
+    // The switch turns an available model off; it never hides another reason.
+    EXPECT_EQ(summaryReason(AIAvailability::available().turnedOn(false)),
+              "The summary is turned off in Settings › Compare.");
 }

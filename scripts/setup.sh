@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-svg-dev libpoppler-qt6-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-eng
-    libpugixml-dev libxml2-dev zlib1g-dev libicu-dev
+    libpugixml-dev libxml2-dev zlib1g-dev libicu-dev libssl-dev
     fonts-dejavu-core clang-format
 )
 

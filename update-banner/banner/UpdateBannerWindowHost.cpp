@@ -28,8 +28,17 @@ int roundHalfAway(double v) {
 
 } // namespace
 
-void markUpdateBannerSlot(QWidget* slot) {
-    slot->setObjectName(QString::fromLatin1(updateBannerSlotName));
+namespace {
+// The window's property that names its slot.
+constexpr const char* slotProperty = "updateBannerSlot";
+} // namespace
+
+void setUpdateBannerSlot(QWidget* window, QBoxLayout* slot) {
+    window->setProperty(slotProperty, QVariant::fromValue(static_cast<QObject*>(slot)));
+}
+
+QBoxLayout* updateBannerSlot(const QWidget* window) {
+    return qobject_cast<QBoxLayout*>(window->property(slotProperty).value<QObject*>());
 }
 
 UpdateBannerWindowHost::UpdateBannerWindowHost(UpdateBanner& banner, URLOpener openURL)
@@ -101,23 +110,15 @@ void UpdateBannerWindowHost::attachToBestWindow() {
 
 void UpdateBannerWindowHost::attach(QWidget* window) {
     detach();
-    auto* slot = window->findChild<QWidget*>(QString::fromLatin1(updateBannerSlotName));
-    QWidget* parent = slot ? slot : contentOf(window);
+    QBoxLayout* slot = updateBannerSlot(window);
+    QWidget* parent = slot ? slot->parentWidget() : contentOf(window);
     if (!parent)
         return; // a main window without content: nothing to lie over
     auto* view = new UpdateBannerView(banner_, openURL_, parent);
     const int height = std::max(UpdateBannerView::minHeight, view->sizeHint().height());
     view->setFixedHeight(height); // measured once, while attached
     if (slot) {
-        if (!slot->layout()) {
-            auto* layout = new QVBoxLayout(slot);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-        }
-        if (auto* box = qobject_cast<QBoxLayout*>(slot->layout()))
-            box->insertWidget(0, view);
-        else
-            slot->layout()->addWidget(view);
+        slot->insertWidget(0, view);
     } else {
         overlayParent_ = parent;
         view_ = view;

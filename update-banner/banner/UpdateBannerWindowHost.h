@@ -1,9 +1,9 @@
 #pragma once
 
 // The window attachment: puts the update bar into an application window from
-// outside. The bar goes into the window's top slot when it has one (a widget
-// named updateBannerSlot, which the main window keeps at the top of its
-// content), otherwise over the top edge of the content, pinned there through
+// outside. The bar goes into the window's top slot when it has one (the
+// main window keeps one above its content, setUpdateBannerSlot), otherwise
+// over the top edge of the content, pinned there through
 // resizes. It moves to the next best window when its window closes or is
 // minimised, and comes back when a window is activated or restored while it
 // has none; a window activated while the bar is attached does not take it.
@@ -21,15 +21,17 @@
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
+
 namespace vellumet::UpdateBannerKit {
 
 class UpdateBannerView;
 
-// The name of the widget a window offers the bar as its top slot.
-inline constexpr const char* updateBannerSlotName = "updateBannerSlot";
-// Makes `slot` the top slot of its window; the bar is added to its layout
-// (a vertical one with no margins is made when it has none).
-void markUpdateBannerSlot(QWidget* slot);
+// Makes `slot`, a layout inside `window` (living as long as the window), the
+// place of the bar in that window: the bar goes in first, full width.
+void setUpdateBannerSlot(QWidget* window, QBoxLayout* slot);
+// The slot set for `window`, or null.
+QBoxLayout* updateBannerSlot(const QWidget* window);
 
 class UpdateBannerWindowHost final : public QObject, public UpdateBannerHost {
     Q_OBJECT

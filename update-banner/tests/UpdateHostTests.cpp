@@ -4,6 +4,7 @@
 #include "framework/StandardUserDriver.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -39,17 +40,22 @@ std::unique_ptr<QWidget> window(const QString& name = {}, QSize size = {800, 600
 }
 
 // The main window's shape: the top slot above the content.
-std::unique_ptr<QWidget> mainWindow() {
-    auto w = std::make_unique<QWidget>();
-    w->setObjectName("main");
-    auto* layout = new QVBoxLayout(w.get());
-    auto* slot = new QWidget;
-    markUpdateBannerSlot(slot);
-    layout->addWidget(slot);
-    layout->addWidget(new QWidget, 1);
-    w->resize(800, 600);
-    w->show();
-    return w;
+struct MainWindow : QMainWindow {
+    QVBoxLayout* slot = new QVBoxLayout;
+    MainWindow() {
+        setObjectName("main");
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        layout->addLayout(slot);
+        layout->addWidget(new QWidget, 1);
+        setCentralWidget(central);
+        setUpdateBannerSlot(this, slot);
+        resize(800, 600);
+        show();
+    }
+};
+std::unique_ptr<MainWindow> mainWindow() {
+    return std::make_unique<MainWindow>();
 }
 
 TEST(UpdateHost, TheTopSlotOrAnOverlay) {
@@ -60,7 +66,7 @@ TEST(UpdateHost, TheTopSlotOrAnOverlay) {
     ASSERT_EQ(rig.host->window(), main.get());
     auto* view = qobject_cast<UpdateBannerView*>(rig.host->bar());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->parentWidget()->objectName(), updateBannerSlotName);
+    EXPECT_EQ(main->slot->indexOf(view), 0);
     EXPECT_GE(view->height(), UpdateBannerView::minHeight);
     EXPECT_TRUE(view->isVisible());
     rig.banner.choose(UpdateBannerChoice::later);

@@ -185,9 +185,9 @@ TEST(Updater, ALoopbackFeedReachesTheBar) {
     QWidget main;
     main.setObjectName("main");
     auto* layout = new QVBoxLayout(&main);
-    auto* slot = new QWidget;
-    markUpdateBannerSlot(slot);
-    layout->addWidget(slot);
+    auto* slot = new QVBoxLayout;
+    layout->addLayout(slot);
+    setUpdateBannerSlot(&main, slot);
     layout->addWidget(new QWidget, 1);
     main.resize(900, 600);
     main.show();
@@ -220,7 +220,7 @@ TEST(Updater, ALoopbackFeedReachesTheBar) {
     EXPECT_TRUE(standard->calls.isEmpty()) << "no standard window for a scheduled offer";
     UpdateBannerHost& host = banner.host();
     ASSERT_TRUE(host.bar());
-    EXPECT_EQ(qobject_cast<QWidget*>(host.bar())->parentWidget(), slot);
+    EXPECT_EQ(slot->indexOf(qobject_cast<QWidget*>(host.bar())), 0);
 
     banner.choose(UpdateBannerChoice::later);
     EXPECT_FALSE(feedUpdater->sessionIsOpen()) << "Later answered the framework";

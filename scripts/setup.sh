@@ -10,6 +10,7 @@ packages=(
     libtesseract-dev libleptonica-dev tesseract-ocr-eng
     libpugixml-dev libxml2-dev zlib1g-dev libicu-dev libssl-dev
     fonts-dejavu-core clang-format
+    wordnet-base
 )
 
 missing=()

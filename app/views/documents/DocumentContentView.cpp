@@ -3,6 +3,8 @@
 #include "views/common/Divider.h"
 #include "views/common/SplitLayout.h"
 #include "views/documents/DocumentHeader.h"
+#include "views/documents/InlineRedlineView.h"
+#include "views/documents/SideBySideView.h"
 #include "views/documents/StartView.h"
 #include "views/main/PendingView.h"
 
@@ -35,8 +37,7 @@ DocumentContentView::DocumentContentView(AppModel* model,
       start_(new StartView(model)), column_(new QWidget),
       header_(new DocumentHeader(model, model->comparison(), column_)),
       strip_(new QWidget(column_)), stripDivider_(new Divider(column_)),
-      views_(new QStackedWidget(column_)), sideBySide_(new PendingView("SideBySideView")),
-      inline_(new PendingView("InlineRedlineView")) {
+      views_(new QStackedWidget(column_)) {
     strip_->setObjectName("SummaryStrip");
     auto* stack = new QVBoxLayout(column_);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -46,8 +47,6 @@ DocumentContentView::DocumentContentView(AppModel* model,
     stack->addWidget(strip_);
     stack->addWidget(stripDivider_);
     stack->addWidget(views_, 1);
-    views_->addWidget(sideBySide_);
-    views_->addWidget(inline_);
     detail_->addWidget(start_);
     detail_->addWidget(column_);
     arrangeSidebar(this, changeList_, detail_);
@@ -72,7 +71,24 @@ void DocumentContentView::followStrip() {
 }
 
 void DocumentContentView::followViewMode() {
-    views_->setCurrentWidget(model_->mode() == ViewMode::inline_ ? inline_ : sideBySide_);
+    // A view of its own for each comparison and each switch of mode: the
+    // side-by-side view centres the selection when it first shows, the
+    // inline view starts at the top.
+    QWidget* old = views_->currentWidget();
+    sideBySide_ = nullptr;
+    inline_ = nullptr;
+    if (model_->mode() == ViewMode::inline_)
+        inline_ = new InlineRedlineView(model_, motion_);
+    else
+        sideBySide_ = new SideBySideView(model_, model_->comparison(), motion_);
+    QWidget* shown = inline_ ? static_cast<QWidget*>(inline_) : sideBySide_;
+    views_->addWidget(shown);
+    views_->setCurrentWidget(shown);
+    if (old) {
+        views_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 } // namespace vellumet::views

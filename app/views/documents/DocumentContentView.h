@@ -20,6 +20,8 @@ class QStackedWidget;
 namespace vellumet::views {
 
 class DocumentHeader;
+class InlineRedlineView;
+class SideBySideView;
 class StartView;
 
 // Whether the summary strip stands in the detail column.
@@ -37,8 +39,9 @@ public:
     QWidget* comparisonColumn() const { return column_; }
     DocumentHeader* header() const { return header_; }
     QWidget* summaryStrip() const { return strip_; }
-    QWidget* sideBySide() const { return sideBySide_; }
-    QWidget* inlineRedline() const { return inline_; }
+    // The view shown for the view mode; the other is null.
+    SideBySideView* sideBySide() const { return sideBySide_; }
+    InlineRedlineView* inlineRedline() const { return inline_; }
 
 private:
     void follow();
@@ -55,8 +58,8 @@ private:
     QWidget* strip_;
     QWidget* stripDivider_;
     QStackedWidget* views_;
-    QWidget* sideBySide_;
-    QWidget* inline_;
+    SideBySideView* sideBySide_ = nullptr;
+    InlineRedlineView* inline_ = nullptr;
 };
 
 } // namespace vellumet::views

@@ -237,6 +237,15 @@ void SheetModel::select(std::optional<int> id) {
         setCell(std::nullopt);
 }
 
+void SheetModel::selectCell(GridPos pos) {
+    setCell(pos);
+    const SheetDiff* diff = currentDiff();
+    if (!diff)
+        return;
+    if (const std::optional<int> change = diff->cellChange(pos))
+        setSelected(change);
+}
+
 void SheetModel::rememberSheetName() {
     if (!comparison_)
         return;

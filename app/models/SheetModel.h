@@ -138,6 +138,10 @@ public:
     // Selects a change; the grid moves to the diff that owns it and to its
     // cell (column 0 for a row change, no cell for a sheet change).
     void select(std::optional<int> id);
+    // Selects a cell of the current diff; the selected change follows it to
+    // the change that owns the cell, and stays as it was for a cell without
+    // one. The shown sheet is not touched.
+    void selectCell(GridPos pos);
 
     // The open panel for one side's workbook: a chosen file is read and
     // compared.

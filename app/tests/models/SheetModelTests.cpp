@@ -334,3 +334,36 @@ TEST_F(SheetModelTest, TheListIsRecomputedOnlyWhenAnInputIsWritten) {
     m.setComparison(nullptr);
     EXPECT_TRUE(m.visibleChanges().isEmpty());
 }
+
+TEST_F(SheetModelTest, SelectCellFollowsTheCellsOwnChangeOnly) {
+    CellMarks marks;
+    marks.add(GridPos{.row = 1, .column = 1}, CellMark::changed, 1);
+    const QList<AlignedRow> rows = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}};
+    const QList<AlignedColumn> columns = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}};
+    const QList<SheetChange> changes = {
+        {.id = 0, .sheet = "Data", .kind = SheetChangeKind::rowMoved, .row = 0},
+        {.id = 1, .sheet = "Data", .kind = SheetChangeKind::valueChanged, .row = 1, .column = 1},
+    };
+    const QList<SheetDiff> sheets = {
+        {.name = "Data", .rows = rows, .columns = columns, .compared = marks, .changeIDs = {0, 1}},
+        {.name = "Other"},
+    };
+    auto a = app(false);
+    SheetModel& m = *a->sheets();
+    m.selectCell(GridPos{.row = 1, .column = 1});
+    EXPECT_EQ(m.cell(), (GridPos{.row = 1, .column = 1}));
+    EXPECT_EQ(m.selected(), std::nullopt);
+
+    m.setComparison(std::make_shared<const SheetComparison>(Workbook{}, Workbook{},
+                                                            SheetCompareOptions{}, sheets, changes,
+                                                            QDateTime::currentDateTime()));
+    m.select(0);
+    QSignalSpy sheetChanges(&m, &SheetModel::sheetChanged);
+    m.selectCell(GridPos{.row = 0, .column = 1});
+    EXPECT_EQ(m.cell(), (GridPos{.row = 0, .column = 1}));
+    EXPECT_EQ(m.selected(), 0);
+    m.selectCell(GridPos{.row = 1, .column = 1});
+    EXPECT_EQ(m.selected(), 1);
+    EXPECT_EQ(sheetChanges.size(), 0);
+    EXPECT_EQ(m.sheet(), 0);
+}

@@ -4,6 +4,8 @@
 #include "views/common/Divider.h"
 #include "views/common/SplitLayout.h"
 #include "views/main/PendingView.h"
+#include "views/sheets/CellInspector.h"
+#include "views/sheets/SheetGridView.h"
 #include "views/sheets/SheetHeader.h"
 #include "views/sheets/SheetStartView.h"
 #include "views/sheets/SheetTabs.h"
@@ -23,8 +25,8 @@ SheetContentView::SheetContentView(AppModel* model, std::shared_ptr<const Motion
       start_(new SheetStartView(model)), column_(new QWidget),
       header_(new SheetHeader(model, model->sheets()->comparison(), column_)),
       tabs_(new SheetTabs(model, model->sheets()->comparison(), column_)),
-      grid_(new PendingView("SheetGridView", column_)), filler_(new QWidget(column_)),
-      inspector_(new PendingView("CellInspector", column_)) {
+      grid_(new SheetGridView(model, motion_, column_)), filler_(new QWidget(column_)),
+      inspector_(new CellInspector(model, column_)) {
     auto* stack = new QVBoxLayout(column_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -2,6 +2,8 @@
 
 #include "models/SheetModel.h"
 
+#include <algorithm>
+
 namespace vellumet::models {
 
 namespace {
@@ -64,13 +66,17 @@ void AppModel::setRevised(DocumentRef document) {
     emit documentStateChanged();
 }
 
-void AppModel::setComparison(ComparisonRef comparison) {
+void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
     const quint64 before = comparisonSerial_;
     if (comparison != comparison_)
         comparisonSerial_ = comparison ? ++comparisonsStored_ : 0;
+    if (comparison && !index)
+        index = std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison));
     comparison_ = std::move(comparison);
+    query_ = ChangeQuery(comparison_ ? std::move(index) : nullptr);
     emit comparisonChanged();
     emit documentStateChanged();
+    listInputChanged();
     if (comparisonSerial_ != before)
         resetSummary();
 }
@@ -91,18 +97,78 @@ void AppModel::setMode(ViewMode mode) {
 }
 
 void AppModel::setFilter(ChangeFilter filter) {
-    if (assignIfDifferent(filter_, filter))
-        emit filterChanged();
+    if (!assignIfDifferent(filter_, filter))
+        return;
+    emit filterChanged();
+    listInputChanged();
 }
 
 void AppModel::setSearch(const QString& search) {
-    if (assignIfDifferent(search_, search))
-        emit searchChanged();
+    if (!assignIfDifferent(search_, search))
+        return;
+    emit searchChanged();
+    listInputChanged();
+}
+
+void AppModel::listInputChanged() {
+    listed_.reset();
+    emit filteredChangesChanged();
+    emit positionTextChanged();
 }
 
 void AppModel::setSelected(std::optional<int> selected) {
-    if (assignIfDifferent(selected_, selected))
-        emit selectedChanged();
+    if (!assignIfDifferent(selected_, selected))
+        return;
+    emit selectedChanged();
+    emit positionTextChanged();
+}
+
+const QList<int>& AppModel::filteredChanges() const {
+    if (!listed_) {
+        listed_.emplace();
+        if (!comparison_)
+            return *listed_;
+        if (needsLibrarySearch(search_)) {
+            for (const Change& c : comparison_->changes(filter_, search_))
+                listed_->append(c.id);
+        } else {
+            *listed_ = query_.ids(ChangeIndex::bit(filter_), search_);
+        }
+    }
+    return *listed_;
+}
+
+namespace {
+
+// The position of `id` in ascending `ids`, if listed.
+std::optional<qsizetype> positionOf(const QList<int>& ids, std::optional<int> id) {
+    if (!id)
+        return std::nullopt;
+    const auto at = std::lower_bound(ids.begin(), ids.end(), *id);
+    if (at == ids.end() || *at != *id)
+        return std::nullopt;
+    return at - ids.begin();
+}
+
+} // namespace
+
+QString AppModel::positionText() const {
+    const QList<int>& listed = filteredChanges();
+    const qsizetype n = listed.size();
+    if (const auto k = positionOf(listed, selected_))
+        return QStringLiteral("%1 of %2").arg(*k + 1).arg(n);
+    return n == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(n);
+}
+
+void AppModel::move(int delta) {
+    const QList<int>& listed = filteredChanges();
+    const qsizetype n = listed.size();
+    if (n == 0)
+        return;
+    if (const auto i = positionOf(listed, selected_))
+        setSelected(listed[((*i + delta) % n + n) % n]);
+    else
+        setSelected(delta > 0 ? listed.front() : listed.back());
 }
 
 void AppModel::setFocusSearch(bool focus) {

@@ -16,6 +16,7 @@
 #include "compare/CompareOptions.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
+#include "models/ChangeSearch.h"
 #include "models/Modes.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
@@ -66,6 +67,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(std::optional<int> selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(bool focusSearch READ focusSearch WRITE setFocusSearch NOTIFY focusSearchChanged)
+    Q_PROPERTY(QList<int> filteredChanges READ filteredChanges NOTIFY filteredChangesChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionTextChanged)
     Q_PROPERTY(bool summaryAI READ summaryAI WRITE setSummaryAI NOTIFY summaryAIChanged)
     Q_PROPERTY(
         vellumet::AIAvailability aiStatus READ aiStatus WRITE setAIStatus NOTIFY aiStatusChanged)
@@ -104,8 +107,9 @@ public:
 
     const ComparisonRef& comparison() const { return comparison_; }
     // Notifies on every write; a comparison other than the one held (or none
-    // over one, or one over none) resets the summary.
-    void setComparison(ComparisonRef comparison);
+    // over one, or one over none) resets the summary. The change list's
+    // search index is built here when none comes with the comparison.
+    void setComparison(ComparisonRef comparison, ChangeIndexRef index = {});
     // The number of the comparison held: each comparison stored gets the next
     // number, none is 0. A summary belongs to the serial it was started for.
     quint64 comparisonSerial() const { return comparisonSerial_; }
@@ -129,6 +133,17 @@ public:
     void setSelected(std::optional<int> selected);
     bool focusSearch() const { return focusSearch_; }
     void setFocusSearch(bool focus);
+
+    // The ids of the changes the change list shows: those passing the
+    // filter and the search, in the comparison's order; empty without a
+    // comparison. Cached until the comparison, filter or search is written.
+    const QList<int>& filteredChanges() const;
+    // "3 of 12" while the selected change is listed, else "12 changes"
+    // ("1 change").
+    QString positionText() const;
+    // Steps the selection through the listed changes, wrapping around; from
+    // nothing or a hidden change, +1 selects the first and -1 the last.
+    void move(int delta);
 
     bool summaryAI() const { return summaryAI_; }
     // Also stored when unchanged.
@@ -203,6 +218,9 @@ signals:
     void searchChanged();
     void selectedChanged();
     void focusSearchChanged();
+    // Inputs of the queries changed.
+    void filteredChangesChanged();
+    void positionTextChanged();
     void summaryAIChanged();
     void aiStatusChanged();
     void summaryChanged();
@@ -219,7 +237,9 @@ private:
     bool isSpreadsheet(const QUrl& url) const;
     void loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
                     std::function<void()> next);
-    void storeComparison(ComparisonRef comparison, QList<RedlineParagraph> redline);
+    void storeComparison(ComparisonRef comparison, ChangeIndexRef index,
+                         QList<RedlineParagraph> redline);
+    void listInputChanged();
     void optionsDidChange(const CompareOptions& previous);
 
     Seams seams_;
@@ -240,6 +260,8 @@ private:
     QString search_;
     std::optional<int> selected_;
     bool focusSearch_ = false;
+    mutable ChangeQuery query_;                // of the comparison held
+    mutable std::optional<QList<int>> listed_; // dropped when an input is written
     bool summaryAI_ = true;
     AIAvailability aiStatus_;
     SummaryPoints summary_;

@@ -146,6 +146,7 @@ void AppModel::compare(std::function<void()> next) {
     }
     struct Compared {
         ComparisonRef comparison;
+        ChangeIndexRef index;
         QList<RedlineParagraph> redline;
     };
     const auto ticket = comparisons_.begin();
@@ -155,14 +156,17 @@ void AppModel::compare(std::function<void()> next) {
         [services = seams_.services, original = original_, revised = revised_, options = options_] {
             auto comparison =
                 std::make_shared<const Comparison>(services.compare(*original, *revised, options));
-            return Compared{.comparison = comparison, .redline = services.redline(*comparison)};
+            return Compared{.comparison = comparison,
+                            .index =
+                                std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison)),
+                            .redline = services.redline(*comparison)};
         },
         [this, guard = QPointer<AppModel>(this), ticket, busy, next](Outcome<Compared> done) {
             if (!guard)
                 return;
             if (comparisons_.isNewest(ticket)) {
                 if (done.value)
-                    storeComparison(done.value->comparison, done.value->redline);
+                    storeComparison(done.value->comparison, done.value->index, done.value->redline);
                 else
                     setError(done.error);
                 if (next)
@@ -172,8 +176,9 @@ void AppModel::compare(std::function<void()> next) {
         });
 }
 
-void AppModel::storeComparison(ComparisonRef comparison, QList<RedlineParagraph> redline) {
-    setComparison(std::move(comparison));
+void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
+                               QList<RedlineParagraph> redline) {
+    setComparison(std::move(comparison), std::move(index));
     setRedline(std::move(redline));
     // An id still in range stays selected, even when it now denotes another
     // change; otherwise the first change of the whole list.

@@ -66,8 +66,11 @@ void SheetModel::setRevised(WorkbookRef workbook) {
     emit revisedChanged();
 }
 
-void SheetModel::setComparison(SheetComparisonRef comparison) {
+void SheetModel::setComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
+    if (comparison && !index)
+        index = std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison));
     comparison_ = std::move(comparison);
+    query_ = ChangeQuery(comparison_ ? std::move(index) : nullptr);
     rememberSheetName();
     emit comparisonChanged();
     listInputChanged();
@@ -175,9 +178,12 @@ const SheetDiff* SheetModel::currentDiff() const {
 const QList<int>& SheetModel::visibleChanges() const {
     if (!visible_) {
         visible_.emplace();
-        if (comparison_)
+        if (comparison_ && needsLibrarySearch(search_)) {
             for (const SheetChange& c : comparison_->changes(filter_, search_))
                 visible_->append(c.id);
+        } else if (comparison_) {
+            *visible_ = query_.ids(ChangeIndex::bit(filter_), search_);
+        }
     }
     return *visible_;
 }

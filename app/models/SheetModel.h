@@ -11,6 +11,7 @@
 // is written. Pointers a query hands out stay valid while the comparison
 // they came from is held.
 
+#include "models/ChangeSearch.h"
 #include "models/Modes.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
@@ -80,7 +81,9 @@ public:
     void setOriginal(WorkbookRef workbook);
     void setRevised(WorkbookRef workbook);
     const SheetComparisonRef& comparison() const { return comparison_; }
-    void setComparison(SheetComparisonRef comparison);
+    // The change list's search index is built here when none comes with the
+    // comparison.
+    void setComparison(SheetComparisonRef comparison, ChangeIndexRef index = {});
 
     SheetFilter filter() const { return filter_; }
     void setFilter(SheetFilter filter);
@@ -200,7 +203,7 @@ private:
     void optionsDidChange(const SheetCompareOptions& previous);
     // The position of the diff whose changes include `id`.
     std::optional<int> owningSheet(int id) const;
-    void storeComparison(SheetComparisonRef comparison);
+    void storeComparison(SheetComparisonRef comparison, ChangeIndexRef index);
     // Where the grid goes in a new comparison: the sheet shown before when
     // its name is there, else the first changed sheet, else the first.
     std::optional<int> chooseSheet(const std::optional<QString>& shownName) const;
@@ -221,6 +224,7 @@ private:
     bool focusSearch_ = false;
     SheetCompareOptions options_;
     SheetURLs urls_;
+    mutable ChangeQuery query_;                 // of the comparison held
     mutable std::optional<QList<int>> visible_; // dropped when an input is written
     // The name of the sheet shown, kept while no comparison is held.
     std::optional<QString> sheetName_;

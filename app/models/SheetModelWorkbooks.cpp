@@ -162,21 +162,28 @@ void SheetModel::compare(std::function<void()> next) {
     }
     const auto ticket = comparisons_.begin();
     const auto busy = app_->busyTracker().begin(QStringLiteral("Comparing…"));
-    run<SheetComparisonRef>(
+    struct Compared {
+        SheetComparisonRef comparison;
+        ChangeIndexRef index;
+    };
+    run<Compared>(
         *seams_.runner,
         [compare = seams_.services.compareSheets, original = original_, revised = revised_,
          options = options_] {
             if (!compare)
                 throw ReadError(noSpreadsheetSupportMessage());
-            return std::make_shared<const SheetComparison>(compare(*original, *revised, options));
+            auto comparison =
+                std::make_shared<const SheetComparison>(compare(*original, *revised, options));
+            return Compared{.comparison = comparison,
+                            .index =
+                                std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison))};
         },
-        [this, guard = QPointer<SheetModel>(this), ticket, busy,
-         next](Outcome<SheetComparisonRef> done) {
+        [this, guard = QPointer<SheetModel>(this), ticket, busy, next](Outcome<Compared> done) {
             if (!guard || !app_)
                 return;
             if (comparisons_.isNewest(ticket)) {
                 if (done.value)
-                    storeComparison(*done.value);
+                    storeComparison(done.value->comparison, done.value->index);
                 else
                     app_->setError(done.error);
                 if (next)
@@ -186,9 +193,9 @@ void SheetModel::compare(std::function<void()> next) {
         });
 }
 
-void SheetModel::storeComparison(SheetComparisonRef comparison) {
+void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
-    setComparison(std::move(comparison));
+    setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
     if (!comparison_->change(selected_))
         setSelected(std::nullopt);

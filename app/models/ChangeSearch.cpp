@@ -1,0 +1,181 @@
+#include "models/ChangeSearch.h"
+
+#include "text/Text.h"
+
+#include <QChar>
+#include <algorithm>
+
+namespace vellumet::models {
+
+QString simpleCaseFolded(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            out.append(QChar(unit >= u'A' && unit <= u'Z' ? unit + 0x20 : unit));
+            ++i;
+            continue;
+        }
+        const char32_t scalar = text::nextScalar(text, i);
+        const char32_t folded = QChar::toCaseFolded(scalar);
+        if (QChar::requiresSurrogates(folded)) {
+            out.append(QChar(QChar::highSurrogate(folded)));
+            out.append(QChar(QChar::lowSurrogate(folded)));
+        } else {
+            out.append(QChar(char16_t(folded)));
+        }
+    }
+    return out;
+}
+
+QString searchKey(const QString& search) {
+    return simpleCaseFolded(text::canonical(text::trimmedSpacesAndTabs(search)));
+}
+
+bool needsLibrarySearch(const QString& search) {
+    const QStringView s(search);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+ChangeIndex ChangeIndex::of(const Comparison& comparison) {
+    ChangeIndex index;
+    for (const Change& c : comparison.changes()) {
+        Mask mask = 0;
+        for (ChangeFilter f : allChangeFilters())
+            if (matches(f, c))
+                mask |= bit(f);
+        const QString oldText = c.old ? text::canonical(c.old->text) : QString();
+        const QString newText = c.new_ ? text::canonical(c.new_->text) : QString();
+        const QString location = text::canonical(c.location());
+        index.append(mask, {oldText, newText, location});
+    }
+    return index;
+}
+
+ChangeIndex ChangeIndex::of(const SheetComparison& comparison) {
+    ChangeIndex index;
+    const auto canonical = [](const std::optional<QString>& t) {
+        return t ? text::canonical(*t) : QString();
+    };
+    for (const SheetChange& c : comparison.changes()) {
+        Mask mask = 0;
+        for (SheetFilter f : allSheetFilters())
+            if (matches(f, c))
+                mask |= bit(f);
+        index.append(mask, {text::canonical(c.address()), canonical(c.oldValue),
+                            canonical(c.newValue), canonical(c.oldFormula), canonical(c.newFormula),
+                            canonical(c.detail), text::canonical(c.sheet)});
+    }
+    return index;
+}
+
+void ChangeIndex::append(Mask mask, std::initializer_list<QStringView> texts) {
+    const int item = size();
+    masks_.append(mask);
+    for (QStringView t : texts) {
+        // An empty text contains no key the search uses.
+        if (t.isEmpty())
+            continue;
+        folded_ += simpleCaseFolded(t);
+        textStart_.append(folded_.size());
+        textItem_.append(item);
+    }
+    firstText_.append(int(textItem_.size()));
+}
+
+QList<int> ChangeIndex::passing(Mask filter, int begin, int end) const {
+    QList<int> kept;
+    for (int i = std::max(begin, 0); i < std::min(end, size()); ++i)
+        if (masks_[i] & filter)
+            kept.append(i);
+    return kept;
+}
+
+QList<int> ChangeIndex::passing(Mask filter, const QList<int>& among) const {
+    QList<int> kept;
+    kept.reserve(among.size());
+    for (int i : among)
+        if (masks_[i] & filter)
+            kept.append(i);
+    return kept;
+}
+
+int ChangeIndex::textAt(qsizetype at) const {
+    // textStart_ ascends; the text holding `at` is the last starting at or before it.
+    return int(std::upper_bound(textStart_.begin(), textStart_.end(), at) - textStart_.begin()) - 1;
+}
+
+void ChangeIndex::scan(QStringView key, qsizetype from, qsizetype to, QList<int>& hits) const {
+    const QStringView haystack = QStringView(folded_).first(to);
+    const qsizetype n = key.size();
+    while (from + n <= to) {
+        const qsizetype at = haystack.indexOf(key, from);
+        if (at < 0)
+            return;
+        const int text = textAt(at);
+        if (at + n <= textStart_[text + 1]) {
+            const int item = textItem_[text];
+            hits.append(item);
+            from = itemStart(item + 1); // one hit is enough for an item
+        } else {
+            // Every later match starting in this text runs past its end too.
+            from = textStart_[text + 1];
+        }
+    }
+}
+
+QList<int> ChangeIndex::containing(QStringView key, int begin, int end) const {
+    begin = std::max(begin, 0);
+    end = std::min(end, size());
+    QList<int> hits;
+    if (begin < end && !key.isEmpty())
+        scan(key, itemStart(begin), itemStart(end), hits);
+    return hits;
+}
+
+QList<int> ChangeIndex::containing(QStringView key, const QList<int>& among) const {
+    QList<int> hits;
+    if (key.isEmpty())
+        return hits;
+    for (int i : among)
+        scan(key, itemStart(i), itemStart(i + 1), hits);
+    return hits;
+}
+
+QList<int> ChangeQuery::ids(ChangeIndex::Mask filter, const QString& search,
+                            std::optional<std::pair<int, int>> range) {
+    if (!index_)
+        return {};
+    const auto [begin, end] = range.value_or(std::pair(0, index_->size()));
+    const QString key = searchKey(search);
+    if (key.isEmpty())
+        return index_->passing(filter, begin, end);
+    const QList<int>& found = hits(key);
+    const auto first = std::lower_bound(found.begin(), found.end(), begin);
+    const auto last = std::lower_bound(first, found.end(), end);
+    QList<int> kept;
+    for (auto i = first; i != last; ++i)
+        if (index_->mask(*i) & filter)
+            kept.append(*i);
+    return kept;
+}
+
+const QList<int>& ChangeQuery::hits(const QString& key) {
+    if (lastKey_ && *lastKey_ == key)
+        return lastHits_;
+    // Whatever contains the new key contains a key inside it.
+    lastHits_ = lastKey_ && !lastKey_->isEmpty() && key.contains(*lastKey_)
+                    ? index_->containing(key, lastHits_)
+                    : index_->containing(key, 0, index_->size());
+    lastKey_ = key;
+    return lastHits_;
+}
+
+} // namespace vellumet::models

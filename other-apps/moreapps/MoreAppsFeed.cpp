@@ -24,7 +24,7 @@ constexpr qsizetype maxDetailLength = 120;
 // Longest link, in characters.
 constexpr qsizetype maxLinkLength = 200;
 
-const QString campaignTail = QStringLiteral("&utm_medium=mac-app&utm_campaign=more-apps");
+const QString campaignTail = QStringLiteral("&utm_medium=linux-app&utm_campaign=more-apps");
 
 // --- Decoding: a required key missing or of the wrong type fails the whole
 // feed; null counts as absent for optional keys; unknown keys are ignored.

@@ -67,7 +67,7 @@ public:
     MoreAppsList* list() const { return list_; }
     const QString& language() const { return language_; }
 
-    // "More Mac Apps", "More Mac Apps…" and the maker sentence, in the module
+    // "More Linux Apps", "More Linux Apps…" and the maker sentence, in the module
     // language.
     static QString title();
     static QString menuTitle();

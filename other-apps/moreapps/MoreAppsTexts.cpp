@@ -75,13 +75,13 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& color, qreal p
 }
 
 QUrl seeAllLink(const QString& utmSource) {
-    auto source = MoreAppsValidator::isSlug(utmSource) ? utmSource : QStringLiteral("mac-app");
+    auto source = MoreAppsValidator::isSlug(utmSource) ? utmSource : QStringLiteral("linux-app");
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setHost(Hosts::maker());
     url.setPath(QStringLiteral("/mac"));
     url.setQuery(QStringLiteral("utm_source=") + source +
-                 QStringLiteral("&utm_medium=mac-app&utm_campaign=more-apps&utm_content=all"));
+                 QStringLiteral("&utm_medium=linux-app&utm_campaign=more-apps&utm_content=all"));
     return url;
 }
 

@@ -16,11 +16,11 @@
 namespace vellumet::MoreAppsKit::MoreAppsTexts {
 
 // The table keys, in English; "{host}" stands for the maker's host.
-inline constexpr const char* title = "More Mac Apps";
-inline constexpr const char* menuTitle = "More Mac Apps…";
+inline constexpr const char* title = "More Linux Apps";
+inline constexpr const char* menuTitle = "More Linux Apps…";
 inline constexpr const char* madeBy =
-    "%@ is made by Orrinwold, who also make other small Mac apps.";
-inline constexpr const char* seeAll = "See all Mac apps on {host}";
+    "%@ is made by Orrinwold, who also make other small Linux apps.";
+inline constexpr const char* seeAll = "See all Linux apps on {host}";
 inline constexpr const char* footerDirect =
     "App Store apps open in the App Store; the others open on {host}.";
 inline constexpr const char* footerAppStore = "Each one opens in the App Store.";
@@ -47,8 +47,8 @@ QString symbolFor(const QString& feedSymbol);
 // A white-on-nothing symbol (tinted `color`) in a square of `size` pixels.
 QPixmap symbolPixmap(const QString& name, int size, const QColor& color, qreal pixelRatio);
 
-// The maker's page of all its Mac apps, with the campaign query; a source
-// that breaks the slug rule becomes "mac-app".
+// The maker's page of all its apps for Linux, with the campaign query; a source
+// that breaks the slug rule becomes "linux-app".
 QUrl seeAllLink(const QString& utmSource);
 
 } // namespace vellumet::MoreAppsKit::MoreAppsTexts

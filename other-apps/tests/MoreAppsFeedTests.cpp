@@ -192,7 +192,7 @@ TEST(MoreAppsFeed, TextsForALanguage) {
 }
 
 TEST(MoreAppsFeed, CampaignQueryOnlyOnTheMakersPages) {
-    const QString campaign = "&utm_medium=mac-app&utm_campaign=more-apps";
+    const QString campaign = "&utm_medium=linux-app&utm_campaign=more-apps";
     const struct {
         const char* name;
         QString url;

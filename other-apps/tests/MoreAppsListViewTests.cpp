@@ -84,18 +84,18 @@ TEST_F(MoreAppsListViewTest, RowsSayWhereTheyLeadAndOpenTheirLinks) {
     } cases[] = {
         {"row:tally", "Opens App tally on orrinwold.example", "Does one thing well.", "doc.text",
          "https://orrinwold.example/mac/"
-         "tally?utm_source=vellumet&utm_medium=mac-app&utm_campaign=more-apps"},
+         "tally?utm_source=vellumet&utm_medium=linux-app&utm_campaign=more-apps"},
         {"row:quill", "Opens App quill in the App Store", "Does one thing well.", "app.fill",
          "https://appstore.example/app/quill"},
         {"row:lantern", "Opens App lantern on orrinwold.example", "Does one thing well.",
          "doc.text",
          "https://www.orrinwold.example/mac/"
-         "lantern?utm_source=vellumet&utm_medium=mac-app&utm_campaign=more-apps"},
+         "lantern?utm_source=vellumet&utm_medium=linux-app&utm_campaign=more-apps"},
         {"row:shop", "Opens App shop in your browser", "Does one thing well.", "doc.text",
          "https://eu.orrinwold-store.example/shop"},
-        {"seeAll", "See all Mac apps on orrinwold.example", "", "square.grid.2x2.fill",
+        {"seeAll", "See all Linux apps on orrinwold.example", "", "square.grid.2x2.fill",
          "https://orrinwold.example/"
-         "mac?utm_source=vellumet&utm_medium=mac-app&utm_campaign=more-apps&utm_content=all"},
+         "mac?utm_source=vellumet&utm_medium=linux-app&utm_campaign=more-apps&utm_content=all"},
     };
     for (const auto& c : cases) {
         auto* row = v->findChild<MoreAppsRow*>(c.row);
@@ -110,17 +110,17 @@ TEST_F(MoreAppsListViewTest, RowsSayWhereTheyLeadAndOpenTheirLinks) {
 }
 
 TEST_F(MoreAppsListViewTest, SeeAllSourceFallsBackToMacApp) {
-    const QString rest = "&utm_medium=mac-app&utm_campaign=more-apps&utm_content=all";
+    const QString rest = "&utm_medium=linux-app&utm_campaign=more-apps&utm_content=all";
     const struct {
         const char* name;
         QString source;
         QString expected;
     } cases[] = {
         {"ownSource", "vellumet", "utm_source=vellumet" + rest},
-        {"empty", "", "utm_source=mac-app" + rest},
-        {"leadingHyphen", "-vellumet", "utm_source=mac-app" + rest},
-        {"upperCase", "Vellumet", "utm_source=mac-app" + rest},
-        {"sixtyOneCharacters", QString(61, 'v'), "utm_source=mac-app" + rest},
+        {"empty", "", "utm_source=linux-app" + rest},
+        {"leadingHyphen", "-vellumet", "utm_source=linux-app" + rest},
+        {"upperCase", "Vellumet", "utm_source=linux-app" + rest},
+        {"sixtyOneCharacters", QString(61, 'v'), "utm_source=linux-app" + rest},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MoreAppsTexts::seeAllLink(c.source).query(), c.expected) << c.name;
@@ -165,9 +165,9 @@ TEST_F(MoreAppsListViewTest, SpanishTableIsComplete) {
     EXPECT_EQ(tally->accessibleName(), "Abre Cuenta en orrinwold.example");
     EXPECT_EQ(view(l.get(), "en")->findChild<MoreAppsRow*>("row:tally")->content().title,
               "App tally");
-    EXPECT_EQ(MoreAppsListView::title(), "More Mac Apps");
+    EXPECT_EQ(MoreAppsListView::title(), "More Linux Apps");
     EXPECT_EQ(MoreAppsListView::madeBy("Vellumet"),
-              "Vellumet is made by Orrinwold, who also make other small Mac apps.");
+              "Vellumet is made by Orrinwold, who also make other small Linux apps.");
 }
 
 TEST_F(MoreAppsListViewTest, DrawsTilesInTheirTints) {

@@ -14,7 +14,7 @@ namespace {
 TEST(MoreAppsWindow, OneWindowThatHidesAndReturnsWhereItWas) {
     auto* window = openMoreAppsWindow();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), "More Mac Apps");
+    EXPECT_EQ(window->windowTitle(), "More Linux Apps");
     EXPECT_EQ(window->minimumSize(), QSize(440, 400));
     EXPECT_EQ(window->maximumSize(), QSize(440, 400));
     EXPECT_FALSE(window->testAttribute(Qt::WA_DeleteOnClose));
@@ -62,7 +62,7 @@ TEST(MoreAppsWindow, FooterOpensTheWindow) {
     MoreAppsFooter footer;
     auto* button = footer.findChild<QPushButton*>("openMoreApps");
     ASSERT_TRUE(button);
-    EXPECT_EQ(button->text(), "More Mac Apps…");
+    EXPECT_EQ(button->text(), "More Linux Apps…");
     openMoreAppsWindow()->close();
     button->click();
     EXPECT_TRUE(openMoreAppsWindow()->isVisible());

@@ -44,12 +44,24 @@ std::optional<QByteArray> IniUserDefaults::data(const QString& key) {
     return v.toByteArray();
 }
 
+std::optional<QString> IniUserDefaults::string(const QString& key) {
+    const QVariant v = settings().value(key);
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
 void IniUserDefaults::setBool(const QString& key, bool value) {
     settings().setValue(key, value);
     settings().sync();
 }
 
 void IniUserDefaults::setData(const QString& key, const QByteArray& value) {
+    settings().setValue(key, value);
+    settings().sync();
+}
+
+void IniUserDefaults::setString(const QString& key, const QString& value) {
     settings().setValue(key, value);
     settings().sync();
 }

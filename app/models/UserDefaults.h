@@ -25,8 +25,11 @@ public:
     virtual std::optional<bool> boolValue(const QString& key) = 0;
     // The bytes under `key`; none when nothing or something else is stored.
     virtual std::optional<QByteArray> data(const QString& key) = 0;
+    // The text under `key`; none when nothing or something else is stored.
+    virtual std::optional<QString> string(const QString& key) = 0;
     virtual void setBool(const QString& key, bool value) = 0;
     virtual void setData(const QString& key, const QByteArray& value) = 0;
+    virtual void setString(const QString& key, const QString& value) = 0;
 };
 
 class IniUserDefaults final : public UserDefaults {
@@ -41,8 +44,10 @@ public:
 
     std::optional<bool> boolValue(const QString& key) override;
     std::optional<QByteArray> data(const QString& key) override;
+    std::optional<QString> string(const QString& key) override;
     void setBool(const QString& key, bool value) override;
     void setData(const QString& key, const QByteArray& value) override;
+    void setString(const QString& key, const QString& value) override;
 
 private:
     QSettings& settings();

@@ -2,6 +2,7 @@
 
 #include "models/SheetModel.h"
 #include "views/common/CommandKeys.h"
+#include "views/common/CommandTables.h"
 #include "views/common/Symbols.h"
 #include "views/common/WindowColors.h"
 #include "views/main/ModePicker.h"
@@ -24,69 +25,6 @@ namespace {
 
 // Between the mode picker and the view picker.
 constexpr int kPrincipalSpacing = 12;
-
-struct DocumentToggle {
-    QString title;
-    bool CompareOptions::*flag;
-    bool dividerBefore = false;
-};
-
-const QList<DocumentToggle>& ignoreToggles() {
-    static const QList<DocumentToggle> toggles{
-        {.title = QStringLiteral("Ignore Case"), .flag = &CompareOptions::ignoreCase},
-        {.title = QStringLiteral("Ignore Spacing"), .flag = &CompareOptions::ignoreWhitespace},
-        {.title = QStringLiteral("Ignore Punctuation"), .flag = &CompareOptions::ignorePunctuation},
-        {.title = QStringLiteral("Ignore Headers and Footers"),
-         .flag = &CompareOptions::ignoreHeadersFooters},
-        {.title = QStringLiteral("Find Moved Paragraphs"),
-         .flag = &CompareOptions::detectMoves,
-         .dividerBefore = true},
-        {.title = QStringLiteral("Read Scanned Pages with OCR"), .flag = &CompareOptions::useOCR},
-    };
-    return toggles;
-}
-
-struct SheetToggle {
-    QString title;
-    bool SheetCompareOptions::*flag;
-    bool dividerBefore = false;
-};
-
-const QList<SheetToggle>& optionToggles() {
-    static const QList<SheetToggle> toggles{
-        {.title = QStringLiteral("Compare Formulas"),
-         .flag = &SheetCompareOptions::compareFormulas},
-        {.title = QStringLiteral("Compare Formats"), .flag = &SheetCompareOptions::compareFormats},
-        {.title = QStringLiteral("Find Moved Rows"), .flag = &SheetCompareOptions::detectMoves},
-        {.title = QStringLiteral("Ignore Case"),
-         .flag = &SheetCompareOptions::ignoreCase,
-         .dividerBefore = true},
-        {.title = QStringLiteral("Ignore Extra Spaces"),
-         .flag = &SheetCompareOptions::ignoreSpacing},
-    };
-    return toggles;
-}
-
-QString exportTitle(ExportKind kind) {
-    switch (kind) {
-    case ExportKind::report:
-        return QStringLiteral("Change Report (PDF)…");
-    case ExportKind::html:
-        return QStringLiteral("Redline as HTML…");
-    case ExportKind::rtf:
-        return QStringLiteral("Redline as RTF…");
-    case ExportKind::docx:
-        return QStringLiteral("Redline as Word (.docx)…");
-    }
-    return {};
-}
-
-QString exportTitle(SheetExportKind kind) {
-    return kind == SheetExportKind::report ? QStringLiteral("Change Report (PDF)…")
-                                           : QStringLiteral("Changes as CSV…");
-}
-
-const QString kPrintTitle = QStringLiteral("Print Change Report…");
 
 // A widget that takes the free width of the toolbar, so the groups beside
 // it go to the edges and the centre.
@@ -187,7 +125,7 @@ QToolButton* ContentToolbar::sheetExportButton() const {
 
 void ContentToolbar::buildIgnoreMenu(QAction* owner) {
     QMenu* menu = owner->menu();
-    for (const DocumentToggle& toggle : ignoreToggles()) {
+    for (const DocumentToggle& toggle : documentToggles()) {
         if (toggle.dividerBefore)
             menu->addSeparator();
         QAction* item = menu->addAction(toggle.title);
@@ -203,7 +141,7 @@ void ContentToolbar::buildIgnoreMenu(QAction* owner) {
 
 void ContentToolbar::buildOptionsMenu(QAction* owner) {
     QMenu* menu = owner->menu();
-    for (const SheetToggle& toggle : optionToggles()) {
+    for (const SheetToggle& toggle : sheetToggles()) {
         if (toggle.dividerBefore)
             menu->addSeparator();
         QAction* item = menu->addAction(toggle.title);
@@ -223,14 +161,14 @@ void ContentToolbar::buildExportMenus() {
         exportItems_ << documents->addAction(exportTitle(kind));
     }
     documents->addSeparator();
-    exportItems_ << documents->addAction(kPrintTitle);
+    exportItems_ << documents->addAction(printTitle());
 
     QMenu* sheets = sheetExport_->menu();
     for (SheetExportKind kind : models::allSheetExportKinds()) {
         sheetExportItems_ << sheets->addAction(exportTitle(kind));
     }
     sheets->addSeparator();
-    sheetExportItems_ << sheets->addAction(kPrintTitle);
+    sheetExportItems_ << sheets->addAction(printTitle());
 }
 
 void ContentToolbar::step(int delta) {
@@ -262,7 +200,7 @@ void ContentToolbar::followDocumentOptions() {
     const CompareOptions& options = model_->options();
     for (qsizetype i = 0; i < ignoreItems_.size(); ++i) {
         const QSignalBlocker blocker(ignoreItems_[i]);
-        ignoreItems_[i]->setChecked(options.*(ignoreToggles()[i].flag));
+        ignoreItems_[i]->setChecked(options.*(documentToggles()[i].flag));
     }
 }
 
@@ -270,7 +208,7 @@ void ContentToolbar::followSheetOptions() {
     const SheetCompareOptions& options = model_->sheets()->options();
     for (qsizetype i = 0; i < optionItems_.size(); ++i) {
         const QSignalBlocker blocker(optionItems_[i]);
-        optionItems_[i]->setChecked(options.*(optionToggles()[i].flag));
+        optionItems_[i]->setChecked(options.*(sheetToggles()[i].flag));
     }
 }
 

@@ -1,0 +1,121 @@
+#include "models/RecentFiles.h"
+
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "models/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace vellumet::models {
+
+namespace {
+
+// One file, or the two of a comparison.
+constexpr qsizetype kMaxPathsPerEntry = 2;
+
+QSet<QString> asSet(const QStringList& paths) {
+    return QSet<QString>(paths.begin(), paths.end());
+}
+
+QList<QStringList> parseEntries(const QByteArray& json) {
+    QList<QStringList> entries;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    for (const QJsonValue& item : document.array()) {
+        QStringList paths;
+        for (const QJsonValue& path : item.toArray())
+            if (path.isString() && !path.toString().isEmpty())
+                paths << path.toString();
+        if (paths.isEmpty() || paths.size() > kMaxPathsPerEntry)
+            continue;
+        entries << paths;
+        if (entries.size() == RecentFiles::kLimit)
+            break;
+    }
+    return entries;
+}
+
+// The local files a window holds, original first; none twice.
+QStringList openedPaths(const QMap<Side, QUrl>& urls) {
+    QStringList paths;
+    for (Side side : allSides())
+        if (urls.contains(side) && urls.value(side).isLocalFile() &&
+            !paths.contains(urls.value(side).toLocalFile()))
+            paths << urls.value(side).toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+RecentFiles::RecentFiles(std::shared_ptr<UserDefaults> defaults, QObject* parent)
+    : QObject(parent), defaults_(std::move(defaults)) {
+    if (defaults_)
+        if (const auto data = defaults_->data(kRecentFilesKey))
+            entries_ = parseEntries(*data);
+}
+
+QList<QStringList> RecentFiles::available() const {
+    QList<QStringList> present;
+    for (const QStringList& paths : entries_)
+        if (std::all_of(paths.begin(), paths.end(),
+                        [](const QString& path) { return QFileInfo(path).isFile(); }))
+            present << paths;
+    return present;
+}
+
+void RecentFiles::add(const QStringList& paths) {
+    if (paths.isEmpty() || paths.size() > kMaxPathsPerEntry)
+        return;
+    const QSet<QString> files = asSet(paths);
+    if (!entries_.isEmpty()) {
+        const QSet<QString> newest = asSet(entries_.front());
+        if (newest != files && files.contains(newest))
+            entries_.removeFirst();
+    }
+    entries_.removeIf([&](const QStringList& entry) { return asSet(entry) == files; });
+    entries_.prepend(paths);
+    if (entries_.size() > kLimit)
+        entries_.resize(kLimit);
+    save();
+    emit changed();
+}
+
+void RecentFiles::clear() {
+    if (entries_.isEmpty())
+        return;
+    entries_.clear();
+    save();
+    emit changed();
+}
+
+void RecentFiles::follow(AppModel* model) {
+    // Queued, so a swap is seen once its two writes are done.
+    connect(
+        model, &AppModel::urlsChanged, this,
+        [this, model] {
+            if (const QStringList paths = openedPaths(model->urls()); !paths.isEmpty())
+                add(paths);
+        },
+        Qt::QueuedConnection);
+    SheetModel* sheets = model->sheets();
+    connect(
+        sheets, &SheetModel::urlsChanged, this,
+        [this, sheets] {
+            if (const QStringList paths = openedPaths(sheets->urls()); !paths.isEmpty())
+                add(paths);
+        },
+        Qt::QueuedConnection);
+}
+
+void RecentFiles::save() {
+    if (!defaults_)
+        return;
+    QJsonArray list;
+    for (const QStringList& paths : entries_)
+        list.append(QJsonArray::fromStringList(paths));
+    defaults_->setData(kRecentFilesKey, QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+} // namespace vellumet::models

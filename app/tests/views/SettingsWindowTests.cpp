@@ -1,0 +1,247 @@
+#include "../models/ModelFakes.h"
+#include "TestPrinters.h"
+#include "files/SpreadsheetReader.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "models/SummaryReason.h"
+#include "views/menus/MenuCommands.h"
+#include "views/settings/SettingsWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::views;
+using models::AppModel;
+using models::Seams;
+using models::SheetModel;
+using models::testing::ImmediateRunner;
+
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    AIAvailability availability = AIAvailability::available();
+    int availabilityReads = 0;
+    int sheetComparisons = 0;
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<models::UserDefaults> defaults =
+        std::make_shared<models::IniUserDefaults>(dir.filePath("defaults.ini"));
+
+    void SetUp() override {
+        Seams s{.runner = std::make_shared<ImmediateRunner>()};
+        s.services.availability = [this] {
+            ++availabilityReads;
+            return availability;
+        };
+        auto compareSheets = s.services.compareSheets;
+        s.services.compareSheets = [this, compareSheets](const Workbook& a, const Workbook& b,
+                                                         const SheetCompareOptions& o) {
+            ++sheetComparisons;
+            return compareSheets(a, b, o);
+        };
+        model = std::make_unique<AppModel>(false, s);
+        availabilityReads = 0;
+    }
+
+    std::unique_ptr<SettingsWindow> openWindow() {
+        auto window = std::make_unique<SettingsWindow>(model.get(), defaults);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        return window;
+    }
+
+    void compareWorkbooks() {
+        SheetModel* sheets = model->sheets();
+        sheets->setOriginal(std::make_shared<const Workbook>(
+            SpreadsheetReader::csv("id,value\n1,1.0\n", "a.csv", false)));
+        sheets->setRevised(std::make_shared<const Workbook>(
+            SpreadsheetReader::csv("id,value\n1,1.4\n", "b.csv", false)));
+        sheets->compare();
+        sheetComparisons = 0;
+    }
+};
+
+TEST_F(SettingsWindowTest, IsAFixedParentlessWindowWithItsOwnClose) {
+    auto window = openWindow();
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_EQ(window->size(), QSize(560, 560));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    auto* close = window->findChild<QAction*>("closeWindow");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    EXPECT_EQ(window->view()->tabText(0), "Compare");
+    EXPECT_EQ(window->view()->tabText(1), "Privacy");
+    // The Compare form is taller than the window and scrolls.
+    QScrollArea* form = window->view()->compareForm();
+    EXPECT_GT(form->widget()->sizeHint().height(), form->viewport()->height());
+    close->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, TheTabIsRememberedAcrossWindows) {
+    {
+        auto window = openWindow();
+        EXPECT_EQ(window->view()->currentWidget(), window->view()->compareForm());
+        window->view()->setCurrentIndex(1);
+    }
+    EXPECT_EQ(defaults->string(kSettingsTabKey), "privacy");
+    {
+        auto window = openWindow();
+        EXPECT_EQ(window->view()->currentWidget(), window->view()->privacyForm());
+    }
+    defaults->setString(kSettingsTabKey, "general");
+    auto window = openWindow();
+    EXPECT_EQ(window->view()->currentWidget(), window->view()->compareForm());
+}
+
+TEST_F(SettingsWindowTest, ATogglesHereTicksTheMenuAndTheReverse) {
+    QMainWindow main;
+    auto* menus = new MenuCommands(model.get(), &main, nullptr, {});
+    QAction* menuItem = nullptr;
+    for (QAction* a : menus->changesMenu()->actions())
+        if (a->text() == "Ignore Punctuation")
+            menuItem = a;
+    ASSERT_TRUE(menuItem);
+    auto window = openWindow();
+    QCheckBox* box = window->view()->toggle("Punctuation");
+    ASSERT_TRUE(box);
+
+    box->click();
+    EXPECT_TRUE(model->options().ignorePunctuation);
+    EXPECT_TRUE(menuItem->isChecked());
+    menuItem->trigger();
+    EXPECT_FALSE(model->options().ignorePunctuation);
+    EXPECT_FALSE(box->isChecked());
+
+    // Every box writes its own field of the whole record.
+    const struct {
+        const char* title;
+        std::function<bool()> field;
+    } boxes[] = {
+        {"Upper and lower case", [&] { return model->options().ignoreCase; }},
+        {"Spacing (extra spaces, tabs, line breaks)",
+         [&] { return model->options().ignoreWhitespace; }},
+        {"Headers and footers", [&] { return model->options().ignoreHeadersFooters; }},
+        {"Find moved paragraphs", [&] { return model->options().detectMoves; }},
+        {"Read scanned PDF pages with OCR", [&] { return model->options().useOCR; }},
+        {"Offer a short list of the main changes", [&] { return model->summaryAI(); }},
+        {"Compare formulas (a formula-only change is listed on its own)",
+         [&] { return model->sheets()->options().compareFormulas; }},
+        {"Compare formats (number format, bold, colors, fill)",
+         [&] { return model->sheets()->options().compareFormats; }},
+        {"Find moved rows", [&] { return model->sheets()->options().detectMoves; }},
+        {"Ignore upper and lower case", [&] { return model->sheets()->options().ignoreCase; }},
+        {"Ignore extra spaces in text", [&] { return model->sheets()->options().ignoreSpacing; }},
+    };
+    for (const auto& b : boxes) {
+        QCheckBox* check = window->view()->toggle(b.title);
+        ASSERT_TRUE(check) << b.title;
+        const bool before = b.field();
+        EXPECT_EQ(check->isChecked(), before) << b.title;
+        check->click();
+        EXPECT_EQ(b.field(), !before) << b.title;
+        EXPECT_EQ(check->isChecked(), !before) << b.title;
+    }
+}
+
+TEST_F(SettingsWindowTest, ToleranceInTheUsersLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    compareWorkbooks();
+    auto window = openWindow();
+    QLineEdit* field = window->view()->toleranceField();
+    EXPECT_EQ(field->width(), 90);
+    EXPECT_EQ(field->text(), "0");
+    const auto enter = [&](const QString& text) {
+        field->setText(text);
+        emit field->editingFinished();
+    };
+
+    enter("0,5");
+    EXPECT_EQ(model->sheets()->options().tolerance, 0.5);
+    EXPECT_EQ(sheetComparisons, 1);
+    EXPECT_EQ(field->text(), "0,5");
+    enter("abc");
+    EXPECT_EQ(model->sheets()->options().tolerance, 0.5);
+    EXPECT_EQ(field->text(), "0,5");
+    enter("0,50");
+    EXPECT_EQ(sheetComparisons, 1);
+
+    SheetCompareOptions options = model->sheets()->options();
+    options.tolerance = 0.1234567;
+    model->sheets()->setOptions(options);
+    EXPECT_EQ(field->text(), "0,123457");
+    QLocale::setDefault(before);
+}
+
+TEST_F(SettingsWindowTest, TheSummarySectionForEachAvailability) {
+    struct Row {
+        const char* name;
+        AIAvailability status;
+        bool switchEnabled;
+        bool privacyParagraph;
+    };
+    using R = AIUnavailableReason;
+    const Row rows[] = {
+        {"available", AIAvailability::available(), true, true},
+        {"olderMacOS", AIAvailability::unavailable(R::olderMacOS), false, false},
+        {"deviceNotEligible", AIAvailability::unavailable(R::deviceNotEligible), false, false},
+        {"appleIntelligenceOff", AIAvailability::unavailable(R::appleIntelligenceOff), false, true},
+        {"modelNotReady", AIAvailability::unavailable(R::modelNotReady), false, true},
+        {"turnedOff", AIAvailability::unavailable(R::turnedOff), false, true},
+        {"unknown", AIAvailability::unavailable(R::unknown), false, false},
+    };
+    for (const Row& row : rows) {
+        availability = row.status;
+        auto window = openWindow();
+        SettingsView* view = window->view();
+        EXPECT_EQ(model->aiStatus(), row.status) << row.name; // read on showing Compare
+        EXPECT_TRUE(view->summarySection()->isVisibleTo(view)) << row.name;
+        EXPECT_EQ(view->summaryToggle()->isEnabled(), row.switchEnabled) << row.name;
+        EXPECT_EQ(view->summaryStatus()->isVisibleTo(view), !row.status.isAvailable()) << row.name;
+        EXPECT_EQ(view->summaryStatus()->text(), models::summaryReason(row.status).value_or(""))
+            << row.name;
+        EXPECT_EQ(view->privacySummaryParagraph()->isVisibleTo(view->privacyForm()->widget()),
+                  row.privacyParagraph)
+            << row.name;
+    }
+    // The platform's one reason, as the user reads it here.
+    availability = AIAvailability::unavailable(R::deviceNotEligible);
+    auto window = openWindow();
+    EXPECT_EQ(window->view()->summaryStatus()->text(),
+              "This computer can’t run the on-device model.");
+}
+
+TEST_F(SettingsWindowTest, ShowingTheCompareTabReadsTheAvailabilityAgain) {
+    defaults->setString(kSettingsTabKey, "privacy");
+    availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+    auto window = openWindow();
+    EXPECT_EQ(availabilityReads, 0);
+    EXPECT_EQ(model->aiStatus(), AIAvailability::available()); // as the model read it
+
+    window->view()->setCurrentIndex(0);
+    EXPECT_EQ(availabilityReads, 1);
+    EXPECT_EQ(model->aiStatus(), availability);
+    EXPECT_FALSE(window->view()->summaryToggle()->isEnabled());
+
+    // The same value again is not written.
+    QSignalSpy written(model.get(), &AppModel::aiStatusChanged);
+    window->view()->setCurrentIndex(1);
+    window->view()->setCurrentIndex(0);
+    EXPECT_EQ(availabilityReads, 2);
+    EXPECT_EQ(written.count(), 0);
+}
+
+} // namespace

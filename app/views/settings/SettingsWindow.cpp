@@ -1,0 +1,373 @@
+#include "views/settings/SettingsWindow.h"
+
+#include "base/Brand.h"
+#include "language/ModuleLanguage.h"
+#include "models/SheetModel.h"
+#include "models/SummaryReason.h"
+#include "models/UserDefaults.h"
+#include "views/common/Symbols.h"
+#include "views/common/TextStyles.h"
+#include "views/common/WindowColors.h"
+#include "views/sheets/SheetHeader.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace vellumet::views {
+
+using models::AppModel;
+using models::SheetModel;
+
+namespace {
+
+// The window's content size: room for the Compare tab's first sections;
+// the rest scrolls.
+constexpr QSize kWindowSize(560, 560);
+// Wide enough for a tolerance with six fraction digits.
+constexpr int kToleranceWidth = 90;
+constexpr int kFormMargin = 16;
+constexpr int kSectionSpacing = 14;
+
+const QString kCompareTab = QStringLiteral("compare");
+const QString kPrivacyTab = QStringLiteral("privacy");
+
+struct DocumentSetting {
+    QString title;
+    bool CompareOptions::*flag = nullptr;
+};
+
+const QList<DocumentSetting>& ignoreSettings() {
+    static const QList<DocumentSetting> settings{
+        {.title = QStringLiteral("Upper and lower case"), .flag = &CompareOptions::ignoreCase},
+        {.title = QStringLiteral("Spacing (extra spaces, tabs, line breaks)"),
+         .flag = &CompareOptions::ignoreWhitespace},
+        {.title = QStringLiteral("Punctuation"), .flag = &CompareOptions::ignorePunctuation},
+        {.title = QStringLiteral("Headers and footers"),
+         .flag = &CompareOptions::ignoreHeadersFooters},
+    };
+    return settings;
+}
+
+const QList<DocumentSetting>& compareSettings() {
+    static const QList<DocumentSetting> settings{
+        {.title = QStringLiteral("Find moved paragraphs"), .flag = &CompareOptions::detectMoves},
+        {.title = QStringLiteral("Read scanned PDF pages with OCR"),
+         .flag = &CompareOptions::useOCR},
+    };
+    return settings;
+}
+
+struct SheetSetting {
+    QString title;
+    bool SheetCompareOptions::*flag = nullptr;
+};
+
+const QList<SheetSetting>& sheetSettings() {
+    static const QList<SheetSetting> settings{
+        {.title = QStringLiteral("Compare formulas (a formula-only change is listed on its own)"),
+         .flag = &SheetCompareOptions::compareFormulas},
+        {.title = QStringLiteral("Compare formats (number format, bold, colors, fill)"),
+         .flag = &SheetCompareOptions::compareFormats},
+        {.title = QStringLiteral("Find moved rows"), .flag = &SheetCompareOptions::detectMoves},
+        {.title = QStringLiteral("Ignore upper and lower case"),
+         .flag = &SheetCompareOptions::ignoreCase},
+        {.title = QStringLiteral("Ignore extra spaces in text"),
+         .flag = &SheetCompareOptions::ignoreSpacing},
+    };
+    return settings;
+}
+
+QLabel* paragraph(const QString& text, TextStyle style, std::optional<WindowColor> color,
+                  QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(textFont(style));
+    if (color) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, resolved(*color, p));
+        label->setPalette(p);
+    }
+    return label;
+}
+
+QGroupBox* section(const QString& title, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    new QVBoxLayout(box);
+    return box;
+}
+
+// A form that scrolls when taller than the window.
+QScrollArea* scrollingForm(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+// Shown for an available model, and for a reason the user can fix.
+bool offersSummary(const AIAvailability& status) {
+    return status.isAvailable() || userCanFix(*status.reason());
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel* model, std::shared_ptr<models::UserDefaults> defaults,
+                           QWidget* parent)
+    : QTabWidget(parent), model_(model), defaults_(std::move(defaults)) {
+    setDocumentMode(true);
+    const QColor ink = resolved(WindowColor::text, palette());
+    compare_ = buildCompareForm();
+    addTab(compare_, Symbols::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Compare"));
+    privacy_ = buildPrivacyForm();
+    addTab(privacy_, Symbols::icon(QStringLiteral("hand.raised"), ink), QStringLiteral("Privacy"));
+
+    const std::optional<QString> stored =
+        defaults_ ? defaults_->string(kSettingsTabKey) : std::nullopt;
+    setCurrentWidget(stored == kPrivacyTab ? privacy_ : compare_);
+    connect(this, &QTabWidget::currentChanged, this, &SettingsView::tabChosen);
+    compare_->installEventFilter(this);
+
+    SheetModel* sheets = model_->sheets();
+    connect(model_, &AppModel::optionsChanged, this, &SettingsView::showDocumentOptions);
+    connect(sheets, &SheetModel::optionsChanged, this, &SettingsView::showSheetOptions);
+    connect(model_, &AppModel::summaryAIChanged, this, &SettingsView::showSummary);
+    connect(model_, &AppModel::aiStatusChanged, this, &SettingsView::showSummary);
+    showDocumentOptions();
+    showSheetOptions();
+    showSummary();
+}
+
+QScrollArea* SettingsView::buildCompareForm() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
+    column->setSpacing(kSectionSpacing);
+
+    const auto addDocumentBoxes = [this](QGroupBox* box, const QList<DocumentSetting>& settings) {
+        for (const DocumentSetting& setting : settings) {
+            auto* check = new QCheckBox(setting.title, box);
+            connect(check, &QCheckBox::toggled, this, [this, flag = setting.flag](bool on) {
+                CompareOptions options = model_->options();
+                options.*flag = on;
+                model_->setOptions(options);
+            });
+            box->layout()->addWidget(check);
+            documentBoxes_ << check;
+        }
+    };
+    QGroupBox* ignore = section(QStringLiteral("Ignore"), content);
+    addDocumentBoxes(ignore, ignoreSettings());
+    column->addWidget(ignore);
+
+    QGroupBox* compare = section(QStringLiteral("Compare"), content);
+    addDocumentBoxes(compare, compareSettings());
+    compare->layout()->addWidget(
+        paragraph(QStringLiteral("Curly and straight quotes always count as the same. Changed "
+                                 "numbers, dates, amounts and percentages are always picked out."),
+                  TextStyle::callout, WindowColor::secondary, compare));
+    column->addWidget(compare);
+
+    QGroupBox* summary = section(QStringLiteral("In short (on-device model)"), content);
+    summarySection_ = summary;
+    summaryToggle_ =
+        new QCheckBox(QStringLiteral("Offer a short list of the main changes"), summary);
+    connect(summaryToggle_, &QCheckBox::toggled, model_, &AppModel::setSummaryAI);
+    summary->layout()->addWidget(summaryToggle_);
+    summary->layout()->addWidget(paragraph(
+        QStringLiteral("Sum Up the Changes lists the most important changed values and wording, "
+                       "each linked to its place in the list. The values and wording come "
+                       "straight from the documents; the on-device model only names each value, "
+                       "using the document’s own words. Runs on your computer: only the changed "
+                       "words with a few words around them go to the on-device model, and "
+                       "nothing leaves this computer."),
+        TextStyle::callout, WindowColor::secondary, summary));
+    summaryStatus_ = paragraph({}, TextStyle::callout, WindowColor::valueChange, summary);
+    summary->layout()->addWidget(summaryStatus_);
+    column->addWidget(summary);
+
+    QGroupBox* sheets = section(QStringLiteral("Spreadsheets"), content);
+    for (const SheetSetting& setting : sheetSettings()) {
+        auto* check = new QCheckBox(setting.title, sheets);
+        connect(check, &QCheckBox::toggled, this, [this, flag = setting.flag](bool on) {
+            SheetCompareOptions options = model_->sheets()->options();
+            options.*flag = on;
+            model_->sheets()->setOptions(options);
+        });
+        sheets->layout()->addWidget(check);
+        sheetBoxes_ << check;
+    }
+    auto* toleranceRow = new QFormLayout;
+    tolerance_ = new QLineEdit(sheets);
+    tolerance_->setPlaceholderText(QStringLiteral("0"));
+    tolerance_->setFixedWidth(kToleranceWidth);
+    tolerance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(tolerance_, &QLineEdit::editingFinished, this, &SettingsView::toleranceEntered);
+    toleranceRow->addRow(QStringLiteral("Ignore number differences up to"), tolerance_);
+    static_cast<QVBoxLayout*>(sheets->layout())->addLayout(toleranceRow);
+    column->addWidget(sheets);
+    column->addStretch();
+    return scrollingForm(content, this);
+}
+
+QScrollArea* SettingsView::buildPrivacyForm() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
+    column->setSpacing(kSectionSpacing);
+    column->addWidget(paragraph(QStringLiteral("Your documents and spreadsheets never leave this "
+                                               "computer. ") +
+                                    Brand::name +
+                                    QStringLiteral(" reads the two files you choose, compares "
+                                                   "them in memory and writes only the reports "
+                                                   "and redlines you save."),
+                                TextStyle::body, std::nullopt, content));
+    privacySummary_ = paragraph(
+        QStringLiteral("Sum Up the Changes uses the on-device model on this computer to name "
+                       "changed values: the changed words of those passages, with a few words "
+                       "around them, are read there, never sent anywhere, and the summary isn’t "
+                       "saved."),
+        TextStyle::body, WindowColor::secondary, content);
+    column->addWidget(privacySummary_);
+    column->addWidget(paragraph(QStringLiteral("Numbers files: ") + Brand::name +
+                                    QStringLiteral(" asks the Numbers app on this computer to "
+                                                   "export an Excel copy into its own temporary "
+                                                   "folder, reads it, and deletes it. The system "
+                                                   "asks once whether to allow this."),
+                                TextStyle::body, WindowColor::secondary, content));
+    column->addStretch();
+    return scrollingForm(content, this);
+}
+
+QCheckBox* SettingsView::toggle(const QString& title) const {
+    for (QCheckBox* box : compare_->findChildren<QCheckBox*>())
+        if (box->text() == title)
+            return box;
+    return nullptr;
+}
+
+void SettingsView::tabChosen(int index) {
+    if (defaults_)
+        defaults_->setString(kSettingsTabKey,
+                             widget(index) == privacy_ ? kPrivacyTab : kCompareTab);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+    // A show the window system sends (a window restored) is not a switch.
+    if (watched == compare_ && event->type() == QEvent::Show && !event->spontaneous())
+        refreshAvailability();
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void SettingsView::refreshAvailability() {
+    const auto& availability = model_->seams().services.availability;
+    if (!availability)
+        return;
+    const AIAvailability status = availability();
+    if (status != model_->aiStatus())
+        model_->setAIStatus(status);
+}
+
+void SettingsView::showDocumentOptions() {
+    const CompareOptions& options = model_->options();
+    qsizetype i = 0;
+    for (const auto* settings : {&ignoreSettings(), &compareSettings()})
+        for (const DocumentSetting& setting : *settings) {
+            const QSignalBlocker blocker(documentBoxes_[i]);
+            documentBoxes_[i++]->setChecked(options.*(setting.flag));
+        }
+}
+
+void SettingsView::showSheetOptions() {
+    const SheetCompareOptions& options = model_->sheets()->options();
+    for (qsizetype i = 0; i < sheetBoxes_.size(); ++i) {
+        const QSignalBlocker blocker(sheetBoxes_[i]);
+        sheetBoxes_[i]->setChecked(options.*(sheetSettings()[i].flag));
+    }
+    showTolerance();
+}
+
+void SettingsView::showSummary() {
+    const AIAvailability& status = model_->aiStatus();
+    {
+        const QSignalBlocker blocker(summaryToggle_);
+        summaryToggle_->setChecked(model_->summaryAI());
+    }
+    summaryToggle_->setEnabled(status.isAvailable());
+    const std::optional<QString> reason = models::summaryReason(status);
+    summaryStatus_->setText(reason.value_or(QString()));
+    summaryStatus_->setVisible(reason.has_value());
+    privacySummary_->setVisible(offersSummary(status));
+}
+
+void SettingsView::toleranceEntered() {
+    SheetModel* sheets = model_->sheets();
+    const QString text = tolerance_->text().trimmed();
+    // The shown text stands for the stored value even where it rounds it.
+    if (text == toleranceText(sheets->options().tolerance))
+        return;
+    bool parsed = false;
+    const double value = QLocale().toDouble(text, &parsed);
+    if (parsed) {
+        SheetCompareOptions options = sheets->options();
+        options.tolerance = value;
+        // The model refuses a value it cannot hold.
+        sheets->setOptions(options);
+    }
+    showTolerance();
+}
+
+void SettingsView::showTolerance() {
+    tolerance_->setText(toleranceText(model_->sheets()->options().tolerance));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        showTolerance();
+    QTabWidget::changeEvent(event);
+}
+
+SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefaults> defaults)
+    : QWidget(nullptr, Qt::Window), view_(new SettingsView(model, std::move(defaults), this)) {
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWindowSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    // A parentless window gets its own "Close Window": the main window's
+    // keys do not reach it.
+    auto* close =
+        new QAction(Trevanor::ModuleTexts(QStringLiteral("trevanor"), Trevanor::moduleLanguage())
+                        .text(QStringLiteral("Close Window")),
+                    this);
+    close->setObjectName(QStringLiteral("closeWindow"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+SettingsWindow* openSettingsWindow(AppModel* model) {
+    static QPointer<SettingsWindow> window;
+    if (!window)
+        window = new SettingsWindow(model, model->seams().defaults);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace vellumet::views

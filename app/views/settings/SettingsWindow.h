@@ -1,0 +1,103 @@
+#pragma once
+
+// The settings window: the comparison options of both modes, the switch
+// that offers the change summary, and what the application does with the
+// user's files, on two tabs, "Compare" and "Privacy". It keeps nothing of
+// its own but the chosen tab (the user default "settingsTab", "compare"
+// when nothing or anything else is stored): every control reads and writes
+// a field of AppModel or its SheetModel, so a change here acts at once, as
+// the same change from a menu does, and a change from a menu shows here at
+// once. Controls are set from the models with their signals blocked.
+//
+// Each time the Compare tab comes into view (the window opens on it, or
+// the user switches to it) the on-device model's availability is read
+// again through the model's services and written to AppModel::aiStatus
+// when it differs. The summary section shows whatever the availability:
+// its switch works only while the model is available, and an unavailable
+// model's reason shows below it in orange.
+//
+// Main thread only. The window is parentless, 560 × 560, not resizable,
+// with its own "Close Window"; closing it deletes it.
+
+#include "models/AppModel.h"
+
+#include <QTabWidget>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+namespace vellumet::models {
+class UserDefaults;
+}
+
+namespace vellumet::views {
+
+inline const QString kSettingsTabKey = QStringLiteral("settingsTab");
+
+class SettingsView : public QTabWidget {
+    Q_OBJECT
+
+public:
+    // `defaults`: where the chosen tab is kept; none keeps it nowhere.
+    SettingsView(models::AppModel* model, std::shared_ptr<models::UserDefaults> defaults,
+                 QWidget* parent = nullptr);
+
+    QScrollArea* compareForm() const { return compare_; }
+    QScrollArea* privacyForm() const { return privacy_; }
+    // The check box titled `title` on the Compare tab; null for none.
+    QCheckBox* toggle(const QString& title) const;
+    QLineEdit* toleranceField() const { return tolerance_; }
+    QWidget* summarySection() const { return summarySection_; }
+    QCheckBox* summaryToggle() const { return summaryToggle_; }
+    QLabel* summaryStatus() const { return summaryStatus_; }
+    QLabel* privacySummaryParagraph() const { return privacySummary_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QScrollArea* buildCompareForm();
+    QScrollArea* buildPrivacyForm();
+    void tabChosen(int index);
+    void refreshAvailability();
+    void showDocumentOptions();
+    void showSheetOptions();
+    void showSummary();
+    void toleranceEntered();
+    void showTolerance();
+
+    models::AppModel* model_;
+    std::shared_ptr<models::UserDefaults> defaults_;
+    QScrollArea* compare_ = nullptr;
+    QScrollArea* privacy_ = nullptr;
+    QList<QCheckBox*> documentBoxes_;
+    QList<QCheckBox*> sheetBoxes_;
+    QLineEdit* tolerance_ = nullptr;
+    QWidget* summarySection_ = nullptr;
+    QCheckBox* summaryToggle_ = nullptr;
+    QLabel* summaryStatus_ = nullptr;
+    QLabel* privacySummary_ = nullptr;
+};
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsWindow(models::AppModel* model, std::shared_ptr<models::UserDefaults> defaults);
+
+    SettingsView* view() const { return view_; }
+
+private:
+    SettingsView* view_;
+};
+
+// The one settings window, created when none is open (with the model's
+// user defaults), brought to the front and activated; returns it.
+SettingsWindow* openSettingsWindow(models::AppModel* model);
+
+} // namespace vellumet::views

@@ -198,7 +198,7 @@ QObject* UpdateBannerWindowHost::bar() const {
 
 bool UpdateBannerWindowHost::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::WindowActivate && type != QEvent::Close &&
+    if (type != QEvent::WindowActivate && type != QEvent::Hide &&
         type != QEvent::WindowStateChange && type != QEvent::Resize)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -217,7 +217,8 @@ bool UpdateBannerWindowHost::eventFilter(QObject* watched, QEvent* event) {
         order_.prepend(widget);
         reattachIfNeeded();
         break;
-    case QEvent::Close:
+    case QEvent::Hide:
+        // Hidden rather than asked to close: a refused close keeps the bar.
         if (observing_ && widget == window_)
             windowGone();
         break;

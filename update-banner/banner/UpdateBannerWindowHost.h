@@ -10,10 +10,11 @@
 // The update framework's own windows (property updateFrameworkWindow) never
 // carry it and are the only ones centreUpdaterWindows moves.
 //
-// One application event filter follows closing, minimising, activation and
-// resizes; it also keeps the host's own front-to-back order of windows (the
-// last activated first), which window systems do not report. Main thread
-// only. The host holds its window weakly; the banner owns the host.
+// One application event filter follows hiding (a close that happens, not a
+// refused one), minimising, activation and resizes; it also keeps the host's
+// own front-to-back order of windows (the last activated first), which window
+// systems do not report. Main thread only. The host holds its window weakly;
+// the banner owns the host.
 
 #include "banner/UpdateBanner.h"
 

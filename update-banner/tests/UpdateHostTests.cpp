@@ -3,6 +3,7 @@
 #include "banner/UpdateBannerWindowHost.h"
 #include "framework/StandardUserDriver.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QMainWindow>
 #include <QTest>
@@ -107,6 +108,22 @@ TEST(UpdateHost, ClosingTheCarrierMovesTheBarAfterTheClose) {
     EXPECT_EQ(rig.host->window(), nullptr);
     QTest::qWait(20);
     EXPECT_EQ(rig.host->window(), other.get());
+}
+
+TEST(UpdateHost, ARefusedCloseKeepsTheBar) {
+    struct Refusing : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } refusing;
+    refusing.resize(800, 600);
+    refusing.show();
+    HostRig rig;
+    activate(refusing);
+    rig.banner.present(offer(), {});
+    auto* bar = rig.host->bar();
+    refusing.close();
+    QTest::qWait(20);
+    EXPECT_EQ(rig.host->window(), &refusing);
+    EXPECT_EQ(rig.host->bar(), bar);
 }
 
 TEST(UpdateHost, MinimisingTheOnlyWindowRemovesTheBarAndRestoringBringsItBack) {

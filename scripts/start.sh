@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the release configuration and starts the application.
+# Sets up the machine, builds the release configuration and starts the
+# application with the arguments given (files to compare, --samples).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset release --target vellumet
 
-app=build/release/app/vellumet
-if [ -x "$app" ]; then
-    exec "$app" "$@"
-fi
-echo "Built the comparison library and its tools. The application window is not built yet."
+exec build/release/app/vellumet "$@"

@@ -7,6 +7,7 @@
 #include "files/SpreadsheetReader.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
+#include "samples/SheetSamples.h"
 #include "sheet/SheetCompare.h"
 
 namespace vellumet::models {
@@ -35,7 +36,10 @@ Services Services::standard() {
         .sheetReportPDF = {},
         .sheetReportText = {},
         .sheetCSV = {},
-        .sampleWorkbook = {},
+        .sampleWorkbook =
+            [](Side side) {
+                return side == Side::original ? SheetSamples::old() : SheetSamples::new_();
+            },
         .availability = &OnDeviceAI::availability,
     };
 }

@@ -30,6 +30,15 @@ ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
     return ExtractedDocument::plainText(text::utf8String(bytes), name);
 }
 
+const QSet<QString>& extensions() {
+    static const QSet<QString> set{
+        QStringLiteral("docx"), QStringLiteral("docm"), QStringLiteral("dotx"),
+        QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("text"),
+        QStringLiteral("md"),
+    };
+    return set;
+}
+
 ExtractedDocument read(const QString& path, bool ocr) {
     const QFileInfo info(path);
     const QString ext = text::lowercased(info.suffix());

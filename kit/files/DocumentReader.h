@@ -7,6 +7,7 @@
 #include "document/Document.h"
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <string>
@@ -14,6 +15,10 @@
 namespace vellumet {
 
 namespace DocumentReader {
+
+// The lower-case extensions read() reads (the older Word format, which it
+// only refuses with a sentence, is not one of them).
+const QSet<QString>& extensions();
 
 // Reads a .docx/.docm/.dotx, .pdf or .txt/.text/.md file; `ocr` lets the PDF
 // reader recognise pages without a text layer. Throws ReadError for files

@@ -55,6 +55,16 @@ TEST(DocumentReader, Refusals) {
     }
 }
 
+TEST(DocumentReader, EveryListedExtensionIsRead) {
+    // The desktop entry offers the application for these; none of them may
+    // end in the refusal of an unknown kind.
+    const QTemporaryDir dir;
+    for (const QString& extension : DocumentReader::extensions())
+        EXPECT_FALSE(readError(write(dir, "file." + extension, "text")).contains("is neither"))
+            << extension.toStdString();
+    EXPECT_FALSE(DocumentReader::extensions().contains("doc"));
+}
+
 TEST(DocumentReader, PlainText) {
     const QTemporaryDir dir;
     const ExtractedDocument utf8 =

@@ -1,9 +1,8 @@
 #include "views/moreapps/MoreAppsWindow.h"
 
 #include "base/Brand.h"
-#include "language/ModuleLanguage.h"
+#include "commands/Brisvane.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,14 +28,7 @@ QWidget* makeWindow() {
     layout->addWidget(new MoreAppsView(window));
     // A parentless window gets its own "Close Window": the main window's
     // shortcut does not reach it.
-    auto* close =
-        new QAction(Trevanor::ModuleTexts(QStringLiteral("trevanor"), Trevanor::moduleLanguage())
-                        .text(QStringLiteral("Close Window")),
-                    window);
-    close->setObjectName(QStringLiteral("closeWindow"));
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
-    window->addAction(close);
+    Trevanor::closeWindowAction(*window);
     if (auto* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     return window;

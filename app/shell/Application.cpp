@@ -1,0 +1,103 @@
+#include "shell/Application.h"
+
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "models/UserDefaults.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainWindow.h"
+#include "shell/Menus.h"
+#include "shell/SingleInstance.h"
+#include "shell/Snapshots.h"
+#include "views/common/DesktopFileDialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+namespace vellumet::shell {
+
+namespace {
+
+// The desktop's file panels, over the main window once it exists (the
+// model that opens them is made first).
+class MainWindowFileDialogs final : public models::FileDialogs {
+public:
+    QPointer<QWidget> window;
+
+    std::optional<QUrl> openFile(const models::FileRequest& request) override {
+        return views::DesktopFileDialogs(window).openFile(request);
+    }
+    std::optional<QUrl> saveFile(const models::FileRequest& request) override {
+        return views::DesktopFileDialogs(window).saveFile(request);
+    }
+};
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+int runSnapshots(MainWindow& window, const QString& directory) {
+    window.show();
+    SnapshotWalk walk(window, directory, snapshotStates());
+    QObject::connect(&walk, &SnapshotWalk::finished, qApp, [&walk](int code) {
+        QTextStream err(stderr);
+        for (const QString& failure : walk.failures())
+            err << failure << '\n';
+        QApplication::exit(code);
+    });
+    walk.start();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int run(const LaunchOptions& options) {
+    const bool snapshot = options.snapshotDirectory.has_value();
+    // A snapshot runs beside the user's session without touching it.
+    std::unique_ptr<SingleInstance> instance;
+    if (!snapshot) {
+        if (SingleInstance::forward(SingleInstance::userServerName(), options.files))
+            return 0;
+        instance = std::make_unique<SingleInstance>();
+        if (!instance->listen())
+            QTextStream(stderr)
+                << "Couldn’t listen for later launches; each opens its own window.\n";
+    }
+
+    auto dialogs = std::make_shared<MainWindowFileDialogs>();
+    models::AppModel model(/*persist=*/!snapshot, models::Seams{.dialogs = dialogs});
+    setSharedAppModel(&model);
+    MainWindow window(&model);
+    dialogs->window = &window;
+    installMenus(window);
+    centreOnScreen(window);
+
+    if (snapshot)
+        return runSnapshots(window, *options.snapshotDirectory);
+
+    QSettings state(models::IniUserDefaults::standardPath(), QSettings::IniFormat);
+    restoreWindowState(window, state);
+    QObject::connect(&window, &MainWindow::closing, &window,
+                     [&window, &state] { saveWindowState(window, state); });
+
+    AppDelegate delegate(&window);
+    QObject::connect(instance.get(), &SingleInstance::filesForwarded, &delegate,
+                     &AppDelegate::openForwarded);
+    window.show();
+    if (options.samples) {
+        model.loadSampleDocuments();
+        model.sheets()->loadSamples();
+    }
+    QTimer::singleShot(0, &delegate, [&delegate, files = options.files] {
+        delegate.applicationDidFinishLaunching(files);
+    });
+    return QApplication::exec();
+}
+
+} // namespace vellumet::shell

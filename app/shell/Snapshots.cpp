@@ -1,0 +1,161 @@
+#include "shell/Snapshots.h"
+
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "shell/MainWindow.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+namespace vellumet::shell {
+
+namespace {
+
+using models::AppModel;
+using models::CompareMode;
+using models::ViewMode;
+
+// How often a state is asked whether it has settled.
+constexpr int kPollMs = 50;
+// After settling, a few turns of the loop for layouts and scroll positions.
+constexpr int kSettleMs = 150;
+
+QWidget* documentStart(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setCompareMode(CompareMode::documents);
+    model->clear();
+    return &window;
+}
+
+QWidget* documentSideBySide(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setCompareMode(CompareMode::documents);
+    model->setMode(ViewMode::sideBySide);
+    if (!model->comparison())
+        model->loadSampleDocuments();
+    return &window;
+}
+
+QWidget* documentInline(MainWindow& window) {
+    window.model()->setMode(ViewMode::inline_);
+    return &window;
+}
+
+QWidget* sheetStart(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setCompareMode(CompareMode::spreadsheets);
+    model->sheets()->clear();
+    return &window;
+}
+
+QWidget* sheetComparison(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setCompareMode(CompareMode::spreadsheets);
+    if (!model->sheets()->comparison())
+        model->sheets()->loadSamples();
+    return &window;
+}
+
+bool hasDocumentComparison(MainWindow& window) {
+    return window.model()->comparison() != nullptr;
+}
+
+bool hasSheetComparison(MainWindow& window) {
+    return window.model()->sheets()->comparison() != nullptr;
+}
+
+} // namespace
+
+const QList<SnapshotState>& snapshotStates() {
+    // Other windows add their rows at the end: the settings window, the
+    // other-apps window, the update bar.
+    static const QList<SnapshotState> states{
+        {.name = QStringLiteral("document-start"), .show = documentStart},
+        {.name = QStringLiteral("document-side-by-side"),
+         .show = documentSideBySide,
+         .ready = hasDocumentComparison},
+        {.name = QStringLiteral("document-inline"),
+         .show = documentInline,
+         .ready = hasDocumentComparison},
+        {.name = QStringLiteral("sheet-start"), .show = sheetStart},
+        {.name = QStringLiteral("sheet-comparison"),
+         .show = sheetComparison,
+         .ready = hasSheetComparison},
+    };
+    return states;
+}
+
+int colourCount(const QImage& image, int limit) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            colours.insert(line[x]);
+            if (colours.size() >= limit)
+                return limit;
+        }
+    }
+    return int(colours.size());
+}
+
+SnapshotWalk::SnapshotWalk(MainWindow& window, QString directory, QList<SnapshotState> states,
+                           QObject* parent)
+    : QObject(parent), window_(window), directory_(std::move(directory)),
+      states_(std::move(states)) {}
+
+void SnapshotWalk::start() {
+    if (!QDir().mkpath(directory_)) {
+        failures_ << QStringLiteral("Couldn’t create the folder %1.").arg(directory_);
+        QTimer::singleShot(0, this, [this] { emit finished(1); });
+        return;
+    }
+    QTimer::singleShot(0, this, &SnapshotWalk::showNext);
+}
+
+void SnapshotWalk::showNext() {
+    if (next_ >= states_.size()) {
+        emit finished(failures_.isEmpty() ? 0 : 1);
+        return;
+    }
+    target_ = states_[next_].show(window_);
+    waitForState(0);
+}
+
+void SnapshotWalk::waitForState(int waitedMs) {
+    const SnapshotState& state = states_[next_];
+    const bool settled =
+        !window_.model()->busy() && (!state.ready || state.ready(window_)) && target_;
+    if (settled) {
+        QTimer::singleShot(kSettleMs, this, &SnapshotWalk::save);
+        return;
+    }
+    if (waitedMs >= kSnapshotStateTimeoutMs) {
+        failures_ << QStringLiteral("%1: did not settle within %2 seconds.")
+                         .arg(state.name)
+                         .arg(kSnapshotStateTimeoutMs / 1000);
+        ++next_;
+        QTimer::singleShot(0, this, &SnapshotWalk::showNext);
+        return;
+    }
+    QTimer::singleShot(kPollMs, this, [this, waitedMs] { waitForState(waitedMs + kPollMs); });
+}
+
+void SnapshotWalk::save() {
+    const SnapshotState& state = states_[next_];
+    const QImage image = target_->grab().toImage();
+    const QString path = QDir(directory_).filePath(state.name + QStringLiteral(".png"));
+    // A blank picture is saved all the same, for a person to look at.
+    if (!image.isNull() && !image.save(path, "PNG"))
+        failures_ << QStringLiteral("%1: couldn’t save %2.").arg(state.name, path);
+    if (image.isNull() || colourCount(image, kDrawnColourCount) < kDrawnColourCount)
+        failures_ << QStringLiteral("%1: the window drew nothing.").arg(state.name);
+    ++next_;
+    QTimer::singleShot(0, this, &SnapshotWalk::showNext);
+}
+
+} // namespace vellumet::shell

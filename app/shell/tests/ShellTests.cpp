@@ -1,0 +1,317 @@
+#include "commands/Brisvane.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "shell/AppDelegate.h"
+#include "shell/Arguments.h"
+#include "shell/MainWindow.h"
+#include "shell/Menus.h"
+#include "shell/SingleInstance.h"
+#include "views/common/MotionPreference.h"
+#include "views/documents/DocumentContentView.h"
+#include "views/main/MainWindowContent.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vellumet;
+using namespace vellumet::shell;
+using models::AppModel;
+using models::CompareMode;
+
+namespace {
+
+// ---------------------------------------------------------------- arguments
+
+TEST(UrlsFromArguments, TakesFilesAndIgnoresOtherURLs) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList expected; // local paths
+    };
+    const QString cwd = QStringLiteral("/home/ana/work");
+    const Case cases[] = {
+        {"relativePath", {"drafts/../v1.docx"}, {"/home/ana/work/v1.docx"}},
+        {"absolutePath", {"/tmp/a.pdf"}, {"/tmp/a.pdf"}},
+        {"fileURL", {"file:///tmp/Q4%20plan.xlsx"}, {"/tmp/Q4 plan.xlsx"}},
+        {"localhostURL", {"file://localhost/tmp/a.txt"}, {"/tmp/a.txt"}},
+        {"remoteFileURL", {"file://server/share/a.txt"}, {}},
+        {"webURL", {"https://example.com/a.docx"}, {}},
+        {"colonInAFileName", {"notes:v2.txt"}, {"/home/ana/work/notes:v2.txt"}},
+        {"threeFilesInOrder",
+         {"b.txt", "https://example.com/x", "/tmp/a.txt", "c.txt"},
+         {"/home/ana/work/b.txt", "/tmp/a.txt", "/home/ana/work/c.txt"}},
+        {"emptyArgument", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList paths;
+        for (const QUrl& url : urlsFromArguments(c.arguments, cwd)) {
+            EXPECT_TRUE(url.isLocalFile()) << c.name;
+            paths << url.toLocalFile();
+        }
+        EXPECT_EQ(paths, c.expected) << c.name;
+    }
+}
+
+TEST(LaunchOptions, ReadsTheCommandLine) {
+    const auto options = parseLaunchOptions(
+        {"vellumet", "--snapshot", "shots", "--samples", "a.txt", "b.txt"}, "/tmp");
+    EXPECT_FALSE(options.message.has_value());
+    EXPECT_EQ(options.snapshotDirectory, QString("/tmp/shots"));
+    EXPECT_TRUE(options.samples);
+    EXPECT_EQ(options.files,
+              (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")}));
+
+    const auto wrong = parseLaunchOptions({"vellumet", "--no-such-option"}, "/tmp");
+    ASSERT_TRUE(wrong.message.has_value());
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_TRUE(wrong.message->contains("no-such-option"));
+}
+
+// -------------------------------------------------------------- main window
+
+// A model that keeps nothing between runs, with the real library behind it.
+std::unique_ptr<AppModel> makeModel() {
+    return std::make_unique<AppModel>(/*persist=*/false);
+}
+
+std::unique_ptr<MainWindow> makeWindow(AppModel* model) {
+    return std::make_unique<MainWindow>(
+        model, nullptr, std::make_shared<views::FixedMotionPreference>(views::Motion::reduced));
+}
+
+TEST(MainWindow, IsTheProductsWindowWithItsSizes) {
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->windowTitle(), "Vellumet");
+    EXPECT_EQ(window->size(), kDefaultWindowSize);
+    EXPECT_EQ(window->model(), model.get());
+    EXPECT_NE(window->content(), nullptr);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(400, 300);
+    QTest::qWait(10);
+    const QSize content = window->centralWidget()->size();
+    EXPECT_GE(content.width(), kMinimumContentSize.width());
+    EXPECT_GE(content.height(), kMinimumContentSize.height());
+}
+
+TEST(MainWindow, ABarInTheTopSlotStandsAboveTheContent) {
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    auto* bar = new QWidget;
+    bar->setFixedHeight(30);
+    window->topBarSlot()->addWidget(bar);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(bar->window(), window.get());
+    EXPECT_EQ(bar->width(), window->centralWidget()->width());
+    EXPECT_LE(bar->geometry().bottom(), window->content()->geometry().top());
+}
+
+TEST(MainWindow, GeometryAndSidebarsComeBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.ini");
+    auto model = makeModel();
+    {
+        auto window = makeWindow(model.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setGeometry(40, 50, 1300, 900);
+        auto* splitter = window->content()->documentWindow();
+        splitter->setSizes({380, splitter->width() - 380});
+        QSettings settings(path, QSettings::IniFormat);
+        saveWindowState(*window, settings);
+    }
+    auto window = makeWindow(model.get());
+    QSettings settings(path, QSettings::IniFormat);
+    restoreWindowState(*window, settings);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->size(), QSize(1300, 900));
+    EXPECT_EQ(window->content()->documentWindow()->sizes().value(0), 380);
+}
+
+TEST(MainWindow, StoredStateNeverShrinksTheWindowBelowItsMinimum) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.ini");
+    {
+        // A window state from elsewhere: small, and a splitter entry that
+        // is not a splitter's.
+        QWidget small;
+        small.resize(300, 200);
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue("window/geometry", small.saveGeometry());
+        settings.setValue("window/documentSidebar", QByteArray("not a state"));
+        settings.setValue("window/sheetSidebar", 12);
+    }
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    QSettings settings(path, QSettings::IniFormat);
+    restoreWindowState(*window, settings);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_GE(window->centralWidget()->width(), kMinimumContentSize.width());
+    EXPECT_GE(window->centralWidget()->height(), kMinimumContentSize.height());
+}
+
+TEST(MainWindow, CloseWindowClosesTheActiveWindowOnly) {
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    installMenus(*window);
+    auto* close = window->menuBar()->findChild<QAction*>("closeWindow");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QApplication::setActiveWindow(nullptr);
+    close->trigger();
+    EXPECT_TRUE(window->isVisible()) << "no active window: nothing closes";
+
+    QSignalSpy closing(window.get(), &MainWindow::closing);
+    QApplication::setActiveWindow(window.get());
+    close->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closing.size(), 1);
+}
+
+// ------------------------------------------------------------ opening files
+
+// Two text files, the second written an hour before the first.
+struct TwoFiles {
+    QTemporaryDir dir;
+    QString newer = dir.filePath("newer.txt");
+    QString older = dir.filePath("older.txt");
+
+    TwoFiles() {
+        write(newer, "Fees are 120 dollars.\n\nA second paragraph.\n");
+        write(older, "Fees are 100 dollars.\n\nA second paragraph.\n");
+        QFile file(older);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+    }
+    static void write(const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QList<QUrl> urls() const { return {QUrl::fromLocalFile(newer), QUrl::fromLocalFile(older)}; }
+};
+
+// The shared model points at a test's own model for its duration.
+struct SharedModel {
+    std::unique_ptr<AppModel> model = makeModel();
+    std::unique_ptr<MainWindow> window = makeWindow(model.get());
+    AppDelegate delegate{window.get()};
+
+    SharedModel() { setSharedAppModel(model.get()); }
+    ~SharedModel() { setSharedAppModel(nullptr); }
+
+    // Waits for the comparison; the older file's name as the original's.
+    QString originalName() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->comparison() != nullptr; }, 10'000));
+        return model->original() ? model->original()->name : QString();
+    }
+};
+
+TEST(AppDelegate, LaunchingWithTwoFilesComparesThemOlderFirst) {
+    TwoFiles files;
+    SharedModel shared;
+    shared.delegate.applicationDidFinishLaunching(files.urls());
+    EXPECT_EQ(shared.model->original(), nullptr) << "opened on a later turn of the loop";
+    EXPECT_EQ(shared.originalName(), "older.txt");
+    EXPECT_EQ(shared.model->revised()->name, "newer.txt");
+}
+
+TEST(AppDelegate, FilesOpenedOneEventEachAreComparedTogether) {
+    TwoFiles files;
+    SharedModel shared;
+    for (const QUrl& url : files.urls()) {
+        QFileOpenEvent event(url);
+        QApplication::sendEvent(qApp, &event);
+    }
+    EXPECT_EQ(shared.originalName(), "older.txt");
+}
+
+TEST(AppDelegate, WithoutAModelOpenedFilesAreIgnored) {
+    TwoFiles files;
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    AppDelegate delegate(window.get());
+    delegate.open(files.urls());
+    QTest::qWait(50);
+    EXPECT_EQ(model->original(), nullptr);
+}
+
+TEST(SingleInstance, ALaterLaunchsFilesReachTheFirstProcessesModel) {
+    TwoFiles files;
+    SharedModel shared;
+    const QString name = QStringLiteral("vellumet-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance instance(name);
+    ASSERT_TRUE(instance.listen());
+    QObject::connect(&instance, &SingleInstance::filesForwarded, &shared.delegate,
+                     &AppDelegate::openForwarded);
+
+    EXPECT_TRUE(SingleInstance::forward(name, files.urls()));
+    EXPECT_EQ(shared.originalName(), "older.txt");
+    EXPECT_FALSE(SingleInstance::forward(name + "-none", files.urls())) << "nobody listens";
+}
+
+TEST(SingleInstance, ForwardedLinesThatAreNotLocalFilesAreDropped) {
+    const QString name =
+        QStringLiteral("vellumet-test-lines-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance instance(name);
+    ASSERT_TRUE(instance.listen());
+    QSignalSpy forwarded(&instance, &SingleInstance::filesForwarded);
+    ASSERT_TRUE(SingleInstance::forward(name, {QUrl("https://example.com/a.docx"),
+                                               QUrl::fromLocalFile("/tmp/a b.txt"),
+                                               QUrl("file://server/x.txt")}));
+    ASSERT_TRUE(forwarded.wait(5000));
+    EXPECT_EQ(forwarded.front().front().value<QList<QUrl>>(),
+              QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.txt")});
+
+    // A second instance under the same name finds the first listening.
+    SingleInstance second(name);
+    EXPECT_FALSE(second.listen());
+}
+
+// ------------------------------------------------------------------ quitting
+
+TEST(AppDelegate, TheApplicationQuitsWhenItsLastWindowCloses) {
+    auto model = makeModel();
+    auto window = makeWindow(model.get());
+    AppDelegate delegate(window.get());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    // A parentless window such as the settings window.
+    QWidget other;
+    other.resize(300, 200);
+    window->show();
+    other.show();
+
+    bool runningAfterMainClosed = false;
+    QTimer::singleShot(0, [&] { window->close(); });
+    QTimer::singleShot(100, [&] {
+        runningAfterMainClosed = true;
+        other.close();
+    });
+    // Ends the loop should the rule fail, so the test reports it.
+    QTimer::singleShot(10'000, [] { QApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(runningAfterMainClosed);
+}
+
+} // namespace

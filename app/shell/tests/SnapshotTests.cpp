@@ -1,0 +1,55 @@
+#include "shell/MainWindow.h"
+#include "shell/Snapshots.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumet::shell;
+
+namespace {
+
+// The walk reads and compares the samples in a sanitizer build.
+constexpr int kWalkTimeoutMs = 240'000;
+
+// The bands of the picture that must show something in every state: the
+// menu bar and toolbar, and below them where a start page's title or a
+// comparison's header and first rows stand.
+const QRect kTopBand(0, 0, kDefaultWindowSize.width(), 56);
+const QRect kUpperContent(0, 56, kDefaultWindowSize.width(), 344);
+
+TEST(Snapshots, EveryStateOfTheWindowDraws) {
+    QTemporaryDir dir;
+    QProcess app;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(VELLUMET_EXECUTABLE, {"--snapshot", dir.path()});
+    ASSERT_TRUE(app.waitForFinished(kWalkTimeoutMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+
+    for (const SnapshotState& state : snapshotStates()) {
+        const QImage image(dir.filePath(state.name + ".png"));
+        ASSERT_FALSE(image.isNull()) << state.name.toStdString();
+        EXPECT_EQ(image.size(), kDefaultWindowSize) << state.name.toStdString();
+        EXPECT_GE(colourCount(image, kDrawnColourCount), kDrawnColourCount)
+            << state.name.toStdString();
+        for (const QRect& band : {kTopBand, kUpperContent})
+            EXPECT_GE(colourCount(image.copy(band), kDrawnColourCount), kDrawnColourCount)
+                << state.name.toStdString() << " at y " << band.top();
+    }
+}
+
+TEST(Snapshots, ABlankWindowCountsAsNotDrawn) {
+    QImage blank(64, 64, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(colourCount(blank, kDrawnColourCount), 1);
+    for (int i = 0; i < 40; ++i)
+        blank.setPixel(i, 0, qRgb(i, i, i));
+    EXPECT_EQ(colourCount(blank, kDrawnColourCount), kDrawnColourCount) << "counted to the limit";
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "SheetViewFixtures.h"
 #include "views/common/SymbolView.h"
 #include "views/sheets/CellInspector.h"
+#include "views/sheets/SheetGridModel.h"
 #include "views/sheets/SheetTexts.h"
 
 #include <QLabel>
@@ -192,6 +193,25 @@ TEST_F(CellInspectorTest, ShowsTheCellTheChangeOrTheHint) {
         r.select();
         EXPECT_EQ(describe(inspector), r.expected) << r.row;
     }
+}
+
+TEST_F(SheetViewTest, AHugeValueIsCutInTheInspectorAndTheTooltip) {
+    const QString before(100'000, 'x'), after(100'000, 'y');
+    compare(book("a.xlsx", {{"S", {{before}}}}), book("b.xlsx", {{"S", {{after}}}}));
+    CellInspector inspector(&app);
+    sheets.selectCell(GridPos{.row = 0, .column = 0});
+    ASSERT_EQ(inspector.rows().size(), 1);
+    const auto* pair = qobject_cast<const ChangePair*>(inspector.rows().front().content);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_LT(pair->oldText()->text().size(), 5000);
+    EXPECT_TRUE(pair->newText()->text().startsWith("yyy"));
+    EXPECT_LT(inspector.minimumSizeHint().width(), 1000);
+
+    SheetGridModel grid;
+    grid.setDiff(sheets.comparison(), 0);
+    EXPECT_LT(grid.index(0, 0).data(Qt::ToolTipRole).toString().size(), 1100);
+    EXPECT_LT(grid.index(0, 0).data(Qt::AccessibleTextRole).toString().size(), 1100);
+    EXPECT_EQ(grid.index(0, 0).data(Qt::DisplayRole).toString(), after);
 }
 
 TEST(LocationText, NamesTheCellInBothWorkbooks) {

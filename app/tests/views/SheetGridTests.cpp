@@ -37,8 +37,8 @@ std::shared_ptr<const Workbook> formulaBook(const QString& name, const QList<QSt
 }
 
 // Matched by the key column "id": the quantity of 1 changed, the formula of
-// 2 changed, the quantity of 3 cleared and 3 moved below 5, 4 deleted, 6
-// inserted.
+// 2 changed, the quantity and total of 3 cleared and 3 moved below 5, 4
+// deleted, 6 inserted.
 class SheetGridTest : public SheetViewTest {
 protected:
     void SetUp() override {
@@ -48,7 +48,7 @@ protected:
         compare(formulaBook("old.xlsx", {{"id", "name", "qty", "total"},
                                          {"1", "pen", "10", "=C2*2|20"},
                                          {"2", "ink", "5", "=C3*2|10"},
-                                         {"3", "nib", "7"},
+                                         {"3", "nib", "7", "=C4*2|14"},
                                          {"4", "cap", "8"},
                                          {"5", "mug", "9"}}),
                 formulaBook("new.xlsx", {{"id", "name", "qty", "total"},
@@ -143,7 +143,9 @@ TEST_F(SheetGridTest, CellRolesFollowTheMarks) {
          "changed"},
         {"removed mark, new cell present: old value, new cell's alignment", "3", 2,
          "'7' removed leading - tip=Removed (was 7) says=7, removed struck red"},
-        {"no cell on either side", "3", 3, "'' same leading - no tip says=empty"},
+        {"removed formula cell: no fx, as the new cell has none", "3", 3,
+         "'14' removed leading - tip=Removed (was 14) says=14, removed struck red"},
+        {"no cell on either side", "5", 3, "'' same leading - no tip says=empty"},
         {"deleted row", "4", 1,
          "'cap' removed leading - tip=Removed (was cap) says=cap, removed "
          "struck red"},

@@ -31,6 +31,13 @@ constexpr int kChangeSymbolSize = 14;
 constexpr int kLabelSpacing = 5;
 // A change's detail is a sentence or two; more would push the strip up.
 constexpr int kDetailLines = 2;
+// A value or formula is shown up to here, far past the strip's width; a
+// cell may hold megabytes, which a label would take seconds to lay out.
+constexpr qsizetype kShownCharacters = 4000;
+
+QString shown(const QString& text) {
+    return text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text;
+}
 
 void setTextColor(QWidget* widget, WindowColor color) {
     QPalette p = widget->palette();
@@ -42,6 +49,15 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nul
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    return label;
+}
+
+// A value's label: selectable, and never wider than the strip makes room
+// for, so a long value is cut at the window's edge instead of widening it.
+QLabel* valueLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
+    QLabel* label = plainLabel(shown(text), font, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(1);
     return label;
 }
 
@@ -69,10 +85,10 @@ QFont monospaced(const QFont& like) {
 
 ChangePair::ChangePair(const std::optional<QString>& before, const std::optional<QString>& after,
                        const QFont& font, QWidget* parent)
-    : QWidget(parent), old_(plainLabel(orEmpty(before), font, this)),
+    : QWidget(parent), old_(valueLabel(orEmpty(before), font, this)),
       arrow_(
           new SymbolView(QStringLiteral("arrow.right"), WindowColor::secondary, kArrowSize, this)),
-      new_(plainLabel(orEmpty(after), font, this)) {
+      new_(valueLabel(orEmpty(after), font, this)) {
     QFont struck = font;
     struck.setStrikeOut(true);
     old_->setFont(struck);
@@ -81,8 +97,6 @@ ChangePair::ChangePair(const std::optional<QString>& before, const std::optional
     underlined.setUnderline(true);
     new_->setFont(underlined);
     setTextColor(new_, WindowColor::inserted);
-    for (QLabel* label : {old_, new_})
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     arrow_->setAccessibleName(QStringLiteral("changed to"));
 
     auto* row = new QHBoxLayout(this);
@@ -279,9 +293,7 @@ void CellInspector::addRow(const QString& title, QWidget* content) {
 }
 
 QLabel* CellInspector::contentLabel(const QString& text, const QFont& font) {
-    QLabel* label = plainLabel(text, font);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
+    return valueLabel(text, font);
 }
 
 } // namespace vellumet::views

@@ -18,6 +18,14 @@ constexpr double kFormulaTint = 0.24;
 constexpr double kFormatTint = 0.3;
 // A moved row's gutter, whatever its cells' marks.
 constexpr double kMovedTint = 0.18;
+// Values in tooltips and spoken labels are cut here: a cell may hold
+// megabytes of text, and a tooltip that long would take seconds to lay out.
+constexpr qsizetype kDescribedCharacters = 500;
+
+QString shortened(const QString& text) {
+    return text.size() > kDescribedCharacters ? text.left(kDescribedCharacters) + QChar(0x2026)
+                                              : text;
+}
 
 CellMark lineMark(const std::optional<int>& old, const std::optional<int>& new_) {
     if (!old)
@@ -50,13 +58,13 @@ struct CellParts {
     const std::optional<SheetCell>& shownCell() const {
         return cells.new_ ? cells.new_ : cells.old;
     }
-    QString oldValue() const { return cells.old ? cells.old->value() : QString(); }
-    QString newValue() const { return cells.new_ ? cells.new_->value() : QString(); }
+    QString oldValue() const { return cells.old ? shortened(cells.old->value()) : QString(); }
+    QString newValue() const { return cells.new_ ? shortened(cells.new_->value()) : QString(); }
     QString oldFormula() const {
-        return cells.old ? cells.old->formula().value_or(QString()) : QString();
+        return cells.old ? shortened(cells.old->formula().value_or(QString())) : QString();
     }
     QString newFormula() const {
-        return cells.new_ ? cells.new_->formula().value_or(QString()) : QString();
+        return cells.new_ ? shortened(cells.new_->formula().value_or(QString())) : QString();
     }
 
     FormulaMarker formulaMarker() const {
@@ -89,8 +97,7 @@ struct CellParts {
 
     QString spokenText() const {
         const QString empty = QStringLiteral("empty");
-        const QString shown =
-            cells.new_ ? cells.new_->value() : (cells.old ? cells.old->value() : empty);
+        const QString shown = cells.new_ ? newValue() : (cells.old ? oldValue() : empty);
         switch (mark) {
         case CellMark::same:
             return shown.isEmpty() ? empty : shown;
@@ -99,8 +106,8 @@ struct CellParts {
         case CellMark::removed:
             return oldValue() + QStringLiteral(", removed");
         case CellMark::changed:
-            return (cells.old ? cells.old->value() : empty) + QStringLiteral(" changed to ") +
-                   (cells.new_ ? cells.new_->value() : empty);
+            return (cells.old ? oldValue() : empty) + QStringLiteral(" changed to ") +
+                   (cells.new_ ? newValue() : empty);
         case CellMark::formulaOnly:
             return shown + QStringLiteral(", formula changed");
         case CellMark::format:

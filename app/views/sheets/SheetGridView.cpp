@@ -27,6 +27,9 @@ constexpr qreal kSelectionWidth = 2;
 // The "fx" of a formula cell when its formula did not change: visible but
 // quieter than the value beside it.
 constexpr double kFormulaMarkerOpacity = 0.6;
+// No more of a value than this can show in a cell 118 px wide, so a longer
+// one is cut before it is measured: a cell may hold megabytes.
+constexpr qsizetype kPaintedCharacters = 256;
 // "fx" is drawn at 8 of the body's 13 points.
 constexpr double kFormulaMarkerScale = 8.0 / 13.0;
 
@@ -95,8 +98,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         font.setStrikeOut(look.struck);
         painter->setFont(font);
         painter->setPen(resolved(look.struck ? WindowColor::deleted : WindowColor::text, p));
-        const QString shown =
-            QFontMetrics(font).elidedText(oneLine(look.text), Qt::ElideRight, content.width());
+        const QString shown = QFontMetrics(font).elidedText(
+            oneLine(look.text.left(kPaintedCharacters)), Qt::ElideRight, content.width());
         const Qt::Alignment side = look.number ? Qt::AlignRight : Qt::AlignLeft;
         painter->drawText(content, int(side | Qt::AlignVCenter), shown);
     }

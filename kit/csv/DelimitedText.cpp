@@ -166,16 +166,26 @@ struct ListSink {
 
 // Feeds the grid builder. Empty fields and blank rows are only counted, and
 // placed when a filled cell follows them: trailing ones would be trimmed
-// anyway, and a file of blank lines then builds nothing per line.
+// anyway, and a file of blank lines then builds nothing per line. What is
+// placed is charged to the budget; the first field it cannot pay for ends
+// the grid, and the rest of the file is only walked.
 class GridSink {
 public:
-    explicit GridSink(const QString& sheetName) : builder_(sheetName) {}
+    GridSink(const QString& sheetName, qint64 budget) : builder_(sheetName), left_(budget) {}
 
     void field(QStringView f) {
         if (f.isEmpty()) {
             ++emptyFields_;
             return;
         }
+        if (full_)
+            return;
+        const qint64 rows = rowOpen_ ? 0 : blankRows_ + 1;
+        if (rows + emptyFields_ + 1 > left_) {
+            full_ = true;
+            return;
+        }
+        left_ -= rows + emptyFields_ + 1;
         if (!rowOpen_) {
             for (; blankRows_ >= 0; --blankRows_)
                 builder_.appendRow();
@@ -194,13 +204,17 @@ public:
         emptyFields_ = 0;
     }
 
+    // Whether the budget ended the grid before the file did.
+    bool full() const { return full_; }
     SheetGrid build() && { return std::move(builder_).build(); }
 
 private:
     SheetGrid::Builder builder_;
+    qint64 left_;               // positions and rows the budget still pays for
     qsizetype blankRows_ = 0;   // rows without a filled field since the last filled row
     qsizetype emptyFields_ = 0; // empty fields since the last filled one in this row
     bool rowOpen_ = false;      // this row has a filled field, so the builder has the row
+    bool full_ = false;
 };
 
 QString sheetName(const QString& name) {
@@ -209,6 +223,11 @@ QString sheetName(const QString& name) {
 }
 
 } // namespace
+
+QString tooLargeNote(const QString& sheet) {
+    return QStringLiteral("\u201C") + sheet +
+           QStringLiteral("\u201D is too large to read whole; the rest wasn\u2019t compared.");
+}
 
 QString notTextNote() {
     return QStringLiteral("This file doesn\u2019t look like text; it may not be a CSV file.");
@@ -276,13 +295,23 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
 }
 
 Workbook readText(QString text, const QString& name, bool tabs) {
-    GridSink sink(sheetName(name));
+    return readText(std::move(text), name, tabs, WorkbookLimits::maxStoredCells);
+}
+
+Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells) {
+    const QString sheet = sheetName(name);
+    GridSink sink(sheet, maxStoredCells);
     walkFields(text, tabs ? u'\t' : detectDelimiter(text), sink);
+    QStringList notes;
+    if (!looksLikeText(text))
+        notes.append(notTextNote());
+    if (sink.full())
+        notes.append(tooLargeNote(sheet));
     return Workbook{
         .name = name,
         .format = tabs ? SheetFormat::tsv : SheetFormat::csv,
         .sheets = {std::move(sink).build()},
-        .notes = looksLikeText(text) ? QStringList() : QStringList{notTextNote()},
+        .notes = std::move(notes),
     };
 }
 

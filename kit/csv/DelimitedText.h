@@ -5,14 +5,18 @@
 // file and splitting text into rows of fields with the usual double-quote
 // rules, and reading such a file into a one-sheet Workbook.
 //
-// Nothing here fails or is capped: undecodable bytes become U+FFFD (or
-// Windows-1252 characters) and the not-text note warns the user. Every
-// step is one pass, linear in the input; reading builds the grid while it
-// splits, without a list of rows in between, and a blank line costs nothing
-// until a filled row follows it. Results own their texts and keep no
-// reference to the bytes or the text given.
+// Nothing here fails: undecodable bytes become U+FFFD (or Windows-1252
+// characters) and the not-text note warns the user. The grid is bounded
+// by the workbook budget (WorkbookLimits): blank lines and empty fields
+// cost a byte of the file each, but a grid position each once a filled
+// field follows them; a file past the budget keeps the rows before it
+// and gets the too-large note. Every step is one pass, linear in the
+// input; reading builds the grid while it splits, without a list of rows
+// in between. Results own their texts and keep no reference to the bytes
+// or the text given.
 
 #include "workbook/Workbook.h"
+#include "workbook/WorkbookLimits.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -23,8 +27,9 @@
 
 namespace vellumet::DelimitedText {
 
-// The one note a delimited file can draw.
+// The notes a delimited file can draw.
 QString notTextNote();
+QString tooLargeNote(const QString& sheet);
 
 // Bytes to text: after a UTF-8 byte-order mark, lenient UTF-8; after FF FE
 // or FE FF, UTF-16 of that order, leniently (one U+FFFD per lone surrogate
@@ -57,5 +62,8 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);
+// The same against a budget other than WorkbookLimits::maxStoredCells, so
+// tests can reach it with small files.
+Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells);
 
 } // namespace vellumet::DelimitedText

@@ -281,3 +281,33 @@ TEST(DelimitedText, Hostile) {
         EXPECT_EQ(shape, c.shape);
     }
 }
+
+// Blank lines and empty fields cost one byte each but a grid position once
+// a filled field follows them, so the grid is charged per row and per
+// position: a file past the budget keeps what came before and says so.
+TEST(DelimitedText, TheBudgetEndsTheGrid) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 budget;
+        QString outcome; // grid, then the notes
+    };
+    const Case cases[] = {
+        {"blank rows within the budget", "\n\n\nx", 5, "[][][][x]"},
+        {"blank rows past the budget", "\n\n\nx", 4, " | too large"},
+        {"empty fields within the budget", ",,,,x", 6, "[||||x]"},
+        {"empty fields past the budget", ",,,,x", 5, " | too large"},
+        {"rows before the budget kept", "a\nb\nc\nd\n", 4, "[a][b] | too large"},
+        {"a row cut where the budget ends", "a,b,c\n", 3, "[a|b] | too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Workbook wb = readText(decodeText(c.bytes), "Big.csv", false, c.budget);
+        QString outcome = gridText(wb.sheets[0]);
+        for (const QString& note : wb.notes)
+            outcome += note == tooLargeNote("Big") ? u" | too large"_s : u" | "_s + note;
+        EXPECT_EQ(outcome, c.outcome);
+    }
+    EXPECT_EQ(tooLargeNote("Big"),
+              u"\u201CBig\u201D is too large to read whole; the rest wasn\u2019t compared."_s);
+}

@@ -3,6 +3,8 @@
 // The caps of the Excel reader, in one place. Workbooks come from files the
 // user opens, so these bound what a hostile styles part or worksheet can cost.
 
+#include "workbook/WorkbookLimits.h"
+
 #include <QtGlobal>
 
 namespace vellumet::XLSXLimits {
@@ -46,12 +48,12 @@ inline constexpr qsizetype maxExpandedFormulaLength = 8192;
 // dependants makes gigabytes of text.
 inline constexpr qint64 expandedFormulaRatio = 8;
 
-// The cell positions (gaps inside rows included), rows (blank ones
-// included) and shared-string entries one workbook may hold in all: one
-// full maxSheetRows × maxSheetColumns sheet and room for the rest. Per-sheet
-// limits alone would let many sheets, or many sheets naming one part,
-// multiply the memory: a thousand sheets naming one part whose only cell is
-// at row 100,000 held 2.3 GB of blank rows before rows were counted.
-inline constexpr qint64 maxStoredCells = maxSheetRows * maxSheetColumns + 10'000'000;
+// The workbook's budget of cell positions, rows and shared-string entries
+// (WorkbookLimits), which must hold one full sheet. Per-sheet limits alone
+// would let many sheets, or many sheets naming one part, multiply the
+// memory: a thousand sheets naming one part whose only cell is at row
+// 100,000 held 2.3 GB of blank rows before rows were counted.
+inline constexpr qint64 maxStoredCells = WorkbookLimits::maxStoredCells;
+static_assert(maxStoredCells >= maxSheetRows * maxSheetColumns);
 
 } // namespace vellumet::XLSXLimits

@@ -10,12 +10,12 @@
 // found by detectMoves. --shuffled puts the revised rows in random order,
 // past the row edit cap.
 //
-//   sheet_harness OLD NEW [--key NAME]
+//   sheet_harness OLD NEW [--key NAME] [--together]
 //   sheet_harness FILE
 //
 // read two files with the spreadsheet reader and compare them, by the column
 // named NAME when given, printing read and compare times apart; one file is
-// only read.
+// only read. --together reads both at once, as the application does.
 //
 //   sheet_harness --read ...
 //
@@ -30,7 +30,9 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
+#include <future>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace vellumet;
 
@@ -68,6 +70,18 @@ void printCounts(const SheetComparison& comparison) {
 int readAndCompare(const QStringList& args) {
     QElapsedTimer timer;
     timer.start();
+    // --together reads the two files at once on two threads, as the
+    // application's two read jobs do; read_ms is then the wall time of both.
+    const bool together = args.size() >= 2 && !args[1].startsWith(u"--") &&
+                          args.contains(QStringLiteral("--together"));
+    std::future<std::pair<Workbook, double>> pending;
+    if (together)
+        pending = std::async(std::launch::async, [path = args[1]] {
+            QElapsedTimer own;
+            own.start();
+            Workbook read = SpreadsheetReader::read(path);
+            return std::pair(std::move(read), own.nsecsElapsed() / 1e6);
+        });
     const Workbook old = SpreadsheetReader::read(args[0]);
     const double readOldMs = timer.nsecsElapsed() / 1e6;
     qsizetype rows = old.sheets.isEmpty() ? 0 : old.sheets[0].rowCount();
@@ -76,9 +90,18 @@ int readAndCompare(const QStringList& args) {
                     static_cast<long long>(rows), peakResidentKiB());
         return 0;
     }
-    timer.restart();
-    const Workbook revised = SpreadsheetReader::read(args[1]);
-    const double readNewMs = timer.nsecsElapsed() / 1e6;
+    Workbook revised;
+    double readNewMs = 0;
+    double readMs = 0;
+    if (together) {
+        std::tie(revised, readNewMs) = pending.get();
+        readMs = timer.nsecsElapsed() / 1e6;
+    } else {
+        timer.restart();
+        revised = SpreadsheetReader::read(args[1]);
+        readNewMs = timer.nsecsElapsed() / 1e6;
+        readMs = readOldMs + readNewMs;
+    }
 
     SheetCompareOptions options;
     const qsizetype keyAt = args.indexOf(QStringLiteral("--key"));
@@ -94,8 +117,8 @@ int readAndCompare(const QStringList& args) {
                 options.keyColumns.isEmpty() ? 0 : 1);
     std::printf("read_old_ms=%.1f\nread_new_ms=%.1f\nread_ms=%.1f\ncompare_ms=%.1f\n"
                 "compare_cpu_ms=%.1f\ntotal_ms=%.1f\npeak_rss_kib=%ld\n",
-                readOldMs, readNewMs, readOldMs + readNewMs, compareMs, compareCpuMs,
-                readOldMs + readNewMs + compareMs, peakResidentKiB());
+                readOldMs, readNewMs, readMs, compareMs, compareCpuMs, readMs + compareMs,
+                peakResidentKiB());
     printCounts(comparison);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace vellumet::shell {
@@ -37,9 +38,15 @@ public:
     }
 };
 
+// Centred; on a screen smaller than the window, its top left corner stays
+// on the screen, so the title and the menus can be reached.
 void centreOnScreen(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QPoint centred = available.center() - window.rect().center();
+    window.move(std::max(centred.x(), available.left()), std::max(centred.y(), available.top()));
 }
 
 int runSnapshots(MainWindow& window, const QString& directory) {

@@ -4,8 +4,12 @@
 #include "models/SheetModel.h"
 #include "shell/MainWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QTimer>
@@ -60,6 +64,36 @@ QWidget* sheetComparison(MainWindow& window) {
     return &window;
 }
 
+// The menu bar's first menu, open under its title.
+QWidget* fileMenu(MainWindow& window) {
+    QMenuBar* bar = window.menuBar();
+    const QList<QAction*> menus = bar->actions();
+    if (!menus.isEmpty() && menus.front()->menu())
+        menus.front()->menu()->popup(
+            bar->mapToGlobal(bar->actionGeometry(menus.front()).bottomLeft()));
+    return &window;
+}
+
+// The window with the popups open over it (a menu is a window of its own)
+// drawn where they stand.
+QImage grabWithPopups(QWidget& target) {
+    QImage image = target.grab().toImage();
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    const QPoint origin = target.mapToGlobal(QPoint(0, 0));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::Popup)
+            painter.drawPixmap(widget->mapToGlobal(QPoint(0, 0)) - origin, widget->grab());
+    return image;
+}
+
+void closePopups() {
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+}
+
 bool hasDocumentComparison(MainWindow& window) {
     return window.model()->comparison() != nullptr;
 }
@@ -85,6 +119,7 @@ const QList<SnapshotState>& snapshotStates() {
         {.name = QStringLiteral("sheet-comparison"),
          .show = sheetComparison,
          .ready = hasSheetComparison},
+        {.name = QStringLiteral("file-menu"), .show = fileMenu},
     };
     return states;
 }
@@ -147,7 +182,8 @@ void SnapshotWalk::waitForState(int waitedMs) {
 
 void SnapshotWalk::save() {
     const SnapshotState& state = states_[next_];
-    const QImage image = target_->grab().toImage();
+    const QImage image = grabWithPopups(*target_);
+    closePopups();
     const QString path = QDir(directory_).filePath(state.name + QStringLiteral(".png"));
     // A blank picture is saved all the same, for a person to look at.
     if (!image.isNull() && !image.save(path, "PNG"))

@@ -3,9 +3,10 @@
 // Pictures of the application's states for a person or a test to look at:
 // `vellumet --snapshot DIR` walks a table of states, waits in each until
 // its window has settled (nothing busy, what it waits for present), grabs
-// that window with QWidget::grab() and saves "<name>.png" into DIR. A state
-// whose window draws nothing (a null picture, or one of a handful of
-// colours) counts as failed; the walk goes on and finishes with a non-zero
+// that window with QWidget::grab(), draws over it the popups open above it
+// (an open menu is a window of its own, which no grab of the main window
+// shows) and saves "<name>.png" into DIR. A state whose window draws nothing (a null picture, or
+// one of a handful of colours) counts as failed; the walk goes on and finishes with a non-zero
 // code. A state that does not settle within kSnapshotStateTimeoutMs fails
 // the same way.
 //

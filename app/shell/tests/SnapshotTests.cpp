@@ -24,6 +24,8 @@ TEST(Snapshots, EveryStateOfTheWindowDraws) {
     QProcess app;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Without it the program sets it and starts itself again.
+    environment.remove("OMP_THREAD_LIMIT");
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(VELLUMET_EXECUTABLE, {"--snapshot", dir.path()});

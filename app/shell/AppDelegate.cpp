@@ -30,8 +30,9 @@ AppDelegate::AppDelegate(MainWindow* window, QObject* parent) : QObject(parent),
 }
 
 void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& files) {
-    // The software updater is started here once it exists; nothing else
-    // runs at launch.
+    // The software updater is all that starts at launch.
+    if (startUpdater_)
+        startUpdater_();
     if (!files.isEmpty())
         open(files);
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 namespace vellumet::shell {
 
@@ -36,6 +37,9 @@ public:
     // Called from a zero-delay timer once the event loop runs: starts what
     // runs at launch, then opens the files of the command line.
     void applicationDidFinishLaunching(const QList<QUrl>& files);
+    // What launching starts: the application's updater. Unset (as in tests,
+    // which must not reach an update feed) nothing starts.
+    void setStartUpdater(std::function<void()> start) { startUpdater_ = std::move(start); }
     // Hands `urls` to the shared model on the next turn of the event loop;
     // without a model they are ignored.
     void open(const QList<QUrl>& urls);
@@ -50,6 +54,7 @@ private:
     QPointer<MainWindow> window_;
     // Opened files waiting for the next turn of the loop.
     QList<QUrl> pending_;
+    std::function<void()> startUpdater_;
 };
 
 } // namespace vellumet::shell

@@ -8,6 +8,7 @@
 #include "shell/Menus.h"
 #include "shell/SingleInstance.h"
 #include "shell/Snapshots.h"
+#include "updater/Updater.h"
 #include "views/common/DesktopFileDialogs.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ int run(const LaunchOptions& options) {
                      [&window, &state] { saveWindowState(window, state); });
 
     AppDelegate delegate(&window);
+    delegate.setStartUpdater([] { Updater::shared(); });
     QObject::connect(instance.get(), &SingleInstance::filesForwarded, &delegate,
                      &AppDelegate::openForwarded);
     window.show();

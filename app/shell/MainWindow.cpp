@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
 #include "views/documents/DocumentContentView.h"
 #include "views/main/ContentToolbar.h"
@@ -36,6 +37,7 @@ MainWindow::MainWindow(models::AppModel* model, QWidget* parent,
     topBars_->setContentsMargins(0, 0, 0, 0);
     topBars_->setSpacing(0);
     layout->addLayout(topBars_);
+    UpdateBannerKit::setUpdateBannerSlot(this, topBars_);
     content_ = new views::MainWindowContent(model, central, std::move(motion));
     layout->addWidget(content_, 1);
     setCentralWidget(central);

@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "commands/Brisvane.h"
 #include "shell/MainWindow.h"
+#include "updater/Updater.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -46,6 +47,11 @@ void installMenus(MainWindow& window) {
                            "on this computer.")
                 .arg(Brand::name, QApplication::applicationVersion()));
     });
+    QAction* check = help->addAction(QStringLiteral("Check for Updates…"));
+    check->setObjectName(QStringLiteral("checkForUpdates"));
+    check->setMenuRole(QAction::ApplicationSpecificRole);
+    QObject::connect(check, &QAction::triggered, &window,
+                     [] { Updater::shared().checkForUpdates(); });
 }
 
 } // namespace vellumet::shell

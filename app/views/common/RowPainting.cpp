@@ -40,6 +40,13 @@ void drawSymbol(QPainter& painter, const QString& name, const QRect& box, int si
         pixmap);
 }
 
+QString fitted(const QString& text, const QFont& font, int width, Qt::TextElideMode mode) {
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(text) <= width
+               ? text
+               : metrics.elidedText(text, mode, std::max(width, 0));
+}
+
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
     if (text.isEmpty() || maxLines <= 0)
         return {QString()};
@@ -73,7 +80,7 @@ int drawValue(QPainter& painter, const QString& text, const QFont& font, const Q
     styled.setStrikeOut(mark == ValueMark::struck);
     styled.setUnderline(mark == ValueMark::underlined);
     const QFontMetrics metrics(styled);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(maxWidth, 0));
+    const QString shown = fitted(text, styled, maxWidth);
     const int width = metrics.horizontalAdvance(shown);
     painter.save();
     painter.setFont(styled);

@@ -31,6 +31,11 @@ void paintRowSelection(QPainter& painter, const QRect& rowRect, const QPalette& 
 void drawSymbol(QPainter& painter, const QString& name, const QRect& box, int size,
                 const QColor& color);
 
+// The text whole when it fits in `width`, else cut with "…" (eliding a text
+// at its own measured width could cut it for a fraction of a pixel).
+QString fitted(const QString& text, const QFont& font, int width,
+               Qt::TextElideMode mode = Qt::ElideRight);
+
 // The lines `text` wraps to at `width`, at most `maxLines`; the last is cut
 // with "…" when more would follow. One empty line for an empty text.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);

@@ -2,6 +2,7 @@
 
 #include "views/common/Divider.h"
 #include "views/common/SplitLayout.h"
+#include "views/documents/ChangeListView.h"
 #include "views/documents/DocumentHeader.h"
 #include "views/documents/InlineRedlineView.h"
 #include "views/documents/SideBySideView.h"
@@ -33,7 +34,7 @@ DocumentContentView::DocumentContentView(AppModel* model,
                                          std::shared_ptr<const MotionPreference> motion,
                                          QWidget* parent)
     : QSplitter(parent), model_(model), motion_(std::move(motion)),
-      changeList_(new PendingView("ChangeListView")), detail_(new QStackedWidget),
+      changeList_(new ChangeListView(model, motion_)), detail_(new QStackedWidget),
       start_(new StartView(model)), column_(new QWidget),
       header_(new DocumentHeader(model, model->comparison(), column_)),
       strip_(new QWidget(column_)), stripDivider_(new Divider(column_)),

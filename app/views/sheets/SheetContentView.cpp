@@ -5,6 +5,7 @@
 #include "views/common/SplitLayout.h"
 #include "views/main/PendingView.h"
 #include "views/sheets/CellInspector.h"
+#include "views/sheets/SheetChangeListView.h"
 #include "views/sheets/SheetGridView.h"
 #include "views/sheets/SheetHeader.h"
 #include "views/sheets/SheetStartView.h"
@@ -21,7 +22,7 @@ using models::SheetModel;
 SheetContentView::SheetContentView(AppModel* model, std::shared_ptr<const MotionPreference> motion,
                                    QWidget* parent)
     : QSplitter(parent), model_(model), motion_(std::move(motion)),
-      changeList_(new PendingView("SheetChangeListView")), detail_(new QStackedWidget),
+      changeList_(new SheetChangeListView(model, motion_)), detail_(new QStackedWidget),
       start_(new SheetStartView(model)), column_(new QWidget),
       header_(new SheetHeader(model, model->sheets()->comparison(), column_)),
       tabs_(new SheetTabs(model, model->sheets()->comparison(), column_)),

@@ -1,0 +1,402 @@
+#include "../models/ModelFakes.h"
+#include "SheetViewFixtures.h"
+#include "models/AppModel.h"
+#include "models/SheetModel.h"
+#include "views/common/ChangeRowList.h"
+#include "views/common/CountChip.h"
+#include "views/common/EmptyStateView.h"
+#include "views/common/SidebarFrame.h"
+#include "views/documents/ChangeListView.h"
+#include "views/sheets/SheetChangeListView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vellumet;
+using namespace vellumet::views;
+using models::AppModel;
+using models::Seams;
+using models::SheetModel;
+
+namespace {
+
+const auto kReduced = std::make_shared<const FixedMotionPreference>(Motion::reduced);
+const auto kFull = std::make_shared<const FixedMotionPreference>(Motion::full);
+
+// `count` paragraphs, each changed in turn: inserted, deleted, edited and
+// moved; every third with a changed amount; every fifth in a table.
+std::shared_ptr<const Comparison> documentComparison(int count) {
+    QList<Change> changes;
+    for (int id = 0; id < count; ++id) {
+        Change c{.id = id, .kind = Change::Kind(id % 4)};
+        const Block block{
+            .id = id,
+            .kind = id % 5 == 4 ? BlockKind::tableCell(1, id, 1) : BlockKind::paragraph(),
+            .text = QStringLiteral("Paragraph %1 about the rent of the studio").arg(id),
+            .page = 1 + id / 10,
+            .paragraph = 1 + id};
+        if (c.kind != Change::Kind::inserted)
+            c.old = block;
+        if (c.kind != Change::Kind::deleted)
+            c.new_ = block;
+        if (id % 3 == 0 && c.kind == Change::Kind::modified)
+            c.numberChanges.append(
+                NumberChange{.old = "1,200", .new_ = "1,450", .kind = NumberKind::amount});
+        changes.append(c);
+    }
+    return std::make_shared<const Comparison>(ExtractedDocument{}, ExtractedDocument{},
+                                              CompareOptions{}, QList<Row>{}, changes,
+                                              QDateTime::currentDateTime());
+}
+
+class DocumentListTest : public ::testing::Test {
+protected:
+    AppModel model{false, Seams{.runner = std::make_shared<models::testing::ImmediateRunner>()}};
+    std::unique_ptr<ChangeListView> view;
+
+    void open(std::shared_ptr<const MotionPreference> motion = kReduced) {
+        view = std::make_unique<ChangeListView>(&model, std::move(motion));
+        view->resize(310, 520);
+        view->show();
+        QApplication::processEvents();
+    }
+    SidebarFrame& frame() { return *view->frame(); }
+    ChangeRowList& list() { return *view->list(); }
+    // The rows painted as selected.
+    QList<int> selectedRows() {
+        QList<int> rows;
+        for (int r = 0; r < list().model()->rowCount(); ++r)
+            if (list().model()->index(r, 0).data(kRowSelectedRole).toBool())
+                rows << r;
+        return rows;
+    }
+    // Where a row's middle stands, from the viewport's middle.
+    int offCentre(int row) {
+        return list().rowRect(row).center().y() - list().viewport()->height() / 2;
+    }
+    bool rowShowsWhole(int row) { return list().viewport()->rect().contains(list().rowRect(row)); }
+};
+
+TEST_F(DocumentListTest, WithoutAComparisonOnlyItsPlaceholderShowsAndAFocusRequestIsConsumed) {
+    open();
+    EXPECT_TRUE(frame().noComparisonPlaceholder()->isVisible());
+    EXPECT_EQ(frame().noComparisonPlaceholder()->title(), "No comparison yet");
+    EXPECT_EQ(frame().noComparisonPlaceholder()->symbolName(), "doc.on.doc");
+    EXPECT_FALSE(frame().searchField()->isVisible());
+    EXPECT_FALSE(frame().footer()->isVisible());
+    model.setFocusSearch(true);
+    EXPECT_FALSE(model.focusSearch());
+}
+
+TEST_F(DocumentListTest, TitlesCountEveryChangeWhateverTheFilter) {
+    open();
+    for (const auto& [count, title] :
+         {std::pair(0, "0 changes"), std::pair(1, "1 change"), std::pair(12, "12 changes")}) {
+        model.setComparison(documentComparison(count));
+        model.setFilter(ChangeFilter::moved);
+        EXPECT_EQ(frame().title()->text(), title) << count;
+        model.setFilter(ChangeFilter::all);
+    }
+}
+
+TEST_F(DocumentListTest, WithoutChangesTheListAreaSaysNoDifferences) {
+    open();
+    model.setComparison(documentComparison(0));
+    EXPECT_TRUE(frame().placeholder()->isVisible());
+    EXPECT_EQ(frame().placeholder()->title(), "No differences");
+    EXPECT_EQ(frame().placeholder()->symbolName(), "checkmark.seal");
+    EXPECT_EQ(frame().placeholder()->description(),
+              "The text of the two documents is the same with the current ignore options.");
+    for (int i = 0; i < frame().chipCount(); ++i)
+        EXPECT_EQ(frame().chip(i)->count(), 0);
+    EXPECT_EQ(frame().footer()->text(), "0 changes");
+    EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+}
+
+TEST_F(DocumentListTest, AChipChoosesItsFilterThePickerFollowsAndASecondClickShowsAll) {
+    open();
+    model.setComparison(documentComparison(12));
+    CountChip& edited = *frame().chip(2);
+    ASSERT_EQ(edited.title(), "Edited");
+    QTest::mouseClick(&edited, Qt::LeftButton);
+    EXPECT_EQ(model.filter(), ChangeFilter::modified);
+    EXPECT_EQ(frame().picker()->currentText(), "Edits");
+    EXPECT_TRUE(edited.isActive());
+    EXPECT_EQ(edited.accessibleDescription(), "Shows all changes");
+    QTest::mouseClick(&edited, Qt::LeftButton);
+    EXPECT_EQ(model.filter(), ChangeFilter::all);
+    EXPECT_EQ(frame().picker()->currentText(), "All Changes");
+    EXPECT_FALSE(edited.isActive());
+
+    frame().picker()->setCurrentIndex(int(ChangeFilter::moved));
+    emit frame().picker()->activated(int(ChangeFilter::moved));
+    EXPECT_EQ(model.filter(), ChangeFilter::moved);
+    EXPECT_TRUE(frame().chip(3)->isActive());
+}
+
+TEST_F(DocumentListTest, AChipCountingNothingStillFiltersToNoMatchingChanges) {
+    open();
+    model.setComparison(documentComparison(3)); // inserted, deleted, edited
+    CountChip& moved = *frame().chip(3);
+    EXPECT_EQ(moved.count(), 0);
+    QTest::mouseClick(&moved, Qt::LeftButton);
+    EXPECT_EQ(model.filter(), ChangeFilter::moved);
+    EXPECT_TRUE(frame().placeholder()->isVisible());
+    EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
+    EXPECT_EQ(frame().placeholder()->description(), "Try another filter or search.");
+    EXPECT_EQ(frame().title()->text(), "3 changes");
+}
+
+TEST_F(DocumentListTest, TheClearButtonShowsWhileThereIsTextAndKeepsTheFocus) {
+    open();
+    model.setComparison(documentComparison(12));
+    QLineEdit& search = *frame().searchField();
+    search.setFocus();
+    EXPECT_FALSE(frame().clearButton()->isVisible());
+    QTest::keyClicks(&search, "r");
+    EXPECT_TRUE(frame().clearButton()->isVisible());
+    EXPECT_EQ(model.search(), "r");
+    QTest::keyClick(&search, Qt::Key_Backspace);
+    EXPECT_FALSE(frame().clearButton()->isVisible());
+    EXPECT_EQ(model.search(), "");
+
+    QTest::keyClicks(&search, " ");
+    EXPECT_TRUE(frame().clearButton()->isVisible()) << "a space is text";
+    QTest::mouseClick(frame().clearButton(), Qt::LeftButton);
+    EXPECT_EQ(model.search(), "");
+    EXPECT_EQ(search.text(), "");
+    EXPECT_FALSE(frame().clearButton()->isVisible());
+    EXPECT_TRUE(search.hasFocus());
+    EXPECT_EQ(frame().clearButton()->accessibleName(), "Clear search");
+    EXPECT_EQ(search.accessibleName(), "Search changes");
+    EXPECT_EQ(search.placeholderText(), "Search changes");
+}
+
+TEST_F(DocumentListTest, ASearchMatchingNothingThenClearedBringsTheRowsBackCentredOnTheSelection) {
+    open();
+    model.setComparison(documentComparison(400));
+    model.setSelected(300);
+    QTest::keyClicks(frame().searchField(), "nowhere to be found");
+    EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
+    EXPECT_EQ(model.selected(), 300) << "emptied rows clear no selection";
+    QTest::mouseClick(frame().clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(list().isVisible());
+    const int row = view->rowOf(300);
+    EXPECT_EQ(row, 300);
+    EXPECT_LE(std::abs(offCentre(row)), 2);
+    EXPECT_EQ(selectedRows(), QList<int>{300});
+}
+
+TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsTheRows) {
+    open();
+    model.setComparison(documentComparison(12));
+    model.setSelected(1); // deleted
+    EXPECT_EQ(frame().footer()->text(), "2 of 12");
+    EXPECT_EQ(frame().footer()->accessibleName(), "Change 2 of 12");
+    model.setFilter(ChangeFilter::inserted);
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "3 changes");
+    EXPECT_EQ(model.selected(), 1);
+    model.setFilter(ChangeFilter::all);
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+}
+
+TEST_F(DocumentListTest, ClicksAndArrowKeysWriteTheSelectionAndRowsSpeakTheirChange) {
+    open();
+    model.setComparison(documentComparison(12));
+    model.setSelected(std::nullopt);
+    list().layOutVisibleRows();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().rowRect(2).center());
+    EXPECT_EQ(model.selected(), 2);
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(model.selected(), 3);
+    QTest::keyClick(&list(), Qt::Key_Up);
+    QTest::keyClick(&list(), Qt::Key_Up);
+    EXPECT_EQ(model.selected(), 1);
+    EXPECT_EQ(list().model()->index(6, 0).data(Qt::AccessibleTextRole).toString(),
+              "Changed, Page 1, ¶ 7. Amount 1,200 changed to 1,450");
+}
+
+TEST_F(DocumentListTest, ASelectionMadeElsewhereScrollsTheLeastAndGlidesUnderFullMotion) {
+    for (const auto& motion : {kReduced, kFull}) {
+        open(motion);
+        model.setComparison(documentComparison(400));
+        model.setSelected(0);
+        list().verticalScrollBar()->setValue(0);
+        model.move(+1);
+        EXPECT_EQ(list().verticalScrollBar()->value(), 0) << "a row in view does not scroll";
+        model.setSelected(120);
+        if (motion == kFull)
+            EXPECT_TRUE(list().isGliding());
+        QTRY_VERIFY(!list().isGliding());
+        EXPECT_TRUE(rowShowsWhole(120));
+        EXPECT_EQ(list().rowRect(120).bottom(), list().viewport()->height() - 1)
+            << "least movement: the row comes in at the bottom edge";
+        model.setSelected(std::nullopt);
+        EXPECT_TRUE(rowShowsWhole(120)) << "no selection scrolls nothing";
+    }
+}
+
+TEST_F(DocumentListTest, ReplacingTheRowsNeverClearsTheModelsSelection) {
+    open();
+    model.setComparison(documentComparison(12));
+    model.setSelected(5);
+    model.setSearch("Paragraph 1");
+    model.setFilter(ChangeFilter::deleted);
+    model.setComparison(documentComparison(12));
+    model.setSearch("");
+    EXPECT_EQ(model.selected(), 5);
+}
+
+TEST_F(DocumentListTest, EveryFocusRequestFocusesTheSearchField) {
+    open();
+    model.setComparison(documentComparison(12));
+    QApplication::setActiveWindow(view.get());
+    for (int request = 0; request < 2; ++request) {
+        list().setFocus();
+        model.setFocusSearch(true);
+        EXPECT_FALSE(model.focusSearch());
+        QTRY_VERIFY(frame().searchField()->hasFocus());
+    }
+}
+
+TEST(SidebarFrameTest, ChipColumnsAdaptToTheWidth) {
+    SidebarFrame frame({.filterLabels = {"All"}},
+                       {{.title = "A"}, {.title = "B"}, {.title = "C"}, {.title = "D"}},
+                       new QWidget);
+    frame.setHasComparison(true);
+    for (const auto& [width, columns] :
+         {std::pair(84, 1), std::pair(173, 1), std::pair(174, 2), std::pair(264, 3)}) {
+        frame.chipGrid()->resize(width, frame.chipGrid()->heightForWidth(width));
+        EXPECT_EQ(frame.chipGrid()->columnCount(), columns) << width;
+        EXPECT_GE(frame.chip(0)->width(), 84) << width;
+    }
+}
+
+// --- Spreadsheets ---------------------------------------------------------
+
+using sheetfixtures::book;
+
+class SheetListTest : public sheetfixtures::SheetViewTest {
+protected:
+    std::unique_ptr<SheetChangeListView> view;
+
+    void open() {
+        view = std::make_unique<SheetChangeListView>(&app, kReduced);
+        view->resize(310, 520);
+        view->show();
+        QApplication::processEvents();
+    }
+    SidebarFrame& frame() { return *view->frame(); }
+    QStringList chipTitles() {
+        QStringList titles;
+        for (int i = 0; i < frame().chipCount(); ++i)
+            if (!frame().chip(i)->isHidden())
+                titles << QStringLiteral("%1 %2")
+                              .arg(frame().chip(i)->count())
+                              .arg(frame().chip(i)->title());
+        return titles;
+    }
+};
+
+TEST_F(SheetListTest, WithoutAComparisonOnlyItsPlaceholderShows) {
+    open();
+    EXPECT_EQ(frame().noComparisonPlaceholder()->title(), "No comparison yet");
+    EXPECT_EQ(frame().noComparisonPlaceholder()->symbolName(), "tablecells");
+    EXPECT_EQ(frame().noComparisonPlaceholder()->description(),
+              "Choose the original and revised spreadsheets, or try the sample.");
+    EXPECT_FALSE(frame().picker()->isVisible());
+    sheets.setFocusSearch(true);
+    EXPECT_FALSE(sheets.focusSearch());
+}
+
+TEST_F(SheetListTest, WithoutDifferencesTheListAreaSaysSo) {
+    open();
+    compare(book("a.xlsx", {{"Data", {{"1"}}}}), book("b.xlsx", {{"Data", {{"1"}}}}));
+    EXPECT_EQ(frame().title()->text(), "0 changes");
+    EXPECT_EQ(frame().placeholder()->title(), "No differences");
+    EXPECT_EQ(frame().placeholder()->description(),
+              "The values and formulas of the two workbooks are the same with the current "
+              "options.");
+    EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+    EXPECT_EQ(frame().searchField()->placeholderText(), "Search cells, values, formulas");
+}
+
+TEST_F(SheetListTest, SectionsFollowTheComparisonsSheetOrderAndRowsSelectThroughTheModel) {
+    open();
+    // Notes' change comes first in the list, its sheet last.
+    const auto value = [](int id, const char* sheet, const char* old, const char* new_) {
+        return SheetChange{.id = id,
+                           .sheet = sheet,
+                           .kind = SheetChangeKind::valueChanged,
+                           .newAddress = "A1",
+                           .oldValue = old,
+                           .newValue = new_,
+                           .row = 0,
+                           .column = 0};
+    };
+    sheets.setComparison(std::make_shared<const SheetComparison>(
+        Workbook{}, Workbook{}, SheetCompareOptions{},
+        QList<SheetDiff>{{.name = "Summary", .changeIDs = {1}},
+                         {.name = "Data", .changeIDs = {2}},
+                         {.name = "Notes", .changeIDs = {0}}},
+        QList<SheetChange>{value(0, "Notes", "3", "30"), value(1, "Summary", "1", "10"),
+                           value(2, "Data", "2", "20")},
+        QDateTime()));
+    EXPECT_EQ(view->sectionTitles(), (QStringList{"Summary", "Data", "Notes"}));
+    EXPECT_EQ(frame().title()->text(), "3 changes");
+    auto& list = *view->list();
+    list.layOutVisibleRows();
+    EXPECT_FALSE(list.model()->index(0, 0).data(kRowPressableRole).toBool()) << "a header";
+    sheets.select(std::nullopt);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.rowRect(0).center());
+    EXPECT_EQ(sheets.selected(), std::nullopt) << "a header cannot be selected";
+    const int notes = view->rowOf(0);
+    EXPECT_EQ(notes, 5);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.rowRect(notes).center());
+    EXPECT_EQ(sheets.selected(), 0);
+    EXPECT_EQ(sheets.sheet(), 2) << "select() moves the grid";
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(sheets.selected(), 2) << "Up passes over the Notes header to Data's change";
+    EXPECT_EQ(list.model()->index(notes, 0).data(Qt::AccessibleTextRole).toString(),
+              "Value changed, Notes A1. 3 → 30");
+    sheets.setFilter(SheetFilter::removed);
+    EXPECT_EQ(sheets.selected(), 2) << "new rows select nothing";
+}
+
+TEST_F(SheetListTest, TheFormatsChipFollowsTheOptionsAndAddedCountsRowsSheetsAndColumns) {
+    open();
+    compare(book("a.xlsx", {{"Data", {{"1", "2"}, {"3", "4"}}}}),
+            book("b.xlsx", {{"Data", {{"1", "2", "x"}, {"3", "4", "y"}, {"5", "6", "z"}}},
+                            {"New", {{"n"}}}}));
+    EXPECT_EQ(chipTitles(),
+              (QStringList{"0 Values", "0 Formulas", "3 Added", "0 Removed", "0 Moved"}));
+    sheets.updateOptions([](SheetCompareOptions& o) { o.compareFormats = true; });
+    EXPECT_TRUE(chipTitles().last().endsWith("Formats"));
+    QTest::mouseClick(frame().chip(4), Qt::LeftButton);
+    EXPECT_EQ(sheets.filter(), SheetFilter::moved);
+    EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
+    EXPECT_EQ(frame().chip(4)->accessibleDescription(), "Shows all changes");
+    QTest::mouseClick(frame().chip(4), Qt::LeftButton);
+    EXPECT_EQ(sheets.filter(), SheetFilter::all);
+}
+
+TEST_F(SheetListTest, EveryFocusRequestFocusesTheSearchField) {
+    open();
+    compare(book("a.xlsx", {{"Data", {{"1"}}}}), book("b.xlsx", {{"Data", {{"2"}}}}));
+    QApplication::setActiveWindow(view.get());
+    for (int request = 0; request < 2; ++request) {
+        view->list()->setFocus();
+        sheets.setFocusSearch(true);
+        EXPECT_FALSE(sheets.focusSearch());
+        QTRY_VERIFY(frame().searchField()->hasFocus());
+    }
+}
+
+} // namespace

@@ -57,25 +57,38 @@ qsizetype findKey(QStringView text, qsizetype from, qsizetype to, QStringView ke
 
 } // namespace
 
-QString simpleCaseFolded(QStringView text) {
-    QString out;
-    out.reserve(text.size());
+namespace {
+
+// Writes the simple case folding of `text` to `out`, text.size() units: a
+// code point folds to one as wide (the tests check every code point), and
+// one that would not is written unchanged, so the width always holds.
+void foldInto(QStringView text, char16_t* out) {
     for (qsizetype i = 0; i < text.size();) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {
-            out.append(QChar(unit >= u'A' && unit <= u'Z' ? unit + 0x20 : unit));
+            *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit;
             ++i;
             continue;
         }
+        const qsizetype start = i;
         const char32_t scalar = text::nextScalar(text, i);
-        const char32_t folded = QChar::toCaseFolded(scalar);
-        if (QChar::requiresSurrogates(folded)) {
-            out.append(QChar(QChar::highSurrogate(folded)));
-            out.append(QChar(QChar::lowSurrogate(folded)));
+        char32_t folded = QChar::toCaseFolded(scalar);
+        if (QChar::requiresSurrogates(folded) != (i - start == 2))
+            folded = scalar;
+        if (i - start == 2) {
+            *out++ = QChar::highSurrogate(folded);
+            *out++ = QChar::lowSurrogate(folded);
         } else {
-            out.append(QChar(char16_t(folded)));
+            *out++ = char16_t(folded);
         }
     }
+}
+
+} // namespace
+
+QString simpleCaseFolded(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    foldInto(text, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 
@@ -96,6 +109,14 @@ bool needsLibrarySearch(const QString& search) {
 
 ChangeIndex ChangeIndex::of(const Comparison& comparison) {
     ChangeIndex index;
+    // Room for the texts as they are (NFC hardly changes a length) and a
+    // location each, so the folded texts are not copied as they grow.
+    constexpr qsizetype kLocationRoom = 48;
+    qsizetype room = 0;
+    for (const Change& c : comparison.changes())
+        room +=
+            (c.old ? c.old->text.size() : 0) + (c.new_ ? c.new_->text.size() : 0) + kLocationRoom;
+    index.reserve(comparison.changes().size(), room);
     for (const Change& c : comparison.changes()) {
         Mask mask = 0;
         for (ChangeFilter f : allChangeFilters())
@@ -111,6 +132,7 @@ ChangeIndex ChangeIndex::of(const Comparison& comparison) {
 
 ChangeIndex ChangeIndex::of(const SheetComparison& comparison) {
     ChangeIndex index;
+    index.reserve(comparison.changes().size(), 0);
     const auto canonical = [](const std::optional<QString>& t) {
         return t ? text::canonical(*t) : QString();
     };
@@ -133,11 +155,23 @@ void ChangeIndex::append(Mask mask, std::initializer_list<QStringView> texts) {
         // An empty text contains no key the search uses.
         if (t.isEmpty())
             continue;
-        folded_ += simpleCaseFolded(t);
+        const qsizetype at = folded_.size();
+        // Grown by halves, not to the size asked, which would copy the
+        // whole text for every append.
+        if (at + t.size() > folded_.capacity())
+            folded_.reserve(std::max(at + t.size(), folded_.capacity() + folded_.capacity() / 2));
+        folded_.resize(at + t.size());
+        foldInto(t, reinterpret_cast<char16_t*>(folded_.data()) + at);
         textStart_.append(folded_.size());
         textItem_.append(item);
     }
     firstText_.append(int(textItem_.size()));
+}
+
+void ChangeIndex::reserve(qsizetype items, qsizetype units) {
+    masks_.reserve(items);
+    firstText_.reserve(items + 1);
+    folded_.reserve(units);
 }
 
 QList<int> ChangeIndex::passing(Mask filter, int begin, int end) const {

@@ -51,6 +51,8 @@ public:
 
     // Appends the next item: its filter bits and its texts (folded here).
     void append(Mask mask, std::initializer_list<QStringView> texts);
+    // Room for `items` items whose texts hold about `units` UTF-16 units.
+    void reserve(qsizetype items, qsizetype units);
 
     int size() const { return int(masks_.size()); }
     Mask mask(int item) const { return masks_[item]; }

@@ -232,8 +232,9 @@ TEST_F(DocumentListTest, ASelectionMadeElsewhereScrollsTheLeastAndGlidesUnderFul
         model.move(+1);
         EXPECT_EQ(list().verticalScrollBar()->value(), 0) << "a row in view does not scroll";
         model.setSelected(120);
-        if (motion == kFull)
+        if (motion == kFull) {
             EXPECT_TRUE(list().isGliding());
+        }
         QTRY_VERIFY(!list().isGliding());
         EXPECT_TRUE(rowShowsWhole(120));
         EXPECT_EQ(list().rowRect(120).bottom(), list().viewport()->height() - 1)

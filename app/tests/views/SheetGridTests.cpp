@@ -311,4 +311,25 @@ TEST_F(SheetGridScrollTest, QuickSelectionsCentreOnlyTheLast) {
     EXPECT_FALSE(horizontal.contains(centred(cells[1]).second));
 }
 
+TEST_F(SheetGridScrollTest, EachSheetOfOneNameIsItsOwnGridOpenedAtItsTopLeft) {
+    QList<QStringList> before{{"1"}}, after{{"3"}};
+    for (int r = 0; r < 60; ++r)
+        before << QStringList{QString::number(r)}, after << QStringList{QString::number(r)};
+    compare(book("a.xlsx", {{"Big", before}, {"Big", {{"x", "y"}}}}),
+            book("b.xlsx", {{"Big", after}, {"Big", {{"x", "z"}}}}));
+    sheets.setSheet(0);
+    sheets.setCell(GridPos{.row = 0, .column = 0});
+    EXPECT_EQ(grid->gridModel()->diffIndex(), 0);
+    EXPECT_EQ(grid->gridModel()->index(0, 0).data().toString(), "3");
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_GT(bars().first, 0);
+    sheets.setSheet(1);
+    sheets.setCell(std::nullopt);
+    EXPECT_EQ(grid->gridModel()->diffIndex(), 1);
+    EXPECT_EQ(grid->gridModel()->index(0, 1).data().toString(), "z");
+    EXPECT_EQ(grid->gridModel()->selectedCell(), std::nullopt);
+    EXPECT_EQ(bars(), std::pair(0, 0));
+}
+
 } // namespace

@@ -205,6 +205,7 @@ void AppModel::setSummaryProblem(std::optional<QString> problem) {
 
 void AppModel::resetSummary() {
     setAIStatus(seams_.services.availability());
+    summaries_.drop();
     if (auto task = std::exchange(summaryTask_, nullptr))
         task->cancel();
     setSummary(std::nullopt);

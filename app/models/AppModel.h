@@ -12,6 +12,7 @@
 // immutable and handed out as pointers that stay valid while held.
 
 #include "ai/AIAvailability.h"
+#include "ai/AIFailure.h"
 #include "ai/SummaryPoint.h"
 #include "compare/CompareOptions.h"
 #include "compare/Comparison.h"
@@ -31,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <variant>
 
 namespace vellumet::models {
 
@@ -40,6 +43,8 @@ using DocumentRef = std::shared_ptr<const ExtractedDocument>;
 using ComparisonRef = std::shared_ptr<const Comparison>;
 using SideURLs = QMap<Side, QUrl>;
 using SummaryPoints = std::optional<QList<SummaryPoint>>;
+// What a summary task ends with: its lines, or the kind of its failure.
+using SummaryResult = std::variant<QList<SummaryPoint>, AIFailure::Kind>;
 
 // A running summary, kept so that it can be cancelled.
 class SummaryTask {
@@ -161,6 +166,13 @@ public:
     // Availability read again, the running summary cancelled, the summary
     // state cleared.
     void resetSummary();
+    // Availability read again; with the switch on, the model available, a
+    // comparison and no summary running, starts one on a worker. Otherwise
+    // the reason sentence, when there is one, goes to summaryProblem. Only
+    // the newest task writes the summary state: a reset or a newer start
+    // silences every earlier one, and a result made for another comparison
+    // is dropped.
+    void summarize();
 
     const CompareOptions& options() const { return options_; }
     // An equal value changes nothing; a different one is stored in the user
@@ -241,6 +253,8 @@ private:
                          QList<RedlineParagraph> redline);
     void listInputChanged();
     void optionsDidChange(const CompareOptions& previous);
+    void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
+                       const SummaryResult& result);
 
     Seams seams_;
     bool persist_;
@@ -274,6 +288,7 @@ private:
     std::array<RequestCounter, 2> reads_; // by side
     RequestCounter comparisons_;
     RequestCounter exports_;
+    RequestCounter summaries_;
 };
 
 } // namespace vellumet::models

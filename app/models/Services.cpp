@@ -9,8 +9,20 @@
 #include "samples/Samples.h"
 #include "samples/SheetSamples.h"
 #include "sheet/SheetCompare.h"
+#include "summary/ChangeSummarizer.h"
+
+#include <chrono>
 
 namespace vellumet::models {
+
+namespace {
+
+// Each naming request of a summary may take this long: a model on this
+// machine answers a few dozen tokens in seconds, and a user who pressed the
+// button should not wait much longer for one line.
+constexpr std::chrono::seconds kNamingTimeLimit{20};
+
+} // namespace
 
 Services Services::standard() {
     return Services{
@@ -41,6 +53,13 @@ Services Services::standard() {
                 return side == Side::original ? SheetSamples::old() : SheetSamples::new_();
             },
         .availability = &OnDeviceAI::availability,
+        .onDeviceModel = &OnDeviceAI::model,
+        .summarize =
+            [](std::shared_ptr<const AIModel> model, const Comparison& comparison,
+               std::stop_token stop) {
+                return ChangeSummarizer(std::move(model), kNamingTimeLimit)
+                    .summarize(comparison, stop);
+            },
     };
 }
 

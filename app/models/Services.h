@@ -10,6 +10,8 @@
 // it; a model treats an empty service as a failure with its own sentence.
 
 #include "ai/AIAvailability.h"
+#include "ai/AIModel.h"
+#include "ai/SummaryPoint.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
 #include "models/Modes.h"
@@ -24,7 +26,9 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace vellumet::models {
 
@@ -62,6 +66,13 @@ struct Services {
 
     // The on-device model, asked afresh on every call.
     std::function<AIAvailability()> availability;
+    // A model to summarise with when one is available now; null otherwise.
+    std::function<std::shared_ptr<const AIModel>()> onDeviceModel;
+    // The summary lines of a comparison, the model naming values; throws
+    // AIFailure, `cancelled` once `stop` is requested during a request.
+    std::function<QList<SummaryPoint>(std::shared_ptr<const AIModel> model,
+                                      const Comparison& comparison, std::stop_token stop)>
+        summarize;
 
     // The library's own calls.
     static Services standard();

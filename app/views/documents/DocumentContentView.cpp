@@ -7,6 +7,7 @@
 #include "views/documents/InlineRedlineView.h"
 #include "views/documents/SideBySideView.h"
 #include "views/documents/StartView.h"
+#include "views/documents/SummaryStrip.h"
 #include "views/main/PendingView.h"
 
 #include <QStackedWidget>
@@ -37,9 +38,8 @@ DocumentContentView::DocumentContentView(AppModel* model,
       changeList_(new ChangeListView(model, motion_)), detail_(new QStackedWidget),
       start_(new StartView(model)), column_(new QWidget),
       header_(new DocumentHeader(model, model->comparison(), column_)),
-      strip_(new QWidget(column_)), stripDivider_(new Divider(column_)),
-      views_(new QStackedWidget(column_)) {
-    strip_->setObjectName("SummaryStrip");
+      strip_(new SummaryStrip(model, model->comparison(), column_)),
+      stripDivider_(new Divider(column_)), views_(new QStackedWidget(column_)) {
     auto* stack = new QVBoxLayout(column_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -61,6 +61,7 @@ DocumentContentView::DocumentContentView(AppModel* model,
 
 void DocumentContentView::follow() {
     detail_->setCurrentWidget(model_->comparison() ? column_ : static_cast<QWidget*>(start_));
+    strip_->setComparison(model_->comparison());
     followStrip();
     followViewMode();
 }

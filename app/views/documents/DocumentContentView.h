@@ -23,6 +23,7 @@ class DocumentHeader;
 class InlineRedlineView;
 class SideBySideView;
 class StartView;
+class SummaryStrip;
 
 // Whether the summary strip stands in the detail column.
 bool showsSummaryStrip(const models::AppModel& model);
@@ -38,7 +39,7 @@ public:
     StartView* startView() const { return start_; }
     QWidget* comparisonColumn() const { return column_; }
     DocumentHeader* header() const { return header_; }
-    QWidget* summaryStrip() const { return strip_; }
+    SummaryStrip* summaryStrip() const { return strip_; }
     // The view shown for the view mode; the other is null.
     SideBySideView* sideBySide() const { return sideBySide_; }
     InlineRedlineView* inlineRedline() const { return inline_; }
@@ -55,7 +56,7 @@ private:
     StartView* start_;
     QWidget* column_;
     DocumentHeader* header_;
-    QWidget* strip_;
+    SummaryStrip* strip_;
     QWidget* stripDivider_;
     QStackedWidget* views_;
     SideBySideView* sideBySide_ = nullptr;

@@ -1,0 +1,95 @@
+// The summary of the document comparison: starting it on a worker, and
+// taking its result back only while it is still the one wanted.
+
+#include "models/AppModel.h"
+#include "models/SummaryReason.h"
+
+#include <QPointer>
+
+namespace vellumet::models {
+
+namespace {
+
+const QString kNoSummary =
+    QStringLiteral("The on-device model couldn’t sum these changes up. The list has every change.");
+const QString kTookTooLong = QStringLiteral(
+    "The on-device model took too long. Try again, or read the list: it has every change.");
+
+// A summary on a worker, stopped through its stop source: the naming
+// request in flight then ends as `cancelled`.
+class StoppableSummary final : public SummaryTask {
+public:
+    void cancel() override { stop_.request_stop(); }
+    std::stop_token token() const { return stop_.get_token(); }
+
+private:
+    std::stop_source stop_;
+};
+
+} // namespace
+
+void AppModel::summarize() {
+    setAIStatus(seams_.services.availability());
+    std::shared_ptr<const AIModel> model;
+    if (summaryAI_ && aiStatus_.isAvailable() && !summarizing_ && comparison_)
+        model = seams_.services.onDeviceModel ? seams_.services.onDeviceModel() : nullptr;
+    if (!model) {
+        if (const auto reason = summaryReason(aiStatus_.turnedOn(summaryAI_)))
+            setSummaryProblem(*reason);
+        return;
+    }
+
+    setSummarizing(true);
+    setSummaryProblem(std::nullopt);
+    const RequestCounter::Ticket ticket = summaries_.begin();
+    const quint64 serial = comparisonSerial_;
+    auto task = std::make_shared<StoppableSummary>();
+    summaryTask_ = task;
+    seams_.runner->start([summarize = seams_.services.summarize, model = std::move(model),
+                          comparison = comparison_, stop = task->token(),
+                          guard = QPointer<AppModel>(this), ticket, serial]() -> Runner::Finish {
+        SummaryResult result;
+        try {
+            result = summarize(model, *comparison, stop);
+        } catch (const AIFailure& failure) {
+            result = failure.kind;
+        } catch (...) {
+            result = AIFailure::Kind::error;
+        }
+        return [guard, ticket, serial, stop, result = std::move(result)] {
+            if (guard)
+                guard->finishSummary(ticket, serial, stop, result);
+        };
+    });
+}
+
+void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
+                             const SummaryResult& result) {
+    // A reset or a newer start made this task's result unwanted; the newer
+    // task owns the summary state, so this one writes nothing at all.
+    if (!summaries_.isNewest(ticket))
+        return;
+    if (const auto* lines = std::get_if<QList<SummaryPoint>>(&result)) {
+        // A summary without requests finishes even when stopped; and one
+        // made for a comparison since replaced is not this comparison's.
+        if (!stop.stop_requested() && comparison_ && comparisonSerial_ == serial) {
+            setSummary(*lines);
+            if (lines->isEmpty())
+                setSummaryProblem(kNoSummary);
+        }
+    } else {
+        switch (std::get<AIFailure::Kind>(result)) {
+        case AIFailure::Kind::cancelled:
+            break;
+        case AIFailure::Kind::timeout:
+            setSummaryProblem(kTookTooLong);
+            break;
+        default:
+            setSummaryProblem(kNoSummary);
+            break;
+        }
+    }
+    setSummarizing(false);
+}
+
+} // namespace vellumet::models

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -29,8 +31,12 @@ UiBenchCase::UiBenchCase(const char* name, std::function<void()> run) {
 void report(const QString& caseName,
             std::initializer_list<std::pair<const char*, double>> figures) {
     std::printf("case=%s", qPrintable(caseName));
-    for (const auto& [key, value] : figures)
-        std::printf(" %s=%.3f", key, value);
+    for (const auto& [key, value] : figures) {
+        if (value == std::floor(value) && std::abs(value) < 1e15)
+            std::printf(" %s=%.0f", key, value); // counts read as counts
+        else
+            std::printf(" %s=%.3f", key, value);
+    }
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -489,6 +489,16 @@ QRegion VirtualRowView::visualRegionForSelection(const QItemSelection& selection
 void VirtualRowView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                  const QList<int>& roles) {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (roles.contains(kRowSelectedRole) && QAccessible::isActive()) {
+        QAccessible::State selection;
+        selection.selected = true;
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            if (!accessibleRows_.contains(row))
+                continue; // nobody asked about it yet
+            QAccessibleStateChangeEvent changed(accessibleRow(row), selection);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
     if (structureDirty_ || !topLeft.isValid() || !painter_->changesLayout(roles))
         return;
     // The old height stays as the estimate: closer than any guess.

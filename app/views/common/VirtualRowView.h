@@ -23,7 +23,8 @@
 // - Qt::AccessibleTextRole: the row's spoken name (QString);
 // - kRowSelectedRole: whether the row is shown selected (bool); the view
 //   keeps no selection of its own (NoSelection), so "selected" can come from
-//   anywhere, e.g. an application model;
+//   anywhere, e.g. an application model; a dataChanged naming this role
+//   tells assistive technology the row's selected state changed;
 // - kRowPressableRole: whether a click or the accessibility press action
 //   does something on this row (bool); such rows are announced as buttons.
 // Row models use Qt::UserRole up to kRowSelectedRole - 1 for their own.

@@ -93,6 +93,11 @@ int run(const LaunchOptions& options) {
     restoreWindowState(window, state);
     QObject::connect(&window, &MainWindow::closing, &window,
                      [&window, &state] { saveWindowState(window, state); });
+    // A session that ends quits without closing the window first.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window, &state] {
+        if (window.isVisible())
+            saveWindowState(window, state);
+    });
 
     AppDelegate delegate(&window);
     delegate.setStartUpdater([] { Updater::shared(); });

@@ -5,6 +5,7 @@
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "samples/SheetSamples.h"
+#include "views/common/CommandKeys.h"
 #include "views/menus/MenuCommands.h"
 
 #include <QAction>
@@ -457,3 +458,19 @@ TEST_F(MenuCommandsTest, HelpItemsGoBetweenAboutAndTheOtherAppsWindow) {
 }
 
 } // namespace
+
+TEST_F(MenuCommandsTest, NextChangeWrapsAroundTheListedChanges) {
+    open();
+    compareDocuments();
+    const QList<int> listed = model->filteredChanges();
+    ASSERT_EQ(listed.size(), 2);
+    QList<std::optional<int>> selected;
+    for (int i = 0; i < 3; ++i) {
+        press(nextChangeKeys());
+        selected << model->selected();
+    }
+    press(previousChangeKeys());
+    selected << model->selected();
+    const QList<std::optional<int>> expected{listed[1], listed[0], listed[1], listed[0]};
+    EXPECT_EQ(selected, expected);
+}

@@ -127,10 +127,13 @@ QAction* MenuCommands::addCommand(QMenu* menu, const MenuCommand& command, QActi
 
 void MenuCommands::run(const MenuCommand& command) {
     // The mode is read now, not when the menu was built.
-    if (inSpreadsheets(*model_) && command.spreadsheets)
+    if (command.both)
+        command.both(*model_);
+    else if (!inSpreadsheets(*model_)) {
+        if (command.documents)
+            command.documents(*model_);
+    } else if (command.spreadsheets)
         command.spreadsheets(*model_->sheets());
-    else if (command.documents)
-        command.documents(*model_);
 }
 
 void MenuCommands::buildFileMenu() {
@@ -155,7 +158,7 @@ void MenuCommands::buildFileMenu() {
     // The model picks the mode's samples itself; the command only starts it.
     addCommand(file_, {.title = QStringLiteral("Try the Sample Documents"),
                        .sheetTitle = QStringLiteral("Try the Sample Workbooks"),
-                       .documents = [](AppModel& m) {
+                       .both = [](AppModel& m) {
                            QMetaObject::invokeMethod(
                                &m, [&m] { m.loadSamples(); }, Qt::QueuedConnection);
                        }});
@@ -187,7 +190,7 @@ void MenuCommands::buildFileMenu() {
                                                       Trevanor::moduleLanguage())
                                     .text(QStringLiteral("Close Window")),
                        .keys = QKeySequence(Qt::CTRL | Qt::Key_W),
-                       .documents = [this](AppModel&) { hooks_.closeWindow(); }});
+                       .both = [this](AppModel&) { hooks_.closeWindow(); }});
     addCommand(file_, {});
     // The export items go before this one, rebuilt with the mode.
     print_ = addCommand(file_, {.title = printTitle(),
@@ -196,7 +199,7 @@ void MenuCommands::buildFileMenu() {
     addCommand(file_, {});
     QAction* quit = addCommand(file_, {.title = QStringLiteral("Quit"),
                                        .keys = QKeySequence(Qt::CTRL | Qt::Key_Q),
-                                       .documents = [this](AppModel&) { hooks_.quit(); }});
+                                       .both = [this](AppModel&) { hooks_.quit(); }});
     quit->setMenuRole(QAction::QuitRole);
 }
 
@@ -250,7 +253,7 @@ void MenuCommands::buildEditMenu() {
         }
         addCommand(edit_, {.title = QString::fromLatin1(row.title),
                            .keys = QKeySequence(row.keys),
-                           .documents = [slot = row.slot](AppModel&) { forwardToFocus(slot); }});
+                           .both = [slot = row.slot](AppModel&) { forwardToFocus(slot); }});
     }
     addCommand(edit_, {});
     addCommand(edit_, {.title = QStringLiteral("Find in Changes"),
@@ -258,22 +261,23 @@ void MenuCommands::buildEditMenu() {
                        .documents = [](AppModel& m) { m.setFocusSearch(true); },
                        .spreadsheets = [](SheetModel& s) { s.setFocusSearch(true); }});
     addCommand(edit_, {});
-    QAction* settings =
-        addCommand(edit_, {.title = QStringLiteral("Settings…"),
-                           .keys = QKeySequence(Qt::CTRL | Qt::Key_Comma),
-                           .documents = [this](AppModel&) { hooks_.openSettings(); }});
+    QAction* settings = addCommand(edit_, {.title = QStringLiteral("Settings…"),
+                                           .keys = QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                                           .both = [this](AppModel&) { hooks_.openSettings(); }});
     settings->setMenuRole(QAction::PreferencesRole);
 }
 
 void MenuCommands::buildChangesMenu() {
     changes_ = window_->menuBar()->addMenu(QStringLiteral("&Changes"));
     const auto compared = [](const AppModel& m) { return m.hasComparison(); };
-    addCommand(
-        changes_,
-        {.title = QStringLiteral("Next Change"), .keys = nextChangeKeys(), .enabled = compared});
+    addCommand(changes_, {.title = QStringLiteral("Next Change"),
+                          .keys = nextChangeKeys(),
+                          .enabled = compared,
+                          .documents = [](AppModel& m) { m.move(+1); }});
     addCommand(changes_, {.title = QStringLiteral("Previous Change"),
                           .keys = previousChangeKeys(),
-                          .enabled = compared});
+                          .enabled = compared,
+                          .documents = [](AppModel& m) { m.move(-1); }});
     addCommand(changes_, {});
     show_ = changes_->addMenu(QStringLiteral("Show"));
     filters_ = new QActionGroup(this);
@@ -283,26 +287,25 @@ void MenuCommands::buildChangesMenu() {
 
 void MenuCommands::buildViewMenu() {
     view_ = window_->menuBar()->addMenu(QStringLiteral("&View"));
-    addCommand(view_,
-               {.title = QStringLiteral("Side by Side"),
-                .keys = sideBySideKeys(),
-                .documents = [](AppModel& m) { sideBySideOrInline(m, ViewMode::sideBySide); }});
+    addCommand(view_, {.title = QStringLiteral("Side by Side"),
+                       .keys = sideBySideKeys(),
+                       .both = [](AppModel& m) { sideBySideOrInline(m, ViewMode::sideBySide); }});
     addCommand(view_, {.title = QStringLiteral("Inline Redline"),
                        .keys = inlineRedlineKeys(),
-                       .documents = [](AppModel& m) { sideBySideOrInline(m, ViewMode::inline_); }});
+                       .both = [](AppModel& m) { sideBySideOrInline(m, ViewMode::inline_); }});
 }
 
 void MenuCommands::buildHelpMenu() {
     help_ = window_->menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = addCommand(help_, {.title = QStringLiteral("About ") + Brand::name,
-                                        .documents = [this](AppModel&) { hooks_.about(); }});
+                                        .both = [this](AppModel&) { hooks_.about(); }});
     about->setMenuRole(QAction::AboutRole);
     moreApps_ = addCommand(help_, {.title = MoreAppsKit::MoreAppsListView::menuTitle(),
-                                   .documents = [](AppModel&) { openMoreAppsWindow(); }});
+                                   .both = [](AppModel&) { openMoreAppsWindow(); }});
 }
 
 QAction* MenuCommands::addHelpItem(const QString& title, std::function<void()> run) {
-    return addCommand(help_, {.title = title, .documents = [run](AppModel&) { run(); }}, moreApps_);
+    return addCommand(help_, {.title = title, .both = [run](AppModel&) { run(); }}, moreApps_);
 }
 
 void MenuCommands::rebuildModeItems() {

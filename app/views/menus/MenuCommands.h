@@ -50,9 +50,11 @@ struct MenuCommand {
     QKeySequence keys{};
     // None: always enabled.
     std::function<bool(const models::AppModel&)> enabled{};
+    // What runs in each mode; a mode without its action does nothing.
     std::function<void(models::AppModel&)> documents{};
-    // None: `documents` runs in both modes.
     std::function<void(models::SheetModel&)> spreadsheets{};
+    // What runs whatever the mode, in place of the two.
+    std::function<void(models::AppModel&)> both{};
 };
 
 // What the commands reach outside the models; each has a default.

@@ -3,6 +3,8 @@
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "shell/MainWindow.h"
+#include "views/moreapps/MoreAppsWindow.h"
+#include "views/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +96,13 @@ void closePopups() {
             break;
 }
 
+// The settings window on one of its tabs.
+QWidget* settingsTab(MainWindow& window, int tab) {
+    views::SettingsWindow* settings = views::openSettingsWindow(window.model());
+    settings->view()->setCurrentIndex(tab);
+    return settings;
+}
+
 bool hasDocumentComparison(MainWindow& window) {
     return window.model()->comparison() != nullptr;
 }
@@ -120,6 +129,12 @@ const QList<SnapshotState>& snapshotStates() {
          .show = sheetComparison,
          .ready = hasSheetComparison},
         {.name = QStringLiteral("file-menu"), .show = fileMenu},
+        {.name = QStringLiteral("settings-compare"),
+         .show = [](MainWindow& window) { return settingsTab(window, 0); }},
+        {.name = QStringLiteral("settings-privacy"),
+         .show = [](MainWindow& window) { return settingsTab(window, 1); }},
+        {.name = QStringLiteral("more-apps"),
+         .show = [](MainWindow&) { return views::openMoreAppsWindow(); }},
     };
     return states;
 }

@@ -19,6 +19,15 @@ constexpr int kWalkTimeoutMs = 240'000;
 const QRect kTopBand(0, 0, kDefaultWindowSize.width(), 56);
 const QRect kUpperContent(0, 56, kDefaultWindowSize.width(), 344);
 
+// The size of the window a state shows: the main window unless named.
+QSize windowSize(const QString& state) {
+    if (state.startsWith("settings-"))
+        return {560, 560};
+    if (state == "more-apps")
+        return {440, 400};
+    return kDefaultWindowSize;
+}
+
 TEST(Snapshots, EveryStateOfTheWindowDraws) {
     QTemporaryDir dir;
     QProcess app;
@@ -36,9 +45,11 @@ TEST(Snapshots, EveryStateOfTheWindowDraws) {
     for (const SnapshotState& state : snapshotStates()) {
         const QImage image(dir.filePath(state.name + ".png"));
         ASSERT_FALSE(image.isNull()) << state.name.toStdString();
-        EXPECT_EQ(image.size(), kDefaultWindowSize) << state.name.toStdString();
+        EXPECT_EQ(image.size(), windowSize(state.name)) << state.name.toStdString();
         EXPECT_GE(colourCount(image, kDrawnColourCount), kDrawnColourCount)
             << state.name.toStdString();
+        if (windowSize(state.name) != kDefaultWindowSize)
+            continue; // the bands are the main window's
         for (const QRect& band : {kTopBand, kUpperContent})
             EXPECT_GE(colourCount(image.copy(band), kDrawnColourCount), kDrawnColourCount)
                 << state.name.toStdString() << " at y " << band.top();

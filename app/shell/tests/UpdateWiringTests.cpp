@@ -62,7 +62,7 @@ TEST(UpdateWiring, HelpChecksForUpdatesAndLaunchingStartsTheUpdater) {
     QStringList titles;
     for (QAction* a : help->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"About Vellumet", "Check for Updates…"}));
+    EXPECT_EQ(titles, QStringList({"About Vellumet", "Check for Updates…", "More Linux Apps…"}));
 
     AppDelegate delegate(&w.window);
     int started = 0;

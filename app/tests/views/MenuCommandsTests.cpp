@@ -48,6 +48,8 @@ QString keysText(const QKeySequence& keys) {
 QStringList describe(const QMenu* menu, const QString& indent = {}) {
     QStringList lines;
     for (QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
         if (action->isSeparator()) {
             lines << indent + "---";
             continue;

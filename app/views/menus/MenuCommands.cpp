@@ -1,7 +1,7 @@
 #include "views/menus/MenuCommands.h"
 
 #include "base/Brand.h"
-#include "language/ModuleLanguage.h"
+#include "commands/Brisvane.h"
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "views/common/CommandKeys.h"
@@ -75,10 +75,7 @@ MenuCommands::MenuCommands(AppModel* model, QMainWindow* window, models::RecentF
     if (!hooks_.openSettings)
         hooks_.openSettings = [model] { openSettingsWindow(model); };
     if (!hooks_.closeWindow)
-        hooks_.closeWindow = [] {
-            if (QWidget* active = QApplication::activeWindow())
-                active->close();
-        };
+        hooks_.closeWindow = Trevanor::CloseWindowAction::performClose().run;
     if (!hooks_.quit)
         hooks_.quit = [] { QApplication::closeAllWindows(); };
     if (!hooks_.about)
@@ -138,6 +135,7 @@ void MenuCommands::run(const MenuCommand& command) {
 
 void MenuCommands::buildFileMenu() {
     file_ = window_->menuBar()->addMenu(QStringLiteral("&File"));
+    file_->setObjectName(QStringLiteral("fileMenu"));
     const auto hasBoth = [](const AppModel& m) { return m.hasBothDocuments(); };
     const auto hasAny = [](const AppModel& m) { return m.hasAnyDocument(); };
     addCommand(file_, {.title = QStringLiteral("Choose Original…"),
@@ -186,12 +184,12 @@ void MenuCommands::buildFileMenu() {
     }
 
     addCommand(file_, {});
-    addCommand(file_, {.title = Trevanor::ModuleTexts(QStringLiteral("trevanor"),
-                                                      Trevanor::moduleLanguage())
-                                    .text(QStringLiteral("Close Window")),
-                       .keys = QKeySequence(Qt::CTRL | Qt::Key_W),
-                       .both = [this](AppModel&) { hooks_.closeWindow(); }});
-    addCommand(file_, {});
+    // The exports stand where the platform's save group would, and "Close
+    // Window" goes in front of them.
+    auto* saveGroup = new QAction(file_);
+    saveGroup->setVisible(false);
+    file_->addAction(saveGroup);
+    Trevanor::Brisvane::attach({.close = {.run = hooks_.closeWindow}}, *file_, saveGroup, nullptr);
     // The export items go before this one, rebuilt with the mode.
     print_ = addCommand(file_, {.title = printTitle(),
                                 .keys = QKeySequence(Qt::CTRL | Qt::Key_P),
@@ -233,6 +231,7 @@ void MenuCommands::rebuildRecent() {
 
 void MenuCommands::buildEditMenu() {
     edit_ = window_->menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit_->setObjectName(QStringLiteral("editMenu"));
     const struct {
         const char* title;
         QKeySequence::StandardKey keys;
@@ -269,6 +268,7 @@ void MenuCommands::buildEditMenu() {
 
 void MenuCommands::buildChangesMenu() {
     changes_ = window_->menuBar()->addMenu(QStringLiteral("&Changes"));
+    changes_->setObjectName(QStringLiteral("changesMenu"));
     const auto compared = [](const AppModel& m) { return m.hasComparison(); };
     addCommand(changes_, {.title = QStringLiteral("Next Change"),
                           .keys = nextChangeKeys(),
@@ -287,6 +287,7 @@ void MenuCommands::buildChangesMenu() {
 
 void MenuCommands::buildViewMenu() {
     view_ = window_->menuBar()->addMenu(QStringLiteral("&View"));
+    view_->setObjectName(QStringLiteral("viewMenu"));
     addCommand(view_, {.title = QStringLiteral("Side by Side"),
                        .keys = sideBySideKeys(),
                        .both = [](AppModel& m) { sideBySideOrInline(m, ViewMode::sideBySide); }});
@@ -297,6 +298,7 @@ void MenuCommands::buildViewMenu() {
 
 void MenuCommands::buildHelpMenu() {
     help_ = window_->menuBar()->addMenu(QStringLiteral("&Help"));
+    help_->setObjectName(QStringLiteral("helpMenu"));
     QAction* about = addCommand(help_, {.title = QStringLiteral("About ") + Brand::name,
                                         .both = [this](AppModel&) { hooks_.about(); }});
     about->setMenuRole(QAction::AboutRole);

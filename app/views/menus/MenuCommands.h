@@ -61,8 +61,7 @@ struct MenuCommand {
 struct MenuHooks {
     // Default: the settings window of `model`.
     std::function<void()> openSettings{};
-    // Default: closes the active window, as its close button would;
-    // nothing without one.
+    // Default: the window utilities' ordinary close of the active window.
     std::function<void()> closeWindow{};
     // Default: closes every window, which quits.
     std::function<void()> quit{};

@@ -1,7 +1,7 @@
 #include "views/settings/SettingsWindow.h"
 
 #include "base/Brand.h"
-#include "language/ModuleLanguage.h"
+#include "commands/Brisvane.h"
 #include "models/SheetModel.h"
 #include "models/SummaryReason.h"
 #include "models/UserDefaults.h"
@@ -350,14 +350,7 @@ SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefa
     layout->addWidget(view_);
     // A parentless window gets its own "Close Window": the main window's
     // keys do not reach it.
-    auto* close =
-        new QAction(Trevanor::ModuleTexts(QStringLiteral("trevanor"), Trevanor::moduleLanguage())
-                        .text(QStringLiteral("Close Window")),
-                    this);
-    close->setObjectName(QStringLiteral("closeWindow"));
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    Trevanor::closeWindowAction(*this);
 }
 
 SettingsWindow* openSettingsWindow(AppModel* model) {

@@ -6,11 +6,15 @@
 #include "models/SheetModel.h"
 #include "samples/SheetSamples.h"
 #include "views/common/CommandKeys.h"
+#include "views/documents/DocumentContentView.h"
+#include "views/main/MainWindowContent.h"
 #include "views/menus/MenuCommands.h"
+#include "views/sheets/SheetContentView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -475,4 +479,41 @@ TEST_F(MenuCommandsTest, NextChangeWrapsAroundTheListedChanges) {
     selected << model->selected();
     const QList<std::optional<int>> expected{listed[1], listed[0], listed[1], listed[0]};
     EXPECT_EQ(selected, expected);
+}
+
+TEST(MenuCommandsInTheMainWindow, FindInChangesFocusesTheShownListsSearchField) {
+    AppModel model(false, Seams{.runner = std::make_shared<ImmediateRunner>()});
+    QMainWindow window;
+    auto* content = new MainWindowContent(&model, &window,
+                                          std::make_shared<FixedMotionPreference>(Motion::reduced));
+    window.setCentralWidget(content);
+    new MenuCommands(&model, &window, nullptr);
+    model.setOriginal(
+        std::make_shared<const ExtractedDocument>(ExtractedDocument::plainText("One.", "old.txt")));
+    model.setRevised(
+        std::make_shared<const ExtractedDocument>(ExtractedDocument::plainText("Two.", "new.txt")));
+    model.compare();
+    model.sheets()->setOriginal(std::make_shared<const Workbook>(
+        SpreadsheetReader::csv("id,name\n1,pen\n", "a.csv", false)));
+    model.sheets()->setRevised(std::make_shared<const Workbook>(
+        SpreadsheetReader::csv("id,name\n1,ink\n", "b.csv", false)));
+    model.sheets()->compare();
+    window.resize(1240, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto searchField = [&] {
+        QWidget* list = model.compareMode() == CompareMode::documents
+                            ? content->documentWindow()->changeList()
+                            : content->sheetWindow()->changeList();
+        return list->findChild<QLineEdit*>();
+    };
+    for (CompareMode mode : {CompareMode::documents, CompareMode::spreadsheets}) {
+        model.setCompareMode(mode);
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(searchField());
+        EXPECT_EQ(QApplication::focusWidget(), searchField()) << int(mode);
+    }
 }

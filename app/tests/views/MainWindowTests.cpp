@@ -3,15 +3,22 @@
 #include "files/SpreadsheetReader.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "views/common/ChangeRowList.h"
+#include "views/common/SidebarFrame.h"
 #include "views/common/SplitLayout.h"
+#include "views/documents/ChangeListView.h"
 #include "views/documents/DocumentContentView.h"
+#include "views/documents/InlineRedlineView.h"
+#include "views/documents/SideBySideView.h"
 #include "views/documents/StartView.h"
 #include "views/main/BusyOverlay.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/MainWindowContent.h"
 #include "views/main/ModePicker.h"
 #include "views/main/PendingView.h"
+#include "views/sheets/SheetChangeListView.h"
 #include "views/sheets/SheetContentView.h"
+#include "views/sheets/SheetGridView.h"
 #include "views/sheets/SheetStartView.h"
 
 #include <QAbstractButton>
@@ -596,6 +603,78 @@ TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {
     ASSERT_TRUE(model->error());
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), *model->error());
+}
+
+// What the shown window's views make of the selected change: whether the
+// list's row and the comparison view's row (documents) or the grid's cell
+// (spreadsheets) show it, in sight, and the list's footer.
+QString followers(MainWindowContent& content, AppModel& model) {
+    QStringList out;
+    const auto inSight = [](QAbstractScrollArea* view, QRect rect) {
+        return rect.isValid() && view->viewport()->rect().intersects(rect);
+    };
+    const auto listed = [&](ChangeRowList* list, SidebarFrame* frame) {
+        const int row = list->selectedRow();
+        out << (row >= 0 && inSight(list, list->rowRect(row)) ? "list" : "no list")
+            << frame->footer()->text();
+    };
+    if (model.compareMode() == CompareMode::documents) {
+        auto* sidebar = qobject_cast<ChangeListView*>(content.documentWindow()->changeList());
+        listed(sidebar->list(), sidebar->frame());
+        RedlineRowView* rows = model.mode() == ViewMode::sideBySide
+                                   ? content.documentWindow()->sideBySide()->rowView()
+                                   : content.documentWindow()->inlineRedline();
+        const int row = rows->rows()->rowOfChange(model.selected());
+        out << (row >= 0 && inSight(rows, rows->rowRect(row)) ? "view" : "no view");
+    } else {
+        auto* sidebar = qobject_cast<SheetChangeListView*>(content.sheetWindow()->changeList());
+        listed(sidebar->list(), sidebar->frame());
+        auto* grid = qobject_cast<SheetGridView*>(content.sheetWindow()->grid());
+        const std::optional<GridPos> cell = model.sheets()->cell();
+        const bool shown =
+            cell && grid->gridModel()->selectedCell() == cell &&
+            inSight(grid, grid->visualRect(grid->model()->index(cell->row, cell->column)));
+        out << (shown ? "grid" : "no grid");
+    }
+    return out.join(", ");
+}
+
+TEST_F(MainWindowTest, NextAndPreviousChangeMoveTheSelectionAndTheViewsFollow) {
+    open(std::make_shared<ImmediateRunner>(), AIAvailability::available());
+    model->setSummaryAI(true);
+    model->loadSamples();
+    ASSERT_TRUE(model->comparison()) << model->error().value_or("").toStdString();
+    const QList<int> listed = model->filteredChanges();
+    ASSERT_GE(listed.size(), 3);
+    const int n = int(listed.size());
+    QApplication::processEvents();
+    ASSERT_EQ(model->selected(), listed.first());
+    const auto at = [n](int position) { return QStringLiteral("%1 of %2").arg(position).arg(n); };
+    EXPECT_EQ(followers(*content, *model), "list, " + at(1) + ", view");
+
+    toolbar()->nextAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(model->selected(), listed[1]);
+    EXPECT_EQ(followers(*content, *model), "list, " + at(2) + ", view");
+    toolbar()->previousAction()->trigger();
+    toolbar()->previousAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(model->selected(), listed.last()) << "wraps around";
+    EXPECT_EQ(followers(*content, *model), "list, " + at(n) + ", view");
+
+    // View → Inline Redline keeps the header and the strip slot, and the
+    // selection; the inline view shows it too.
+    const QString sideBySide = shown();
+    ASSERT_EQ(sideBySide,
+              "documents: DocumentHeader, Divider, SummaryStrip, Divider, SideBySideView");
+    QTest::mouseClick(toolbar()->viewPicker()->segment(1), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(),
+              "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
+    EXPECT_EQ(model->selected(), listed.last());
+    toolbar()->nextAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(followers(*content, *model), "list, " + at(1) + ", view");
 }
 
 } // namespace

@@ -172,7 +172,8 @@ void ContentToolbar::buildExportMenus() {
 }
 
 void ContentToolbar::step(int delta) {
-    (void)delta;
+    if (model_->compareMode() == CompareMode::documents)
+        model_->move(delta);
 }
 
 void ContentToolbar::followMode() {

@@ -52,4 +52,11 @@ public:
     using MessageError::MessageError;
 };
 
+// Work ended early because its caller asked it to stop. It is no failure
+// and carries no sentence: the caller no longer wants the result.
+class Stopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
 } // namespace vellumet

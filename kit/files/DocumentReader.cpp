@@ -39,7 +39,7 @@ const QSet<QString>& extensions() {
     return set;
 }
 
-ExtractedDocument read(const QString& path, bool ocr) {
+ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop) {
     const QFileInfo info(path);
     const QString ext = text::lowercased(info.suffix());
     const QString name = info.fileName();
@@ -47,7 +47,7 @@ ExtractedDocument read(const QString& path, bool ocr) {
     if (ext == u"docx" || ext == u"docm" || ext == u"dotx")
         return DocxReader::read(readFileBytes(path), name);
     if (ext == u"pdf")
-        return PDFReader::read(readFileBytes(path), name, ocr);
+        return PDFReader::read(readFileBytes(path), name, ocr, std::move(stop));
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainText(readFileBytes(path), name);
     if (ext == u"doc")

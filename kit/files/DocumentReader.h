@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <exception>
+#include <stop_token>
 #include <string>
 
 namespace vellumet {
@@ -23,7 +24,9 @@ const QSet<QString>& extensions();
 // Reads a .docx/.docm/.dotx, .pdf or .txt/.text/.md file; `ocr` lets the PDF
 // reader recognise pages without a text layer. Throws ReadError for files
 // it refuses or cannot read, FileReadError when the file cannot be opened.
-ExtractedDocument read(const QString& path, bool ocr);
+// A PDF's read throws Stopped once `stop` is requested, between its pages
+// and recognitions; the other formats are read in one go.
+ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop = {});
 
 // The plain-text reading of a file's bytes under `name`: one leading UTF-8
 // byte-order mark dropped, the rest decoded as strict UTF-8, or leniently

@@ -1,5 +1,6 @@
 #include "pdf/PDFReader.h"
 
+#include "base/Errors.h"
 #include "base/Quoted.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/LineText.h"
@@ -334,11 +335,16 @@ void readMediaBoxes(std::vector<PageText>& texts, const QByteArray& data) {
     }
 }
 
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw Stopped();
+}
+
 // Every page's text layer. A poppler document is read on one thread at a
 // time, so the pages of a long document are shared out between threads that
 // each open a document of their own; pages they leave are read here.
 std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& data, int pageCount,
-                                int threads) {
+                                int threads, const std::stop_token& stop) {
     std::vector<PageText> texts(static_cast<size_t>(pageCount));
     std::vector<char> done(static_cast<size_t>(pageCount), 0);
     const qsizetype copies =
@@ -354,7 +360,7 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
                     Poppler::Document::loadFromData(data);
                 if (!own || own->isLocked())
                     return;
-                for (int p = next++; p < pageCount; p = next++) {
+                for (int p = next++; p < pageCount && !stop.stop_requested(); p = next++) {
                     texts[size_t(p)] = readText(*own, p);
                     done[size_t(p)] = 1;
                 }
@@ -363,9 +369,11 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
             }
         });
     }
-    for (int p = 0; p < pageCount; ++p)
+    for (int p = 0; p < pageCount; ++p) {
+        throwIfStopped(stop);
         if (!done[size_t(p)])
             texts[size_t(p)] = readText(doc, p);
+    }
     readMediaBoxes(texts, data);
     return texts;
 }
@@ -480,10 +488,19 @@ private:
 };
 
 // Replaces the lines of scanned pages by what recognition reads on them.
+// A stop ends the recognition under way at its next call of the recognizer
+// and the read before its next page.
 Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
-                             const OCR::Perform& perform, int threads) {
-    ScanBatches batches(pages, perform, threads);
+                             const OCR::Perform& perform, int threads,
+                             const std::stop_token& stop) {
+    const OCR::Perform stoppable = [&perform, &stop](const OCRKit::ImageRequestHandler& handler,
+                                                     std::vector<OCRKit::OCRRequest>& requests) {
+        throwIfStopped(stop);
+        perform(handler, requests);
+    };
+    ScanBatches batches(pages, stop.stop_possible() ? stoppable : perform, threads);
     for (qsizetype slot = 0; slot < pages.size(); ++slot) {
+        throwIfStopped(stop);
         const Page& page = pages[slot];
         if (!scanned(page.lines))
             continue;
@@ -498,7 +515,9 @@ Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
             batches.add(Recognition{
                 .slot = slot, .image = std::move(image), .box = QRectF(QPointF(0, 0), page.size)});
     }
-    return batches.finish();
+    Unread unread = batches.finish();
+    throwIfStopped(stop);
+    return unread;
 }
 
 // The block of a paragraph, numbered by the running count of its kind.
@@ -752,17 +771,19 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
     return groups;
 }
 
-ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr) {
-    return read(bytes, name, ocr, &OCR::plainPerform, std::max(1, QThread::idealThreadCount()));
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr, std::stop_token stop) {
+    return read(bytes, name, ocr, &OCR::plainPerform, std::max(1, QThread::idealThreadCount()),
+                std::move(stop));
 }
 
 ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
-                       const OCR::Perform& perform, int threads) {
+                       const OCR::Perform& perform, int threads, std::stop_token stop) {
     const QByteArray data(bytes.data(), bytes.size());
     const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
-    QList<Page> pages = textPages(readTexts(*doc, data, pageCount, threads));
-    const Unread unread = ocr ? recognizeScannedPages(*doc, pages, perform, threads) : Unread();
+    QList<Page> pages = textPages(readTexts(*doc, data, pageCount, threads, stop));
+    const Unread unread =
+        ocr ? recognizeScannedPages(*doc, pages, perform, threads, stop) : Unread();
 
     ExtractedDocument result;
     result.name = name;

@@ -9,7 +9,8 @@
 // heads and feet that repeat become one block each, and page numbers alone
 // are left out. Pages with next to no text layer are scanned pages: when
 // asked, the reader draws them and reads the image with text recognition
-// instead. Nothing read lives beyond the call.
+// instead. Nothing read lives beyond the call. A caller that no longer
+// wants the result can stop a read between pages and between recognitions.
 
 #include "document/Document.h"
 #include "ocr/OCRReader.h"
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <stop_token>
 
 namespace vellumet::PDFReader {
 
@@ -143,13 +145,17 @@ struct Group {
 // system's text recognition. Long documents and scanned pages are read on
 // several threads; the call returns when all is read. Throws ReadError when
 // the bytes are not a PDF that can be read or the document is locked by a
-// password.
-ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr);
+// password. Once `stop` is requested the read throws Stopped before its
+// next page or recognition: what runs then (one page's text layer or one
+// recognition per thread) is the most it finishes.
+ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
+                       std::stop_token stop = {});
 
 // The same, on up to `threads` threads, with every recognition run through
 // `perform`; `perform` is then called from that many threads at once.
 ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
-                       const OCRKit::OCRReader::Perform& perform, int threads);
+                       const OCRKit::OCRReader::Perform& perform, int threads,
+                       std::stop_token stop = {});
 
 // Recognized lines as lines of a page whose box is `page` (points, y up):
 // ordered top to bottom, and left to right within a row; empty texts dropped.

@@ -1,5 +1,6 @@
 #include "HandPdf.h"
 #include "TestPrinters.h"
+#include "base/Errors.h"
 #include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/PDFReader.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -971,6 +973,59 @@ TEST(PdfReader, ScannedPagesRecognizedTogetherKeepPageOrder) {
     EXPECT_EQ(doc.ocrPages, (QList<int>{1, 2, 3, 4, 6, 7, 8, 9}));
     EXPECT_EQ(doc.notes.size(), 1);
     EXPECT_TRUE(doc.notes.first().startsWith(QStringLiteral("OCR: 8 pages had no text layer")));
+}
+
+TEST(PdfReader, AStoppedReadEndsAtItsNextPageOrRecognitionWithNoResult) {
+    // Recognition stops the read from inside a call, as a caller on another
+    // thread would while the call runs; every later call counts as work
+    // done after the stop.
+    struct Case {
+        const char* name;
+        int threads;
+        int stopAtCall; // 0: stopped before the read starts
+        bool ocr;
+    };
+    const QList<Case> cases = {
+        {"before the text layers", 1, 0, false},
+        {"before the first recognition", 1, 0, true},
+        {"during a recognition, one thread", 1, 2, true},
+        {"during a recognition, four threads", 4, 3, true},
+    };
+    QList<TestPage> pages;
+    for (int i = 0; i < 12; ++i)
+        pages.append(i % 3 == 0 ? TestPage{{{30, 100, "A page with a text layer"}}, {300, 300}}
+                                : scannedPage({300, 300}));
+    const QByteArray bytes = drawPdf(pages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stop_source source;
+        if (c.stopAtCall == 0)
+            source.request_stop();
+        std::atomic<int> calls{0};
+        std::atomic<int> callsAfterStop{0};
+        const OCRKit::OCRReader::Perform perform = [&](const OCRKit::ImageRequestHandler&,
+                                                       std::vector<OCRKit::OCRRequest>&) {
+            if (source.stop_requested())
+                ++callsAfterStop;
+            if (++calls == c.stopAtCall)
+                source.request_stop();
+        };
+        EXPECT_THROW(PDFReader::read(bytes, kName, c.ocr, perform, c.threads, source.get_token()),
+                     Stopped);
+        // Calls already under way on the other threads may finish; none starts.
+        EXPECT_LE(callsAfterStop, c.threads - 1);
+        EXPECT_LE(calls, std::max(c.stopAtCall, 0) + c.threads - 1);
+    }
+
+    // A stop source that is never used changes nothing.
+    FakeRecognizer fake;
+    fake.lines = letterLines;
+    std::stop_source unused;
+    FakeRecognizer plain;
+    plain.lines = letterLines;
+    EXPECT_EQ(
+        describe(PDFReader::read(bytes, kName, true, fake.performer(), 2, unused.get_token())),
+        describe(readWith(bytes, plain, true, 2)));
 }
 
 TEST(PdfReader, LongDocumentReadOnSeveralThreadsMatchesOneThread) {

@@ -99,10 +99,13 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
     const auto ticket = reads.begin();
     const auto busy = busy_.begin(readingText(url));
     const bool ocr = options_.useOCR;
+    // A read superseded, cleared or cancelled stops at the reader's next
+    // page, so a long scan does not keep a core busy for nothing.
     run<DocumentRef>(
         *seams_.runner,
-        [read = seams_.services.readDocument, path = url.toLocalFile(), ocr] {
-            return std::make_shared<const ExtractedDocument>(read(path, ocr));
+        [read = seams_.services.readDocument, path = url.toLocalFile(), ocr,
+         stop = reads.stopToken()] {
+            return std::make_shared<const ExtractedDocument>(read(path, ocr, stop));
         },
         [this, guard = QPointer<AppModel>(this), &reads, ticket, busy, url, side, then,
          next](Outcome<DocumentRef> read) {

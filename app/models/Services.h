@@ -34,7 +34,9 @@ namespace vellumet::models {
 
 struct Services {
     // Documents.
-    std::function<ExtractedDocument(const QString& path, bool ocr)> readDocument;
+    // Throws Stopped once `stop` is requested, where the reader can stop.
+    std::function<ExtractedDocument(const QString& path, bool ocr, std::stop_token stop)>
+        readDocument;
     std::function<Comparison(const ExtractedDocument& original, const ExtractedDocument& revised,
                              const CompareOptions& options)>
         compare;

@@ -6,13 +6,15 @@
 // A RequestCounter serves one channel (one side's read, the comparison, an
 // export): each request takes a ticket, and a result is stored only while
 // its ticket is the newest, so an early job finishing late never replaces a
-// newer one. A BusyTracker holds the operations running in both windows;
-// the progress text is the newest one's, none when nothing runs.
+// newer one. Work that can end early watches the channel's stop token, which
+// is stopped as soon as its request is no longer the newest. A BusyTracker holds the operations
+// running in both windows; the progress text is the newest one's, none when nothing runs.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 namespace vellumet::models {
 
@@ -21,13 +23,23 @@ public:
     using Ticket = quint64;
 
     // A new request; every earlier ticket stops being the newest.
-    Ticket begin() { return ++newest_; }
+    Ticket begin() {
+        drop();
+        return newest_;
+    }
     bool isNewest(Ticket ticket) const { return ticket == newest_; }
     // No ticket handed out so far is the newest any more.
-    void drop() { ++newest_; }
+    void drop() {
+        stop_.request_stop();
+        stop_ = std::stop_source();
+        ++newest_;
+    }
+    // Stopped once the newest ticket stops being the newest.
+    std::stop_token stopToken() const { return stop_.get_token(); }
 
 private:
     Ticket newest_ = 0;
+    std::stop_source stop_;
 };
 
 class BusyTracker : public QObject {

@@ -2,11 +2,15 @@
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace vellumet;
@@ -32,8 +36,12 @@ public:
         Seams s;
         s.runner = std::move(runner);
         s.dialogs = std::make_shared<FakeFileDialogs>();
-        s.services.readDocument = [this](const QString& path, bool ocr) {
+        s.services.readDocument = [this](const QString& path, bool ocr, std::stop_token stop) {
             const QString name = QFileInfo(path).fileName();
+            if (stop.stop_requested()) {
+                calls << QStringLiteral("read %1 stopped").arg(name);
+                throw Stopped();
+            }
             calls << QStringLiteral("read %1%2").arg(name, ocr ? " ocr" : "");
             if (name.contains("bad"))
                 throw ReadError(QStringLiteral("“%1” is damaged.").arg(name));
@@ -278,6 +286,7 @@ TEST_F(DocumentOperationsTest, CancelDropsEveryTicketAndClearsTheBusyTextAtOnce)
     queued->finishAll();
     const ComparisonRef before = m->comparison();
 
+    calls.clear();
     m->load(file("c.txt"), Side::original, Then::compare);
     m->sheets()->load(file("d.csv"), Side::original, Then::compare);
     m->cancelWork();
@@ -285,12 +294,48 @@ TEST_F(DocumentOperationsTest, CancelDropsEveryTicketAndClearsTheBusyTextAtOnce)
     queued->finishAll();
     EXPECT_EQ(name(m->original()).toStdString(), "a.txt");
     EXPECT_EQ(m->sheets()->original(), nullptr);
+    EXPECT_TRUE(calls.contains("read c.txt stopped")) << calls.join(", ").toStdString();
 
     m->swap();
     m->cancelWork();
     queued->finishAll();
     EXPECT_EQ(m->comparison(), before) << "a cancelled comparison stores nothing";
     EXPECT_EQ(m->busy(), std::nullopt);
+
+    // A newer read of the same side stops the older one as well.
+    calls.clear();
+    m->load(file("e.txt"), Side::revised, Then::stop);
+    m->load(file("f.txt"), Side::revised, Then::stop);
+    queued->finishAll();
+    EXPECT_EQ(calls.join(", ").toStdString(), "read e.txt stopped, read f.txt ocr");
+    EXPECT_EQ(name(m->revised()).toStdString(), "f.txt");
+}
+
+TEST_F(DocumentOperationsTest, CancelStopsAReadRunningOnAWorkerThread) {
+    // The read runs until it is asked to stop, or for a minute at most.
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    Seams s = seams(std::make_shared<ConcurrentRunner>());
+    s.services.readDocument = [&](const QString&, bool, std::stop_token stop) -> ExtractedDocument {
+        started = true;
+        QDeadlineTimer limit(60000);
+        while (!stop.stop_requested() && !limit.hasExpired())
+            QThread::msleep(1);
+        ended = true;
+        throw Stopped();
+    };
+    AppModel m(false, s);
+    m.load(file("scan.pdf"), Side::original, Then::compare);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    m.cancelWork();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    QTest::qWait(50);
+    EXPECT_EQ(m.original(), nullptr);
+    EXPECT_EQ(m.error(), std::nullopt);
+    EXPECT_EQ(m.busy(), std::nullopt);
 }
 
 TEST_F(DocumentOperationsTest, ChooseAsksWithTheSidesWords) {

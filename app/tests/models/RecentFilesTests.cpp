@@ -107,7 +107,7 @@ TEST_F(RecentFilesTest, AStoredValueOfAnotherShapeReadsAsEmptyOrIsSkipped) {
 
 TEST_F(RecentFilesTest, FollowsTheFilesBothWindowsRead) {
     Seams seams{.runner = std::make_shared<ImmediateRunner>()};
-    seams.services.readDocument = [](const QString& path, bool) {
+    seams.services.readDocument = [](const QString& path, bool, std::stop_token) {
         return ExtractedDocument::plainText("text", QFileInfo(path).fileName());
     };
     seams.services.isSpreadsheet = [](const QUrl& url) { return url.fileName().endsWith(".csv"); };

@@ -9,6 +9,7 @@
 #include "samples/Samples.h"
 #include "samples/SheetSamples.h"
 #include "sheet/SheetCompare.h"
+#include "sheetexport/SheetExporter.h"
 #include "summary/ChangeSummarizer.h"
 
 #include <chrono>
@@ -45,9 +46,9 @@ Services Services::standard() {
         .readWorkbook = &SpreadsheetReader::read,
         .exportNumbers = [](const QString& path) { return NumbersExport::exportDocument(path); },
         .compareSheets = &SheetComparer::compare,
-        .sheetReportPDF = {},
-        .sheetReportText = {},
-        .sheetCSV = {},
+        .sheetReportPDF = [](const SheetComparison& c) { return SheetExporter::reportPDF(c); },
+        .sheetReportText = [](const SheetComparison& c) { return SheetExporter::reportText(c); },
+        .sheetCSV = &SheetExporter::csv,
         .sampleWorkbook =
             [](Side side) {
                 return side == Side::original ? SheetSamples::old() : SheetSamples::new_();

@@ -89,3 +89,12 @@ TEST_F(RealServicesTest, TwoCSVFiles) {
     EXPECT_EQ(model.sheets()->selected(), 0);
     EXPECT_EQ(model.sheets()->urls().size(), 2);
 }
+
+TEST_F(RealServicesTest, TheSampleWorkbooks) {
+    model.setCompareMode(CompareMode::spreadsheets);
+    model.loadSamples();
+    ASSERT_TRUE(compared());
+    EXPECT_FALSE(model.sheets()->comparison()->changes().isEmpty());
+    EXPECT_TRUE(model.sheets()->selected());
+    EXPECT_TRUE(model.sheets()->urls().isEmpty());
+}

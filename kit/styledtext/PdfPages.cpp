@@ -28,6 +28,8 @@ constexpr double kCutNoticeSize = 10;
 // is missing.
 constexpr Color kCutNoticeColor{0xC0 / 255.0, 0x39 / 255.0, 0x2B / 255.0};
 
+constexpr double kPointsPerInch = 72;
+
 constexpr char kFailure[] = "The PDF could not be created.";
 
 ExportError failure() {
@@ -82,12 +84,25 @@ StyledText defaultCutNotice(qsizetype, int maxPages) {
                       cutNoticeAttributes());
 }
 
+PageGeometry PageGeometry::printed(double pageWidth, double pageHeight) {
+    return PageGeometry{
+        .pageWidth = pageWidth,
+        .pageHeight = pageHeight,
+        .textLeft = kPrintMargin,
+        .textTop = kPrintMargin,
+        .textWidth = pageWidth - 2 * kPrintMargin,
+        .textHeight = pageHeight - 2 * kPrintMargin,
+        .footerTop = pageHeight - (kPageHeight - kFooterTop),
+    };
+}
+
 PageLayout::PageLayout(const StyledText& text, QPaintDevice& device, int maxPages,
-                       const CutNotice& notice)
-    : document_(std::make_unique<QTextDocument>()) {
+                       const CutNotice& notice, const PageGeometry& geometry)
+    : document_(std::make_unique<QTextDocument>()), geometry_(geometry) {
     TextDocumentWriter writer(*document_, device);
     pixelsPerPoint_ = writer.pixelsPerPoint();
-    document_->setPageSize(QSizeF(kTextWidth * pixelsPerPoint_, kTextHeight * pixelsPerPoint_));
+    document_->setPageSize(
+        QSizeF(geometry_.textWidth * pixelsPerPoint_, geometry_.textHeight * pixelsPerPoint_));
 
     // The text goes in piece by piece, runs split where needed, and what
     // lies beyond the cap once it is passed is never laid out.
@@ -194,7 +209,7 @@ void PageLayout::drawPage(QPainter& painter, int index, const QString& title) co
     // each line on its own page only; Qt's document drawing would also put
     // the neighbouring lines there, hidden by the clip but still in the PDF.
     painter.save();
-    painter.translate(kTextLeft * pixelsPerPoint_, kTextTop * pixelsPerPoint_);
+    painter.translate(geometry_.textLeft * pixelsPerPoint_, geometry_.textTop * pixelsPerPoint_);
     painter.setClipRect(QRectF(0, 0, width, height));
     painter.translate(0, -index * height);
     painter.setPen(Qt::black);
@@ -222,19 +237,22 @@ void PageLayout::drawPage(QPainter& painter, int index, const QString& title) co
     const QString footer =
         title + QStringLiteral(" \u00B7 page %1 of %2").arg(index + 1).arg(pageCount());
     const double ascent = QFontMetricsF(font, painter.device()).ascent();
-    painter.drawText(QPointF(kTextLeft * pixelsPerPoint_, kFooterTop * pixelsPerPoint_ + ascent),
+    painter.drawText(QPointF(geometry_.textLeft * pixelsPerPoint_,
+                             geometry_.footerTop * pixelsPerPoint_ + ascent),
                      footer);
     painter.restore();
 }
 
-int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& title, int maxPages,
-              const CutNotice& notice) {
-    if (!device.setPageLayout(letterPages()))
-        throw failure();
-    const PageLayout layout(text, device, maxPages, notice);
+namespace {
+
+// Draws every page of the layout; `origin` is where the page's top-left
+// corner lies in the painter's coordinates.
+int drawLaidOutPages(QPagedPaintDevice& device, const PageLayout& layout, const QString& title,
+                     const QPointF& origin) {
     QPainter painter;
     if (!painter.begin(&device))
         throw failure();
+    painter.translate(origin);
     const int pages = layout.pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !device.newPage()) {
@@ -246,6 +264,33 @@ int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& 
     if (!painter.end())
         throw failure();
     return pages;
+}
+
+} // namespace
+
+int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& title, int maxPages,
+              const CutNotice& notice) {
+    if (!device.setPageLayout(letterPages()))
+        throw failure();
+    const PageLayout layout(text, device, maxPages, notice, PageGeometry::letter());
+    return drawLaidOutPages(device, layout, title, QPointF());
+}
+
+int drawPagesOnDevicePage(QPagedPaintDevice& device, const StyledText& text, const QString& title,
+                          int maxPages, const CutNotice& notice) {
+    const QPageLayout pageLayout = device.pageLayout();
+    const QRectF page = pageLayout.fullRect(QPageLayout::Point);
+    if (!pageLayout.isValid() || page.width() <= 2 * kPrintMargin ||
+        page.height() <= 2 * kPrintMargin)
+        throw failure();
+    const PageLayout layout(text, device, maxPages, notice,
+                            PageGeometry::printed(page.width(), page.height()));
+    // The painter starts at the corner of the device's margins, which the
+    // page's own margins are measured without.
+    const QPointF margins = pageLayout.paintRect(QPageLayout::Point).topLeft() - page.topLeft();
+    const QPointF origin(-margins.x() * device.logicalDpiX() / kPointsPerInch,
+                         -margins.y() * device.logicalDpiY() / kPointsPerInch);
+    return drawLaidOutPages(device, layout, title, origin);
 }
 
 void writePDF(QIODevice& out, const StyledText& text, const QString& title, int maxPages,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Styled text laid out on US Letter pages with a footer on each page, drawn
-// on any paged device: a PDF writer, or a printer.
+// Styled text laid out on pages with a footer on each page, drawn on any
+// paged device: US Letter pages for the PDF exports, or the page a printer
+// was set up with for printing.
 
 #include "styledtext/StyledText.h"
 
@@ -45,6 +46,27 @@ inline constexpr int kResolution = 300;
 inline constexpr qsizetype kLayoutCheckCharacters = 1 << 16;
 inline constexpr qsizetype kLayoutCheckLineEnds = 1000;
 
+// Where the text and the footer go on a page, in points from the page's
+// top-left corner.
+struct PageGeometry {
+    double pageWidth = kPageWidth;
+    double pageHeight = kPageHeight;
+    double textLeft = kTextLeft;
+    double textTop = kTextTop;
+    double textWidth = kTextWidth;
+    double textHeight = kTextHeight;
+    double footerTop = kFooterTop;
+
+    // The US Letter page of the PDF exports.
+    static PageGeometry letter() { return {}; }
+    // A page of the given size in points with `kPrintMargin` on every side
+    // and the footer as far above the bottom edge as on the Letter page.
+    static PageGeometry printed(double pageWidth, double pageHeight);
+};
+
+// The margin of printed pages on every side: the print layout's 3/4 inch.
+inline constexpr double kPrintMargin = 54;
+
 // The closing paragraph of a text cut at the page cap, given the offset in
 // the text where it was cut and the cap.
 using CutNotice = std::function<StyledText(qsizetype cut, int maxPages)>;
@@ -60,7 +82,7 @@ TextAttributes cutNoticeAttributes();
 class PageLayout {
 public:
     PageLayout(const StyledText& text, QPaintDevice& device, int maxPages = kMaxPages,
-               const CutNotice& notice = {});
+               const CutNotice& notice = {}, const PageGeometry& geometry = {});
     ~PageLayout();
     PageLayout(const PageLayout&) = delete;
     PageLayout& operator=(const PageLayout&) = delete;
@@ -71,8 +93,9 @@ public:
     const QTextDocument& document() const { return *document_; }
 
     // Draws page `index` (from 0) on a painter of the device the layout was
-    // made for: the text from the text origin, then the footer `title` +
-    // " · page " + number + " of " + count.
+    // made for, whose origin is the page's top-left corner: the text from the
+    // text origin, then the footer `title` + " · page " + number + " of " +
+    // count.
     void drawPage(QPainter& painter, int index, const QString& title) const;
 
 private:
@@ -83,6 +106,7 @@ private:
     void indexPages();
 
     std::unique_ptr<QTextDocument> document_;
+    PageGeometry geometry_;
     double pixelsPerPoint_ = 1;
     std::optional<qsizetype> cut_;
     QList<int> pageStarts_; // the first block with a line on each page
@@ -93,6 +117,14 @@ private:
 // device cannot be painted on.
 int drawPages(QPagedPaintDevice& device, const StyledText& text, const QString& title,
               int maxPages = kMaxPages, const CutNotice& notice = {});
+
+// Lays the text out on the page the device is set up with (its size and
+// orientation, as a print dialog left them) with `kPrintMargin` on every
+// side and draws every page; the device's page layout is not changed.
+// Returns the number of pages. Throws ExportError when the device cannot be
+// painted on.
+int drawPagesOnDevicePage(QPagedPaintDevice& device, const StyledText& text, const QString& title,
+                          int maxPages = kMaxPages, const CutNotice& notice = {});
 
 // Writes the PDF of the text to `out`, which must be open for writing, with
 // the title and the product as creator in the document information. Throws

@@ -7,6 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTimeZone>
@@ -326,6 +328,94 @@ TEST(ReportPdf, EmptyTextAndAFullPage) {
     const Pdf over = readPdf(Exporter::pdf(lines(fit + 1), "Over"));
     ASSERT_EQ(over.pages(), 2);
     EXPECT_EQ(words(over.pageText(1)), QStringLiteral("Row %1 ").arg(fit) + footer("Over", 2, 2));
+}
+
+TEST(ReportPdf, DevicePagesKeepTheirPaperWithPrintMargins) {
+    // As a print dialog leaves a printer: its own paper and orientation, and
+    // margins of its own that the print margins do not add to.
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+        double deviceMargin; // points
+    };
+    const QList<Case> cases = {
+        {"A4, no device margins", QPageSize::A4, QPageLayout::Portrait, 0},
+        {"A4 with device margins", QPageSize::A4, QPageLayout::Portrait, 20},
+        {"A5 landscape", QPageSize::A5, QPageLayout::Landscape, 12},
+    };
+    StyledText text;
+    constexpr int kLines = 120;
+    for (int i = 1; i <= kLines; ++i)
+        text.append(QStringLiteral("Line %1 of the printed report.\n").arg(i, 3, 10, QChar(u'0')));
+    constexpr double kTolerance = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QPageLayout chosen(
+            QPageSize(c.paper), c.orientation,
+            QMarginsF(c.deviceMargin, c.deviceMargin, c.deviceMargin, c.deviceMargin),
+            QPageLayout::Point);
+        int drawn = 0;
+        {
+            QPdfWriter device(&buffer);
+            device.setResolution(PdfPages::kResolution);
+            ASSERT_TRUE(device.setPageLayout(chosen));
+            drawn = PdfPages::drawPagesOnDevicePage(device, text, "Printed");
+            EXPECT_TRUE(device.pageLayout().isEquivalentTo(chosen));
+        }
+        const Pdf pdf = readPdf(bytes);
+        ASSERT_GT(pdf.pages(), 1);
+        EXPECT_EQ(pdf.pages(), drawn);
+        const QSizeF paper = chosen.fullRect(QPageLayout::Point).size();
+        QString all;
+        for (int i = 0; i < pdf.pages(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(pdf.pageSize(i).width(), paper.width(), 1);
+            EXPECT_NEAR(pdf.pageSize(i).height(), paper.height(), 1);
+            const QString page = words(pdf.pageText(i));
+            const QString expectedFooter = footer("Printed", i + 1, pdf.pages());
+            ASSERT_TRUE(page.endsWith(expectedFooter)) << page.toStdString();
+            all += page.chopped(expectedFooter.size()) + u' ';
+
+            // The body within the print margins, measured from the paper's
+            // edge; the footer below it, in the bottom margin.
+            // The footer's words are those on the line of its title.
+            const auto boxes = pdf.document->page(i)->textList();
+            double footerLine = 0;
+            for (const auto& box : boxes)
+                if (box->text() == QStringLiteral("Printed"))
+                    footerLine = box->boundingBox().center().y();
+            QRectF body;
+            QRectF foot;
+            for (const auto& box : boxes) {
+                const QRectF r = box->boundingBox();
+                (std::abs(r.center().y() - footerLine) < 1 ? foot : body) |= r;
+            }
+            EXPECT_NEAR(body.left(), PdfPages::kPrintMargin, kTolerance);
+            EXPECT_NEAR(body.top(), PdfPages::kPrintMargin, 6);
+            EXPECT_LE(body.bottom(), paper.height() - PdfPages::kPrintMargin + kTolerance);
+            EXPECT_NEAR(foot.left(), PdfPages::kPrintMargin, kTolerance);
+            EXPECT_GT(foot.top(), paper.height() - PdfPages::kPrintMargin);
+            EXPECT_LT(foot.bottom(), paper.height() - 18);
+        }
+        for (int i = 1; i <= kLines; ++i)
+            EXPECT_EQ(all.count(QStringLiteral("Line %1 ").arg(i, 3, 10, QChar(u'0'))), 1) << i;
+    }
+
+    // The Letter path of the exports is unchanged by the device's paper.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter device(&buffer);
+        device.setResolution(PdfPages::kResolution);
+        device.setPageSize(QPageSize(QPageSize::A4));
+        PdfPages::drawPages(device, text, "Letter");
+    }
+    EXPECT_EQ(readPdf(bytes).pageSize(0), QSizeF(612, 792));
 }
 
 TEST(ReportPdf, TextBeyondThePageCapEndsWithANotice) {

@@ -212,6 +212,15 @@ public:
     // are not stored.
     void cancelWork();
 
+    // The save panel for an export of the revised document `revisedName`.
+    static FileRequest exportRequest(ExportKind kind, const QString& revisedName);
+    // Saves the comparison as the kind asks, through the save panel; a
+    // failure sets `error`. Nothing without a comparison.
+    void export_(ExportKind kind);
+    // Prints the change report through the print panel. Nothing without a
+    // comparison.
+    void printReport();
+
     // Mode-aware: in spreadsheet mode they ask `sheets`.
     bool hasComparison() const;
     bool hasAnyDocument() const;

@@ -1,11 +1,12 @@
 #pragma once
 
 // Everything the window models reach outside themselves: the library's
-// calls, the user defaults, the runner of background jobs and the file
-// panels. The application passes the real ones; tests pass fakes. Both
+// calls, the user defaults, the runner of background jobs, the file panels
+// and the print panel. The application passes the real ones; tests pass fakes. Both
 // models of one window share one set.
 
 #include "models/FileDialogs.h"
+#include "models/Printer.h"
 #include "models/Runner.h"
 #include "models/Services.h"
 #include "models/UserDefaults.h"
@@ -22,6 +23,8 @@ struct Seams {
     std::shared_ptr<Runner> runner{};
     // None: no panel can be shown, so choosing a file does nothing.
     std::shared_ptr<FileDialogs> dialogs{};
+    // None: nothing can be printed, so printing does nothing.
+    std::shared_ptr<Printer> printer{};
 };
 
 } // namespace vellumet::models

@@ -146,6 +146,19 @@ public:
     // one. The shown sheet is not touched.
     void selectCell(GridPos pos);
 
+    // Selects the next (+1) or previous (-1) listed change, wrapping around
+    // at either end; from a change not listed (or none), forward goes to the
+    // first and back to the last. Nothing on an empty list.
+    void step(int delta);
+    // The save panel for an export of the revised workbook `revisedName`.
+    static FileRequest exportRequest(SheetExportKind kind, const QString& revisedName);
+    // Saves the comparison held now as the kind asks, through the save
+    // panel; a failure sets the app's `error`. Nothing without a comparison.
+    void export_(SheetExportKind kind);
+    // Prints the change report through the print panel. Nothing without a
+    // comparison.
+    void printReport();
+
     // The open panel for one side's workbook: a chosen file is read and
     // compared.
     void choose(Side side);

@@ -1,10 +1,12 @@
 #pragma once
 
 // Fakes of the models' seams: runners that finish jobs at once or when a
-// test says so, file panels that answer from a queue, and services that
-// answer without the library.
+// test says so, file panels that answer from a queue, a printer that
+// records what it was asked to print, and services that answer without the
+// library.
 
 #include "models/FileDialogs.h"
+#include "models/Printer.h"
 #include "models/Runner.h"
 #include "models/Seams.h"
 
@@ -68,6 +70,20 @@ private:
         auto answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+};
+
+// Records every report it is asked to print.
+class FakePrinter final : public Printer {
+public:
+    struct Printed {
+        StyledText report;
+        QString title;
+    };
+    QList<Printed> printed;
+
+    void print(const StyledText& report, const QString& title) override {
+        printed << Printed{.report = report, .title = title};
     }
 };
 

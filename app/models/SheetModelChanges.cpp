@@ -1,0 +1,82 @@
+#include "models/AppModel.h"
+#include "models/Saving.h"
+#include "models/SheetModel.h"
+
+#include <QPointer>
+#include <algorithm>
+
+// Stepping through the listed changes, exports and the printed report of the
+// spreadsheet window. Progress and error texts are the AppModel's; without
+// it the work runs without a progress text and its failure is dropped.
+
+namespace vellumet::models {
+
+namespace {
+
+// Where the jobs of `sheets` report: the app's progress and error texts.
+JobTarget targetOf(SheetModel* sheets, RequestCounter& channel) {
+    AppModel* app = sheets->app();
+    return JobTarget{.context = sheets,
+                     .busy = app ? &app->busyTracker() : nullptr,
+                     .channel = &channel,
+                     .fail = [sheets = QPointer<SheetModel>(sheets)](const QString& message) {
+                         if (sheets && sheets->app())
+                             sheets->app()->setError(message);
+                     }};
+}
+
+} // namespace
+
+void SheetModel::step(int delta) {
+    const QList<int>& listed = visibleChanges();
+    const qsizetype n = listed.size();
+    if (n == 0)
+        return;
+    qsizetype next = delta > 0 ? 0 : n - 1;
+    if (selected_) {
+        // Listed in the comparison's order, so the ids ascend.
+        const auto at = std::lower_bound(listed.begin(), listed.end(), *selected_);
+        if (at != listed.end() && *at == *selected_)
+            // Any step, however long, lands in the list.
+            next = (((at - listed.begin()) + delta) % n + n) % n;
+    }
+    select(listed[next]);
+}
+
+FileRequest SheetModel::exportRequest(SheetExportKind kind, const QString& revisedName) {
+    const QString base = exportBaseName(revisedName);
+    if (kind == SheetExportKind::csv)
+        return {.message = QStringLiteral(
+                    "One row per change: sheet, cells, old and new values and formulas."),
+                .nameFilters = {QStringLiteral("CSV (*.csv)")},
+                .proposedName = base + QStringLiteral(" changes.csv")};
+    return {.message = QStringLiteral(
+                "Every change with its sheet and cell, old → new values and formulas."),
+            .nameFilters = {QStringLiteral("PDF (*.pdf)")},
+            .proposedName = base + QStringLiteral(" change report.pdf")};
+}
+
+void SheetModel::export_(SheetExportKind kind) {
+    if (!comparison_)
+        return;
+    std::function<QByteArray(const SheetComparison&)> content;
+    if (kind == SheetExportKind::csv)
+        content = [csv = seams_.services.sheetCSV](const SheetComparison& c) {
+            return csv(c).toUtf8();
+        };
+    else
+        content = seams_.services.sheetReportPDF;
+    startExport(seams_, targetOf(this, exports_), exportRequest(kind, comparison_->new_().name),
+                [content, comparison = comparison_] { return content(*comparison); });
+}
+
+void SheetModel::printReport() {
+    if (!comparison_)
+        return;
+    startPrint(seams_, targetOf(this, exports_), reportTitle(comparison_->new_().name),
+               [reportText = seams_.services.sheetReportText, comparison = comparison_] {
+                   return reportText(*comparison);
+               });
+}
+
+} // namespace vellumet::models

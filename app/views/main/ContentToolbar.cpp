@@ -158,22 +158,32 @@ void ContentToolbar::buildOptionsMenu(QAction* owner) {
 void ContentToolbar::buildExportMenus() {
     QMenu* documents = export_->menu();
     for (ExportKind kind : models::allExportKinds()) {
-        exportItems_ << documents->addAction(exportTitle(kind));
+        QAction* item = documents->addAction(exportTitle(kind));
+        connect(item, &QAction::triggered, this, [this, kind] { model_->export_(kind); });
+        exportItems_ << item;
     }
     documents->addSeparator();
-    exportItems_ << documents->addAction(printTitle());
+    QAction* print = documents->addAction(printTitle());
+    connect(print, &QAction::triggered, this, [this] { model_->printReport(); });
+    exportItems_ << print;
 
     QMenu* sheets = sheetExport_->menu();
     for (SheetExportKind kind : models::allSheetExportKinds()) {
-        sheetExportItems_ << sheets->addAction(exportTitle(kind));
+        QAction* item = sheets->addAction(exportTitle(kind));
+        connect(item, &QAction::triggered, this, [this, kind] { model_->sheets()->export_(kind); });
+        sheetExportItems_ << item;
     }
     sheets->addSeparator();
-    sheetExportItems_ << sheets->addAction(printTitle());
+    QAction* sheetPrint = sheets->addAction(printTitle());
+    connect(sheetPrint, &QAction::triggered, this, [this] { model_->sheets()->printReport(); });
+    sheetExportItems_ << sheetPrint;
 }
 
 void ContentToolbar::step(int delta) {
     if (model_->compareMode() == CompareMode::documents)
         model_->move(delta);
+    else
+        model_->sheets()->step(delta);
 }
 
 void ContentToolbar::followMode() {

@@ -1,0 +1,59 @@
+#include "views/common/DesktopPrinter.h"
+
+#include "base/Brand.h"
+#include "base/Errors.h"
+#include "styledtext/PdfPages.h"
+
+#include <QFutureWatcher>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+namespace vellumet::views {
+
+namespace {
+
+bool showPrintDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+DesktopPrinter::DesktopPrinter(QWidget* parent, Failed failed, Ask ask)
+    : parent_(parent), failed_(std::move(failed)),
+      ask_(ask ? std::move(ask) : Ask(showPrintDialog)) {}
+
+QString DesktopPrinter::failureMessage() {
+    return QStringLiteral("The change report could not be printed.");
+}
+
+void DesktopPrinter::print(const StyledText& report, const QString& title) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setResolution(PdfPages::kResolution);
+    printer->setDocName(title);
+    printer->setCreator(Brand::name);
+    if (!ask_(*printer, parent_))
+        return;
+    // Painting a printer off the main thread is what QPdfWriter does for
+    // the exports: the print engines here write PDF (CUPS takes it whole).
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const bool drawn = watcher->result();
+        watcher->deleteLater();
+        if (!drawn && failed_)
+            failed_(failureMessage());
+        emit finished();
+    });
+    watcher->setFuture(QtConcurrent::run([printer, report, title] {
+        try {
+            PdfPages::drawPagesOnDevicePage(*printer, report, title);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }));
+}
+
+} // namespace vellumet::views

@@ -193,7 +193,9 @@ void MenuCommands::buildFileMenu() {
     // The export items go before this one, rebuilt with the mode.
     print_ = addCommand(file_, {.title = printTitle(),
                                 .keys = QKeySequence(Qt::CTRL | Qt::Key_P),
-                                .enabled = [](const AppModel& m) { return m.hasComparison(); }});
+                                .enabled = [](const AppModel& m) { return m.hasComparison(); },
+                                .documents = [](AppModel& m) { m.printReport(); },
+                                .spreadsheets = [](SheetModel& s) { s.printReport(); }});
     addCommand(file_, {});
     QAction* quit = addCommand(file_, {.title = QStringLiteral("Quit"),
                                        .keys = QKeySequence(Qt::CTRL | Qt::Key_Q),
@@ -273,11 +275,13 @@ void MenuCommands::buildChangesMenu() {
     addCommand(changes_, {.title = QStringLiteral("Next Change"),
                           .keys = nextChangeKeys(),
                           .enabled = compared,
-                          .documents = [](AppModel& m) { m.move(+1); }});
+                          .documents = [](AppModel& m) { m.move(+1); },
+                          .spreadsheets = [](SheetModel& s) { s.step(+1); }});
     addCommand(changes_, {.title = QStringLiteral("Previous Change"),
                           .keys = previousChangeKeys(),
                           .enabled = compared,
-                          .documents = [](AppModel& m) { m.move(-1); }});
+                          .documents = [](AppModel& m) { m.move(-1); },
+                          .spreadsheets = [](SheetModel& s) { s.step(-1); }});
     addCommand(changes_, {});
     show_ = changes_->addMenu(QStringLiteral("Show"));
     filters_ = new QActionGroup(this);
@@ -331,7 +335,8 @@ void MenuCommands::rebuildExports() {
                 file_,
                 {.title = prefix + exportTitle(kind),
                  .keys = exportKeys(kind),
-                 .enabled = [](const AppModel& m) { return m.sheets()->comparison() != nullptr; }},
+                 .enabled = [](const AppModel& m) { return m.sheets()->comparison() != nullptr; },
+                 .spreadsheets = [kind](SheetModel& s) { s.export_(kind); }},
                 print_);
     } else {
         for (ExportKind kind : models::allExportKinds())
@@ -339,7 +344,8 @@ void MenuCommands::rebuildExports() {
                 file_,
                 {.title = prefix + exportTitle(kind),
                  .keys = exportKeys(kind),
-                 .enabled = [](const AppModel& m) { return m.comparison() != nullptr; }},
+                 .enabled = [](const AppModel& m) { return m.comparison() != nullptr; },
+                 .documents = [kind](AppModel& m) { m.export_(kind); }},
                 print_);
     }
     exports_ << addCommand(file_, {}, print_);

@@ -1,5 +1,8 @@
 #include "shell/Snapshots.h"
 
+#include "banner/UpdateBanner.h"
+#include "banner/UpdateBannerView.h"
+#include "banner/UpdateBannerWindowHost.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "shell/MainWindow.h"
@@ -13,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +28,9 @@ namespace {
 using models::AppModel;
 using models::CompareMode;
 using models::ViewMode;
+using UpdateBannerKit::UpdateBanner;
+using UpdateBannerKit::UpdateBannerAction;
+using UpdateBannerKit::UpdateBannerView;
 
 // How often a state is asked whether it has settled.
 constexpr int kPollMs = 50;
@@ -73,6 +80,32 @@ QWidget* fileMenu(MainWindow& window) {
     if (!menus.isEmpty() && menus.front()->menu())
         menus.front()->menu()->popup(
             bar->mapToGlobal(bar->actionGeometry(menus.front()).bottomLeft()));
+    return &window;
+}
+
+// The update bar as an offer shows it, over the document comparison. The
+// offer is made up here: no feed is asked.
+QWidget* updateBar(MainWindow& window) {
+    window.model()->setCompareMode(CompareMode::documents);
+    // The bar goes into windows through the host the updater installs; a
+    // walk may run without the updater.
+    UpdateBannerKit::UpdateBannerWindowHost::installAsDefault();
+    UpdateBanner::shared().showcase(QStringLiteral("2.0"),
+                                    QStringLiteral("Large workbooks compare faster.\n"
+                                                   "Scanned PDFs keep their page order."));
+    return &window;
+}
+
+UpdateBannerView* shownUpdateBar(MainWindow& window) {
+    UpdateBannerView* view = window.findChild<UpdateBannerView*>();
+    return view && view->isVisible() ? view : nullptr;
+}
+
+// The bar's release notes, open under its What's New button.
+QWidget* updateNotes(MainWindow& window) {
+    if (UpdateBannerView* view = shownUpdateBar(window))
+        if (QPushButton* whatsNew = view->button(UpdateBannerAction::whatsNew))
+            whatsNew->click();
     return &window;
 }
 
@@ -135,6 +168,16 @@ const QList<SnapshotState>& snapshotStates() {
          .show = [](MainWindow& window) { return settingsTab(window, 1); }},
         {.name = QStringLiteral("more-apps"),
          .show = [](MainWindow&) { return views::openMoreAppsWindow(); }},
+        {.name = QStringLiteral("update-bar"),
+         .show = updateBar,
+         .ready = [](MainWindow& window) { return shownUpdateBar(window) != nullptr; }},
+        {.name = QStringLiteral("update-notes"),
+         .show = updateNotes,
+         .ready =
+             [](MainWindow& window) {
+                 const UpdateBannerView* view = shownUpdateBar(window);
+                 return view && view->popover();
+             }},
     };
     return states;
 }

@@ -87,6 +87,13 @@ QWidget* fileMenu(MainWindow& window) {
 // offer is made up here: no feed is asked.
 QWidget* updateBar(MainWindow& window) {
     window.model()->setCompareMode(CompareMode::documents);
+    // The bar goes to the frontmost window: the settings and other-apps
+    // windows of earlier states are put away first.
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && other->windowType() == Qt::Window)
+            other->close();
+    window.raise();
+    window.activateWindow();
     // The bar goes into windows through the host the updater installs; a
     // walk may run without the updater.
     UpdateBannerKit::UpdateBannerWindowHost::installAsDefault();

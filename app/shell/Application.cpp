@@ -10,6 +10,7 @@
 #include "shell/Snapshots.h"
 #include "updater/Updater.h"
 #include "views/common/DesktopFileDialogs.h"
+#include "views/common/DesktopPrinter.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -37,6 +38,27 @@ public:
     std::optional<QUrl> saveFile(const models::FileRequest& request) override {
         return views::DesktopFileDialogs(window).saveFile(request);
     }
+};
+
+// The desktop's print panel over the main window; a report whose pages
+// cannot be drawn becomes the model's error.
+class MainWindowPrinter final : public models::Printer {
+public:
+    QPointer<QWidget> window;
+    models::AppModel* model = nullptr;
+
+    void print(const StyledText& report, const QString& title) override {
+        if (!printer_)
+            printer_ =
+                std::make_unique<views::DesktopPrinter>(window, [this](const QString& message) {
+                    if (model)
+                        model->setError(message);
+                });
+        printer_->print(report, title);
+    }
+
+private:
+    std::unique_ptr<views::DesktopPrinter> printer_;
 };
 
 // Centred; on a screen smaller than the window, its top left corner stays
@@ -79,10 +101,14 @@ int run(const LaunchOptions& options) {
     }
 
     auto dialogs = std::make_shared<MainWindowFileDialogs>();
-    models::AppModel model(/*persist=*/!snapshot, models::Seams{.dialogs = dialogs});
+    auto printer = std::make_shared<MainWindowPrinter>();
+    models::AppModel model(/*persist=*/!snapshot,
+                           models::Seams{.dialogs = dialogs, .printer = printer});
     setSharedAppModel(&model);
     MainWindow window(&model);
     dialogs->window = &window;
+    printer->window = &window;
+    printer->model = &model;
     installMenus(window);
     centreOnScreen(window);
 

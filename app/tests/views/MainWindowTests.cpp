@@ -16,6 +16,7 @@
 #include "views/main/MainWindowContent.h"
 #include "views/main/ModePicker.h"
 #include "views/main/PendingView.h"
+#include "views/sheets/CellInspector.h"
 #include "views/sheets/SheetChangeListView.h"
 #include "views/sheets/SheetContentView.h"
 #include "views/sheets/SheetGridView.h"
@@ -47,6 +48,8 @@ using models::SheetModel;
 using models::Side;
 using models::Then;
 using models::ViewMode;
+using models::testing::FakeFileDialogs;
+using models::testing::FakePrinter;
 using models::testing::ImmediateRunner;
 using models::testing::QueuedRunner;
 
@@ -123,6 +126,8 @@ class MainWindowTest : public ::testing::Test {
 public:
     QTemporaryDir dir;
     std::shared_ptr<Calls> calls = std::make_shared<Calls>();
+    std::shared_ptr<FakeFileDialogs> dialogs = std::make_shared<FakeFileDialogs>();
+    std::shared_ptr<FakePrinter> printer = std::make_shared<FakePrinter>();
 
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainWindowContent> content;
@@ -133,8 +138,10 @@ public:
               bool persist = false) {
         const QString defaults = persist ? dir.filePath("defaults.ini") : QString();
         content.reset();
-        model = std::make_unique<AppModel>(
-            persist, windowSeams(std::move(runner), calls, availability, defaults));
+        Seams seams = windowSeams(std::move(runner), calls, availability, defaults);
+        seams.dialogs = dialogs;
+        seams.printer = printer;
+        model = std::make_unique<AppModel>(persist, std::move(seams));
         content = std::make_unique<MainWindowContent>(
             model.get(), nullptr, std::make_shared<FixedMotionPreference>(Motion::reduced));
         content->resize(1240, 800);
@@ -678,3 +685,71 @@ TEST_F(MainWindowTest, NextAndPreviousChangeMoveTheSelectionAndTheViewsFollow) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, NextAndPreviousChangeStepThroughTwoCSVFiles) {
+    open();
+    const QUrl a = QUrl::fromLocalFile(
+        writeFile("stock.csv", "id,item,count\n1,pen,4\n2,ink,9\n3,nib,2\n4,pad,7\n"));
+    const QUrl b = QUrl::fromLocalFile(
+        writeFile("stock2.csv", "id,item,count\n1,pen,5\n2,ink,9\n3,nib,3\n4,pad,8\n"));
+    model->handleDrop({a, b});
+    SheetModel* sheets = model->sheets();
+    ASSERT_TRUE(sheets->comparison()) << model->error().value_or("").toStdString();
+    const QList<int> listed = sheets->visibleChanges();
+    ASSERT_EQ(listed.size(), 3);
+    QApplication::processEvents();
+    ASSERT_EQ(sheets->selected(), listed.first());
+    EXPECT_EQ(followers(*content, *model), "list, 1 of 3, grid");
+
+    toolbar()->nextAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(sheets->selected(), listed[1]);
+    EXPECT_EQ(followers(*content, *model), "list, 2 of 3, grid");
+    // The inspector describes the selected change's cell.
+    auto* inspector = qobject_cast<CellInspector*>(content->sheetWindow()->inspector());
+    EXPECT_EQ(inspector->shown(), inspector->cellView());
+    EXPECT_EQ(inspector->location()->text().contains("C4"), true)
+        << inspector->location()->text().toStdString();
+
+    toolbar()->previousAction()->trigger();
+    toolbar()->previousAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(sheets->selected(), listed.last()) << "wraps around";
+    EXPECT_EQ(followers(*content, *model), "list, 3 of 3, grid");
+}
+
+TEST_F(MainWindowTest, ExportAndPrintFromTheToolbarReachThePanels) {
+    open();
+    model->loadSamples();
+    ASSERT_TRUE(model->comparison());
+    const QString html = dir.filePath("redline.html");
+    dialogs->answers.push_back(QUrl::fromLocalFile(html));
+    QAction* redline = toolbar()->exportItems().at(1);
+    ASSERT_EQ(redline->text(), "Redline as HTML…");
+    redline->trigger();
+    EXPECT_FALSE(model->error());
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<html")) << "an HTML page";
+    QAction* print = toolbar()->exportItems().last();
+    ASSERT_EQ(print->text(), "Print Change Report…");
+    print->trigger();
+    ASSERT_EQ(printer->printed.size(), 1);
+    EXPECT_FALSE(printer->printed.first().report.isEmpty());
+
+    // The spreadsheet menu exports and prints the workbooks' comparison.
+    model->handleDrop({QUrl::fromLocalFile(writeFile("a.csv", "id,name\n1,pen\n2,ink\n")),
+                       QUrl::fromLocalFile(writeFile("b.csv", "id,name\n1,pen\n2,nib\n"))});
+    ASSERT_TRUE(model->sheets()->comparison());
+    const QString csv = dir.filePath("changes.csv");
+    dialogs->answers.push_back(QUrl::fromLocalFile(csv));
+    QAction* changes = toolbar()->sheetExportItems().at(1);
+    ASSERT_EQ(changes->text(), "Changes as CSV…");
+    changes->trigger();
+    EXPECT_FALSE(model->error());
+    QFile rows(csv);
+    ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rows.readAll().contains("nib"));
+    toolbar()->sheetExportItems().last()->trigger();
+    EXPECT_EQ(printer->printed.size(), 2);
+}

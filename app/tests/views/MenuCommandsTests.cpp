@@ -517,3 +517,25 @@ TEST(MenuCommandsInTheMainWindow, FindInChangesFocusesTheShownListsSearchField) 
         EXPECT_EQ(QApplication::focusWidget(), searchField()) << int(mode);
     }
 }
+
+// The export shortcuts ask for the shown mode's kinds: Ctrl+E the change
+// report in both, Ctrl+Shift+E the HTML redline for documents and the CSV
+// change list for spreadsheets. Without a comparison they are blocked.
+TEST_F(MenuCommandsTest, ExportShortcutsAskForTheShownModesKinds) {
+    open();
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs->saved.isEmpty()) << "no comparison: no panel";
+
+    compareDocuments();
+    compareWorkbooks();
+    const auto proposed = [&](Qt::KeyboardModifiers keys) {
+        QTest::keyClick(window.get(), Qt::Key_E, keys);
+        return dialogs->saved.isEmpty() ? QString() : dialogs->saved.takeLast().proposedName;
+    };
+    model->setCompareMode(CompareMode::documents);
+    EXPECT_EQ(proposed(Qt::ControlModifier), "new change report.pdf");
+    EXPECT_EQ(proposed(Qt::ControlModifier | Qt::ShiftModifier), "new redline.html");
+    model->setCompareMode(CompareMode::spreadsheets);
+    EXPECT_EQ(proposed(Qt::ControlModifier), "b change report.pdf");
+    EXPECT_EQ(proposed(Qt::ControlModifier | Qt::ShiftModifier), "b changes.csv");
+}

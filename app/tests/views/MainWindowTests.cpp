@@ -15,7 +15,6 @@
 #include "views/main/ContentToolbar.h"
 #include "views/main/MainWindowContent.h"
 #include "views/main/ModePicker.h"
-#include "views/main/PendingView.h"
 #include "views/sheets/CellInspector.h"
 #include "views/sheets/SheetChangeListView.h"
 #include "views/sheets/SheetContentView.h"
@@ -103,8 +102,8 @@ QString shortClassName(const QObject* object) {
     return name.mid(name.lastIndexOf(':') + 1);
 }
 
-// The parts a column shows, top to bottom: a stand-in or a plain slot by
-// the name it carries, a view by its class; a stack by its shown page.
+// The parts a column shows, top to bottom: a plain slot by the name it
+// carries, a view by its class; a stack by its shown page.
 QStringList shownParts(QWidget* column) {
     QStringList parts;
     for (int i = 0; i < column->layout()->count(); ++i) {
@@ -116,8 +115,7 @@ QStringList shownParts(QWidget* column) {
         const bool plain = QString(part->metaObject()->className()) == "QWidget";
         if (plain && part->objectName().isEmpty())
             continue; // room left free, nothing shown
-        const bool named = plain || qobject_cast<PendingView*>(part);
-        parts << (named ? part->objectName() : shortClassName(part));
+        parts << (plain ? part->objectName() : shortClassName(part));
     }
     return parts;
 }

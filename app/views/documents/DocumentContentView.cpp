@@ -8,7 +8,6 @@
 #include "views/documents/SideBySideView.h"
 #include "views/documents/StartView.h"
 #include "views/documents/SummaryStrip.h"
-#include "views/main/PendingView.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

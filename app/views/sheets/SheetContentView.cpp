@@ -3,7 +3,6 @@
 #include "models/SheetModel.h"
 #include "views/common/Divider.h"
 #include "views/common/SplitLayout.h"
-#include "views/main/PendingView.h"
 #include "views/sheets/CellInspector.h"
 #include "views/sheets/SheetChangeListView.h"
 #include "views/sheets/SheetGridView.h"

@@ -358,7 +358,9 @@ std::optional<QString> SheetDiff::keyName() const {
 }
 
 QStringList SheetDiff::keyChoices() const {
-    const std::optional<SheetGrid>& grid = new_ ? new_ : old;
+    // The comparer looks a chosen key up among the original grid's column
+    // names, so only those can be offered; a revised-only name would never match.
+    const std::optional<SheetGrid>& grid = old ? old : new_;
     QStringList choices;
     if (!grid)
         return choices;

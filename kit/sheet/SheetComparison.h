@@ -172,7 +172,8 @@ struct SheetDiff {
     QString rowTitle(int index) const;
     // The key column in use, named from the original grid.
     std::optional<QString> keyName() const;
-    // The columns offered as key: those of the revised grid, else the original.
+    // The columns offered as key: those of the original grid, whose names the
+    // comparer matches a chosen key against; else the revised grid's.
     QStringList keyChoices() const;
 
 private:

@@ -246,20 +246,20 @@ TEST(SheetModel, TitlesAndKeyNames) {
     EXPECT_EQ(d.rowTitle(3), "4 old");
     EXPECT_EQ(d.rowTitle(4), "4");
 
-    // The key in use is named from the original grid, the choices from the
-    // revised one.
+    // The key in use and the choices are both named from the original grid,
+    // whose headers differ from the revised ones here.
     EXPECT_EQ(d.keyName(), std::nullopt);
     d.keyColumn = 1;
     EXPECT_EQ(d.keyName(), "Qty");
-    EXPECT_EQ(d.keyChoices(), (QStringList{"Item", "Quantity", "Price", "Amount"}));
+    EXPECT_EQ(d.keyChoices(), (QStringList{"Item", "Qty", "Price", "Gone"}));
     d.keyColumn = 4;
     EXPECT_EQ(d.keyName(), std::nullopt);
     d.hasHeader = false;
     EXPECT_EQ(d.keyChoices(), (QStringList{"Column A", "Column B", "Column C", "Column D"}));
 
-    SheetDiff removed = handBuiltDiff();
-    removed.new_.reset();
-    EXPECT_EQ(removed.keyChoices(), (QStringList{"Item", "Qty", "Price", "Gone"}));
+    SheetDiff added = handBuiltDiff();
+    added.old.reset();
+    EXPECT_EQ(added.keyChoices(), (QStringList{"Item", "Quantity", "Price", "Amount"}));
     EXPECT_EQ(SheetDiff{}.keyChoices(), QStringList{});
 
     const SheetGrid header("S", QList<QStringList>{{"  Amount  ", " \t", "x\n"}});

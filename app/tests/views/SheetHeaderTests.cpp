@@ -123,8 +123,8 @@ TEST_F(SheetHeaderTest, ThePickerOffersTheShownSheetsColumnsOnlyForAMatchedSheet
     header.show();
     QComboBox* picker = header.keyPicker();
     EXPECT_TRUE(picker->isVisibleTo(&header));
-    EXPECT_EQ(entries(picker),
-              QStringList({"Row contents", "---", "Key column: Invoice", "Key column: Amount"}));
+    EXPECT_EQ(entries(picker), QStringList({"Row contents", "---", "Key column: Invoice No.",
+                                            "Key column: Amount"}));
     EXPECT_EQ(picker->currentText(), "Row contents");
 
     for (const char* oneSided : {"Gone", "Fresh"}) {
@@ -160,13 +160,21 @@ TEST_F(SheetHeaderTest, AKeyTheOriginalHeaderLacksIsSaidToBeUnused) {
     QLabel* note = header.keyNotUsedNote();
     EXPECT_FALSE(note->isVisibleTo(&header));
 
-    choose(header.keyPicker(), "Key column: Invoice");
-    EXPECT_EQ(header.keyPicker()->currentText(), "Key column: Invoice");
+    // The picker offers only original names, so such a key comes from the
+    // stored options, e.g. chosen when the original workbook still had it.
+    sheets.setKeyColumn(QStringLiteral("Invoice"));
+    EXPECT_EQ(header.keyPicker()->currentIndex(), -1);
+    EXPECT_EQ(header.keyPicker()->placeholderText(), "Key column: Invoice");
     EXPECT_FALSE(sheets.currentDiff()->keyName());
     EXPECT_TRUE(note->isVisibleTo(&header));
     EXPECT_EQ(note->text(), "No column of the original sheet has this name; rows are matched by "
                             "their contents.");
 
+    // Every column the picker offers is one the comparison can match rows by,
+    // though the revised header renamed it.
+    choose(header.keyPicker(), "Key column: Invoice No.");
+    EXPECT_EQ(sheets.currentDiff()->keyName(), "Invoice No.");
+    EXPECT_FALSE(note->isVisibleTo(&header));
     choose(header.keyPicker(), "Key column: Amount");
     EXPECT_EQ(sheets.currentDiff()->keyName(), "Amount");
     EXPECT_FALSE(note->isVisibleTo(&header));

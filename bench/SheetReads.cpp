@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace vellumet;
 
@@ -105,39 +107,77 @@ double xmlMegabytes(const QByteArray& bytes) {
     return double(total) / 1e6;
 }
 
-int readFiles(const QStringList& paths) {
-    double total = 0;
+struct FileRead {
+    QString name;
+    double seconds = 0;
+    qint64 sheets = 0;
+    qint64 rows = 0;
+    qint64 cells = 0;
+    double xmlMb = 0;
+    qint64 notes = 0;
+};
+
+FileRead readFile(const QString& path, const QByteArray& bytes) {
+    const QString name = QFileInfo(path).fileName();
+    const auto start = std::chrono::steady_clock::now();
+    const Workbook workbook = XLSXReader::readWorkbook(bytes, name);
+    FileRead read{
+        .name = name,
+        .seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        .sheets = qint64(workbook.sheets.size()),
+        .xmlMb = xmlMegabytes(bytes),
+        .notes = qint64(workbook.notes.size())};
+    for (const SheetGrid& g : workbook.sheets) {
+        read.rows += g.rowCount();
+        for (qsizetype i = 0; i < g.rowCount(); ++i)
+            read.cells += g.rowLength(i);
+    }
+    return read;
+}
+
+// One after the other, or each file on its own thread at once, as the
+// application's two read jobs do; total_read_s is then the wall time of all.
+enum class Reads { oneAfterAnother, together };
+
+int readFiles(const QStringList& paths, Reads how) {
+    const bool together = how == Reads::together;
+    QList<QByteArray> contents;
     for (const QString& path : paths) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
             return 1;
         }
-        const QByteArray bytes = file.readAll();
-        const auto start = std::chrono::steady_clock::now();
-        const Workbook workbook = XLSXReader::readWorkbook(bytes, QFileInfo(file).fileName());
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total += seconds;
-        qint64 rows = 0;
-        qint64 cells = 0;
-        for (const SheetGrid& g : workbook.sheets) {
-            rows += g.rowCount();
-            for (qsizetype i = 0; i < g.rowCount(); ++i)
-                cells += g.rowLength(i);
-        }
-        std::printf("file=%s read_s=%.3f sheets=%lld rows=%lld cells=%lld xml_mb=%.1f notes=%lld\n",
-                    QFileInfo(file).fileName().toUtf8().constData(), seconds,
-                    qint64(workbook.sheets.size()), rows, cells, xmlMegabytes(bytes),
-                    qint64(workbook.notes.size()));
+        contents.append(file.readAll());
     }
-    std::printf("total_read_s=%.3f peak_rss_kib=%ld\n", total, peakRssKib());
+    QList<FileRead> reads;
+    const auto start = std::chrono::steady_clock::now();
+    if (together) {
+        std::vector<std::future<FileRead>> pending;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            pending.push_back(std::async(std::launch::async, readFile, paths[i], contents[i]));
+        for (std::future<FileRead>& p : pending)
+            reads.append(p.get());
+    } else {
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            reads.append(readFile(paths[i], contents[i]));
+    }
+    const double total =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const FileRead& r : reads)
+        std::printf("file=%s read_s=%.3f sheets=%lld rows=%lld cells=%lld xml_mb=%.1f notes=%lld\n",
+                    r.name.toUtf8().constData(), r.seconds, r.sheets, r.rows, r.cells, r.xmlMb,
+                    r.notes);
+    std::printf("mode=%s total_read_s=%.3f peak_rss_kib=%ld\n",
+                together ? "together" : "sequential", total, peakRssKib());
     return 0;
 }
 
 // Runs this harness again on the files, so they are read in a fresh process.
-int readInFreshProcess(const char* self, const QStringList& files) {
-    std::string command = std::string("'") + self + "' --read";
+int readInFreshProcess(const char* self, const QStringList& files,
+                       Reads how = Reads::oneAfterAnother) {
+    std::string command =
+        std::string("'") + self + "' --read" + (how == Reads::together ? " --together" : "");
     for (const QString& f : files)
         command += " '" + f.toStdString() + "'";
     std::fflush(stdout);
@@ -164,12 +204,17 @@ int vellumet::bench::readWorkbooks(const QStringList& args, const char* self) {
             const QString b = dir + QStringLiteral("/pair_b.xlsx");
             if (!writeFile(a, pairWorkbook(false)) || !writeFile(b, pairWorkbook(true)))
                 return 1;
-            return readInFreshProcess(self, {a, b});
+            return readInFreshProcess(self, {a, b}) == 0 &&
+                           readInFreshProcess(self, {a, b}, Reads::together) == 0
+                       ? 0
+                       : 1;
         }
         const QString dense = dir + QStringLiteral("/dense.xlsx");
         if (!writeFile(dense, denseWorkbook()))
             return 1;
         return readInFreshProcess(self, {dense});
     }
-    return readFiles(args);
+    QStringList files = args;
+    const bool together = files.removeAll(QStringLiteral("--together")) > 0;
+    return readFiles(files, together ? Reads::together : Reads::oneAfterAnother);
 }

@@ -1,5 +1,8 @@
 #include "base/Errors.h"
 #include "workbook/CellNumbers.h"
+#include "workbook/FormulaText.h"
+#include "xlsx/NumberFormat.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"
@@ -8,8 +11,12 @@
 #include "zip/ZipWriter.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <bit>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace vellumet;
 using namespace vellumet::XLSXReader;
@@ -521,4 +528,68 @@ TEST(XlsxWorkbook, WorkbookSavedBySpreadsheetApplication) {
                   g + ",12.5% #0.125" + t + ",2024-03-02 #45353" + d + ",FALSE" + t + ",20 =B3*2" +
                   g + " / Paper" + g + ",1234" + g + ",1% #0.01" + t + ",2024-03-03 #45354" + d +
                   ",TRUE" + t + ",1246.5 =SUM(B2:B4)" + g);
+}
+
+// Every cell's reference is read from its bytes, and numbers in the general
+// format go into the grid without their text: both give what the texts gave.
+TEST(XlsxSheet, ReferencesAndNumbersReadStraightFromTheBytes) {
+    QRandomGenerator random(20261216);
+    const std::string alphabet = "AZaz09$$19XFD1048576 \xC3\xA9-";
+    for (int round = 0; round < 50000; ++round) {
+        std::string r(size_t(random.bounded(0, 12)), ' ');
+        for (char& c : r)
+            c = alphabet[size_t(random.bounded(int(alphabet.size())))];
+        const std::optional<FormulaText::Position> expected =
+            FormulaText::parseReference(QString::fromUtf8(r.data(), qsizetype(r.size())));
+        const std::optional<FormulaText::Position> got = cellReference(r);
+        ASSERT_EQ(got.has_value(), expected.has_value()) << r;
+        if (got) {
+            ASSERT_EQ(got->row, expected->row) << r;
+            ASSERT_EQ(got->column, expected->column) << r;
+        }
+    }
+    for (const char* r : {"A1", "SF100000", "XFD1048576", "$B$12", "c7", "A0", "1A", "A", "B1x"}) {
+        const std::optional<FormulaText::Position> expected =
+            FormulaText::parseReference(QString::fromLatin1(r));
+        EXPECT_EQ(cellReference(r).has_value(), expected.has_value()) << r;
+    }
+
+    std::vector<double> numbers = {0.0,
+                                   -0.0,
+                                   1e15,
+                                   -1e15,
+                                   1e15 - 1,
+                                   999999999999999.5,
+                                   0.1,
+                                   1.25,
+                                   5e-324,
+                                   1.7976931348623157e308,
+                                   123456789012345678.0};
+    for (int i = 0; i < 20000; ++i) {
+        numbers.push_back(std::bit_cast<double>(random.generate64()));
+        numbers.push_back(double(qint64(random.generate64() >> random.bounded(1, 63))) /
+                          std::pow(10.0, random.bounded(0, 20)));
+    }
+    SheetGrid::Builder byText(QStringLiteral("text"));
+    SheetGrid::Builder byNumber(QStringLiteral("number"));
+    for (const double x : numbers) {
+        if (!std::isfinite(x))
+            continue;
+        const QString shown = displayNumber(x, NumberFormat(), DateSystem::from1900);
+        ASSERT_EQ(shown, vellumet::numberText(x)) << x;
+        byText.appendRow();
+        byText.setCell(0, shown, std::nullopt, x);
+        byNumber.appendRow();
+        byNumber.setNumber(0, x);
+    }
+    const SheetGrid a = std::move(byText).build();
+    const SheetGrid b = std::move(byNumber).build();
+    ASSERT_EQ(a.rowCount(), b.rowCount());
+    for (qsizetype i = 0; i < a.rowCount(); ++i) {
+        const SheetGrid::ValueSource x = a.valueSource(i, 0);
+        const SheetGrid::ValueSource y = b.valueSource(i, 0);
+        ASSERT_TRUE(x.isNumberText && y.isNumberText) << i;
+        ASSERT_EQ(std::bit_cast<quint64>(*x.number), std::bit_cast<quint64>(*y.number)) << i;
+        ASSERT_EQ(a.cell(i, 0).value(), b.cell(i, 0).value()) << i;
+    }
 }

@@ -89,6 +89,16 @@ public:
         return r;
     }
 
+    // A cell showing numberText(number): record(numberText(number), ...,
+    // number, ...) without making the text, which always passes isNumberText.
+    CellRecord numberRecord(double number, const std::optional<QString>& formula,
+                            const std::optional<QString>& style) {
+        CellRecord r;
+        setNumberText(r, number);
+        setFormulaAndStyle(r, formula, style);
+        return r;
+    }
+
     // A plain text cell from a view: a number or a text already held costs
     // no copy, so a reader of millions of repeated fields allocates only for
     // the distinct ones.
@@ -501,6 +511,14 @@ bool SheetGrid::Builder::setCell(qint64 column, const QString& value,
     if (column < 0 || column >= kMaxPlacedColumns)
         return false;
     return s_->place(column, s_->writer.record(value, formula, number, style));
+}
+
+bool SheetGrid::Builder::setNumber(qint64 column, double number,
+                                   const std::optional<QString>& formula,
+                                   const std::optional<QString>& style) {
+    if (column < 0 || column >= kMaxPlacedColumns)
+        return false;
+    return s_->place(column, s_->writer.numberRecord(number, formula, style));
 }
 
 bool SheetGrid::Builder::setCell(qint64 column, const SheetCell& cell) {

@@ -180,6 +180,11 @@ public:
                  std::optional<double> number = std::nullopt,
                  const std::optional<QString>& style = std::nullopt);
     bool setCell(qint64 column, const SheetCell& cell);
+    // setCell(column, numberText(number), formula, number, style), without
+    // making the text: for readers that hold the number already.
+    bool setNumber(qint64 column, double number,
+                   const std::optional<QString>& formula = std::nullopt,
+                   const std::optional<QString>& style = std::nullopt);
     // The cell after the last one of the last row, as SheetCell(value).
     void appendText(const QString& value);
     // The same from a view, copying the text only when the grid does not

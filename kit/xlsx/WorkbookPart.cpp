@@ -62,4 +62,34 @@ std::optional<qint64> parseInteger(std::string_view text) {
     return value;
 }
 
+// Any byte beyond ASCII is neither letter, digit nor "$", so it refuses the
+// reference there as parseReference does at its character.
+std::optional<FormulaText::Position> cellReference(std::string_view r) {
+    qint64 column = 0;
+    qint64 row = 0;
+    bool sawLetter = false;
+    bool sawDigit = false;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const char c = r[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            if (sawDigit)
+                return std::nullopt;
+            sawLetter = true;
+            column = column * 26 + ((c | 0x20) - 'a' + 1);
+            if (column > FormulaText::kMaxColumnValue || i + 1 == r.size())
+                return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            sawDigit = true;
+            row = row * 10 + (c - '0');
+            if (row > FormulaText::kMaxRowValue)
+                return std::nullopt;
+        } else if (c != '$') {
+            return std::nullopt;
+        }
+    }
+    if (!sawLetter || !sawDigit || row < 1)
+        return std::nullopt;
+    return FormulaText::Position{.row = row - 1, .column = column - 1};
+}
+
 } // namespace vellumet

@@ -72,22 +72,6 @@ CellType cellType(std::optional<std::string_view> t) {
     return CellType::number;
 }
 
-// The zero-based position of a cell's "r" attribute, when it is a reference.
-std::optional<FormulaText::Position> cellPosition(std::string_view r) {
-    // References are short ASCII; the common case needs no QString.
-    constexpr size_t kShort = 24;
-    if (r.size() <= kShort) {
-        char16_t units[kShort];
-        for (size_t i = 0; i < r.size(); ++i) {
-            if (static_cast<unsigned char>(r[i]) >= 0x80)
-                return std::nullopt;
-            units[i] = char16_t(r[i]);
-        }
-        return FormulaText::parseReference(QStringView(units, qsizetype(r.size())));
-    }
-    return FormulaText::parseReference(string(r));
-}
-
 // Saturating steps, so that rows numbered at the ends of the 64-bit range
 // stay defined; such rows are far outside the limits and dropped anyway.
 qint64 previous(qint64 n) {
@@ -151,7 +135,7 @@ public:
 private:
     void endInner(std::string_view name) {
         if (name == "v")
-            value_ = text_;
+            value_.swap(text_);
         else if (name == "t" && inInlineString_)
             inlineText_ += text_;
         else if (name == "f")
@@ -176,7 +160,7 @@ private:
 
     void startCell(const XMLElement& e) {
         const std::optional<std::string_view> r = e.attribute("r");
-        if (const std::optional<FormulaText::Position> at = r ? cellPosition(*r) : std::nullopt) {
+        if (const std::optional<FormulaText::Position> at = r ? cellReference(*r) : std::nullopt) {
             row_ = at->row;
             column_ = at->column;
         } else {
@@ -253,11 +237,17 @@ private:
         const std::optional<QString> formula =
             formula_ && !formula_->isEmpty() ? formula_ : std::nullopt;
 
+        // A number shown in the general format shows its number text, which
+        // the grid keeps as the number alone; most cells of a sheet are such.
+        if (type_ == CellType::number && format.kind == NumberFormat::Kind::general) {
+            if (const std::optional<double> x = rawNumber(std::string_view(value_)))
+                return store([&] { builder_.setNumber(column_, *x, formula, description); });
+        }
         std::optional<double> number;
         const QString shown = shownValue(format, number);
         if (shown.isEmpty() && !formula && !description)
             return;
-        store(shown, formula, number, description);
+        store([&] { builder_.setCell(column_, shown, formula, number, description); });
     }
 
     // The text the cell shows; `number` is set where the cell's own value
@@ -298,8 +288,7 @@ private:
     // made: a row costs as much as a cell even when blank, so one cell at
     // row 100,000 in each of thousands of sheets cannot hold gigabytes of
     // blank rows.
-    void store(const QString& shown, const std::optional<QString>& formula,
-               std::optional<double> number, const std::optional<QString>& description) {
+    template <typename Set> void store(Set set) {
         const qint64 newRows = std::max<qint64>(0, row_ + 1 - builder_.rowCount());
         if (newRows > cellsLeft_)
             throw BudgetMet();
@@ -310,7 +299,7 @@ private:
         if (added > cellsLeft_)
             throw BudgetMet();
         cellsLeft_ -= added;
-        builder_.setCell(column_, shown, formula, number, description);
+        set();
     }
 
     const Package& package_;

@@ -1,0 +1,112 @@
+// Measures reading two documents through the document reader, the way the
+// application reads a pair: each file alone, then both at once on two
+// threads. Prints one key=value line per figure, the best of --runs runs
+// (3 unless told), so runs can be compared by scripts.
+//
+//   document_read_harness original.docx revised.docx [--runs 5] [--only together]
+//
+// --only alone|together measures one of the two, for profiling.
+
+#include "files/DocumentReader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace vellumet;
+
+namespace {
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double optionValue(const QStringList& args, const char* name, double fallback) {
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
+}
+
+QString optionText(const QStringList& args, const char* name) {
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// The blocks of a file read as the application reads it; these are text
+// files and documents with a text layer, so recognition stays off.
+qsizetype blocksIn(const QString& path) {
+    constexpr bool kRecognise = false;
+    return DocumentReader::read(path, kRecognise).blocks.size();
+}
+
+// Milliseconds one call of `work` took.
+template <typename Work> double timed(Work work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2 || args[0].startsWith(u"--") || args[1].startsWith(u"--")) {
+        std::fprintf(stderr, "usage: document_read_harness ORIGINAL REVISED [--runs N] "
+                             "[--only alone|together]\n");
+        return 2;
+    }
+    const QString oldPath = args[0];
+    const QString newPath = args[1];
+    const int runs = std::max(1, int(optionValue(args, "--runs", 3)));
+    const QString only = optionText(args, "--only");
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double oldBest = kNever;
+    double newBest = kNever;
+    double togetherBest = kNever;
+    qsizetype oldBlocks = 0;
+    qsizetype newBlocks = 0;
+
+    try {
+        for (int run = 0; run < runs; ++run) {
+            if (only != u"together") {
+                oldBest = std::min(oldBest, timed([&] { oldBlocks = blocksIn(oldPath); }));
+                newBest = std::min(newBest, timed([&] { newBlocks = blocksIn(newPath); }));
+            }
+            if (only != u"alone") {
+                togetherBest = std::min(togetherBest, timed([&] {
+                                            std::exception_ptr failure;
+                                            std::thread second([&] {
+                                                try {
+                                                    newBlocks = blocksIn(newPath);
+                                                } catch (...) {
+                                                    failure = std::current_exception();
+                                                }
+                                            });
+                                            oldBlocks = blocksIn(oldPath);
+                                            second.join();
+                                            if (failure)
+                                                std::rethrow_exception(failure);
+                                        }));
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error=%s\n", e.what());
+        return 1;
+    }
+    if (oldBest != kNever)
+        std::printf("read_old_ms=%.1f\nread_new_ms=%.1f\n", oldBest, newBest);
+    if (togetherBest != kNever)
+        std::printf("read_together_ms=%.1f\n", togetherBest);
+    std::printf("blocks_old=%lld\nblocks_new=%lld\nruns=%d\npeak_rss_kib=%ld\n",
+                static_cast<long long>(oldBlocks), static_cast<long long>(newBlocks), runs,
+                peakResidentKiB());
+    return 0;
+}

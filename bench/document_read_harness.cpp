@@ -5,12 +5,17 @@
 //
 //   document_read_harness original.docx revised.docx [--runs 5] [--only together]
 //
-// --only alone|together measures one of the two, for profiling.
+// --only alone|together measures one of the two, for profiling; --digest
+// prints a digest of each read document (every block, page and note), so
+// two builds can be shown to read the files alike.
 
 #include "files/DocumentReader.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +48,20 @@ QString optionText(const QStringList& args, const char* name) {
 qsizetype blocksIn(const QString& path) {
     constexpr bool kRecognise = false;
     return DocumentReader::read(path, kRecognise).blocks.size();
+}
+
+// A digest of every field of a read document.
+QByteArray digestOf(const QString& path) {
+    constexpr bool kRecognise = false;
+    const ExtractedDocument doc = DocumentReader::read(path, kRecognise);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << doc.name << rawValue(doc.format) << doc.pageCount << doc.pageCountIsEstimate
+        << doc.ocrPages << doc.notes << qint64(doc.blocks.size());
+    for (const Block& b : doc.blocks)
+        out << b.id << int(b.kind.kind) << b.kind.table << b.kind.row << b.kind.column << b.text
+            << b.page << b.paragraph << b.ocr;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 // Milliseconds one call of `work` took.
@@ -101,6 +120,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error=%s\n", e.what());
         return 1;
     }
+    if (args.contains(QStringLiteral("--digest")))
+        std::printf("digest_old=%s\ndigest_new=%s\n", digestOf(oldPath).constData(),
+                    digestOf(newPath).constData());
     if (oldBest != kNever)
         std::printf("read_old_ms=%.1f\nread_new_ms=%.1f\n", oldBest, newBest);
     if (togetherBest != kNever)

@@ -2,10 +2,104 @@
 #include "text/Text.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <unicode/uchar.h>
 
 using namespace vellumet::text;
 
 namespace {
+
+// The word walk as it was written first, scalar by scalar with a property
+// look-up each: the oracle for the walk that tells ASCII apart on its own.
+QStringList wordsScalarByScalar(QStringView s) {
+    const auto extendsCluster = [](char32_t c) {
+        const auto gcb = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK;
+    };
+    QStringList words;
+    qsizetype i = 0;
+    qsizetype wordStart = -1;
+    while (i < s.size()) {
+        const qsizetype at = i;
+        if (isWhiteSpace(nextScalar(s, i))) {
+            if (wordStart >= 0) {
+                words.append(s.sliced(wordStart, at - wordStart).toString());
+                wordStart = -1;
+            }
+            while (i < s.size()) {
+                qsizetype j = i;
+                if (!extendsCluster(nextScalar(s, j)))
+                    break;
+                i = j;
+            }
+        } else if (wordStart < 0) {
+            wordStart = at;
+        }
+    }
+    if (wordStart >= 0)
+        words.append(s.sliced(wordStart).toString());
+    return words;
+}
+
+// The UTF-8 decode as it was written first, one appended unit at a time:
+// the oracle for the decode that writes straight into its string.
+QString decodedUnitByUnit(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b0 = p[i];
+        if (b0 < 0x80) {
+            out.append(QChar(char16_t(b0)));
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t cp = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+            cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            cp = b0 & 0x0F;
+            lo = b0 == 0xE0 ? 0xA0 : 0x80;
+            hi = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            cp = b0 & 0x07;
+            lo = b0 == 0xF0 ? 0x90 : 0x80;
+            hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out.append(QChar(0xFFFD));
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            if (j >= n || p[j] < (k == 0 ? lo : 0x80) || p[j] > (k == 0 ? hi : 0xBF)) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (p[j] & 0x3F);
+        }
+        if (!ok) {
+            out.append(QChar(0xFFFD));
+            i = j;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i = j;
+    }
+    return out;
+}
 
 QByteArray bytes(std::initializer_list<unsigned char> list) {
     QByteArray b;
@@ -131,6 +225,26 @@ TEST(TextSplit, PiecesBetweenWhiteSpace) {
     }
 }
 
+// Random texts of spaces of every kind, marks after them (combining,
+// joining and spacing ones), letters inside and outside the BMP and lone
+// surrogates: the same words as the scalar-by-scalar walk.
+TEST(TextSplit, SameWordsAsTheScalarWalk) {
+    const char16_t pieces[] = {u'a',   u'Z',   u'7',   u' ',   u'\t',  u'\n',  u'\r',
+                               u'\v',  u'\f',  0x85,   0xA0,   0x1680, 0x2003, 0x2028,
+                               0x3000, 0x0301, 0x200D, 0x0903, 0x20DD, 0x00E9, 0x4E2D,
+                               0xD83D, 0xDE00, 0xDB40, 0xDD00, 0x180E, 0x200B, 0xFEFF};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        QString s;
+        const int length = int(rng() % 40);
+        for (int k = 0; k < length; ++k)
+            s.append(QChar(pieces[rng() % std::size(pieces)]));
+        const QStringList expected = wordsScalarByScalar(s);
+        ASSERT_EQ(splitOnWhitespace(s), expected) << round;
+        ASSERT_EQ(countWords(s), expected.size()) << round;
+    }
+}
+
 TEST(TextCharacters, CountsAndCutsGraphemeClusters) {
     struct Case {
         const char16_t* in;
@@ -201,10 +315,41 @@ TEST(TextUTF8, MaximalSubpartReplacement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(utf8String(c.in), c.out);
+        EXPECT_EQ(decodedUnitByUnit(c.in), c.out);
         const auto strict = strictUTF8String(c.in);
         EXPECT_EQ(strict.has_value(), c.valid);
         if (strict) {
             EXPECT_EQ(*strict, c.out);
         }
+    }
+}
+
+// Random bytes in runs: ASCII runs across the eight-byte steps, well-formed
+// sequences of every length, sequences cut short and bytes no sequence
+// begins with; the same units as the unit-by-unit decode.
+TEST(TextUTF8, SameAsTheUnitByUnitDecode) {
+    const QByteArray pieces[] = {
+        "a",
+        "plain text",
+        "0123456789abcdef",
+        bytes({0xC3, 0xA9}),
+        bytes({0xE2, 0x82, 0xAC}),
+        bytes({0xF0, 0x9F, 0x98, 0x80}),
+        bytes({0xE2, 0x82}),
+        bytes({0xF0, 0x9F}),
+        bytes({0x80}),
+        bytes({0xC0, 0xAF}),
+        bytes({0xED, 0xA0, 0x80}),
+        bytes({0xF4, 0x90, 0x80, 0x80}),
+        bytes({0xFF}),
+        QByteArray(1, '\0'),
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray in;
+        const int length = int(rng() % 24);
+        for (int k = 0; k < length; ++k)
+            in += pieces[rng() % std::size(pieces)];
+        ASSERT_EQ(utf8String(in), decodedUnitByUnit(in)) << in.toHex().toStdString();
     }
 }

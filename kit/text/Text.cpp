@@ -1,5 +1,6 @@
 #include "text/Text.h"
 
+#include <cstring>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -114,20 +115,31 @@ template <typename Pred> QStringView trimmed(QStringView s, Pred pred) {
 }
 
 // Walks the words of a text: calls visit(begin, end) for each maximal run of
-// characters that are not white space.
+// characters that are not white space. ASCII is told apart without a
+// property look-up, and only a unit that may combine is asked whether it
+// extends the white-space character before it.
 template <typename Visit> void forEachWord(QStringView s, Visit visit) {
+    const char16_t* units = s.utf16();
+    const qsizetype size = s.size();
     qsizetype i = 0;
     qsizetype wordStart = -1;
-    while (i < s.size()) {
+    while (i < size) {
         const qsizetype at = i;
-        const char32_t c = nextScalar(s, i);
-        if (isWhiteSpace(c)) {
+        const char16_t unit = units[i];
+        bool white;
+        if (unit < 0x80) {
+            white = unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+            ++i;
+        } else {
+            white = isWhiteSpace(nextScalar(s, i));
+        }
+        if (white) {
             if (wordStart >= 0) {
                 visit(wordStart, at);
                 wordStart = -1;
             }
             // Marks after a white-space character belong to it.
-            while (i < s.size()) {
+            while (i < size && units[i] >= kFirstCombiningUnit) {
                 qsizetype j = i;
                 if (!extendsCluster(nextScalar(s, j)))
                     break;
@@ -138,7 +150,7 @@ template <typename Visit> void forEachWord(QStringView s, Visit visit) {
         }
     }
     if (wordStart >= 0)
-        visit(wordStart, s.size());
+        visit(wordStart, size);
 }
 
 } // namespace
@@ -327,18 +339,36 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // Decodes UTF-8, replacing each maximal ill-formed subsequence by U+FFFD;
-// reports whether any replacement was made.
+// reports whether any replacement was made. Every byte gives at most one
+// UTF-16 unit, so the units are written straight into a string of the
+// bytes' length, cut to what was written; ASCII goes eight bytes at a time.
 QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
     hadErrors = false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    QString out;
-    out.reserve(n);
+    if (n == 0)
+        return {};
+    QString out(n, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* w = begin;
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
     qsizetype i = 0;
     while (i < n) {
+        while (i + 8 <= n) {
+            quint64 chunk;
+            std::memcpy(&chunk, p + i, sizeof chunk);
+            if (chunk & kHighBits)
+                break;
+            for (int k = 0; k < 8; ++k)
+                w[k] = char16_t(p[i + k]);
+            w += 8;
+            i += 8;
+        }
+        if (i == n)
+            break;
         const unsigned char b0 = p[i];
         if (b0 < 0x80) {
-            out.append(QChar(char16_t(b0)));
+            *w++ = char16_t(b0);
             ++i;
             continue;
         }
@@ -363,7 +393,7 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
             else if (b0 == 0xF4)
                 hi = 0x8F;
         } else {
-            out.append(QChar(kReplacement));
+            *w++ = kReplacement;
             hadErrors = true;
             ++i;
             continue;
@@ -382,19 +412,20 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
         if (!ok) {
             // The lead byte and the valid continuation bytes read so far form
             // one maximal ill-formed subsequence; the offending byte starts anew.
-            out.append(QChar(kReplacement));
+            *w++ = kReplacement;
             hadErrors = true;
             i = j;
             continue;
         }
         if (cp >= 0x10000) {
-            out.append(QChar(QChar::highSurrogate(cp)));
-            out.append(QChar(QChar::lowSurrogate(cp)));
+            *w++ = QChar::highSurrogate(cp);
+            *w++ = QChar::lowSurrogate(cp);
         } else {
-            out.append(QChar(char16_t(cp)));
+            *w++ = char16_t(cp);
         }
         i = j;
     }
+    out.truncate(w - begin);
     return out;
 }
 

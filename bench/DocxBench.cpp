@@ -123,7 +123,7 @@ void BM_DocxParseBody(benchmark::State& state) {
     for (auto _ : state) {
         DocxParser parser(DocxParser::Mode::body);
         parseXML(xml, parser);
-        benchmark::DoNotOptimize(parser.out().size());
+        benchmark::DoNotOptimize(parser.blockCount());
     }
     setBytes(state);
 }

@@ -339,10 +339,20 @@ void DocxParser::endParagraph() {
     emitParagraph(paragraphKind(para), std::move(text), page);
 }
 
+void DocxParser::addBlock(BlockKind kind, QString text, int page) {
+    if (chunks_.empty() || chunks_.back().size() == kBlocksPerChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kBlocksPerChunk);
+    }
+    words_.push_back(text::countWords(text));
+    const int id = int(blockCount_++);
+    chunks_.back().append(
+        Block{.id = id, .kind = kind, .text = std::move(text), .page = page, .paragraph = id + 1});
+}
+
 void DocxParser::emitParagraph(BlockKind kind, QString text, int page) {
     if (tableDepth_ < 1) {
-        const qsizetype words = text::countWords(text);
-        out_.append(Raw{kind, std::move(text), page, words});
+        addBlock(kind, std::move(text), page);
         return;
     }
     // Inside a table, paragraphs (nested tables' included) make up the
@@ -362,9 +372,18 @@ void DocxParser::flushDropCap() {
     emitParagraph(dropCap.kind, std::move(dropCap.text), dropCap.page);
 }
 
-QList<DocxParser::Raw> DocxParser::takeOut() {
+QList<Block> DocxParser::takeBlocks(qsizetype more) {
     flushDropCap();
-    return std::move(out_);
+    QList<Block> blocks;
+    blocks.reserve(blockCount_ + more);
+    for (QList<Block>& chunk : chunks_) {
+        for (Block& block : chunk)
+            blocks.append(std::move(block));
+        chunk = {};
+    }
+    chunks_.clear();
+    blockCount_ = 0;
+    return blocks;
 }
 
 void DocxParser::startSimpleField(const XMLElement& element) {
@@ -414,8 +433,7 @@ void DocxParser::endCell() {
             kind = BlockKind::header();
         else if (mode_ == Mode::footer)
             kind = BlockKind::footer();
-        const qsizetype words = text::countWords(cellText_);
-        out_.append(Raw{kind, std::move(cellText_), cellPage_.value_or(page_), words});
+        addBlock(kind, std::move(cellText_), cellPage_.value_or(page_));
     }
     cellText_.clear();
     cellPage_.reset();

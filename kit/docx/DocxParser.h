@@ -7,7 +7,10 @@
 // text and the fallback halves of compatibility blocks are skipped. Body
 // parts count page breaks; table cells are reported per outermost table.
 // Text is collected as UTF-8 and turned into a QString once per paragraph,
-// so the per-event work stays a name dispatch and a byte append.
+// so the per-event work stays a name dispatch and a byte append. Finished
+// blocks are kept in chunks of a fixed size and moved into one list of their
+// exact size at the end, so a long document's list is never copied as it
+// grows.
 
 #include "document/Document.h"
 #include "xml/XMLEvents.h"
@@ -27,27 +30,22 @@ public:
     // mode decides the kind of every block of a header or footer part.
     enum class Mode { body, header, footer };
 
-    // One finished block before numbering.
-    struct Raw {
-        BlockKind kind;
-        QString text; // trimmed, never empty
-        int page = 1;
-        qsizetype words = 0; // maximal runs of non-white-space characters
-
-        friend bool operator==(const Raw&, const Raw&) = default;
-    };
-
     explicit DocxParser(Mode mode) : mode_(mode) {}
 
     void startElement(const XMLElement& element) override;
     void characters(std::string_view text) override;
     void endElement(const XMLElement& element) override;
 
-    // Finished blocks in the order their end tags were met.
-    const QList<Raw>& out() const { return out_; }
-    // The finished blocks, with a drop cap that no paragraph followed as a
-    // block of its own.
-    QList<Raw> takeOut();
+    // The blocks finished so far.
+    qsizetype blockCount() const { return blockCount_; }
+    // The finished blocks in the order their end tags were met, with a drop
+    // cap that no paragraph followed as a block of its own: texts trimmed and
+    // never empty, ids their positions, paragraph numbers the positions + 1.
+    // The list has room for `more` blocks after them.
+    QList<Block> takeBlocks(qsizetype more = 0);
+    // The words of each block taken (maximal runs of non-white-space
+    // characters), in the same order.
+    const std::vector<qsizetype>& words() const { return words_; }
     // 1 + the page breaks counted so far.
     int page() const { return page_; }
     // The tracked deletions (del elements) met.
@@ -83,6 +81,7 @@ private:
     void pushParagraph();
     void endParagraph();
     void emitParagraph(BlockKind kind, QString text, int page);
+    void addBlock(BlockKind kind, QString text, int page);
     void flushDropCap();
     void startSimpleField(const XMLElement& element);
     void endSimpleField();
@@ -93,8 +92,14 @@ private:
     void addRenderedPage();
     BlockKind paragraphKind(const Para& para) const;
 
+    // Blocks per chunk: 64 KB of blocks, below the size the allocator maps
+    // on its own, so chunks come from the heap and go back to it.
+    static constexpr qsizetype kBlocksPerChunk = 1024;
+
     Mode mode_;
-    QList<Raw> out_;
+    std::vector<QList<Block>> chunks_;
+    qsizetype blockCount_ = 0;
+    std::vector<qsizetype> words_;
     int page_ = 1;
     int trackedDeletions_ = 0;
 

@@ -262,11 +262,11 @@ QString mainPart(QByteArrayView package, const QList<ZipReader::Entry>& entries)
     return QStringLiteral("word/document.xml");
 }
 
-// Appends the header or footer parts' texts, each distinct text once,
-// numbered from 1 within their kind.
-void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
-                            const QList<const ZipReader::Entry*>& parts, DocxParser::Mode mode,
-                            BlockKind kind) {
+// The header or footer parts' blocks, each distinct text once, numbered
+// from 1 within their kind; their ids are left to the list they join.
+void collectHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
+                             const QList<const ZipReader::Entry*>& parts, DocxParser::Mode mode,
+                             BlockKind kind) {
     QSet<QString> seen;
     int counter = 0;
     for (const ZipReader::Entry* entry : parts) {
@@ -280,17 +280,14 @@ void appendHeadersOrFooters(QList<Block>& blocks, QByteArrayView package,
         } catch (const XMLParseError&) {
             // The paragraphs finished before the damage still count.
         }
-        for (DocxParser::Raw& raw : parser.takeOut()) {
-            QString key = text::canonical(raw.text);
+        for (Block& block : parser.takeBlocks()) {
+            QString key = text::canonical(block.text);
             if (seen.contains(key))
                 continue;
             seen.insert(std::move(key));
             ++counter;
-            blocks.append(Block{.id = int(blocks.size()),
-                                .kind = kind,
-                                .text = std::move(raw.text),
-                                .page = 1,
-                                .paragraph = counter});
+            blocks.append(Block{
+                .kind = kind, .text = std::move(block.text), .page = 1, .paragraph = counter});
         }
     }
 }
@@ -338,7 +335,16 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
             throw damagedXML(name);
         }
     }
-    QList<DocxParser::Raw> raws = body.takeOut();
+    // Headers and footers first, so the body's list is made once with room
+    // for them.
+    QList<Block> trailing;
+    const HeaderAndFooterParts parts = headerAndFooterParts(bytes, entries, main);
+    collectHeadersOrFooters(trailing, bytes, parts.headers, DocxParser::Mode::header,
+                            BlockKind::header());
+    collectHeadersOrFooters(trailing, bytes, parts.footers, DocxParser::Mode::footer,
+                            BlockKind::footer());
+    QList<Block> blocks = body.takeBlocks(trailing.size());
+    const std::vector<qsizetype>& blockWords = body.words();
 
     // Page count: Word's own count when it recorded one, never fewer than the
     // breaks counted; otherwise an estimate from the words.
@@ -347,8 +353,8 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
             optionalPart(QStringLiteral("docProps/app.xml"), bytes, entries))
         recorded = appPageCount(*app);
     qint64 words = 0;
-    for (const DocxParser::Raw& raw : raws)
-        words += raw.words;
+    for (const qsizetype w : blockWords)
+        words += w;
     const int breakPages = body.page();
     int pageCount;
     bool estimate;
@@ -365,30 +371,17 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
     // before them.
     if (pageCount >= 2 && breakPages == 1 && words > 0) {
         qint64 before = 0;
-        for (DocxParser::Raw& raw : raws) {
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
             const double page =
                 std::floor(double(before) / double(words) * double(pageCount)) + 1.0;
-            raw.page = int(std::min(page, double(pageCount)));
-            before += raw.words;
+            blocks[i].page = int(std::min(page, double(pageCount)));
+            before += blockWords[size_t(i)];
         }
     }
-
-    QList<Block> blocks;
-    blocks.reserve(raws.size());
-    for (DocxParser::Raw& raw : raws) {
-        const int id = int(blocks.size());
-        blocks.append(Block{.id = id,
-                            .kind = raw.kind,
-                            .text = std::move(raw.text),
-                            .page = raw.page,
-                            .paragraph = id + 1});
+    for (Block& block : trailing) {
+        block.id = int(blocks.size());
+        blocks.append(std::move(block));
     }
-    raws.clear();
-    const HeaderAndFooterParts parts = headerAndFooterParts(bytes, entries, main);
-    appendHeadersOrFooters(blocks, bytes, parts.headers, DocxParser::Mode::header,
-                           BlockKind::header());
-    appendHeadersOrFooters(blocks, bytes, parts.footers, DocxParser::Mode::footer,
-                           BlockKind::footer());
 
     QStringList notes;
     if (body.trackedDeletions() >= 1)

@@ -3,7 +3,7 @@
 // Drawing shared by the change lists' rows: the insets of a row, its
 // selection fill, symbols, struck and underlined values, and text wrapped
 // to a few lines with the last one cut. Pure functions of their arguments
-// and the painter; nothing is kept.
+// and the painter; only PerFont keeps what it derived.
 
 #include "views/common/WindowColors.h"
 
@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <optional>
 
 class QPainter;
 
@@ -48,5 +50,23 @@ enum class ValueMark { struck, underlined };
 // cut to `maxWidth`, marked and in its colour. Returns the width used.
 int drawValue(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
               const QRect& line, int maxWidth, ValueMark mark);
+
+// A painter's fonts and sizes (`Metrics`, made from a font), derived from
+// the view's font and made again only when that font changes: a painter's
+// height estimate runs for every row.
+template <class Metrics> class PerFont {
+public:
+    const Metrics& operator()(const QWidget& view) const {
+        if (!metrics_ || font_ != view.font()) {
+            font_ = view.font();
+            metrics_.emplace(view.font());
+        }
+        return *metrics_;
+    }
+
+private:
+    mutable QFont font_;
+    mutable std::optional<Metrics> metrics_;
+};
 
 } // namespace vellumet::views

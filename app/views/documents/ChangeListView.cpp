@@ -10,8 +10,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -156,7 +154,7 @@ struct ChangeRowLayout final : RowLayout {
 class ChangeRowPainter final : public RowPainter {
 public:
     int estimatedHeight(const QWidget& view, const QModelIndex& index, int width) const override {
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         const Change& change = rows(index).changeAt(index.row());
         if (change.hasNumbers()) {
             const qsizetype n = change.numberChanges.size();
@@ -174,7 +172,7 @@ public:
 
     std::unique_ptr<RowLayout> layOut(const QWidget& view, const QModelIndex& index,
                                       int width) const override {
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         auto layout = std::make_unique<ChangeRowLayout>();
         layout->content = changeRowContent(rows(index).changeAt(index.row()));
         if (layout->content.summary)
@@ -190,7 +188,7 @@ public:
                const RowLayout& rowLayout, const QRect& rect) const override {
         const auto& layout = static_cast<const ChangeRowLayout&>(rowLayout);
         const ChangeRowContent& row = layout.content;
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         const QPalette& palette = view.palette();
         if (index.data(kRowSelectedRole).toBool())
             paintRowSelection(painter, rect, palette);
@@ -232,16 +230,6 @@ public:
     }
 
 private:
-    // Fonts and sizes are derived once per font of the view: the estimate
-    // runs for every row.
-    const Metrics& metrics(const QWidget& view) const {
-        if (!metrics_ || metricsFont_ != view.font()) {
-            metricsFont_ = view.font();
-            metrics_.emplace(view.font());
-        }
-        return *metrics_;
-    }
-
     static const ChangeRowModel& rows(const QModelIndex& index) {
         return *static_cast<const ChangeRowModel*>(index.model());
     }
@@ -308,13 +296,8 @@ private:
                   QRect(x, line.top(), newWidth, line.height()), newWidth, ValueMark::underlined);
     }
 
-    mutable QFont metricsFont_;
-    mutable std::optional<Metrics> metrics_;
+    PerFont<Metrics> metrics_;
 };
-
-QString titleText(int total) {
-    return total == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(total);
-}
 
 SidebarTexts documentTexts() {
     SidebarTexts texts{
@@ -343,45 +326,41 @@ QList<SidebarChip> documentChips() {
     };
 }
 
-const EmptyStateTexts kNoMatches{.title = QStringLiteral("No matching changes"),
-                                 .symbolName = QStringLiteral("line.3.horizontal.decrease"),
-                                 .description = QStringLiteral("Try another filter or search.")};
+const EmptyStateTexts kNoDifferences{
+    .title = QStringLiteral("No differences"),
+    .symbolName = QStringLiteral("checkmark.seal"),
+    .description = QStringLiteral(
+        "The text of the two documents is the same with the current ignore options.")};
 
 } // namespace
 
 ChangeListView::ChangeListView(AppModel* model, std::shared_ptr<const MotionPreference> motion,
                                QWidget* parent)
-    : QWidget(parent), model_(model), rows_(new ChangeRowModel(this)),
-      list_(new ChangeRowList(std::make_unique<ChangeRowPainter>(), std::move(motion))),
-      frame_(new SidebarFrame(documentTexts(), documentChips(), list_, this)) {
+    : ChangeSidebar(documentTexts(), documentChips(), kNoDifferences,
+                    std::make_unique<ChangeRowPainter>(), std::move(motion), parent),
+      model_(model), rows_(new ChangeRowModel(this)) {
     setObjectName("ChangeListView");
-    list_->setObjectName("changeRows");
-    list_->setModel(rows_);
-    list_->setAccessibleName(QStringLiteral("Changes"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
+    list()->setModel(rows_);
 
-    connect(frame_, &SidebarFrame::filterChosen, model_,
+    connect(frame(), &SidebarFrame::filterChosen, model_,
             [this](int filter) { model_->setFilter(ChangeFilter(filter)); });
-    connect(frame_, &SidebarFrame::searchEdited, model_, &AppModel::setSearch);
-    connect(list_, &ChangeRowList::rowChosen, model_,
+    connect(frame(), &SidebarFrame::searchEdited, model_, &AppModel::setSearch);
+    connect(list(), &ChangeRowList::rowChosen, model_,
             [this](int row) { model_->setSelected(rows_->idAt(row)); });
-    connect(list_, &ChangeRowList::cameIntoView, this, &ChangeListView::centreSelection);
 
     connect(model_, &AppModel::comparisonChanged, this, &ChangeListView::followComparison);
     connect(model_, &AppModel::filteredChangesChanged, this, &ChangeListView::followRows);
     connect(model_, &AppModel::filterChanged, this,
-            [this] { frame_->setFilter(int(model_->filter())); });
+            [this] { frame()->setFilter(int(model_->filter())); });
     connect(model_, &AppModel::searchChanged, this,
-            [this] { frame_->setSearchText(model_->search()); });
+            [this] { frame()->setSearchText(model_->search()); });
     connect(model_, &AppModel::selectedChanged, this, &ChangeListView::followSelection);
     connect(model_, &AppModel::positionTextChanged, this,
-            [this] { frame_->setFooter(model_->positionText()); });
+            [this] { frame()->setFooter(model_->positionText()); });
     connect(model_, &AppModel::focusSearchChanged, this, &ChangeListView::followFocusRequest);
 
-    frame_->setFilter(int(model_->filter()));
-    frame_->setSearchText(model_->search());
+    frame()->setFilter(int(model_->filter()));
+    frame()->setSearchText(model_->search());
     followComparison();
 }
 
@@ -393,16 +372,14 @@ int ChangeListView::rowOf(int id) const {
 
 void ChangeListView::followComparison() {
     const models::ComparisonRef& comparison = model_->comparison();
-    frame_->setHasComparison(comparison != nullptr);
+    frame()->setHasComparison(comparison != nullptr);
     const Counts counts = comparison ? comparison->counts() : Counts{};
-    frame_->setTitle(titleText(counts.total()));
+    frame()->setTitle(changeCountTitle(counts.total()));
     const int chipCounts[] = {counts.inserted, counts.deleted, counts.modified,
                               counts.moved,    counts.numbers, counts.tables};
-    for (int i = 0; i < frame_->chipCount(); ++i)
-        frame_->setChipCount(i, chipCounts[i]);
-    // A new comparison's list comes into view afresh, centred on the
-    // selection, even where the frame stays as it was.
-    centreNext_ = true;
+    for (int i = 0; i < frame()->chipCount(); ++i)
+        frame()->setChipCount(i, chipCounts[i]);
+    startAfresh();
     followRows();
 }
 
@@ -410,57 +387,23 @@ void ChangeListView::followRows() {
     const models::ComparisonRef& comparison = model_->comparison();
     const QList<int>& ids = model_->filteredChanges();
     rows_->reset(comparison, ids, model_->selected());
-    const int selectedRow = rows_->rowOf(model_->selected());
-    list_->setSelectedRow(selectedRow);
-    frame_->setFooter(model_->positionText());
-    if (!comparison)
-        return;
-    if (ids.isEmpty()) {
-        frame_->showPlaceholder(
-            comparison->changes().isEmpty()
-                ? EmptyStateTexts{.title = QStringLiteral("No differences"),
-                                  .symbolName = QStringLiteral("checkmark.seal"),
-                                  .description = QStringLiteral(
-                                      "The text of the two documents is the same with the "
-                                      "current ignore options.")}
-                : kNoMatches);
-        return;
-    }
-    const bool wasShown = frame_->listShown() && list_->isVisible();
-    const bool afresh = std::exchange(centreNext_, false);
-    frame_->showList();
-    // A list that stays in view keeps the selection in view, at once; one
-    // that comes into view centres it (cameIntoView).
-    if (!wasShown)
-        return;
-    const bool glide = false;
-    if (afresh)
-        centreSelection();
-    else if (selectedRow >= 0)
-        list_->scrollToRow(selectedRow, QAbstractItemView::EnsureVisible, glide);
-    else
-        list_->verticalScrollBar()->setValue(0);
+    frame()->setFooter(model_->positionText());
+    showRows({.selectedRow = rows_->rowOf(model_->selected()),
+              .comparison = comparison != nullptr,
+              .anyChange = comparison && !comparison->changes().isEmpty(),
+              .anyListed = !ids.isEmpty()});
 }
 
 void ChangeListView::followSelection() {
     rows_->setSelected(model_->selected());
-    const int row = rows_->rowOf(model_->selected());
-    list_->setSelectedRow(row);
-    if (row >= 0 && frame_->listShown() && list_->isVisible())
-        list_->follow(row);
-}
-
-void ChangeListView::centreSelection() {
-    const int row = rows_->rowOf(model_->selected());
-    if (row >= 0)
-        list_->centre(row);
+    showSelection(rows_->rowOf(model_->selected()));
 }
 
 void ChangeListView::followFocusRequest() {
     if (!model_->focusSearch())
         return;
     if (model_->comparison())
-        frame_->focusSearchField();
+        frame()->focusSearchField();
     model_->setFocusSearch(false);
 }
 

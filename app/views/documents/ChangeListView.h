@@ -15,18 +15,15 @@
 // list comes into view with a selection, that row is centred at once.
 
 #include "models/AppModel.h"
-#include "views/common/MotionPreference.h"
+#include "views/common/ChangeSidebar.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace vellumet::views {
 
-class ChangeRowList;
-class SidebarFrame;
 class ChangeRowModel;
 
-class ChangeListView : public QWidget {
+class ChangeListView : public ChangeSidebar {
     Q_OBJECT
 
 public:
@@ -34,8 +31,6 @@ public:
                    QWidget* parent = nullptr);
     ~ChangeListView() override;
 
-    SidebarFrame* frame() const { return frame_; }
-    ChangeRowList* list() const { return list_; }
     // The row that shows a change, -1 when it is not listed.
     int rowOf(int id) const;
 
@@ -44,13 +39,9 @@ private:
     void followRows();
     void followSelection();
     void followFocusRequest();
-    void centreSelection();
 
     models::AppModel* model_;
     ChangeRowModel* rows_;
-    ChangeRowList* list_;
-    SidebarFrame* frame_;
-    bool centreNext_ = false;
 };
 
 } // namespace vellumet::views

@@ -11,8 +11,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -177,7 +175,7 @@ struct SheetRowLayout final : RowLayout {
 class SheetChangeRowPainter final : public RowPainter {
 public:
     int estimatedHeight(const QWidget& view, const QModelIndex& index, int width) const override {
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         const SheetChangeRowModel& model = rows(index);
         if (model.isHeader(index.row()))
             return m.headerHeight;
@@ -193,7 +191,7 @@ public:
 
     std::unique_ptr<RowLayout> layOut(const QWidget& view, const QModelIndex& index,
                                       int width) const override {
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         const SheetChangeRowModel& model = rows(index);
         auto layout = std::make_unique<SheetRowLayout>();
         if (model.isHeader(index.row())) {
@@ -214,7 +212,7 @@ public:
     void paint(QPainter& painter, const QWidget& view, const QModelIndex& index,
                const RowLayout& rowLayout, const QRect& rect) const override {
         const auto& layout = static_cast<const SheetRowLayout&>(rowLayout);
-        const Metrics& m = metrics(view);
+        const Metrics& m = metrics_(view);
         const QPalette& palette = view.palette();
         if (!layout.content) {
             painter.setFont(m.header);
@@ -271,16 +269,6 @@ private:
         return isCell(kind) && kind != SheetChangeKind::formatChanged;
     }
 
-    // Fonts and sizes are derived once per font of the view: the estimate
-    // runs for every row.
-    const Metrics& metrics(const QWidget& view) const {
-        if (!metrics_ || metricsFont_ != view.font()) {
-            metricsFont_ = view.font();
-            metrics_.emplace(view.font());
-        }
-        return *metrics_;
-    }
-
     static const SheetChangeRowModel& rows(const QModelIndex& index) {
         return *static_cast<const SheetChangeRowModel*>(index.model());
     }
@@ -308,13 +296,8 @@ private:
                          fitted(row.address, m.address, addressWidth, Qt::ElideMiddle));
     }
 
-    mutable QFont metricsFont_;
-    mutable std::optional<Metrics> metrics_;
+    PerFont<Metrics> metrics_;
 };
-
-QString titleText(int total) {
-    return total == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(total);
-}
 
 SidebarTexts sheetTexts() {
     SidebarTexts texts{
@@ -347,44 +330,44 @@ QList<SidebarChip> sheetChips() {
     };
 }
 
+const EmptyStateTexts kNoDifferences{
+    .title = QStringLiteral("No differences"),
+    .symbolName = QStringLiteral("checkmark.seal"),
+    .description = QStringLiteral(
+        "The values and formulas of the two workbooks are the same with the current options.")};
+
 } // namespace
 
 SheetChangeListView::SheetChangeListView(models::AppModel* model,
                                          std::shared_ptr<const MotionPreference> motion,
                                          QWidget* parent)
-    : QWidget(parent), model_(model->sheets()), rows_(new SheetChangeRowModel(this)),
-      list_(new ChangeRowList(std::make_unique<SheetChangeRowPainter>(), std::move(motion))),
-      frame_(new SidebarFrame(sheetTexts(), sheetChips(), list_, this)) {
+    : ChangeSidebar(sheetTexts(), sheetChips(), kNoDifferences,
+                    std::make_unique<SheetChangeRowPainter>(), std::move(motion), parent),
+      model_(model->sheets()), rows_(new SheetChangeRowModel(this)) {
     setObjectName("SheetChangeListView");
-    list_->setObjectName("changeRows");
-    list_->setModel(rows_);
-    list_->setAccessibleName(QStringLiteral("Changes"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
+    list()->setModel(rows_);
 
-    connect(frame_, &SidebarFrame::filterChosen, model_,
+    connect(frame(), &SidebarFrame::filterChosen, model_,
             [this](int filter) { model_->setFilter(SheetFilter(filter)); });
-    connect(frame_, &SidebarFrame::searchEdited, model_, &SheetModel::setSearch);
-    connect(list_, &ChangeRowList::rowChosen, model_,
+    connect(frame(), &SidebarFrame::searchEdited, model_, &SheetModel::setSearch);
+    connect(list(), &ChangeRowList::rowChosen, model_,
             [this](int row) { model_->select(rows_->idAt(row)); });
-    connect(list_, &ChangeRowList::cameIntoView, this, &SheetChangeListView::centreSelection);
 
     connect(model_, &SheetModel::comparisonChanged, this, &SheetChangeListView::followComparison);
     connect(model_, &SheetModel::visibleChangesChanged, this, &SheetChangeListView::followRows);
     connect(model_, &SheetModel::filterChanged, this,
-            [this] { frame_->setFilter(int(model_->filter())); });
+            [this] { frame()->setFilter(int(model_->filter())); });
     connect(model_, &SheetModel::searchChanged, this,
-            [this] { frame_->setSearchText(model_->search()); });
+            [this] { frame()->setSearchText(model_->search()); });
     connect(model_, &SheetModel::optionsChanged, this, &SheetChangeListView::followOptions);
     connect(model_, &SheetModel::selectedChanged, this, &SheetChangeListView::followSelection);
     connect(model_, &SheetModel::statusTextChanged, this,
-            [this] { frame_->setFooter(model_->statusText()); });
+            [this] { frame()->setFooter(model_->statusText()); });
     connect(model_, &SheetModel::focusSearchChanged, this,
             &SheetChangeListView::followFocusRequest);
 
-    frame_->setFilter(int(model_->filter()));
-    frame_->setSearchText(model_->search());
+    frame()->setFilter(int(model_->filter()));
+    frame()->setSearchText(model_->search());
     followOptions();
     followComparison();
 }
@@ -401,84 +384,46 @@ QStringList SheetChangeListView::sectionTitles() const {
 
 void SheetChangeListView::followComparison() {
     const models::SheetComparisonRef& comparison = model_->comparison();
-    frame_->setHasComparison(comparison != nullptr);
+    frame()->setHasComparison(comparison != nullptr);
     const SheetCounts n = comparison ? comparison->counts() : SheetCounts{};
-    frame_->setTitle(titleText(n.total));
+    frame()->setTitle(changeCountTitle(n.total));
     const int chipCounts[] = {n.values,
                               n.formulas,
                               n.added + n.rowsInserted + n.sheets + n.columns,
                               n.removed + n.rowsDeleted,
                               n.rowsMoved,
                               n.formats};
-    for (int i = 0; i < frame_->chipCount(); ++i)
-        frame_->setChipCount(i, chipCounts[i]);
-    // A new comparison's list comes into view afresh, centred on the
-    // selection, even where the frame stays as it was.
-    centreNext_ = true;
+    for (int i = 0; i < frame()->chipCount(); ++i)
+        frame()->setChipCount(i, chipCounts[i]);
+    startAfresh();
     followRows();
 }
 
 void SheetChangeListView::followOptions() {
-    frame_->setChipShown(kFormatsChip, model_->options().compareFormats);
+    frame()->setChipShown(kFormatsChip, model_->options().compareFormats);
 }
 
 void SheetChangeListView::followRows() {
     const models::SheetComparisonRef& comparison = model_->comparison();
     const QList<int>& ids = model_->visibleChanges();
     rows_->reset(comparison, ids, model_->selected());
-    const int selectedRow = rows_->rowOf(model_->selected());
-    list_->setSelectedRow(selectedRow);
-    frame_->setFooter(model_->statusText());
-    if (!comparison)
-        return;
-    if (ids.isEmpty()) {
-        frame_->showPlaceholder(
-            comparison->changes().isEmpty()
-                ? EmptyStateTexts{.title = QStringLiteral("No differences"),
-                                  .symbolName = QStringLiteral("checkmark.seal"),
-                                  .description = QStringLiteral(
-                                      "The values and formulas of the two workbooks are the same "
-                                      "with the current options.")}
-                : EmptyStateTexts{.title = QStringLiteral("No matching changes"),
-                                  .symbolName = QStringLiteral("line.3.horizontal.decrease"),
-                                  .description = QStringLiteral("Try another filter or search.")});
-        return;
-    }
-    const bool wasShown = frame_->listShown() && list_->isVisible();
-    const bool afresh = std::exchange(centreNext_, false);
-    frame_->showList();
-    // A list that stays in view keeps the selection in view, at once; one
-    // that comes into view centres it (cameIntoView).
-    if (!wasShown)
-        return;
-    const bool glide = false;
-    if (afresh)
-        centreSelection();
-    else if (selectedRow >= 0)
-        list_->scrollToRow(selectedRow, QAbstractItemView::EnsureVisible, glide);
-    else
-        list_->verticalScrollBar()->setValue(0);
+    frame()->setFooter(model_->statusText());
+    showRows({.selectedRow = rows_->rowOf(model_->selected()),
+              .comparison = comparison != nullptr,
+              .anyChange = comparison && !comparison->changes().isEmpty(),
+              .anyListed = !ids.isEmpty()});
 }
 
 void SheetChangeListView::followSelection() {
     rows_->setSelected(model_->selected());
-    const int row = rows_->rowOf(model_->selected());
-    list_->setSelectedRow(row);
-    if (row >= 0 && frame_->listShown() && list_->isVisible())
-        list_->follow(row);
-}
-
-void SheetChangeListView::centreSelection() {
-    const int row = rows_->rowOf(model_->selected());
-    if (row >= 0)
-        list_->centre(row);
+    showSelection(rows_->rowOf(model_->selected()));
 }
 
 void SheetChangeListView::followFocusRequest() {
     if (!model_->focusSearch())
         return;
     if (model_->comparison())
-        frame_->focusSearchField();
+        frame()->focusSearchField();
     model_->setFocusSearch(false);
 }
 

@@ -18,18 +18,15 @@
 // comes into view with a selection, that row is centred at once.
 
 #include "models/AppModel.h"
-#include "views/common/MotionPreference.h"
+#include "views/common/ChangeSidebar.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace vellumet::views {
 
-class ChangeRowList;
-class SidebarFrame;
 class SheetChangeRowModel;
 
-class SheetChangeListView : public QWidget {
+class SheetChangeListView : public ChangeSidebar {
     Q_OBJECT
 
 public:
@@ -37,8 +34,6 @@ public:
                         QWidget* parent = nullptr);
     ~SheetChangeListView() override;
 
-    SidebarFrame* frame() const { return frame_; }
-    ChangeRowList* list() const { return list_; }
     // The row that shows a change, -1 when it is not listed.
     int rowOf(int id) const;
     // The list's section headers, top to bottom.
@@ -50,13 +45,9 @@ private:
     void followRows();
     void followSelection();
     void followFocusRequest();
-    void centreSelection();
 
     models::SheetModel* model_;
     SheetChangeRowModel* rows_;
-    ChangeRowList* list_;
-    SidebarFrame* frame_;
-    bool centreNext_ = false;
 };
 
 } // namespace vellumet::views

@@ -166,6 +166,28 @@ TEST(XmlLocalName, CutsAfterTheFirstColon) {
         EXPECT_EQ(localName(qualified), local) << qualified;
 }
 
+// The parser hands over the local name libxml2 split off; it must be the one
+// localName() cuts from the qualified name, names libxml2 cannot split
+// (an unbound or doubled prefix, a leading colon) included.
+TEST(XmlLocalName, ElementsCarryTheLocalNameOfTheirQualifiedName) {
+    class Check final : public XMLHandler {
+    public:
+        std::string seen;
+        void startElement(const XMLElement& e) override { check(e); }
+        void characters(std::string_view) override {}
+        void endElement(const XMLElement& e) override { check(e); }
+
+    private:
+        void check(const XMLElement& e) {
+            EXPECT_EQ(e.localName(), localName(e.name())) << e.name();
+            seen += std::string(e.localName()) + " ";
+        }
+    };
+    Check check;
+    parseXML("<x:r xmlns:x=\"u\"><x:c/><a:b:c/><:d/><e:/><f/><x:g:h:i/></x:r>", check);
+    EXPECT_EQ(check.seen, "r c c b:c b:c d d   f f g:h:i g:h:i r ");
+}
+
 TEST(XmlEvents, WellFormedParts) {
     struct Case {
         const char* name;

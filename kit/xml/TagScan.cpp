@@ -74,12 +74,29 @@ bool TagScan::scan(std::string_view piece) {
     std::uint8_t state = state_;
     while (p < end) {
         if (state == text) {
-            const void* at = std::memchr(p, '<', size_t(end - p));
-            if (!at)
-                break;
-            p = static_cast<const unsigned char*>(at);
+            // Text is mostly short between tags: look at one byte before
+            // searching.
+            if (*p != '<') {
+                const void* at = std::memchr(p, '<', size_t(end - p));
+                if (!at)
+                    break;
+                p = static_cast<const unsigned char*>(at);
+            }
+            ++p;
+            state = markup;
+            continue;
         }
-        const std::uint8_t entry = kTable[state][*p++];
+        // Bytes that leave the state as it is pass in a tight loop.
+        const std::uint8_t* const row = kTable[state].data();
+        std::uint8_t entry = row[*p];
+        while (entry == state) {
+            if (++p == end) {
+                state_ = State(state);
+                return true;
+            }
+            entry = row[*p];
+        }
+        ++p;
         state = entry & kStateMask;
         if (entry & kStartsTag) {
             attributes_ = 0;

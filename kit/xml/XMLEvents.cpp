@@ -372,6 +372,10 @@ void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const
     };
 
     const std::string_view name = qualified(pre, ":", local);
+    // A prefix libxml2 split off has no ":" of its own; a name it could
+    // not split is taken as written.
+    const std::string_view localPart =
+        pre ? name.substr(name.size() - std::strlen(local)) : vellumet::localName(name);
     s.attrList.clear();
     for (int i = 0; i < namespaceCount; ++i) {
         const auto* nsPrefix = reinterpret_cast<const char*>(namespaces[2 * i]);
@@ -387,7 +391,7 @@ void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const
                                reinterpret_cast<const char*>(a[0])),
              .value = std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3]))});
     }
-    s.deliver([&] { s.handler.startElement(XMLElement(name, s.attrList)); });
+    s.deliver([&] { s.handler.startElement(XMLElement(name, localPart, s.attrList)); });
 }
 
 void XMLStreamParser::State::onEnd(void* user, const xmlChar* localName, const xmlChar* prefix,
@@ -395,15 +399,17 @@ void XMLStreamParser::State::onEnd(void* user, const xmlChar* localName, const x
     State& s = of(user);
     s.flushText();
     --s.depth;
-    const auto* local = reinterpret_cast<const char*>(localName);
-    std::string_view name(local);
+    const std::string_view local(reinterpret_cast<const char*>(localName));
+    std::string_view name = local;
     if (prefix) {
         s.names.assign(reinterpret_cast<const char*>(prefix));
         s.names += ':';
         s.names += local;
         name = s.names;
     }
-    s.deliver([&] { s.handler.endElement(XMLElement(name, {})); });
+    const std::string_view localPart =
+        prefix ? name.substr(name.size() - local.size()) : vellumet::localName(name);
+    s.deliver([&] { s.handler.endElement(XMLElement(name, localPart, {})); });
 }
 
 void XMLStreamParser::State::onCharacters(void* user, const xmlChar* characters, int length) {

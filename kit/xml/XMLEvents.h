@@ -67,6 +67,11 @@ class XMLElement {
 public:
     XMLElement(std::string_view name, std::span<const XMLAttribute> attributes)
         : name_(name), localName_(vellumet::localName(name)), attributes_(attributes) {}
+    // The same with the local name known already: what follows the first
+    // ":" of `name`, or all of it.
+    XMLElement(std::string_view name, std::string_view localName,
+               std::span<const XMLAttribute> attributes)
+        : name_(name), localName_(localName), attributes_(attributes) {}
 
     // The qualified name as written (w:p).
     std::string_view name() const { return name_; }

@@ -159,7 +159,19 @@ private:
     }
 
     void startCell(const XMLElement& e) {
-        const std::optional<std::string_view> r = e.attribute("r");
+        // The three attributes a cell may have, in one pass (as attribute()
+        // finds them: by the whole name, first one first).
+        std::optional<std::string_view> r;
+        std::optional<std::string_view> t;
+        std::optional<std::string_view> s;
+        for (const XMLAttribute& a : e.attributes()) {
+            std::optional<std::string_view>* const found = a.name == "r"   ? &r
+                                                           : a.name == "t" ? &t
+                                                           : a.name == "s" ? &s
+                                                                           : nullptr;
+            if (found && !*found)
+                *found = a.value;
+        }
         if (const std::optional<FormulaText::Position> at = r ? cellReference(*r) : std::nullopt) {
             row_ = at->row;
             column_ = at->column;
@@ -172,8 +184,7 @@ private:
             row_ < 0 || row_ >= XLSXLimits::maxSheetRows || column_ >= XLSXLimits::maxSheetColumns;
         if (skipping_)
             return;
-        type_ = cellType(e.attribute("t"));
-        const std::optional<std::string_view> s = e.attribute("s");
+        type_ = cellType(t);
         style_ = s ? parseInteger(*s).value_or(0) : 0;
         value_.clear();
         inlineText_.clear();

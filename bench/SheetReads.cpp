@@ -93,6 +93,15 @@ QByteArray denseWorkbook() {
                                {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
 }
 
+// CPU time of the process in seconds, threads included: what a loaded
+// machine distorts less than the clock on the wall.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakRssKib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -151,6 +160,7 @@ int readFiles(const QStringList& paths, Reads how) {
         contents.append(file.readAll());
     }
     QList<FileRead> reads;
+    const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     if (together) {
         std::vector<std::future<FileRead>> pending;
@@ -168,8 +178,9 @@ int readFiles(const QStringList& paths, Reads how) {
         std::printf("file=%s read_s=%.3f sheets=%lld rows=%lld cells=%lld xml_mb=%.1f notes=%lld\n",
                     r.name.toUtf8().constData(), r.seconds, r.sheets, r.rows, r.cells, r.xmlMb,
                     r.notes);
-    std::printf("mode=%s total_read_s=%.3f peak_rss_kib=%ld\n",
-                together ? "together" : "sequential", total, peakRssKib());
+    std::printf("mode=%s total_read_s=%.3f cpu_s=%.3f peak_rss_kib=%ld\n",
+                together ? "together" : "sequential", total, cpuSeconds() - cpuBefore,
+                peakRssKib());
     return 0;
 }
 

@@ -14,7 +14,8 @@
 //
 // Keys per file: read_s, sheets, rows, cells, xml_mb (the unpacked XML of
 // the package), notes; then mode (sequential or together), total_read_s
-// (the wall time of all the reads) and peak_rss_kib.
+// (the wall time of all the reads), cpu_s (the CPU time they took, all
+// threads) and peak_rss_kib.
 
 #include <QStringList>
 

@@ -10,8 +10,8 @@
 // in one place and inserted in another with the same key are moves, and
 // rows left in a gap pair by similarity when there is no key column.
 //
-// Every cell's comparison text is prepared once per pair (SheetPair) and
-// stands as an integer from then on, so keys, signatures and similarity
+// Every distinct text's comparison text is prepared once per pair (SheetPair)
+// and stands as an integer from then on, so keys, signatures and similarity
 // compare integers. Every step is bounded by a named cap, so wide or long
 // sheets stay fast; nothing here fails or changes its inputs.
 
@@ -45,9 +45,9 @@ inline constexpr qsizetype kLabelValueCharacters = 40;
 
 enum class SheetSide { original, revised };
 
-// Both grids of a pair with every cell's comparison text prepared once, under
-// the comparison's options. Holds its grids (shared, not copied); lives for
-// the comparison of one pair.
+// Both grids of a pair with each distinct text's comparison text prepared
+// once, when first needed, under the comparison's options. Holds its grids
+// (shared, not copied); lives for the comparison of one pair, on one thread.
 class SheetPair {
 public:
     SheetPair(const SheetGrid& original, const SheetGrid& revised,

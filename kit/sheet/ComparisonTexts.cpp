@@ -68,6 +68,12 @@ ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options) : options_(
     intern(QString());
 }
 
+void ComparisonTexts::reserve(qsizetype texts) {
+    keys_.reserve(texts);
+    texts_.reserve(texts);
+    isNumberText_.reserve(size_t(texts));
+}
+
 quint32 ComparisonTexts::intern(const QString& text) {
     if (const auto found = keys_.constFind(text); found != keys_.constEnd())
         return *found;
@@ -119,48 +125,29 @@ bool ComparisonTexts::valuesEqual(const PreparedCell& a, const PreparedCell& b) 
            numbersEqual(a.number, b.number, options_.tolerance);
 }
 
-PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts) {
-    // A grid holds each distinct text once, so each comparison text is made
-    // once per distinct text; a number shown as its own number text is its
-    // own comparison text and needs none.
-    constexpr quint32 kUnknown = 0xFFFFFFFFu;
-    std::vector<quint32> keyOfText(size_t(grid.distinctTextCount()), kUnknown);
-    rowStarts_.reserve(size_t(grid.rowCount()) + 1);
-    qsizetype cells = 0;
-    for (qsizetype row = 0; row < grid.rowCount(); ++row)
-        cells += grid.rowLength(row);
-    cells_.reserve(size_t(cells));
-    for (qsizetype row = 0; row < grid.rowCount(); ++row) {
-        const qsizetype length = grid.rowLength(row);
-        for (qsizetype column = 0; column < length; ++column) {
-            const SheetGrid::ValueSource v = grid.valueSource(row, column);
-            if (v.isNumberText) {
-                cells_.push_back(std::isfinite(*v.number)
-                                     ? PreparedCell{.number = *v.number,
-                                                    .key = PreparedCell::kNumberKey,
-                                                    .flags = PreparedCell::kHasNumber}
-                                     : texts.prepare(numberText(*v.number), v.number));
-                continue;
-            }
-            quint32& key = keyOfText[v.text];
-            if (key == kUnknown)
-                key = texts.keyOf(grid.distinctText(v.text));
-            cells_.push_back(texts.withNumber(key, v.number));
-        }
-        rowStarts_.push_back(qsizetype(cells_.size()));
-    }
-}
-
-qsizetype PreparedGrid::rowLength(qint64 row) const {
-    if (row < 0 || row >= rowCount())
-        return 0;
-    return rowStarts_[size_t(row) + 1] - rowStarts_[size_t(row)];
+PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts)
+    : grid_(grid), texts_(&texts), keyOfText_(size_t(grid.distinctTextCount()), kUnknown) {
+    // Index 0 is the empty text, whose key is 0 in every table.
+    keyOfText_[0] = 0;
 }
 
 PreparedCell PreparedGrid::cell(qint64 row, qint64 column) const {
-    if (column < 0 || column >= rowLength(row))
+    if (!texts_)
         return PreparedCell{};
-    return cells_[size_t(rowStarts_[size_t(row)] + column)];
+    const SheetGrid::ValueSource v = grid_.valueSource(row, column);
+    // A number shown as its own number text is its own comparison text and
+    // needs none.
+    if (v.isNumberText)
+        return std::isfinite(*v.number) ? PreparedCell{.number = *v.number,
+                                                       .key = PreparedCell::kNumberKey,
+                                                       .flags = PreparedCell::kHasNumber}
+                                        : texts_->prepare(numberText(*v.number), v.number);
+    // A grid holds each distinct text once, so each comparison text is made
+    // once per distinct text.
+    quint32& key = keyOfText_[v.text];
+    if (key == kUnknown)
+        key = texts_->keyOf(grid_.distinctText(v.text));
+    return texts_->withNumber(key, v.number);
 }
 
 } // namespace vellumet::SheetComparer

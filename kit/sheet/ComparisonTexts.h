@@ -22,8 +22,8 @@
 //
 // Keys belong to the table that made them: prepare both grids of a pair with
 // one table, under the comparison's options, and compare prepared cells only
-// through that table. A table and its prepared grids copy what they keep and
-// refer to no grid. Nothing here fails.
+// through that table. A prepared grid shares its grid and prepares its texts
+// as they are asked for; nothing is kept per cell. Nothing here fails.
 
 #include "sheet/SheetCompareOptions.h"
 #include "workbook/SheetGrid.h"
@@ -86,6 +86,9 @@ public:
     // Distinct comparison texts interned so far (the empty text included).
     qsizetype size() const { return texts_.size(); }
     const SheetCompareOptions& options() const { return options_; }
+    // Room for this many distinct texts, so that interning a sheet's texts
+    // never grows the table step by step.
+    void reserve(qsizetype texts);
 
 private:
     friend class PreparedGrid;
@@ -101,20 +104,26 @@ private:
     std::vector<bool> isNumberText_; // per key
 };
 
-// The prepared cells of one grid, ragged as the grid is.
+// The prepared cells of one grid, made when asked: each distinct text of the
+// grid is prepared the first time a cell shows it and remembered by its
+// index, and a cell's prepared form follows from its text's key and its
+// number. Nothing is copied per cell, so a sheet of millions of cells costs
+// four bytes per distinct text. Shares the grid and refers to the table,
+// which must outlive it; interns into the table, so one thread at a time.
 class PreparedGrid {
 public:
     PreparedGrid() = default;
     PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts);
 
-    qsizetype rowCount() const { return qsizetype(rowStarts_.size()) - 1; }
-    qsizetype rowLength(qint64 row) const;
     // The empty cell's prepared form (PreparedCell{}) outside the rows.
     PreparedCell cell(qint64 row, qint64 column) const;
 
 private:
-    std::vector<PreparedCell> cells_;
-    std::vector<qsizetype> rowStarts_{0}; // rowCount() + 1 offsets into cells_
+    static constexpr quint32 kUnknown = 0xFFFFFFFFu;
+
+    SheetGrid grid_;
+    ComparisonTexts* texts_ = nullptr;
+    mutable std::vector<quint32> keyOfText_; // per distinct text of the grid; kUnknown until seen
 };
 
 } // namespace vellumet::SheetComparer

@@ -156,10 +156,17 @@ void measurePairs(const char* name, Pairs kind) {
                     });
                 }));
     std::printf("prepare_%s_ns_per_cell=%.1f\n", name, nsPerCall(2 * pairs, [&] {
+                    // Cells are prepared as they are read: read each once.
                     ComparisonTexts fresh(pair.builder.options);
                     const PreparedGrid a(pair.old, fresh);
                     const PreparedGrid b(pair.revised, fresh);
-                    return qint64(fresh.size() + a.rowCount() + b.rowCount());
+                    qint64 keys = 0;
+                    for (const auto& [grid, prepared] :
+                         {std::pair(&pair.old, &a), std::pair(&pair.revised, &b)})
+                        for (qsizetype r = 0; r < grid->rowCount(); ++r)
+                            for (qsizetype c = 0; c < grid->rowLength(r); ++c)
+                                keys += prepared->cell(r, c).key;
+                    return qint64(fresh.size()) + keys;
                 }));
 }
 

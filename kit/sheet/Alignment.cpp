@@ -1,6 +1,7 @@
 #include "sheet/Alignment.h"
 
 #include "compare/Myers.h"
+#include "sheet/IntegerMap.h"
 #include "text/Text.h"
 #include "workbook/CellNumbers.h"
 
@@ -45,22 +46,25 @@ quint64 numberTextBits(double n) {
 // sequences on a hash hit, so equal ids mean equal sequences.
 class KeyTable {
 public:
+    explicit KeyTable(size_t expected = 0) : byHash_(expected) {}
+
     qint64 intern(std::span<const quint64> sequence) {
         SequenceHash hash;
         hash.add(quint64(sequence.size()));
         for (quint64 x : sequence)
             hash.add(x);
-        const quint64 h = hash.value();
-        const auto first = byHash_.constFind(h);
-        quint32 id = first == byHash_.constEnd() ? kNone : *first;
-        for (; id != kNone; id = next_[id])
+        bool inserted = false;
+        quint32& newest = byHash_.at(hash.value(), &inserted);
+        if (inserted)
+            newest = kNone;
+        for (quint32 id = newest; id != kNone; id = next_[id])
             if (std::ranges::equal(sequence, stored(id)))
                 return id;
-        id = quint32(next_.size());
+        const quint32 id = quint32(next_.size());
         storage_.insert(storage_.end(), sequence.begin(), sequence.end());
         starts_.push_back(storage_.size());
-        next_.push_back(first == byHash_.constEnd() ? kNone : *first);
-        byHash_.insert(h, id);
+        next_.push_back(newest);
+        newest = id;
         return id;
     }
 
@@ -71,11 +75,28 @@ private:
                                                           starts_[id + 1] - starts_[id]);
     }
 
-    QHash<quint64, quint32> byHash_; // the newest id of each hash
-    std::vector<quint32> next_;      // the next older id of the same hash
+    IntegerMap<quint32> byHash_; // the newest id of each hash
+    std::vector<quint32> next_;  // the next older id of the same hash
     std::vector<quint64> storage_;
     std::vector<size_t> starts_{0};
 };
+
+// The cap to search a section with: none when the keys one side holds more
+// often than the other already pass the cap, for then the search would give
+// up, and a script that gives up is the one made with no edits allowed.
+// Only a section longer than the cap can pass it.
+int sectionCap(std::span<const qint64> a, std::span<const qint64> b, int cap) {
+    if (qint64(a.size() + b.size()) <= cap)
+        return cap;
+    IntegerMap<int> balance(a.size() + b.size());
+    for (qint64 key : a)
+        ++balance.at(quint64(key));
+    for (qint64 key : b)
+        --balance.at(quint64(key));
+    qint64 unmatched = 0;
+    balance.forEach([&](quint64, int n) { unmatched += std::abs(n); });
+    return unmatched > cap ? 0 : cap;
+}
 
 // The row difference. Below the cap it is the edit script itself. Past it
 // the script would make the whole differing middle one gap, so that 1 % of
@@ -86,25 +107,37 @@ private:
 // a section still past the cap becomes a gap.
 QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<qint64>& b,
                                int cap) {
-    QList<Myers::Op> ops = Comparer::diffInts(a, b, cap);
+    struct Counts {
+        int a = 0;
+        int b = 0;
+        int positionB = 0; // of the last occurrence in b
+    };
+    IntegerMap<Counts> counts(a.size() + b.size());
+    for (qint64 key : a)
+        ++counts.at(quint64(key)).a;
+    for (size_t j = 0; j < b.size(); ++j) {
+        Counts& c = counts.at(quint64(b[j]));
+        ++c.b;
+        c.positionB = int(j);
+    }
+    // Every script deletes or inserts at least the keys one side holds more
+    // often than the other. Past the cap the capped script gives up, and a
+    // script that gives up is the one made with no edits allowed, so the
+    // search to the cap is spared.
+    qint64 unmatched = 0;
+    counts.forEach([&](quint64, const Counts& c) { unmatched += std::abs(c.a - c.b); });
+    QList<Myers::Op> ops = Comparer::diffInts(a, b, unmatched > cap ? 0 : cap);
     const qsizetype edits = std::ranges::count_if(
         ops, [](const Myers::Op& op) { return op.kind != Myers::Op::Case::equal; });
     if (edits <= cap)
         return ops;
 
-    QHash<qint64, int> countA, countB, positionB;
-    for (qint64 key : a)
-        ++countA[key];
-    for (size_t j = 0; j < b.size(); ++j) {
-        ++countB[b[j]];
-        positionB.insert(b[j], int(j));
-    }
     // Unique pairs in the original order; their revised positions' longest
     // increasing run are the anchors.
     std::vector<std::pair<int, int>> unique;
     for (size_t i = 0; i < a.size(); ++i)
-        if (countA.value(a[i]) == 1 && countB.value(a[i]) == 1)
-            unique.emplace_back(int(i), positionB.value(a[i]));
+        if (const Counts* c = counts.find(quint64(a[i])); c->a == 1 && c->b == 1)
+            unique.emplace_back(int(i), c->positionB);
     std::vector<int> tails; // index into `unique` of each run length's last pair
     std::vector<int> previous(unique.size(), -1);
     for (size_t k = 0; k < unique.size(); ++k) {
@@ -131,7 +164,7 @@ QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<q
     const auto section = [&](int i1, int j1) {
         const std::span<const qint64> sa = std::span(a).subspan(size_t(i0), size_t(i1 - i0));
         const std::span<const qint64> sb = std::span(b).subspan(size_t(j0), size_t(j1 - j0));
-        for (Myers::Op op : Comparer::diffInts(sa, sb, cap)) {
+        for (Myers::Op op : Comparer::diffInts(sa, sb, sectionCap(sa, sb, cap))) {
             if (op.i >= 0)
                 op.i += i0;
             if (op.j >= 0)
@@ -177,16 +210,17 @@ quint64 SheetPair::textID(const PreparedCell& c) const {
     if (c.key == PreparedCell::kNumberKey) {
         if (std::fabs(c.number) < 1e15 && c.number == std::round(c.number))
             return ~std::bit_cast<quint64>(c.number + 0.0);
-        const quint64 raw = std::bit_cast<quint64>(c.number);
-        if (const auto found = idOfNumber_.constFind(raw); found != idOfNumber_.constEnd())
-            return *found;
-        return *idOfNumber_.insert(raw, ~numberTextBits(c.number));
+        bool inserted = false;
+        quint64& id = idOfNumber_.at(std::bit_cast<quint64>(c.number), &inserted);
+        if (inserted)
+            id = ~numberTextBits(c.number);
+        return id;
     }
-    if (const auto found = idOfNumberTextKey_.constFind(c.key);
-        found != idOfNumberTextKey_.constEnd())
-        return *found;
-    return *idOfNumberTextKey_.insert(c.key,
-                                      ~numberTextBits(parseNumber(texts_.text(c.key)).value_or(0)));
+    bool inserted = false;
+    quint64& id = idOfNumberTextKey_.at(c.key, &inserted);
+    if (inserted)
+        id = ~numberTextBits(parseNumber(texts_.text(c.key)).value_or(0));
+    return id;
 }
 
 const SheetGrid& SheetPair::grid(SheetSide s) const {
@@ -411,11 +445,18 @@ struct RowAligner {
 
     // Key-column keys: the key cell's text, or for an empty one the whole
     // row, numbered by occurrence in its own grid, so duplicate key values
-    // correspond in order.
+    // correspond in order. A key is (tag, base, occurrence) packed into one
+    // integer: the base as a dense index shared by both sides, the
+    // occurrence counted on this side.
+    struct KeyedIds {
+        IntegerMap<quint32> dense[2]; // by tag: base -> dense index
+        quint32 next = 0;
+    };
+
     std::vector<qint64> rowKeys(SheetSide side, int column, KeyTable& wholeRows,
-                                KeyTable& table) const {
+                                KeyedIds& ids) const {
         const qsizetype rows = pair.grid(side).rowCount();
-        QHash<QPair<quint64, quint64>, quint64> occurrences;
+        std::vector<quint32> occurrences; // by dense index
         std::vector<qint64> keys(static_cast<size_t>(rows));
         std::vector<quint64> sequence;
         for (qsizetype r = 0; r < rows; ++r) {
@@ -424,9 +465,16 @@ struct RowAligner {
             // The whole row is read only when the key cell is empty.
             const quint64 base =
                 text != 0 ? text : quint64(wholeRowKey(side, r, wholeRows, sequence));
-            const quint64 occurrence = ++occurrences[{tag, base}];
-            const quint64 key[] = {tag, base, occurrence};
-            keys[size_t(r)] = table.intern(key);
+            bool inserted = false;
+            quint32& dense = ids.dense[tag].at(base, &inserted);
+            if (inserted)
+                dense = ids.next++;
+            if (dense >= occurrences.size())
+                occurrences.resize(size_t(dense) + 1, 0);
+            const quint64 occurrence = ++occurrences[dense];
+            // Dense indices and occurrences stay below 2^31: a sheet of
+            // that many rows could not be held.
+            keys[size_t(r)] = qint64((tag << 62) | (occurrence << 31) | dense);
         }
         return keys;
     }
@@ -540,15 +588,20 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
     RowAligner a{.pair = pair, .columns = columns, .matched = matched, .keyColumn = keyColumn};
     a.movedOld.assign(size_t(pair.grid(SheetSide::original).rowCount()), 0);
 
-    KeyTable wholeRows;
+    // Whole rows are keyed for every row only without a key column.
+    KeyTable wholeRows(keyColumn ? 0
+                                 : size_t(pair.grid(SheetSide::original).rowCount() +
+                                          pair.grid(SheetSide::revised).rowCount()));
     std::vector<char> blank; // without a key column, blank original rows never move
     std::vector<qint64> oldKeys;
     std::vector<qint64> newKeys;
     if (keyColumn) {
-        KeyTable keyed;
         const AlignedColumn& key = columns[*keyColumn];
-        oldKeys = a.rowKeys(SheetSide::original, *key.old, wholeRows, keyed);
-        newKeys = a.rowKeys(SheetSide::revised, *key.new_, wholeRows, keyed);
+        RowAligner::KeyedIds ids{
+            .dense = {IntegerMap<quint32>(),
+                      IntegerMap<quint32>(size_t(pair.grid(SheetSide::original).rowCount()))}};
+        oldKeys = a.rowKeys(SheetSide::original, *key.old, wholeRows, ids);
+        newKeys = a.rowKeys(SheetSide::revised, *key.new_, wholeRows, ids);
     } else {
         oldKeys = a.wholeRowKeys(SheetSide::original, wholeRows, &blank);
         newKeys = a.wholeRowKeys(SheetSide::revised, wholeRows, nullptr);

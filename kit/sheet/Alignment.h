@@ -16,6 +16,7 @@
 // sheets stay fast; nothing here fails or changes its inputs.
 
 #include "sheet/ComparisonTexts.h"
+#include "sheet/IntegerMap.h"
 #include "sheet/SheetComparison.h"
 #include "workbook/SheetGrid.h"
 
@@ -79,8 +80,8 @@ private:
     Side old_;
     Side new_;
     // Ids made once each; a pair is used on one thread only.
-    mutable QHash<quint64, quint64> idOfNumber_;        // of numbers that are not whole
-    mutable QHash<quint32, quint64> idOfNumberTextKey_; // of text keys that are number texts
+    mutable IntegerMap<quint64> idOfNumber_;        // of numbers that are not whole, by bits
+    mutable IntegerMap<quint64> idOfNumberTextKey_; // of text keys that are number texts
 };
 
 // Whether the first row of a grid is a header row: at least two rows, at

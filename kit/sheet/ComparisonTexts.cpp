@@ -57,11 +57,17 @@ QString comparisonText(const QString& value, const SheetCompareOptions& options)
     // From the canonical form, so canonically equal values always have equal
     // comparison texts.
     QString s = text::canonical(value);
-    if (options.ignoreSpacing && mayCollapse(s))
+    bool changed = false;
+    if (options.ignoreSpacing && mayCollapse(s)) {
         s = text::splitOnWhitespace(s).join(u' ');
-    if (options.ignoreCase && mayLowerCase(s))
+        changed = true;
+    }
+    if (options.ignoreCase && mayLowerCase(s)) {
         s = text::lowercased(s);
-    return text::canonical(s);
+        changed = true;
+    }
+    // An unchanged canonical form needs no second look.
+    return changed ? text::canonical(s) : s;
 }
 
 ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options) : options_(options) {

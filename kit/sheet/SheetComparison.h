@@ -112,6 +112,14 @@ struct SheetChange {
 
 size_t qHash(const SheetChange& c, size_t seed = 0);
 
+} // namespace vellumet
+
+// Its texts may move in memory as they are, so a growing change list moves
+// changes in bulk instead of one by one.
+Q_DECLARE_TYPEINFO(vellumet::SheetChange, Q_RELOCATABLE_TYPE);
+
+namespace vellumet {
+
 // The marks of compared cells of a matched pair, sorted by position. The
 // marks of one-sided sheets and of inserted or deleted rows and columns are
 // not stored: a diff derives them from its aligned rows and columns, so a

@@ -85,16 +85,20 @@ private:
 // often than the other already pass the cap, for then the search would give
 // up, and a script that gives up is the one made with no edits allowed.
 // Only a section longer than the cap can pass it.
-int sectionCap(std::span<const qint64> a, std::span<const qint64> b, int cap) {
+// `balance` is a zeroed scratch list of one entry per id, left zeroed.
+int sectionCap(std::span<const int> a, std::span<const int> b, int cap, std::vector<int>& balance) {
     if (qint64(a.size() + b.size()) <= cap)
         return cap;
-    IntegerMap<int> balance(a.size() + b.size());
-    for (qint64 key : a)
-        ++balance.at(quint64(key));
-    for (qint64 key : b)
-        --balance.at(quint64(key));
+    for (int id : a)
+        ++balance[size_t(id)];
+    for (int id : b)
+        --balance[size_t(id)];
     qint64 unmatched = 0;
-    balance.forEach([&](quint64, int n) { unmatched += std::abs(n); });
+    for (std::span<const int> side : {a, b})
+        for (int id : side) {
+            unmatched += std::abs(balance[size_t(id)]);
+            balance[size_t(id)] = 0;
+        }
     return unmatched > cap ? 0 : cap;
 }
 
@@ -105,18 +109,34 @@ int sectionCap(std::span<const qint64> a, std::span<const qint64> b, int cap) {
 // on each side anchor the alignment (their longest increasing run, as
 // patience diff takes it), and the capped script runs between anchors. Only
 // a section still past the cap becomes a gap.
-QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<qint64>& b,
+QList<Myers::Op> rowDifference(const std::vector<qint64>& keysA, const std::vector<qint64>& keysB,
                                int cap) {
+    // The keys as ids 0, 1, 2... in order of first appearance, once for the
+    // whole difference and its sections.
+    std::vector<int> a(keysA.size());
+    std::vector<int> b(keysB.size());
+    {
+        IntegerMap<int> ids(keysA.size() + keysB.size());
+        int next = 0;
+        for (auto [keys, out] : {std::pair(&keysA, &a), std::pair(&keysB, &b)})
+            for (size_t k = 0; k < keys->size(); ++k) {
+                bool inserted = false;
+                int& id = ids.at(quint64((*keys)[k]), &inserted);
+                if (inserted)
+                    id = next++;
+                (*out)[k] = id;
+            }
+    }
     struct Counts {
         int a = 0;
         int b = 0;
         int positionB = 0; // of the last occurrence in b
     };
-    IntegerMap<Counts> counts(a.size() + b.size());
-    for (qint64 key : a)
-        ++counts.at(quint64(key)).a;
+    std::vector<Counts> counts(a.size() + b.size());
+    for (int id : a)
+        ++counts[size_t(id)].a;
     for (size_t j = 0; j < b.size(); ++j) {
-        Counts& c = counts.at(quint64(b[j]));
+        Counts& c = counts[size_t(b[j])];
         ++c.b;
         c.positionB = int(j);
     }
@@ -125,8 +145,9 @@ QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<q
     // script that gives up is the one made with no edits allowed, so the
     // search to the cap is spared.
     qint64 unmatched = 0;
-    counts.forEach([&](quint64, const Counts& c) { unmatched += std::abs(c.a - c.b); });
-    QList<Myers::Op> ops = Comparer::diffInts(a, b, unmatched > cap ? 0 : cap);
+    for (const Counts& c : counts)
+        unmatched += std::abs(c.a - c.b);
+    QList<Myers::Op> ops = Comparer::diffIds(a, b, unmatched > cap ? 0 : cap);
     const qsizetype edits = std::ranges::count_if(
         ops, [](const Myers::Op& op) { return op.kind != Myers::Op::Case::equal; });
     if (edits <= cap)
@@ -136,8 +157,8 @@ QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<q
     // increasing run are the anchors.
     std::vector<std::pair<int, int>> unique;
     for (size_t i = 0; i < a.size(); ++i)
-        if (const Counts* c = counts.find(quint64(a[i])); c->a == 1 && c->b == 1)
-            unique.emplace_back(int(i), c->positionB);
+        if (const Counts& c = counts[size_t(a[i])]; c.a == 1 && c.b == 1)
+            unique.emplace_back(int(i), c.positionB);
     std::vector<int> tails; // index into `unique` of each run length's last pair
     std::vector<int> previous(unique.size(), -1);
     for (size_t k = 0; k < unique.size(); ++k) {
@@ -161,10 +182,11 @@ QList<Myers::Op> rowDifference(const std::vector<qint64>& a, const std::vector<q
     QList<Myers::Op> script;
     script.reserve(qsizetype(std::max(a.size(), b.size())));
     int i0 = 0, j0 = 0;
+    std::vector<int> balance(counts.size(), 0);
     const auto section = [&](int i1, int j1) {
-        const std::span<const qint64> sa = std::span(a).subspan(size_t(i0), size_t(i1 - i0));
-        const std::span<const qint64> sb = std::span(b).subspan(size_t(j0), size_t(j1 - j0));
-        for (Myers::Op op : Comparer::diffInts(sa, sb, sectionCap(sa, sb, cap))) {
+        const std::span<const int> sa = std::span(a).subspan(size_t(i0), size_t(i1 - i0));
+        const std::span<const int> sb = std::span(b).subspan(size_t(j0), size_t(j1 - j0));
+        for (Myers::Op op : Comparer::diffIds(sa, sb, sectionCap(sa, sb, cap, balance))) {
             if (op.i >= 0)
                 op.i += i0;
             if (op.j >= 0)

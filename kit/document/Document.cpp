@@ -158,6 +158,28 @@ size_t qHash(const Block& b, size_t seed) {
     return qHashMulti(seed, b.id, b.kind, b.text, b.page, b.paragraph, b.ocr);
 }
 
+void BlockCollector::append(Block block) {
+    if (chunks_.empty() || chunks_.back().size() == kBlocksPerChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kBlocksPerChunk);
+    }
+    chunks_.back().append(std::move(block));
+    ++size_;
+}
+
+QList<Block> BlockCollector::take(qsizetype more) {
+    QList<Block> blocks;
+    blocks.reserve(size_ + more);
+    for (QList<Block>& chunk : chunks_) {
+        for (Block& block : chunk)
+            blocks.append(std::move(block));
+        chunk = {};
+    }
+    chunks_.clear();
+    size_ = 0;
+    return blocks;
+}
+
 QJsonValue encode(const Block& b) {
     QJsonObject o;
     o.insert(QStringLiteral("id"), b.id);

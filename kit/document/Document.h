@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumet {
 
@@ -77,6 +78,27 @@ struct Block {
 };
 
 size_t qHash(const Block& b, size_t seed = 0);
+
+// Blocks collected one at a time when their number is known only at the
+// end: kept in chunks of a fixed size and moved once into one list of their
+// exact size, so a long document's list is never copied as it grows and
+// leaves no larger lists behind.
+class BlockCollector {
+public:
+    void append(Block block);
+    qsizetype size() const { return size_; }
+    // The blocks in the order appended, in a list with room for `more`
+    // blocks after them; the collector is left empty.
+    QList<Block> take(qsizetype more = 0);
+
+private:
+    // 64 KB of blocks: below the size the allocator maps on its own, so
+    // chunks come from the heap and go back to it.
+    static constexpr qsizetype kBlocksPerChunk = 1024;
+
+    std::vector<QList<Block>> chunks_;
+    qsizetype size_ = 0;
+};
 QJsonValue encode(const Block& b);
 // Throws DecodingError.
 Block decodeBlock(const QJsonValue& v);

@@ -340,13 +340,8 @@ void DocxParser::endParagraph() {
 }
 
 void DocxParser::addBlock(BlockKind kind, QString text, int page) {
-    if (chunks_.empty() || chunks_.back().size() == kBlocksPerChunk) {
-        chunks_.emplace_back();
-        chunks_.back().reserve(kBlocksPerChunk);
-    }
-    words_.push_back(text::countWords(text));
-    const int id = int(blockCount_++);
-    chunks_.back().append(
+    const int id = int(blocks_.size());
+    blocks_.append(
         Block{.id = id, .kind = kind, .text = std::move(text), .page = page, .paragraph = id + 1});
 }
 
@@ -374,16 +369,7 @@ void DocxParser::flushDropCap() {
 
 QList<Block> DocxParser::takeBlocks(qsizetype more) {
     flushDropCap();
-    QList<Block> blocks;
-    blocks.reserve(blockCount_ + more);
-    for (QList<Block>& chunk : chunks_) {
-        for (Block& block : chunk)
-            blocks.append(std::move(block));
-        chunk = {};
-    }
-    chunks_.clear();
-    blockCount_ = 0;
-    return blocks;
+    return blocks_.take(more);
 }
 
 void DocxParser::startSimpleField(const XMLElement& element) {

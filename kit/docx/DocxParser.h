@@ -7,10 +7,7 @@
 // text and the fallback halves of compatibility blocks are skipped. Body
 // parts count page breaks; table cells are reported per outermost table.
 // Text is collected as UTF-8 and turned into a QString once per paragraph,
-// so the per-event work stays a name dispatch and a byte append. Finished
-// blocks are kept in chunks of a fixed size and moved into one list of their
-// exact size at the end, so a long document's list is never copied as it
-// grows.
+// so the per-event work stays a name dispatch and a byte append.
 
 #include "document/Document.h"
 #include "xml/XMLEvents.h"
@@ -37,15 +34,12 @@ public:
     void endElement(const XMLElement& element) override;
 
     // The blocks finished so far.
-    qsizetype blockCount() const { return blockCount_; }
+    qsizetype blockCount() const { return blocks_.size(); }
     // The finished blocks in the order their end tags were met, with a drop
     // cap that no paragraph followed as a block of its own: texts trimmed and
     // never empty, ids their positions, paragraph numbers the positions + 1.
     // The list has room for `more` blocks after them.
     QList<Block> takeBlocks(qsizetype more = 0);
-    // The words of each block taken (maximal runs of non-white-space
-    // characters), in the same order.
-    const std::vector<qsizetype>& words() const { return words_; }
     // 1 + the page breaks counted so far.
     int page() const { return page_; }
     // The tracked deletions (del elements) met.
@@ -92,14 +86,8 @@ private:
     void addRenderedPage();
     BlockKind paragraphKind(const Para& para) const;
 
-    // Blocks per chunk: 64 KB of blocks, below the size the allocator maps
-    // on its own, so chunks come from the heap and go back to it.
-    static constexpr qsizetype kBlocksPerChunk = 1024;
-
     Mode mode_;
-    std::vector<QList<Block>> chunks_;
-    qsizetype blockCount_ = 0;
-    std::vector<qsizetype> words_;
+    BlockCollector blocks_;
     int page_ = 1;
     int trackedDeletions_ = 0;
 

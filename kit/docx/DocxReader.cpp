@@ -17,6 +17,7 @@
 #include <memory>
 #include <unicode/coll.h>
 #include <utility>
+#include <vector>
 
 namespace vellumet::DocxReader {
 
@@ -344,24 +345,33 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
     collectHeadersOrFooters(trailing, bytes, parts.footers, DocxParser::Mode::footer,
                             BlockKind::footer());
     QList<Block> blocks = body.takeBlocks(trailing.size());
-    const std::vector<qsizetype>& blockWords = body.words();
 
     // Page count: Word's own count when it recorded one, never fewer than the
-    // breaks counted; otherwise an estimate from the words.
+    // breaks counted; otherwise an estimate from the words. Words are
+    // counted only when the count or the spread below needs them.
     std::optional<int> recorded;
     if (const std::optional<QByteArray> app =
             optionalPart(QStringLiteral("docProps/app.xml"), bytes, entries))
         recorded = appPageCount(*app);
-    qint64 words = 0;
-    for (const qsizetype w : blockWords)
-        words += w;
     const int breakPages = body.page();
+    std::vector<qsizetype> blockWords;
+    qint64 words = 0;
+    const auto countWords = [&] {
+        if (blockWords.size() == size_t(blocks.size()))
+            return;
+        blockWords.reserve(size_t(blocks.size()));
+        for (const Block& block : blocks) {
+            blockWords.push_back(text::countWords(block.text));
+            words += blockWords.back();
+        }
+    };
     int pageCount;
     bool estimate;
     if (recorded && *recorded >= 1) {
         pageCount = std::max(*recorded, breakPages);
         estimate = false;
     } else {
+        countWords();
         const qint64 estimated = (words + kWordsPerPage - 1) / kWordsPerPage;
         pageCount = int(std::max<qint64>({breakPages, estimated, 1}));
         estimate = true;
@@ -369,13 +379,16 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name) {
 
     // Without breaks to go by, blocks are spread over the pages by the words
     // before them.
-    if (pageCount >= 2 && breakPages == 1 && words > 0) {
-        qint64 before = 0;
-        for (qsizetype i = 0; i < blocks.size(); ++i) {
-            const double page =
-                std::floor(double(before) / double(words) * double(pageCount)) + 1.0;
-            blocks[i].page = int(std::min(page, double(pageCount)));
-            before += blockWords[size_t(i)];
+    if (pageCount >= 2 && breakPages == 1) {
+        countWords();
+        if (words > 0) {
+            qint64 before = 0;
+            for (qsizetype i = 0; i < blocks.size(); ++i) {
+                const double page =
+                    std::floor(double(before) / double(words) * double(pageCount)) + 1.0;
+                blocks[i].page = int(std::min(page, double(pageCount)));
+                before += blockWords[size_t(i)];
+            }
         }
     }
     for (Block& block : trailing) {

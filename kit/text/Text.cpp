@@ -183,10 +183,6 @@ bool isWhiteSpace(char32_t c) {
     return u_isUWhiteSpace(UChar32(c));
 }
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 bool isAlphabetic(char32_t c) {
     return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
 }
@@ -281,10 +277,37 @@ QStringList splitOnWhitespace(QStringView s) {
     return words;
 }
 
+// The same count as forEachWord gives, kept apart from it because documents
+// count the words of every paragraph: ASCII is counted without a branch per
+// unit, a word beginning wherever a unit that is not white space follows
+// one that is.
 qsizetype countWords(QStringView s) {
-    qsizetype n = 0;
-    forEachWord(s, [&](qsizetype, qsizetype) { ++n; });
-    return n;
+    const char16_t* units = s.utf16();
+    const qsizetype size = s.size();
+    qsizetype words = 0;
+    bool inWord = false;
+    bool afterWhite = false; // the last scalar was white space or a mark it kept
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            const bool white = unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+            words += qsizetype(!inWord & !white);
+            inWord = !white;
+            afterWhite = white;
+            ++i;
+            continue;
+        }
+        const char32_t c = nextScalar(s, i);
+        // Marks after a white-space character belong to it.
+        if (afterWhite && unit >= kFirstCombiningUnit && extendsCluster(c))
+            continue;
+        const bool white = isWhiteSpace(c);
+        words += qsizetype(!inWord & !white);
+        inWord = !white;
+        afterWhite = white;
+    }
+    return words;
 }
 
 qsizetype characterCount(QStringView s) {

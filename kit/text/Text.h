@@ -28,8 +28,11 @@ char32_t firstScalar(QStringView s);
 bool isSpaceOrTab(char32_t c);
 // The White_Space property: spaces, tabs, line breaks, NEL, LS, PS.
 bool isWhiteSpace(char32_t c);
-// A line break: LF, VT, FF, CR, NEL, LS, PS.
-bool isLineBreak(char32_t c);
+// A line break: LF, VT, FF, CR, NEL, LS, PS. Inline: text is cut into lines
+// unit by unit.
+inline bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 // The Alphabetic property.
 bool isAlphabetic(char32_t c);
 // The Lowercase property.

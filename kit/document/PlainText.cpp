@@ -1,5 +1,10 @@
-#include "document/Document.h"
+#include "document/PlainText.h"
+
+#include "base/Errors.h"
 #include "text/Text.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace vellumet {
 
@@ -24,6 +29,14 @@ QStringList nonEmptyLines(QStringView piece) {
     if (start < piece.size())
         lines.append(piece.sliced(start).toString());
     return lines;
+}
+
+// A text cut from a longer decoded one gives back the room it will never
+// use when that is more than an eighth of it: text decoded from multi-byte
+// UTF-8 takes fewer units than it had bytes.
+void squeezeSlack(QString& text) {
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
 }
 
 } // namespace
@@ -56,6 +69,164 @@ ExtractedDocument ExtractedDocument::plainText(const QString& input, const QStri
                             .paragraph = id + 1});
     }
     return ExtractedDocument(name, SourceFormat::text, std::move(blocks), page, false, {}, {});
+}
+
+namespace {
+
+// Editors add the UTF-8 byte-order mark silently: it is no text of the
+// document, and kept it would differ from the same text saved without it.
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+// Bytes a device is read by: large enough that reading costs few calls,
+// small enough that the buffer stays a small part of the text it reads.
+constexpr qint64 kReadBytes = qint64(1) << 20;
+
+// Cuts paragraphs from UTF-8 bytes given piece by piece. A paragraph ends
+// at two line feeds with at most one carriage return between them (the
+// blank line of the text once CR LF became LF), so a cut is known from the
+// bytes alone: no byte of a multi-byte sequence is a line feed, and a line
+// feed ends every ill-formed one.
+class Cutter {
+public:
+    explicit Cutter(QString name) : name_(std::move(name)) {}
+
+    // Cuts the paragraphs whose blank line `bytes` holds and returns how
+    // many bytes it used; the rest begins the bytes of the next call. With
+    // `end`, everything is used.
+    qsizetype cut(QByteArrayView bytes, bool end) {
+        qsizetype start = 0;
+        if (!started_) {
+            if (!end && bytes.size() < kByteOrderMark.size() && kByteOrderMark.startsWith(bytes))
+                return 0; // too few bytes yet to tell a byte-order mark
+            if (bytes.startsWith(kByteOrderMark))
+                start = kByteOrderMark.size();
+            started_ = true;
+            resume_ = 0;
+        }
+        const char* const d = bytes.data();
+        const qsizetype n = bytes.size();
+        qsizetype scan = start + resume_;
+        while (scan < n) {
+            const void* found = std::memchr(d + scan, '\n', size_t(n - scan));
+            if (!found) {
+                scan = n;
+                break;
+            }
+            const qsizetype lf = static_cast<const char*>(found) - d;
+            // The blank line's second line feed, directly or after one
+            // carriage return; without the bytes to tell, wait for them.
+            qsizetype second = -1;
+            if (lf + 1 < n && d[lf + 1] == '\n') {
+                second = lf + 1;
+            } else if (lf + 2 < n && d[lf + 1] == '\r' && d[lf + 2] == '\n') {
+                second = lf + 2;
+            } else if (!end && (lf + 1 == n || (lf + 2 == n && d[lf + 1] == '\r'))) {
+                scan = lf;
+                break;
+            }
+            if (second < 0) {
+                scan = lf + 1;
+                continue;
+            }
+            addParagraph(bytes.sliced(start, lf - start));
+            start = second + 1;
+            scan = start;
+        }
+        if (end) {
+            addParagraph(bytes.sliced(start));
+            start = n;
+            scan = n;
+        }
+        resume_ = scan - start;
+        return start;
+    }
+
+    ExtractedDocument finish() {
+        return ExtractedDocument(std::move(name_), SourceFormat::text, blocks_.take(), page_, false,
+                                 {}, {});
+    }
+
+private:
+    // One paragraph's bytes: its form feeds count as pages, its lines that
+    // are not empty are joined by one space, and the result is trimmed of
+    // spaces and tabs; a paragraph left empty makes no block.
+    void addParagraph(QByteArrayView bytes) {
+        if (bytes.isEmpty())
+            return;
+        QString text = text::utf8String(bytes);
+        char16_t* const units = reinterpret_cast<char16_t*>(text.data());
+        const qsizetype n = text.size();
+        qsizetype formFeeds = 0;
+        qsizetype w = 0;
+        bool breakSince = false; // a line break since the last character kept
+        for (qsizetype r = 0; r < n; ++r) {
+            const char16_t c = units[r];
+            if (c == u'\f') {
+                ++formFeeds;
+                continue;
+            }
+            if (text::isLineBreak(c)) {
+                breakSince = w > 0;
+                continue;
+            }
+            if (breakSince) {
+                units[w++] = u' ';
+                breakSince = false;
+            }
+            units[w++] = c;
+        }
+        page_ += int(formFeeds);
+        const QStringView trimmed = text::trimmedSpacesAndTabs(QStringView(units, w));
+        if (trimmed.isEmpty())
+            return;
+        if (trimmed.data() != text.constData()) {
+            text = trimmed.toString();
+        } else {
+            text.truncate(trimmed.size());
+            squeezeSlack(text);
+        }
+        const int id = int(blocks_.size());
+        blocks_.append(Block{.id = id,
+                             .kind = BlockKind::paragraph(),
+                             .text = std::move(text),
+                             .page = page_,
+                             .paragraph = id + 1});
+    }
+
+    QString name_;
+    BlockCollector blocks_;
+    int page_ = 1;
+    bool started_ = false;
+    qsizetype resume_ = 0; // bytes of the unused rest already searched for blank lines
+};
+
+} // namespace
+
+ExtractedDocument PlainText::read(QByteArrayView bytes, const QString& name) {
+    Cutter cutter(name);
+    cutter.cut(bytes, true);
+    return cutter.finish();
+}
+
+ExtractedDocument PlainText::read(QIODevice& device, const QString& name) {
+    Cutter cutter(name);
+    QByteArray buffer;
+    qsizetype filled = 0; // bytes in the buffer not used yet
+    for (;;) {
+        // A paragraph longer than the buffer grows it, never a read.
+        if (buffer.size() - filled < kReadBytes / 2)
+            buffer.resize(std::max<qsizetype>(kReadBytes, 2 * buffer.size()));
+        const qint64 got = device.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            throw FileReadError(device.errorString());
+        filled += qsizetype(got);
+        const bool end = got == 0;
+        const qsizetype used = cutter.cut(QByteArrayView(buffer.constData(), filled), end);
+        filled -= used;
+        std::memmove(buffer.data(), buffer.constData() + used, size_t(filled));
+        if (end)
+            return cutter.finish();
+    }
 }
 
 } // namespace vellumet

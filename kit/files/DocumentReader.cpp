@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "base/Quoted.h"
+#include "document/PlainText.h"
 #include "docx/DocxReader.h"
 #include "files/FileBytes.h"
 #include "pdf/PDFReader.h"
@@ -16,18 +17,21 @@ namespace DocumentReader {
 
 namespace {
 
-// Editors add the UTF-8 byte-order mark silently: it is no text of the
-// document, and kept it would differ from the same text saved without it.
-constexpr QByteArrayView kUTF8ByteOrderMark("\xEF\xBB\xBF");
+// A plain-text file read as it comes, a paragraph at a time: neither its
+// bytes nor its whole text are ever held at once.
+ExtractedDocument readPlainTextFile(const QString& path, const QString& name) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(file.errorString());
+    return PlainText::read(file, name);
+}
 
 } // namespace
 
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
-    if (bytes.startsWith(kUTF8ByteOrderMark))
-        bytes = bytes.sliced(kUTF8ByteOrderMark.size());
     // Valid UTF-8 decodes the same strictly and leniently, so one lenient
     // pass is the strict decode with its fallback.
-    return ExtractedDocument::plainText(text::utf8String(bytes), name);
+    return PlainText::read(bytes, name);
 }
 
 const QSet<QString>& extensions() {
@@ -49,7 +53,7 @@ ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop) {
     if (ext == u"pdf")
         return PDFReader::read(readFileBytes(path), name, ocr, std::move(stop));
     if (ext == u"txt" || ext == u"text" || ext == u"md")
-        return readPlainText(readFileBytes(path), name);
+        return readPlainTextFile(path, name);
     if (ext == u"doc")
         throw DocxReader::olderWordFile(name);
     throw ReadError(Brand::name + QStringLiteral(" compares Word documents (.docx) and PDFs. ") +

@@ -1,11 +1,17 @@
 #include "CompareTestSupport.h"
 #include "base/Brand.h"
 #include "document/Document.h"
+#include "document/PlainText.h"
+#include "text/Text.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vellumet;
 
@@ -188,4 +194,110 @@ TEST(PlainText, Paragraphs) {
         EXPECT_TRUE(doc.notes.isEmpty());
         expectBlocks(doc, c.blocks);
     }
+}
+
+namespace {
+
+// A device that gives at most `step` bytes a read, so every cut of the
+// bytes falls somewhere between two reads.
+class Trickle : public QIODevice {
+public:
+    Trickle(QByteArray bytes, qint64 step) : bytes_(std::move(bytes)), step_(step) {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        const qint64 n = std::min({most, step_, qint64(bytes_.size()) - at_});
+        std::memcpy(data, bytes_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    bool isSequential() const override { return true; }
+
+private:
+    QByteArray bytes_;
+    qint64 step_;
+    qint64 at_ = 0;
+};
+
+// The plain text as first read: the byte-order mark dropped, the bytes
+// decoded whole, the text cut into paragraphs.
+ExtractedDocument decodedWhole(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return ExtractedDocument::plainText(text::utf8String(bytes), QStringLiteral("notes.txt"));
+}
+
+// Every field alike.
+bool same(const ExtractedDocument& a, const ExtractedDocument& b) {
+    return a.name == b.name && a.format == b.format && a.blocks == b.blocks &&
+           a.pageCount == b.pageCount && a.pageCountIsEstimate == b.pageCountIsEstimate &&
+           a.ocrPages == b.ocrPages && a.notes == b.notes;
+}
+
+} // namespace
+
+// Random bytes of paragraphs, lines, line breaks of every convention and
+// Unicode, form feeds, spaces, byte-order marks and ill-formed UTF-8, read
+// whole and through devices that give them a few bytes at a time: the same
+// document as the text decoded whole and cut afterwards.
+TEST(PlainText, CutFromBytesAsFromTheDecodedText) {
+    const QByteArray pieces[] = {
+        "word",
+        "Clause 4.2",
+        " ",
+        "\t",
+        "\n",
+        "\n\n",
+        "\r",
+        "\r\n",
+        "\r\n\r\n",
+        "\n\r\n",
+        "\n\r\r\n",
+        "\f",
+        "\v",
+        "\xC2\x85",
+        "\xE2\x80\xA8",
+        "\xE2\x80\xA9",
+        "\xC2\xA0",
+        "\xE3\x80\x80",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB",
+        "\xE9",
+        "\xE2\x82",
+        "\xF0\x9F\x98\x80",
+        "\xCC\x81",
+        QByteArray(1, '\0'),
+    };
+    std::mt19937 rng(5);
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes;
+        const int length = int(rng() % 30);
+        for (int k = 0; k < length; ++k)
+            bytes += pieces[rng() % std::size(pieces)];
+        const ExtractedDocument expected = decodedWhole(bytes);
+        ASSERT_TRUE(same(PlainText::read(bytes, QStringLiteral("notes.txt")), expected))
+            << bytes.toHex().toStdString();
+        Trickle device(bytes, qint64(1 + rng() % 5));
+        ASSERT_TRUE(same(PlainText::read(device, QStringLiteral("notes.txt")), expected))
+            << bytes.toHex().toStdString();
+    }
+}
+
+// Paragraphs longer than the buffer a file is read in, and many short ones
+// across its ends.
+TEST(PlainText, ParagraphsLongerThanTheReadBuffer) {
+    QByteArray bytes = QByteArray(3 << 20, 'x') + "\n\n";
+    for (int i = 0; i < 100000; ++i)
+        bytes += "Paragraph " + QByteArray::number(i) + (i % 7 == 0 ? "\r\n\r\n" : "\n\n");
+    bytes += QByteArray(1 << 20, 'y');
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const ExtractedDocument doc = PlainText::read(device, QStringLiteral("notes.txt"));
+    EXPECT_TRUE(same(doc, decodedWhole(bytes)));
+    ASSERT_EQ(doc.blocks.size(), 100002);
+    EXPECT_EQ(doc.blocks[0].text.size(), 3 << 20);
+    EXPECT_EQ(doc.blocks[100000].text, QStringLiteral("Paragraph 99999"));
 }

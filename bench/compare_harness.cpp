@@ -5,8 +5,11 @@
 //
 //   compare_harness --paragraphs 20000 --edits 0.02 --moves 0.001 --seed 1
 //   compare_harness --paragraphs 20000 --unrelated      (no paragraph in common)
-//   compare_harness original.docx revised.docx [--ocr]
-// --words also prints the word counts of both documents.
+//   compare_harness original.docx revised.docx [--ocr] [--together]
+// --words also prints the word counts of both documents. --together reads
+// the two files at once on two threads, as the application does, and
+// prints read_together_ms instead of each read's time; with files, total_ms
+// is the reading and the comparison together.
 
 #include "compare/Comparer.h"
 #include "files/DocumentReader.h"
@@ -16,8 +19,10 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace vellumet;
 
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QElapsedTimer timer;
+    std::optional<double> readMs; // files only
     ExtractedDocument old;
     ExtractedDocument revised;
 
@@ -111,12 +117,33 @@ int main(int argc, char** argv) {
         }
         const bool ocr = args.contains(QStringLiteral("--ocr"));
         try {
-            timer.start();
-            old = DocumentReader::read(args[0], ocr);
-            std::printf("read_old_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
-            timer.start();
-            revised = DocumentReader::read(args[1], ocr);
-            std::printf("read_new_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+            if (args.contains(QStringLiteral("--together"))) {
+                timer.start();
+                std::exception_ptr failure;
+                std::thread second([&] {
+                    try {
+                        revised = DocumentReader::read(args[1], ocr);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                old = DocumentReader::read(args[0], ocr);
+                second.join();
+                if (failure)
+                    std::rethrow_exception(failure);
+                readMs = timer.nsecsElapsed() / 1e6;
+                std::printf("read_together_ms=%.1f\n", readMs);
+            } else {
+                timer.start();
+                old = DocumentReader::read(args[0], ocr);
+                const double oldMs = timer.nsecsElapsed() / 1e6;
+                std::printf("read_old_ms=%.1f\n", oldMs);
+                timer.start();
+                revised = DocumentReader::read(args[1], ocr);
+                const double newMs = timer.nsecsElapsed() / 1e6;
+                std::printf("read_new_ms=%.1f\n", newMs);
+                readMs = oldMs + newMs;
+            }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "error=%s\n", e.what());
             return 1;
@@ -171,7 +198,10 @@ int main(int argc, char** argv) {
 
     timer.start();
     const Comparison c = Comparer::compare(old, revised, CompareOptions());
-    std::printf("compare_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
+    const double compareMs = timer.nsecsElapsed() / 1e6;
+    std::printf("compare_ms=%.1f\n", compareMs);
+    if (readMs)
+        std::printf("total_ms=%.1f\n", *readMs + compareMs);
     std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
     printCounts(c);
     return 0;

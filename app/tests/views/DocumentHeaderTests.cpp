@@ -78,6 +78,26 @@ TEST(FileBadge, ALongNameStaysOnOneLineShortenedInTheMiddle) {
     EXPECT_TRUE(shown[0].contains(QChar(0x2026)));
 }
 
+TEST(FileBadge, TheSubduedTextsFollowAPaletteChangeWithoutFading) {
+    FileBadge badge(Side::original, doc("a.pdf", SourceFormat::pdf, 1, false, {1}));
+    const auto shown = [&](const QLabel* label) {
+        return label->palette().color(QPalette::WindowText).name(QColor::HexArgb);
+    };
+    const QString subdued = shown(badge.sideTitle());
+    EXPECT_NE(subdued, badge.palette().color(QPalette::WindowText).name(QColor::HexArgb));
+
+    QPalette dark = badge.palette();
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Window, Qt::black);
+    badge.setPalette(dark);
+    EXPECT_EQ(shown(badge.sideTitle()),
+              resolved(WindowColor::secondary, dark).name(QColor::HexArgb));
+    EXPECT_EQ(shown(badge.kindAndPages()), shown(badge.sideTitle()));
+
+    badge.setPalette(QPalette());
+    EXPECT_EQ(shown(badge.sideTitle()), subdued);
+}
+
 // The header over a model whose jobs wait for the test; the library is real.
 class DocumentHeaderTest : public ::testing::Test {
 protected:

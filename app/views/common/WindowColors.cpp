@@ -1,5 +1,7 @@
 #include "views/common/WindowColors.h"
 
+#include <QWidget>
+
 namespace vellumet::views {
 
 namespace {
@@ -54,6 +56,12 @@ QColor resolved(WindowColor color, const QPalette& palette) {
 
 QColor resolved(WindowColor color, const QPalette& palette, double opacity) {
     return withAlpha(resolved(color, palette), opacity);
+}
+
+void setTextColor(QWidget* widget, WindowColor color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, resolved(color, p));
+    widget->setPalette(p);
 }
 
 } // namespace vellumet::views

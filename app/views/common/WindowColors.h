@@ -8,10 +8,13 @@
 // at paint time, so a switch of appearance needs no rebuilt colour, only a
 // repaint (widgets get QEvent::PaletteChange). These are the window's
 // colours only: the exported redlines keep their own (RedlineStyle).
-// Everything here is a constant or a pure function of its arguments.
+// Everything here is a constant or a pure function of its arguments, but
+// setTextColor, which writes the colour into a widget's palette.
 
 #include <QColor>
 #include <QPalette>
+
+class QWidget;
 
 namespace vellumet::views {
 
@@ -84,5 +87,9 @@ enum class WindowColor {
 QColor resolved(WindowColor color, const QPalette& palette);
 // The colour at `opacity` times its own alpha.
 QColor resolved(WindowColor color, const QPalette& palette, double opacity);
+
+// The widget's text in `color`, resolved against its palette as it is now:
+// call it again when the palette changes.
+void setTextColor(QWidget* widget, WindowColor color);
 
 } // namespace vellumet::views

@@ -8,8 +8,8 @@
 // The one action, the swap, is the model's.
 
 #include "models/AppModel.h"
+#include "views/common/ComparedFiles.h"
 
-#include <QKeySequence>
 #include <QWidget>
 
 class QLabel;
@@ -17,38 +17,25 @@ class QToolButton;
 
 namespace vellumet::views {
 
-class MiddleElidedLabel;
 class SymbolView;
-
-// The keys of the Swap command, named in the swap button's help text.
-QKeySequence swapKeys();
 
 // One document described: its kind as an icon, the side in capitals, the
 // name on one line shortened in the middle, its kind and pages, and an
 // "OCR" tag when some pages were recognised.
-class FileBadge : public QWidget {
+class FileBadge : public SideBadge {
     Q_OBJECT
 
 public:
     FileBadge(models::Side side, const ExtractedDocument& doc, QWidget* parent = nullptr);
 
-    SymbolView* icon() const { return icon_; }
-    QLabel* sideTitle() const { return side_; }
-    MiddleElidedLabel* name() const { return name_; }
-    QLabel* kindAndPages() const { return info_; }
+    QLabel* kindAndPages() const { return info(); }
     // Null without recognised pages.
     QLabel* ocrTag() const { return ocr_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void applyColors() override;
 
 private:
-    void applyColors();
-
-    SymbolView* icon_;
-    QLabel* side_;
-    MiddleElidedLabel* name_;
-    QLabel* info_;
     QLabel* ocr_ = nullptr;
 };
 

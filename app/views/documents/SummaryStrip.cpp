@@ -57,12 +57,6 @@ const QString kFootnote = QStringLiteral(
     "come from the document’s own words. The on-device model only picks which words name a "
     "value. The list is the full record.");
 
-void setTextColor(QWidget* widget, WindowColor color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, resolved(color, p));
-    widget->setPalette(p);
-}
-
 void setOrange(QWidget* widget) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, valueChangeColor.resolved(p));

@@ -39,12 +39,6 @@ QString shown(const QString& text) {
     return text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text;
 }
 
-void setTextColor(QWidget* widget, WindowColor color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, resolved(color, p));
-    widget->setPalette(p);
-}
-
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

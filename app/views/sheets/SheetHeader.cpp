@@ -4,7 +4,6 @@
 #include "views/common/SymbolView.h"
 #include "views/common/Symbols.h"
 #include "views/common/TextStyles.h"
-#include "views/documents/DocumentHeader.h"
 #include "views/sheets/SheetTexts.h"
 
 #include <QComboBox>
@@ -25,25 +24,13 @@ namespace {
 constexpr int kHeaderSpacing = 8;
 constexpr int kHeaderSideMargin = 16;
 constexpr int kHeaderTopMargin = 10;
-constexpr int kRevisedLeading = 14;
-constexpr int kBadgeSpacing = 8;
 constexpr int kBadgeIconSize = 24;
-constexpr int kBadgeLineSpacing = 1;
-constexpr int kSwapIconSize = 16;
-constexpr int kNoteIconSize = 14;
-constexpr int kNoteSpacing = 6;
 constexpr int kOptionsSpacing = 16;
 constexpr int kToleranceSpacing = 6;
 constexpr int kToleranceWidth = 80;
 // The tolerance is shown to a millionth: finer steps are below any
 // spreadsheet's shown precision, and longer texts would not fit the field.
 constexpr int kToleranceDigits = 6;
-
-void setTextColor(QWidget* widget, WindowColor color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, resolved(color, p));
-    widget->setPalette(p);
-}
 
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -76,46 +63,8 @@ bool keyUnused(const SheetDiff& diff, const models::SheetComparisonRef& comparis
 } // namespace
 
 WorkbookBadge::WorkbookBadge(Side side, const Workbook& book, QWidget* parent)
-    : QWidget(parent),
-      icon_(new SymbolView(formatSymbol(book.format),
-                           side == Side::revised ? WindowColor::accent : WindowColor::secondary,
-                           kBadgeIconSize, this)),
-      side_(new QLabel(models::title(side).toUpper(), this)),
-      name_(new MiddleElidedLabel(1, Qt::AlignLeft, this)),
-      info_(new QLabel(label(book.format) + QStringLiteral(" · ") + book.summary(), this)) {
-    side_->setFont(textFont(TextStyle::caption2, QFont::DemiBold));
-    side_->setTextFormat(Qt::PlainText);
-    name_->setFont(textFont(TextStyle::headline));
-    name_->setText(book.name);
-    info_->setFont(textFont(TextStyle::caption));
-    info_->setTextFormat(Qt::PlainText);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(kBadgeLineSpacing);
-    texts->addWidget(side_);
-    texts->addWidget(name_);
-    texts->addWidget(info_);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kBadgeSpacing);
-    row->addWidget(icon_, 0, Qt::AlignVCenter);
-    row->addLayout(texts, 1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setAccessibleName(QStringList{models::title(side), book.name, info_->text()}.join(", "));
-    applyColors();
-}
-
-void WorkbookBadge::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-    QWidget::changeEvent(event);
-}
-
-void WorkbookBadge::applyColors() {
-    setTextColor(side_, WindowColor::secondary);
-    setTextColor(info_, WindowColor::secondary);
-}
+    : SideBadge(side, formatSymbol(book.format), kBadgeIconSize, book.name,
+                label(book.format) + QStringLiteral(" · ") + book.summary(), parent) {}
 
 QString toleranceText(double tolerance) {
     const QLocale locale;
@@ -188,38 +137,14 @@ void SheetHeader::buildWorkbooks() {
 
     original_ = new WorkbookBadge(Side::original, comparison_->old(), workbooks_);
     revised_ = new WorkbookBadge(Side::revised, comparison_->new_(), workbooks_);
-    swap_ = new QToolButton(workbooks_);
-    swap_->setAutoRaise(true);
-    swap_->setIcon(Symbols::icon(QStringLiteral("arrow.left.arrow.right"),
-                                 resolved(WindowColor::text, palette())));
-    swap_->setIconSize(QSize(kSwapIconSize, kSwapIconSize));
-    swap_->setToolTip(QStringLiteral("Swap original and revised (%1)")
-                          .arg(swapKeys().toString(QKeySequence::NativeText)));
-    swap_->setAccessibleName(QStringLiteral("Swap original and revised"));
+    swap_ = makeSwapButton(workbooks_);
     connect(swap_, &QToolButton::clicked, model_->sheets(), &models::SheetModel::swap);
-
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(original_, 1);
-    row->addWidget(swap_, 0, Qt::AlignVCenter);
-    row->addSpacing(kRevisedLeading);
-    row->addWidget(revised_, 1);
-    column->addLayout(row);
+    column->addLayout(badgeRow(original_, swap_, revised_));
 
     const auto addNotes = [&](const QString& prefix, const QStringList& notes) {
-        for (const QString& note : notes) {
-            auto* symbol = new SymbolView(QStringLiteral("info.circle"), WindowColor::secondary,
-                                          kNoteIconSize, workbooks_);
-            QLabel* text = plainLabel(prefix + note, TextStyle::callout, workbooks_);
-            text->setWordWrap(true);
-            setTextColor(text, WindowColor::secondary);
-            auto* noteRow = new QHBoxLayout;
-            noteRow->setSpacing(kNoteSpacing);
-            noteRow->addWidget(symbol, 0, Qt::AlignTop);
-            noteRow->addWidget(text, 1);
-            column->addLayout(noteRow);
-            notes_ << std::pair{symbol, text};
-        }
+        for (const QString& note : notes)
+            notes_ << addNoteLine(column, QStringLiteral("info.circle"), WindowColor::secondary,
+                                  prefix + note, workbooks_);
     };
     addNotes(QStringLiteral("Original: "), comparison_->old().notes);
     addNotes(QStringLiteral("Revised: "), comparison_->new_().notes);

@@ -13,6 +13,7 @@
 
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "views/common/ComparedFiles.h"
 #include "workbook/Workbook.h"
 
 #include <QWidget>
@@ -24,33 +25,18 @@ class QToolButton;
 
 namespace vellumet::views {
 
-class MiddleElidedLabel;
 class SymbolView;
 
 // One workbook described: its kind as an icon, the side in capitals, the
 // name on one line shortened in the middle, and its kind and size ("Excel
-// workbook · 3 sheets · 120 rows"). One element to assistive technology.
-class WorkbookBadge : public QWidget {
+// workbook · 3 sheets · 120 rows").
+class WorkbookBadge : public SideBadge {
     Q_OBJECT
 
 public:
     WorkbookBadge(models::Side side, const Workbook& book, QWidget* parent = nullptr);
 
-    SymbolView* icon() const { return icon_; }
-    QLabel* sideTitle() const { return side_; }
-    MiddleElidedLabel* name() const { return name_; }
-    QLabel* kindAndSize() const { return info_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColors();
-
-    SymbolView* icon_;
-    QLabel* side_;
-    MiddleElidedLabel* name_;
-    QLabel* info_;
+    QLabel* kindAndSize() const { return info(); }
 };
 
 // The tolerance as the field shows it in the current locale: at most six

@@ -8,14 +8,12 @@
 // on several. Run it with OMP_THREAD_LIMIT=1 in the environment, as the
 // application does: Tesseract reads it once, before main.
 
+#include "LetterPdfs.h"
 #include "pdf/PDFReader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,21 +38,11 @@ const char* const kWords[] = {
 // of justified-width body text in paragraphs of six lines with a gap, now and
 // then a word hyphenated at the line end, and a page number in the footer.
 QByteArray textPdf() {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    QPainter painter(&writer);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(10);
-    painter.setFont(font);
     unsigned seed = 1;
-    for (int page = 0; page < kPages; ++page) {
-        if (page > 0)
-            writer.newPage();
+    return bench::letterPdf(kPages, [&](QPainter& painter, int page) {
+        painter.setFont(font);
         painter.drawText(QPointF(72, 40), QStringLiteral("Master services agreement, schedule B"));
         double y = 80;
         for (int line = 0; line < 46; ++line) {
@@ -75,9 +63,7 @@ QByteArray textPdf() {
                 break;
         }
         painter.drawText(QPointF(300, 770), QString::number(page + 1));
-    }
-    painter.end();
-    return bytes;
+    });
 }
 
 const QByteArray& document() {
@@ -87,34 +73,7 @@ const QByteArray& document() {
 
 // Pages showing only an image, as a scanner makes them.
 const QByteArray& scannedDocument() {
-    static const QByteArray bytes = [] {
-        QImage scan(1275, 1650, QImage::Format_RGB32);
-        scan.fill(Qt::white);
-        {
-            QPainter p(&scan);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(24);
-            p.setFont(font);
-            for (int line = 0; line < 50; ++line)
-                p.drawText(QPointF(150, 150 + 28 * line),
-                           QStringLiteral("Scanned line %1 of the agreement text").arg(line));
-        }
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(QPageSize::Letter));
-        QPainter painter(&writer);
-        for (int page = 0; page < kScannedPages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            painter.drawImage(QRectF(0, 0, 612, 792), scan);
-        }
-        painter.end();
-        return out;
-    }();
+    static const QByteArray bytes = bench::scannedPdf(kScannedPages);
     return bytes;
 }
 

@@ -7,18 +7,16 @@
 // Run it with OMP_THREAD_LIMIT=1 in the environment, as the application
 // does. --read or --print runs one part only.
 
+#include "LetterPdfs.h"
 #include "base/Errors.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
 #include "redline/Exporter.h"
 #include "styledtext/PdfPages.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -35,38 +33,8 @@ constexpr int kScannedPages = 20;
 constexpr int kStopAfterMs = 1000;
 constexpr int kChanges = 50'000;
 
-// Letter pages showing only an image of 50 lines of text.
-QByteArray scannedDocument() {
-    QImage scan(1275, 1650, QImage::Format_RGB32);
-    scan.fill(Qt::white);
-    {
-        QPainter p(&scan);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(24);
-        p.setFont(font);
-        for (int line = 0; line < 50; ++line)
-            p.drawText(QPointF(150, 150 + 28 * line),
-                       QStringLiteral("Scanned line %1 of the agreement text").arg(line));
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    QPainter painter(&writer);
-    for (int page = 0; page < kScannedPages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawImage(QRectF(0, 0, 612, 792), scan);
-    }
-    painter.end();
-    return out;
-}
-
 void measureRead() {
-    const QByteArray bytes = scannedDocument();
+    const QByteArray bytes = bench::scannedPdf(kScannedPages);
     const QString name = QStringLiteral("Scan.pdf");
     QElapsedTimer clock;
     clock.start();

@@ -37,56 +37,83 @@ template <class Work> double libraryMillis(Work work) {
     return ms;
 }
 
+// One list under measure, its figures named "<prefix>.<step>": each step
+// times a write to the model until the list has painted, and reports the
+// rows the list then shows and the library's own time for the same answer.
+struct ListSteps {
+    QString prefix;
+    QWidget& view;
+    std::function<qsizetype()> rows;
+
+    void firstShow() const {
+        report(prefix + ".first_show", {{"ms", millis([&] {
+                                             view.show();
+                                             view.repaint();
+                                         })}});
+    }
+
+    void step(
+        const char* name, const std::function<void()>& write,
+        const std::function<double()>& library = [] { return 0.0; }) const {
+        const double ms = millis([&] {
+            write();
+            view.repaint();
+        });
+        report(prefix + "." + name,
+               {{"ms", ms}, {"rows", double(rows())}, {"library_ms", library()}});
+    }
+};
+
+// A narrowing filter and back to all changes, then the searches: a fresh
+// word, a keystroke narrowing it, a word found nowhere, the search cleared.
+template <class Model, class Comparison, class Filter>
+void filterAndSearch(const ListSteps& steps, Model& model, const Comparison& comparison,
+                     const char* filterStep, Filter narrowed, const QString& freshWord,
+                     const QString& narrowingWord) {
+    const std::pair<const char*, Filter> filters[] = {{filterStep, narrowed},
+                                                      {"filter_all", Filter::all}};
+    for (const auto& f : filters)
+        steps.step(
+            f.first, [&] { model.setFilter(f.second); },
+            [&] { return libraryMillis([&] { return comparison.changes(f.second, {}); }); });
+    const std::pair<const char*, QString> searches[] = {
+        {"search_fresh_word", freshWord},
+        {"search_narrowing_keystroke", narrowingWord},
+        {"search_found_nowhere", QStringLiteral("zebra")},
+        {"search_cleared", QString()},
+    };
+    for (const auto& search : searches)
+        steps.step(
+            search.first, [&] { model.setSearch(search.second); },
+            [&] {
+                return libraryMillis(
+                    [&] { return comparison.changes(Filter::all, search.second); });
+            });
+}
+
+template <class Comparison> void indexBuild(const char* list, const Comparison& comparison) {
+    report(QStringLiteral("change_list.%1.index_build").arg(list),
+           {{"ms", libraryMillis([&] { return models::ChangeIndex::of(comparison); })},
+            {"changes", kChanges}});
+}
+
 void documentList() {
     const auto comparison = generatedComparison(kChanges);
-    report("change_list.documents.index_build",
-           {{"ms", libraryMillis([&] { return models::ChangeIndex::of(*comparison); })},
-            {"changes", kChanges}});
+    indexBuild("documents", *comparison);
 
     models::AppModel model(false);
     model.setComparison(comparison);
     views::ChangeListView view(&model, kReduced);
     view.resize(kSidebarSize);
-    report("change_list.documents.first_show", {{"ms", millis([&] {
-                                                     view.show();
-                                                     view.repaint();
-                                                 })}});
-
-    const auto step = [&](const char* name, const std::function<void()>& write,
-                          const std::function<double()> library) {
-        const double ms = millis([&] {
-            write();
-            view.repaint();
-        });
-        report(QStringLiteral("change_list.documents.") + name,
-               {{"ms", ms},
-                {"rows", double(model.filteredChanges().size())},
-                {"library_ms", library()}});
-    };
-    step(
-        "filter_moved", [&] { model.setFilter(ChangeFilter::moved); },
-        [&] {
-            return libraryMillis([&] { return comparison->changes(ChangeFilter::moved, {}); });
-        });
-    step(
-        "filter_all", [&] { model.setFilter(ChangeFilter::all); },
-        [&] { return libraryMillis([&] { return comparison->changes(ChangeFilter::all, {}); }); });
-    const auto search = [&](const char* name, const QString& text) {
-        step(
-            name, [&] { model.setSearch(text); },
-            [&] {
-                return libraryMillis([&] { return comparison->changes(ChangeFilter::all, text); });
-            });
-    };
-    search("search_fresh_word", "tenan");
-    search("search_narrowing_keystroke", "tenant");
-    search("search_found_nowhere", "zebra");
-    search("search_cleared", "");
-    step(
-        "next_change", [&] { model.move(+1); }, [] { return 0.0; });
+    const ListSteps steps{.prefix = QStringLiteral("change_list.documents"),
+                          .view = view,
+                          .rows = [&] { return model.filteredChanges().size(); }};
+    steps.firstShow();
+    filterAndSearch(steps, model, *comparison, "filter_moved", ChangeFilter::moved,
+                    QStringLiteral("tenan"), QStringLiteral("tenant"));
+    steps.step("next_change", [&] { model.move(+1); });
     model.setSelected(kChanges / 2);
-    step(
-        "next_change_far", [&] { model.move(+1); }, [] { return 0.0; });
+    steps.step("next_change_far", [&] { model.move(+1); });
 }
 
 // 50,000 cell changes over three sheets, with values and formulas drawn
@@ -123,51 +150,20 @@ std::shared_ptr<const SheetComparison> generatedSheetComparison(int changes) {
 
 void sheetList() {
     const auto comparison = generatedSheetComparison(kChanges);
-    report("change_list.sheets.index_build",
-           {{"ms", libraryMillis([&] { return models::ChangeIndex::of(*comparison); })},
-            {"changes", kChanges}});
+    indexBuild("sheets", *comparison);
     models::AppModel app(false);
     models::SheetModel& model = *app.sheets();
     model.setComparison(comparison);
     views::SheetChangeListView view(&app, kReduced);
     view.resize(kSidebarSize);
-    report("change_list.sheets.first_show", {{"ms", millis([&] {
-                                                  view.show();
-                                                  view.repaint();
-                                              })}});
-    const auto step = [&](const char* name, const std::function<void()>& write,
-                          const std::function<double()> library) {
-        const double ms = millis([&] {
-            write();
-            view.repaint();
-        });
-        report(QStringLiteral("change_list.sheets.") + name,
-               {{"ms", ms},
-                {"rows", double(model.visibleChanges().size())},
-                {"library_ms", library()}});
-    };
-    step(
-        "filter_formulas", [&] { model.setFilter(SheetFilter::formulas); },
-        [&] {
-            return libraryMillis([&] { return comparison->changes(SheetFilter::formulas, {}); });
-        });
-    step(
-        "filter_all", [&] { model.setFilter(SheetFilter::all); },
-        [&] { return libraryMillis([&] { return comparison->changes(SheetFilter::all, {}); }); });
-    const auto search = [&](const char* name, const QString& text) {
-        step(
-            name, [&] { model.setSearch(text); },
-            [&] {
-                return libraryMillis([&] { return comparison->changes(SheetFilter::all, text); });
-            });
-    };
-    search("search_fresh_word", "studi");
-    search("search_narrowing_keystroke", "studio");
-    search("search_found_nowhere", "zebra");
-    search("search_cleared", "");
+    const ListSteps steps{.prefix = QStringLiteral("change_list.sheets"),
+                          .view = view,
+                          .rows = [&] { return model.visibleChanges().size(); }};
+    steps.firstShow();
+    filterAndSearch(steps, model, *comparison, "filter_formulas", SheetFilter::formulas,
+                    QStringLiteral("studi"), QStringLiteral("studio"));
     model.select(kChanges / 2);
-    step(
-        "next_change", [&] { model.select(*model.selected() + 1); }, [] { return 0.0; });
+    steps.step("next_change", [&] { model.select(*model.selected() + 1); });
 }
 
 const UiBenchCase documents("change_list.documents", documentList);

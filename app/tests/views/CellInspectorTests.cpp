@@ -14,27 +14,9 @@ using namespace vellumet::views::sheetfixtures;
 
 namespace {
 
-// "=C2*2|20" is a formula cell showing 20, "x#bold" a value with a style.
-SheetCell cellOf(const QString& spec) {
-    if (spec.startsWith('=') && spec.contains('|')) {
-        const qsizetype bar = spec.indexOf('|');
-        return SheetCell(spec.mid(bar + 1), spec.mid(1, bar - 1));
-    }
-    if (const qsizetype hash = spec.indexOf('#'); hash > 0)
-        return SheetCell(spec.left(hash), std::nullopt, std::nullopt, spec.mid(hash + 1));
-    return SheetCell(spec);
-}
-
 std::shared_ptr<const Workbook> budget(const QString& name, const QList<QStringList>& rows) {
-    QList<QList<SheetCell>> cells;
-    for (const QStringList& row : rows) {
-        QList<SheetCell> line;
-        for (const QString& spec : row)
-            line << cellOf(spec);
-        cells << line;
-    }
     Workbook w{.name = name, .format = SheetFormat::xlsx};
-    w.sheets << SheetGrid("Budget", cells);
+    w.sheets << specSheet("Budget", rows);
     if (name == "old.xlsx")
         w.sheets << SheetGrid("Old", QList<QStringList>{{"x"}});
     return std::make_shared<const Workbook>(std::move(w));

@@ -14,25 +14,9 @@ using namespace vellumet::views::sheetfixtures;
 
 namespace {
 
-// "=C2*2|20" is a formula cell showing 20; anything else a plain value.
-SheetCell cellOf(const QString& spec) {
-    if (spec.startsWith('=') && spec.contains('|')) {
-        const qsizetype bar = spec.indexOf('|');
-        return SheetCell(spec.mid(bar + 1), spec.mid(1, bar - 1));
-    }
-    return SheetCell(spec);
-}
-
 std::shared_ptr<const Workbook> formulaBook(const QString& name, const QList<QStringList>& rows) {
-    QList<QList<SheetCell>> cells;
-    for (const QStringList& row : rows) {
-        QList<SheetCell> line;
-        for (const QString& spec : row)
-            line << cellOf(spec);
-        cells << line;
-    }
     Workbook w{.name = name, .format = SheetFormat::xlsx};
-    w.sheets << SheetGrid("Data", cells);
+    w.sheets << specSheet("Data", rows);
     return std::make_shared<const Workbook>(std::move(w));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The spreadsheet views' shared fixture: workbooks made from rows of texts
-// with the grid builder, and an AppModel whose jobs finish at once with
-// the real comparer, so a test holds a real SheetComparison.
+// (plain, or cell specs with formulas and styles) with the grid builder, and an AppModel whose jobs
+// finish at once with the real comparer, so a test holds a real SheetComparison.
 
 #include "../models/ModelFakes.h"
 #include "TestPrinters.h"
@@ -29,6 +29,30 @@ inline std::shared_ptr<const Workbook> book(const QString& name, QList<NamedShee
     for (const NamedSheet& s : sheets)
         w.sheets << SheetGrid(s.name, s.rows);
     return std::make_shared<const Workbook>(std::move(w));
+}
+
+// "=C2*2|20" is a formula cell showing 20, "x#bold" a value with a style;
+// anything else a plain value.
+inline SheetCell cellOf(const QString& spec) {
+    if (spec.startsWith('=') && spec.contains('|')) {
+        const qsizetype bar = spec.indexOf('|');
+        return SheetCell(spec.mid(bar + 1), spec.mid(1, bar - 1));
+    }
+    if (const qsizetype hash = spec.indexOf('#'); hash > 0)
+        return SheetCell(spec.left(hash), std::nullopt, std::nullopt, spec.mid(hash + 1));
+    return SheetCell(spec);
+}
+
+// A sheet of cells made from rows of cell specs (cellOf).
+inline SheetGrid specSheet(const QString& name, const QList<QStringList>& rows) {
+    QList<QList<SheetCell>> cells;
+    for (const QStringList& row : rows) {
+        QList<SheetCell> line;
+        for (const QString& spec : row)
+            line << cellOf(spec);
+        cells << line;
+    }
+    return SheetGrid(name, cells);
 }
 
 // A spreadsheet window's model over the real library.

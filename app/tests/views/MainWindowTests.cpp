@@ -1,5 +1,6 @@
 #include "../models/ModelFakes.h"
 #include "TestPrinters.h"
+#include "WindowSeams.h"
 #include "files/SpreadsheetReader.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
@@ -51,39 +52,10 @@ using models::testing::FakeFileDialogs;
 using models::testing::FakePrinter;
 using models::testing::ImmediateRunner;
 using models::testing::QueuedRunner;
+using views::testing::Calls;
+using views::testing::windowSeams;
 
 namespace {
-
-// How often each comparison ran.
-struct Calls {
-    int documents = 0;
-    int sheets = 0;
-};
-
-Seams windowSeams(std::shared_ptr<models::Runner> runner, std::shared_ptr<Calls> calls,
-                  AIAvailability availability, const QString& defaults) {
-    Seams s{.runner = std::move(runner)};
-    if (!defaults.isEmpty())
-        s.defaults = std::make_shared<models::IniUserDefaults>(defaults);
-    s.services.isSpreadsheet = [](const QUrl& url) {
-        return SpreadsheetReader::isSpreadsheet(url.toLocalFile());
-    };
-    s.services.readWorkbook = &SpreadsheetReader::read;
-    auto compare = s.services.compare;
-    s.services.compare = [compare, calls](const ExtractedDocument& a, const ExtractedDocument& b,
-                                          const CompareOptions& o) {
-        ++calls->documents;
-        return compare(a, b, o);
-    };
-    auto compareSheets = s.services.compareSheets;
-    s.services.compareSheets = [compareSheets, calls](const Workbook& a, const Workbook& b,
-                                                      const SheetCompareOptions& o) {
-        ++calls->sheets;
-        return compareSheets(a, b, o);
-    };
-    s.services.availability = [availability] { return availability; };
-    return s;
-}
 
 // Paragraphs "p0" … with `changed` of them edited in the revised text.
 QString paragraphs(int count, int changed) {

@@ -1,5 +1,6 @@
 #include "../models/ModelFakes.h"
 #include "TestPrinters.h"
+#include "WindowSeams.h"
 #include "files/SpreadsheetReader.h"
 #include "models/AppModel.h"
 #include "models/RecentFiles.h"
@@ -34,14 +35,9 @@ using models::Side;
 using models::ViewMode;
 using models::testing::FakeFileDialogs;
 using models::testing::ImmediateRunner;
+using views::testing::Calls;
 
 namespace {
-
-// How often each comparison ran.
-struct Calls {
-    int documents = 0;
-    int sheets = 0;
-};
 
 QString keysText(const QKeySequence& keys) {
     return keys.toString(QKeySequence::NativeText);
@@ -94,33 +90,13 @@ public:
     MenuCommands* menus = nullptr;
 
     void open(bool persist = false) {
-        Seams s{.defaults = persist ? std::make_shared<models::IniUserDefaults>(
-                                          dir.filePath("defaults.ini"))
-                                    : nullptr,
-                .runner = std::make_shared<ImmediateRunner>(),
-                .dialogs = dialogs};
-        s.services.isSpreadsheet = [](const QUrl& url) {
-            return SpreadsheetReader::isSpreadsheet(url.toLocalFile());
-        };
-        s.services.readWorkbook = &SpreadsheetReader::read;
-        auto compare = s.services.compare;
-        s.services.compare = [compare, calls = calls](const ExtractedDocument& a,
-                                                      const ExtractedDocument& b,
-                                                      const CompareOptions& o) {
-            ++calls->documents;
-            return compare(a, b, o);
-        };
-        auto compareSheets = s.services.compareSheets;
-        s.services.compareSheets = [compareSheets, calls = calls](const Workbook& a,
-                                                                  const Workbook& b,
-                                                                  const SheetCompareOptions& o) {
-            ++calls->sheets;
-            return compareSheets(a, b, o);
-        };
+        Seams s = views::testing::windowSeams(std::make_shared<ImmediateRunner>(), calls,
+                                              AIAvailability::available(),
+                                              persist ? dir.filePath("defaults.ini") : QString());
+        s.dialogs = dialogs;
         s.services.sampleWorkbook = [](Side side) {
             return side == Side::original ? SheetSamples::old() : SheetSamples::new_();
         };
-        s.services.availability = [] { return AIAvailability::available(); };
         window.reset();
         model = std::make_unique<AppModel>(persist, s);
         recent = std::make_unique<models::RecentFiles>(nullptr);

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <sys/resource.h>
@@ -32,6 +33,14 @@ namespace {
 constexpr int kWordsPerParagraph = 20;
 // Distinct generated words; large enough that paragraphs rarely repeat.
 constexpr int kVocabulary = 20000;
+
+// The processor time this thread has used: steadier than the wall clock on a
+// shared machine, since waiting for a core does not count.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 long peakResidentKiB() {
     rusage usage{};
@@ -197,9 +206,11 @@ int main(int argc, char** argv) {
                     static_cast<long long>(revised.wordCount()));
 
     timer.start();
+    const double cpuBefore = threadCpuMs();
     const Comparison c = Comparer::compare(old, revised, CompareOptions());
     const double compareMs = timer.nsecsElapsed() / 1e6;
     std::printf("compare_ms=%.1f\n", compareMs);
+    std::printf("compare_cpu_ms=%.1f\n", threadCpuMs() - cpuBefore);
     if (readMs)
         std::printf("total_ms=%.1f\n", *readMs + compareMs);
     std::printf("peak_rss_kib=%ld\n", peakResidentKiB());

@@ -1,6 +1,7 @@
 #include "compare/Tokenizer.h"
 
 #include "base/Errors.h"
+#include "compare/TokenScanner.h"
 #include "text/Text.h"
 
 #include <QHashFunctions>
@@ -138,12 +139,6 @@ bool isAsciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// The month names and abbreviations of the date alternative, in lower case.
-constexpr std::u16string_view kMonthSpellings[] = {
-    u"jan",  u"january",   u"feb",  u"february", u"mar",  u"march",    u"apr",    u"april",
-    u"may",  u"jun",       u"june", u"jul",      u"july", u"aug",      u"august", u"sep",
-    u"sept", u"september", u"oct",  u"october",  u"nov",  u"november", u"dec",    u"december"};
-
 bool isAsciiSpace(char16_t c) {
     return c == u' ' || (c >= 0x09 && c <= 0x0D);
 }
@@ -248,35 +243,6 @@ qsizetype plainNumberEnd(QStringView text, qsizetype start) {
     if (std::any_of(std::begin(kContinuations), std::end(kContinuations), is) ||
         std::any_of(std::begin(kMonthSpellings), std::end(kMonthSpellings), is))
         return start;
-    return end;
-}
-
-// The word alternative, [\p{L}\p{M}\p{N}_]+(?:['’][\p{L}\p{M}]+)*, matched
-// by hand: it needs no backtracking, and most tokens are words. Returns the
-// end of the word at `start`, or `start` when no word begins there.
-qsizetype matchWord(QStringView text, qsizetype start) {
-    const auto category = [&](qsizetype at, qsizetype& next) {
-        next = at;
-        return U_GET_GC_MASK(UChar32(text::nextScalar(text, next)));
-    };
-    constexpr uint32_t letterOrMark = U_GC_L_MASK | U_GC_M_MASK;
-    qsizetype end = start;
-    while (end < text.size()) {
-        qsizetype next;
-        if (text[end] != u'_' && !(category(end, next) & (letterOrMark | U_GC_N_MASK)))
-            break;
-        end = text[end] == u'_' ? end + 1 : next;
-    }
-    if (end == start)
-        return start;
-    while (end + 1 < text.size() && (text[end] == u'\'' || text[end] == u'\u2019')) {
-        qsizetype next;
-        if (!(category(end + 1, next) & letterOrMark))
-            break;
-        end = next;
-        while (end < text.size() && (category(end, next) & letterOrMark))
-            end = next;
-    }
     return end;
 }
 
@@ -395,14 +361,23 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
     out.clear();
     if (text.isEmpty())
         return;
+    // The expression reads the text only when the scanner cannot tell, so it
+    // is pointed at the text on first need.
     Matchers& m = matchers();
-    const MatcherInput full(*m.full, text);
+    std::optional<MatcherInput> full;
     qsizetype previousEnd = 0;
     for (;;) {
         // A match begins at the first character that is not white space: no
         // alternative begins with white space and the last takes any other.
         qsizetype start = previousEnd;
         while (start < text.size()) {
+            const char16_t c = text[start].unicode();
+            if (c < 0x80) {
+                if (c != u' ' && (c < 0x09 || c > 0x0D))
+                    break;
+                ++start;
+                continue;
+            }
             qsizetype next = start;
             if (!text::isWhiteSpace(text::nextScalar(text, next)))
                 break;
@@ -410,6 +385,11 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
         }
         if (start == text.size())
             break;
+        if (const std::optional<Scanned> scanned = scan(text, start)) {
+            out.push_back({start, scanned->end, scanned->kind});
+            previousEnd = scanned->end;
+            continue;
+        }
         qsizetype end = start;
         Token::Kind kind = Token::Kind::punctuation();
         UErrorCode status = U_ZERO_ERROR;
@@ -424,9 +404,13 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
         } else if (const qsizetype plain = plainNumberEnd(text, start); plain > start) {
             end = plain;
             kind = Token::Kind::number(NumberKind::number);
-        } else if (matchAt(*m.full, text, start)) {
-            end = m.full->end64(status);
-            kind = kindOfMatch(*m.full);
+        } else {
+            if (!full)
+                full.emplace(*m.full, text);
+            if (matchAt(*m.full, text, start)) {
+                end = m.full->end64(status);
+                kind = kindOfMatch(*m.full);
+            }
         }
         // Never reached in practice; keeps the walk moving whatever ICU says.
         if (U_FAILURE(status) || end <= start) {

@@ -5,7 +5,9 @@
 // A document comparison works on tokens, not characters: one regular
 // expression cuts a text into dates, amounts, percentages, plain numbers,
 // words and single punctuation marks. Two tokens whose comparison keys are
-// equal count as the same, whatever their texts.
+// equal count as the same, whatever their texts. The expression itself runs
+// only where a hand-written scanner of the same rules cannot tell
+// (TokenScanner.h): mostly text beyond ASCII.
 
 #include "compare/CompareOptions.h"
 

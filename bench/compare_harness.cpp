@@ -9,7 +9,8 @@
 // --words also prints the word counts of both documents. --together reads
 // the two files at once on two threads, as the application does, and
 // prints read_together_ms instead of each read's time; with files, total_ms
-// is the reading and the comparison together.
+// is the reading and the comparison together. --repeat N compares N times
+// and prints the best time.
 
 #include "compare/Comparer.h"
 #include "files/DocumentReader.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -205,15 +207,27 @@ int main(int argc, char** argv) {
         std::printf("words_old=%lld\nwords_new=%lld\n", static_cast<long long>(old.wordCount()),
                     static_cast<long long>(revised.wordCount()));
 
-    timer.start();
-    const double cpuBefore = threadCpuMs();
-    const Comparison c = Comparer::compare(old, revised, CompareOptions());
-    const double compareMs = timer.nsecsElapsed() / 1e6;
-    std::printf("compare_ms=%.1f\n", compareMs);
-    std::printf("compare_cpu_ms=%.1f\n", threadCpuMs() - cpuBefore);
+    // --repeat N compares N times and prints the best: a shared machine
+    // slows single runs by half and more.
+    const int repeats = std::max(1, int(optionValue(args, "--repeat", 1)));
+    double bestMs = 0;
+    double bestCpuMs = 0;
+    std::optional<Comparison> c;
+    for (int r = 0; r < repeats; ++r) {
+        c.reset();
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        c = Comparer::compare(old, revised, CompareOptions());
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        bestMs = r == 0 ? ms : std::min(bestMs, ms);
+        bestCpuMs = r == 0 ? cpuMs : std::min(bestCpuMs, cpuMs);
+    }
+    std::printf("compare_ms=%.1f\n", bestMs);
+    std::printf("compare_cpu_ms=%.1f\n", bestCpuMs);
     if (readMs)
-        std::printf("total_ms=%.1f\n", *readMs + compareMs);
+        std::printf("total_ms=%.1f\n", *readMs + bestMs);
     std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
-    printCounts(c);
+    printCounts(*c);
     return 0;
 }

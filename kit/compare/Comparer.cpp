@@ -95,48 +95,80 @@ private:
     size_t seed_;
 };
 
+struct Side;
+
+// Blocks with one text have one key list: the first block with a text (on
+// either side) is cut into tokens, later ones copy its keys. Documents
+// compared with an earlier version share most of their paragraphs.
+class TextTable {
+public:
+    TextTable() : slots_(1024), seed_(QHashSeed::globalSeed()) {}
+
+    // The block seen before with the text of `block` of `side`; remembers
+    // this one when none was.
+    std::optional<std::pair<const Side*, int>> find(const Side& side, int block);
+
+private:
+    struct Seen {
+        const Side* side;
+        int block;
+        size_t hash;
+    };
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t k = 0; k < seen_.size(); ++k) {
+            size_t i = seen_[k].hash & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = std::uint32_t(k + 1);
+        }
+    }
+
+    std::vector<std::uint32_t> slots_; // index into seen_ + 1, 0 for empty; at most half full
+    std::vector<Seen> seen_;
+    size_t seed_;
+};
+
 // The keys of one side, computed once and shared by the alignment, the move
 // search, the pairing and the word differences. Tokens themselves are not
 // kept: the few blocks that are compared word by word are cut again.
 struct Side {
-    QList<Block> blocks;
-    std::vector<int> keys;      // every token's key id (or kNoKey), block after block
-    std::vector<size_t> starts; // block -> its first entry in keys; one more at the end
-    std::vector<int> keyCounts; // block -> its keys that are not empty
-    std::vector<int> blockKeys; // equal exactly when two blocks' key lists are
-    std::vector<KeyBag> bags;   // similarity keys, made for the blocks of gaps only
+    // Where a block's key ids are, among the keys of every block cut.
+    struct KeyRange {
+        const std::vector<int>* arena = nullptr;
+        size_t first = 0;
+        size_t length = 0;
+    };
 
-    void prepare(const ExtractedDocument& doc, const CompareOptions& options, KeyTable& table,
-                 BlockKeyTable& blockTable) {
-        for (const Block& b : doc.blocks)
-            if (!options.ignoreHeadersFooters || !b.kind.isHeaderFooter())
-                blocks.append(b);
-        const size_t n = size_t(blocks.size());
-        starts.reserve(n + 1);
-        keyCounts.reserve(n);
-        blockKeys.reserve(n);
-        bags.resize(n);
-        std::vector<TokenSpan> spans;
-        for (const Block& b : blocks) {
-            const size_t first = keys.size();
-            starts.push_back(first);
-            Tokenizer::spans(b.text, spans);
-            qsizetype leadStart = 0;
-            int count = 0;
-            for (const TokenSpan& t : spans) {
-                const int id = table.id(b.text, leadStart, t);
-                keys.push_back(id);
-                count += id != kNoKey ? 1 : 0;
-                leadStart = t.end;
-            }
-            keyCounts.push_back(count);
-            blockKeys.push_back(blockTable.id(keys, first, keys.size() - first));
+    QList<Block> blocks;
+    std::vector<KeyRange> ranges; // block -> its key ids (or kNoKey)
+    std::vector<int> keyCounts;   // block -> its keys that are not empty
+    std::vector<int> blockKeys;   // equal exactly when two blocks' key lists are
+    std::vector<KeyBag> bags;     // similarity keys, made for the blocks of gaps only
+
+    void select(const ExtractedDocument& doc, const CompareOptions& options) {
+        const auto dropped = [&](const Block& b) {
+            return options.ignoreHeadersFooters && b.kind.isHeaderFooter();
+        };
+        if (std::any_of(doc.blocks.begin(), doc.blocks.end(), dropped)) {
+            for (const Block& b : doc.blocks)
+                if (!dropped(b))
+                    blocks.append(b);
+        } else {
+            blocks = doc.blocks; // shared, not copied
         }
-        starts.push_back(keys.size());
+        const size_t n = size_t(blocks.size());
+        ranges.resize(n);
+        keyCounts.resize(n);
+        blockKeys.resize(n);
+        bags.resize(n);
     }
 
     std::span<const int> tokenKeys(int b) const {
-        return {keys.data() + starts[size_t(b)], starts[size_t(b) + 1] - starts[size_t(b)]};
+        const KeyRange& r = ranges[size_t(b)];
+        return r.arena ? std::span<const int>(r.arena->data() + r.first, r.length)
+                       : std::span<const int>();
     }
     qsizetype keyCount(int b) const { return keyCounts[size_t(b)]; }
     // Keys as the similarity counts them (a dot leader as one).
@@ -165,6 +197,73 @@ struct Side {
         }
         std::sort(bag.ids.begin(), bag.ids.end());
     }
+};
+
+std::optional<std::pair<const Side*, int>> TextTable::find(const Side& side, int block) {
+    const QString& text = side.blocks[block].text;
+    const size_t hash = qHash(text, seed_);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        const Seen& s = seen_[slots_[i] - 1];
+        if (s.hash == hash && s.side->blocks[s.block].text == text)
+            return std::pair{s.side, s.block};
+    }
+    seen_.push_back({&side, block, hash});
+    slots_[i] = std::uint32_t(seen_.size());
+    if (seen_.size() * 2 > slots_.size())
+        grow();
+    return std::nullopt;
+}
+
+// Keys both sides: the first block with each text is cut into tokens, later
+// blocks with the same text take its keys.
+class Keying {
+public:
+    explicit Keying(const CompareOptions& options) : table_(options) {}
+
+    void key(Side& old, Side& revised) {
+        qsizetype characters = 0;
+        for (const Side* side : {&old, &revised})
+            for (const Block& b : side->blocks)
+                characters += b.text.size();
+        // About one token in five characters: reserved once instead of grown
+        // a dozen times (pages not used are never touched).
+        keys_.reserve(size_t(characters / 4) + 16);
+        std::vector<TokenSpan> spans;
+        for (Side* side : {&old, &revised})
+            for (int b = 0; b < int(side->blocks.size()); ++b) {
+                if (const auto seen = texts_.find(*side, b)) {
+                    const auto at = size_t(seen->second);
+                    side->ranges[size_t(b)] = seen->first->ranges[at];
+                    side->keyCounts[size_t(b)] = seen->first->keyCounts[at];
+                    side->blockKeys[size_t(b)] = seen->first->blockKeys[at];
+                    continue;
+                }
+                const QString& text = side->blocks[b].text;
+                Tokenizer::spans(text, spans);
+                const size_t first = keys_.size();
+                qsizetype leadStart = 0;
+                int count = 0;
+                for (const TokenSpan& t : spans) {
+                    const int id = table_.id(text, leadStart, t);
+                    keys_.push_back(id);
+                    count += id != kNoKey ? 1 : 0;
+                    leadStart = t.end;
+                }
+                side->ranges[size_t(b)] = {&keys_, first, keys_.size() - first};
+                side->keyCounts[size_t(b)] = count;
+                side->blockKeys[size_t(b)] = blockTable_.id(keys_, first, keys_.size() - first);
+            }
+    }
+
+    const KeyTable& table() const { return table_; }
+
+private:
+    KeyTable table_;
+    BlockKeyTable blockTable_;
+    TextTable texts_;
+    std::vector<int> keys_; // every cut token's key id (or kNoKey), block after block
 };
 
 struct Item {
@@ -441,7 +540,11 @@ class Emitter {
 public:
     Emitter(const Side& old, const Side& revised, const CompareOptions& options, const Moves& moves)
         : old_(old), revised_(revised), options_(options), moves_(moves),
-          rowOfOld_(size_t(old.blocks.size()), -1) {}
+          rowOfOld_(size_t(old.blocks.size()), -1) {
+        // Each block makes at most one row and one change.
+        rows_.reserve(old.blocks.size() + revised.blocks.size());
+        changes_.reserve(old.blocks.size() + revised.blocks.size());
+    }
 
     void equal(int i, int j) {
         rowOfOld_[size_t(i)] = int(rows_.size());
@@ -584,12 +687,13 @@ void makeGapBags(const std::vector<Item>& items, Side& old, Side& revised, const
 
 Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revised,
                    const CompareOptions& options) {
-    KeyTable table(options);
-    BlockKeyTable blockTable;
     Side o;
     Side n;
-    o.prepare(old, options, table, blockTable);
-    n.prepare(revised, options, table, blockTable);
+    o.select(old, options);
+    n.select(revised, options);
+    Keying keying(options);
+    keying.key(o, n);
+    const KeyTable& table = keying.table();
 
     const std::vector<Item> items = alignBlocks(o, n);
     makeGapBags(items, o, n, table);

@@ -26,7 +26,7 @@ char16_t asciiLower(char16_t c) {
 } // namespace
 
 KeyTable::KeyTable(const CompareOptions& options)
-    : options_(options), slots_(1024), seed_(QHashSeed::globalSeed()) {}
+    : options_(options), keys_(QHashSeed::globalSeed()), folded_(QHashSeed::globalSeed()) {}
 
 int KeyTable::id(QStringView text, qsizetype leadStart, const TokenSpan& token) {
     const bool punctuation = token.kind.isPunctuation();
@@ -53,46 +53,50 @@ int KeyTable::id(QStringView text, qsizetype leadStart, const TokenSpan& token) 
 }
 
 int KeyTable::intern(QStringView key, bool punctuation) {
-    const size_t hash = qHash(key, seed_);
-    const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = slots_[i];
-        if (slot.idPlusOne == 0)
-            break;
-        if (slot.tag == tag && QStringView(entries_[slot.idPlusOne - 1].key) == key)
-            return int(slot.idPlusOne) - 1;
+    const auto [id, added] = keys_.intern(key);
+    if (!added)
+        return id;
+    int folded;
+    if (allBelow(key, 0x80)) {
+        folding_.assign(key.utf16(), key.utf16() + key.size());
+        for (char16_t& c : folding_)
+            c = asciiLower(c);
+        folded = folded_.intern(QStringView(folding_.data(), qsizetype(folding_.size()))).first;
+    } else {
+        folded = folded_.intern(text::canonical(text::lowercased(key.toString()))).first;
     }
-    Entry entry{key.toString(), 0, punctuation};
-    const QString folded =
-        allBelow(key, 0x80) ? entry.key.toLower() : text::canonical(text::lowercased(entry.key));
-    auto known = foldedIds_.constFind(folded);
-    if (known == foldedIds_.constEnd())
-        known = foldedIds_.insert(folded, int(foldedIds_.size()));
-    entry.folded = *known;
-    entries_.push_back(std::move(entry));
-    if (entries_.size() * 2 > slots_.size())
-        grow();
-    else
-        for (size_t i = hash & mask;; i = (i + 1) & mask)
-            if (slots_[i].idPlusOne == 0) {
-                slots_[i] = {std::uint32_t(entries_.size()), tag};
-                break;
-            }
-    return int(entries_.size()) - 1;
+    Entry& e = keys_.entry(id);
+    e.folded = folded;
+    e.punctuation = punctuation;
+    return id;
 }
 
-// Doubles the slots and places every key again.
-void KeyTable::grow() {
+std::pair<int, bool> KeyTable::Strings::intern(QStringView text) {
+    const size_t hash = qHash(text, seed_);
+    const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i].idPlusOne != 0; i = (i + 1) & mask)
+        if (slots_[i].tag == tag && this->text(int(slots_[i].idPlusOne) - 1) == text)
+            return {int(slots_[i].idPlusOne) - 1, false};
+    entries_.push_back({chars_.size(), text.size(), 0, false});
+    chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
+    slots_[i] = {std::uint32_t(entries_.size()), tag};
+    if (entries_.size() * 2 > slots_.size())
+        grow();
+    return {int(entries_.size()) - 1, true};
+}
+
+// Doubles the slots and places every text again.
+void KeyTable::Strings::grow() {
     slots_.assign(slots_.size() * 2, Slot());
     const size_t mask = slots_.size() - 1;
     for (size_t id = 0; id < entries_.size(); ++id) {
-        const size_t hash = qHash(QStringView(entries_[id].key), seed_);
-        for (size_t i = hash & mask;; i = (i + 1) & mask)
-            if (slots_[i].idPlusOne == 0) {
-                slots_[i] = {std::uint32_t(id + 1), std::uint32_t(std::uint64_t(hash) >> 32)};
-                break;
-            }
+        const size_t hash = qHash(text(int(id)), seed_);
+        size_t i = hash & mask;
+        while (slots_[i].idPlusOne != 0)
+            i = (i + 1) & mask;
+        slots_[i] = {std::uint32_t(id + 1), std::uint32_t(std::uint64_t(hash) >> 32)};
     }
 }
 

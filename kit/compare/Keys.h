@@ -9,7 +9,6 @@
 #include "compare/CompareOptions.h"
 #include "compare/Tokenizer.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -32,14 +31,17 @@ public:
     int id(QStringView text, qsizetype leadStart, const TokenSpan& token);
 
     // Equal for keys that are equal after lower-casing (the similarity's ids).
-    int folded(int id) const { return entries_[size_t(id)].folded; }
-    int foldedCount() const { return int(foldedIds_.size()); }
+    int folded(int id) const { return keys_.entry(id).folded; }
+    int foldedCount() const { return folded_.size(); }
     // Whether the key is a punctuation mark's.
-    bool isPunctuation(int id) const { return entries_[size_t(id)].punctuation; }
+    bool isPunctuation(int id) const { return keys_.entry(id).punctuation; }
 
 private:
+    // Key texts live one after another in one buffer per table, so that a
+    // new key costs no allocation of its own.
     struct Entry {
-        QString key;
+        size_t offset = 0; // into the table's characters
+        qsizetype length = 0;
         int folded = 0;
         bool punctuation = false;
     };
@@ -47,16 +49,36 @@ private:
         std::uint32_t idPlusOne = 0; // 0 for an empty slot
         std::uint32_t tag = 0;       // high bits of the key's hash
     };
+    // Texts to ids by open addressing, at most half full.
+    class Strings {
+    public:
+        explicit Strings(size_t seed) : slots_(1024), seed_(seed) {}
+        // The id of `text`, and whether it was new.
+        std::pair<int, bool> intern(QStringView text);
+        QStringView text(int id) const {
+            const Entry& e = entries_[size_t(id)];
+            return {chars_.data() + e.offset, e.length};
+        }
+        Entry& entry(int id) { return entries_[size_t(id)]; }
+        const Entry& entry(int id) const { return entries_[size_t(id)]; }
+        int size() const { return int(entries_.size()); }
+
+    private:
+        void grow();
+
+        std::vector<char16_t> chars_;
+        std::vector<Entry> entries_; // by id
+        std::vector<Slot> slots_;
+        size_t seed_;
+    };
 
     int intern(QStringView key, bool punctuation);
-    void grow();
 
     CompareOptions options_;
-    std::vector<Entry> entries_;    // by id
-    std::vector<Slot> slots_;       // open addressing, at most half full
-    QHash<QString, int> foldedIds_; // lower-cased canonical key -> folded id
-    std::u16string buffer_;         // a key being built
-    size_t seed_;
+    Strings keys_;           // comparison keys
+    Strings folded_;         // lower-cased canonical keys -> folded ids
+    std::u16string buffer_;  // a key being built
+    std::u16string folding_; // a key being lower-cased
 };
 
 } // namespace vellumet::Comparer

@@ -112,39 +112,108 @@ double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool 
     return common < 0 ? -1.0 : 2.0 * double(common) / total;
 }
 
+namespace {
+
+// Fibonacci hashing: the top `bits` bits of the product spread ids and
+// occurrences over a table of 2^bits slots.
+size_t slotOf(quint64 key, int bits) {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+} // namespace
+
+SimilarityIndex::Elements::Elements(size_t expected) {
+    bits_ = 10;
+    while ((size_t(1) << bits_) < expected * 2)
+        ++bits_;
+    keys_.assign(size_t(1) << bits_, 0);
+    numbers_.assign(keys_.size(), -1);
+}
+
+int SimilarityIndex::Elements::find(Element e, bool add) {
+    const quint64 key = packElement(e.id, e.occurrence) + 1;
+    const size_t mask = keys_.size() - 1;
+    size_t i = slotOf(key, bits_);
+    for (; keys_[i] != 0; i = (i + 1) & mask)
+        if (keys_[i] == key)
+            return numbers_[i];
+    if (!add)
+        return -1;
+    keys_[i] = key;
+    numbers_[i] = count_;
+    ++count_;
+    if (size_t(count_) * 2 > keys_.size()) {
+        ++bits_;
+        std::vector<quint64> keys(size_t(1) << bits_, 0);
+        std::vector<int> numbers(keys.size(), -1);
+        const size_t wider = keys.size() - 1;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            if (keys_[k] == 0)
+                continue;
+            size_t j = slotOf(keys_[k], bits_);
+            while (keys[j] != 0)
+                j = (j + 1) & wider;
+            keys[j] = keys_[k];
+            numbers[j] = numbers_[k];
+        }
+        keys_ = std::move(keys);
+        numbers_ = std::move(numbers);
+    }
+    return count_ - 1;
+}
+
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,
                                  double threshold)
     : threshold_(threshold), frequency_(size_t(std::max(distinctIds, 0)), 0),
-      seen_(bags.size(), -1), shared_(bags.size(), 0), bound_(bags.size(), 0) {
+      elements_(bags.size()), seen_(bags.size(), -1), shared_(bags.size(), 0),
+      bound_(bags.size(), 0) {
     sizes_.reserve(bags.size());
     for (const KeyBag* bag : bags)
         for (int id : bag->ids)
             if (id >= 0 && size_t(id) < frequency_.size())
                 ++frequency_[size_t(id)];
+    // Every prefix once, as element numbers; then the postings laid out by
+    // element, each list in position order.
+    std::vector<int> numbers;
+    std::vector<size_t> ends(bags.size(), 0);
+    std::vector<Element> elements;
     for (size_t p = 0; p < bags.size(); ++p) {
         sizes_.push_back(bags[p]->size());
-        if (bags[p]->empty()) {
+        if (bags[p]->empty())
             emptyPositions_.push_back(int(p));
-            continue;
+        else {
+            prefix(*bags[p], elements);
+            for (const Element& e : elements)
+                numbers.push_back(elements_.find(e, true));
         }
-        const std::vector<Element> elements = prefix(*bags[p]);
-        for (size_t rank = 0; rank < elements.size(); ++rank)
-            postings_[packElement(elements[rank].id, elements[rank].occurrence)].push_back(
-                {int(p), int(rank)});
+        ends[p] = numbers.size();
     }
+    starts_.assign(size_t(elements_.size()) + 1, 0);
+    for (int e : numbers)
+        ++starts_[size_t(e) + 1];
+    for (size_t e = 1; e < starts_.size(); ++e)
+        starts_[e] += starts_[e - 1];
+    postings_.resize(numbers.size());
+    std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
+    size_t k = 0;
+    for (size_t p = 0; p < bags.size(); ++p)
+        for (int rank = 0; k < ends[p]; ++k, ++rank)
+            postings_[next[size_t(numbers[k])]++] = {int(p), rank};
 }
 
 int SimilarityIndex::frequency(int id) const {
     return id >= 0 && size_t(id) < frequency_.size() ? frequency_[size_t(id)] : 0;
 }
 
-std::vector<SimilarityIndex::Element> SimilarityIndex::prefix(const KeyBag& bag) const {
-    std::vector<Element> elements;
+void SimilarityIndex::prefix(const KeyBag& bag, std::vector<Element>& elements) const {
+    elements.clear();
     elements.reserve(bag.ids.size());
     for (size_t k = 0; k < bag.ids.size(); ++k) {
-        const int occurrence =
-            k > 0 && bag.ids[k] == bag.ids[k - 1] ? elements.back().occurrence + 1 : 0;
-        elements.push_back({bag.ids[k], occurrence});
+        const int id = bag.ids[k];
+        const int occurrence = k > 0 && id == bag.ids[k - 1] ? elements.back().occurrence + 1 : 0;
+        // Frequency, then id as a signed number.
+        const quint64 order = (quint64(quint32(frequency(id))) << 32) | (quint32(id) ^ 0x80000000u);
+        elements.push_back({id, occurrence, order});
     }
     // Two blocks reaching the threshold share at least `overlap` keys, so
     // their rarest shared keys c1 <= c2 stand among the rarest
@@ -156,17 +225,12 @@ std::vector<SimilarityIndex::Element> SimilarityIndex::prefix(const KeyBag& bag)
     const size_t length = size_t(std::min(bag.size(), bag.size() - overlap + kPrefixShared));
     std::partial_sort(elements.begin(),
                       elements.begin() + qsizetype(std::min(length, elements.size())),
-                      elements.end(), [this](const Element& a, const Element& b) {
-                          const int fa = frequency(a.id);
-                          const int fb = frequency(b.id);
-                          if (fa != fb)
-                              return fa < fb;
-                          if (a.id != b.id)
-                              return a.id < b.id;
+                      elements.end(), [](const Element& a, const Element& b) {
+                          if (a.order != b.order)
+                              return a.order < b.order;
                           return a.occurrence < b.occurrence;
                       });
     elements.resize(std::min(length, elements.size()));
-    return elements;
 }
 
 std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
@@ -178,15 +242,15 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
         return found;
     }
     ++stamp_;
-    const std::vector<Element> elements = prefix(query);
+    prefix(query, query_);
     const auto byPosition = [](const Posting& a, int p) { return a.position < p; };
-    for (size_t i = 0; i < elements.size(); ++i) {
-        const auto posting =
-            postings_.constFind(packElement(elements[i].id, elements[i].occurrence));
-        if (posting == postings_.constEnd())
+    for (size_t i = 0; i < query_.size(); ++i) {
+        const int e = elements_.find(query_[i], false);
+        if (e < 0)
             continue;
-        for (auto it = std::lower_bound(posting->begin(), posting->end(), from, byPosition);
-             it != posting->end(); ++it) {
+        const auto begin = postings_.begin() + qsizetype(starts_[size_t(e)]);
+        const auto end = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
+        for (auto it = std::lower_bound(begin, end, from, byPosition); it != end; ++it) {
             const size_t p = size_t(it->position);
             if (seen_[p] != stamp_) {
                 seen_[p] = stamp_;

@@ -67,19 +67,41 @@ private:
     struct Element {
         int id;
         int occurrence;
+        quint64 order = 0; // rarer ids first, then by id (see prefix)
     };
     struct Posting {
         int position; // the indexed block
         int rank;     // the element's place in that block's prefix
     };
-    std::vector<Element> prefix(const KeyBag& bag) const;
+    // (id, occurrence) -> a dense element number, by open addressing.
+    class Elements {
+    public:
+        explicit Elements(size_t expected);
+        // The element's number, made when `add` and the element is new; -1
+        // for an element not seen.
+        int find(Element e, bool add);
+        int size() const { return count_; }
+
+    private:
+        std::vector<quint64> keys_; // packed element + 1, 0 for an empty slot
+        std::vector<int> numbers_;
+        int bits_ = 10; // the table has 2^bits_ slots
+        int count_ = 0;
+    };
+
+    void prefix(const KeyBag& bag, std::vector<Element>& elements) const;
     int frequency(int id) const;
 
     double threshold_;
-    std::vector<int> frequency_;                    // id -> how many indexed elements hold it
-    std::vector<qsizetype> sizes_;                  // position -> number of keys
-    QHash<quint64, std::vector<Posting>> postings_; // element -> blocks whose prefix holds it
-    std::vector<int> emptyPositions_;               // blocks without keys match each other
+    std::vector<int> frequency_;   // id -> how many indexed elements hold it
+    std::vector<qsizetype> sizes_; // position -> number of keys
+    Elements elements_;
+    // The blocks whose prefix holds an element, by position, element after
+    // element: element e's are [starts_[e], starts_[e + 1]).
+    std::vector<size_t> starts_;
+    std::vector<Posting> postings_;
+    std::vector<int> emptyPositions_; // blocks without keys match each other
+    std::vector<Element> query_;      // the prefix of the current query
     // Per position, for the current query: its stamp, the prefix elements
     // shared so far, and the most keys it can share in all.
     std::vector<int> seen_;

@@ -3,6 +3,8 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <unicode/uchar.h>
 
@@ -101,28 +103,70 @@ bool spells(const Reader& r, qsizetype p, std::u16string_view word) {
 // letters there, since only a full stop, a comma or white space may follow
 // it. A run that only begins a month is unsure when a character beyond ASCII
 // follows: case folding may complete it ("Augu\u017Ft").
+// A run of at most nine letters, five bits a letter (a = 1), in any case.
+constexpr std::uint64_t letterCode(std::u16string_view letters) {
+    std::uint64_t code = 0;
+    for (size_t k = 0; k < letters.size(); ++k)
+        code |= std::uint64_t((letters[k] | 0x20) - u'a' + 1) << (5 * k);
+    return code;
+}
+
+// The lengths of the month spellings that begin with the ASCII character
+// `first`, one bit each: most words are turned away by their first letter or
+// their length.
+std::uint16_t monthLengths(char16_t first) {
+    static constexpr auto kLengths = [] {
+        std::array<std::uint16_t, 32> lengths{};
+        for (std::u16string_view month : kMonthSpellings)
+            lengths[size_t(month[0] & 0x1F)] |= std::uint16_t(1u << month.size());
+        return lengths;
+    }();
+    return isLetter(first) ? kLengths[size_t(first & 0x1F)] : 0;
+}
+
 qsizetype monthEnd(Reader& r, qsizetype p) {
-    constexpr qsizetype kLongestMonth = 9;
-    qsizetype n = 0;
-    while (n <= kLongestMonth && isLetter(r.peek(p + n)))
-        ++n;
-    if (n > kLongestMonth)
+    const char16_t first = r.peek(p);
+    if (first >= 0x80) {
+        r.markUnsure();
         return -1;
-    bool begun = false;
+    }
+    const std::uint16_t lengths = monthLengths(first);
+    if (lengths == 0)
+        return -1;
+    constexpr qsizetype kLongestMonth = 9;
+    std::uint64_t code = 0;
+    qsizetype n = 0;
+    for (; n <= kLongestMonth; ++n) {
+        const char16_t c = r.peek(p + n);
+        if (!isLetter(c))
+            break;
+        code |= std::uint64_t((c | 0x20) - u'a' + 1) << (5 * n);
+    }
+    if (n == 0 || n > kLongestMonth)
+        return -1;
+    static constexpr auto kCodes = [] {
+        std::array<std::uint64_t, std::size(kMonthSpellings)> codes{};
+        for (size_t k = 0; k < codes.size(); ++k)
+            codes[k] = letterCode(kMonthSpellings[k]);
+        return codes;
+    }();
+    // Only a character beyond ASCII can complete a run that begins a month.
+    if (r.peek(p + n) < 0x80) {
+        if (!(lengths & (1u << n)))
+            return -1;
+        return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end() ? p + n : -1;
+    }
     for (std::u16string_view month : kMonthSpellings) {
         if (qsizetype(month.size()) < n)
             continue;
         bool same = true;
         for (qsizetype k = 0; k < n && same; ++k)
             same = lower(r.peek(p + k)) == month[size_t(k)];
-        if (!same)
-            continue;
-        if (qsizetype(month.size()) == n)
+        if (same && qsizetype(month.size()) == n)
             return p + n;
-        begun = true;
+        if (same)
+            r.markUnsure();
     }
-    if (begun && r.peek(p + n) >= 0x80)
-        r.markUnsure();
     return -1;
 }
 
@@ -375,7 +419,21 @@ std::optional<Scanned> scan(QStringView text, qsizetype start) {
     if (isDigit(c)) {
         found = fromDigit(r, start);
     } else if (isLetter(c)) {
-        qsizetype end = monthFirstDate(r, start);
+        // The ASCII letters, digits and underscores here, in one pass.
+        qsizetype run = start + 1;
+        bool lettersOnly = true;
+        while (run < text.size() && text[run].unicode() < 0x80 && isWordChar(text[run].unicode())) {
+            lettersOnly = lettersOnly && isLetter(text[run].unicode());
+            ++run;
+        }
+        const char16_t after = run < text.size() ? text[run].unicode() : 0;
+        // A month must be the whole run and be followed by a full stop or
+        // white space (or what may be white space beyond ASCII).
+        const bool mayBeDate =
+            lettersOnly && run < text.size() &&
+            (after >= 0x80 || ((after == u'.' || isSpace(after)) && run - start < 16 &&
+                               (monthLengths(c) & (1u << (run - start)))));
+        qsizetype end = mayBeDate ? monthFirstDate(r, start) : -1;
         if (end >= 0) {
             found = {end, Token::Kind::number(NumberKind::date)};
         } else if ((c == u'U' && spells(r, start, u"USD")) ||
@@ -385,7 +443,10 @@ std::optional<Scanned> scan(QStringView text, qsizetype start) {
             found = end >= 0 ? Scanned{end, Token::Kind::number(NumberKind::amount)}
                              : Scanned{matchWord(text, start), Token::Kind::word()};
         } else {
-            found = {matchWord(text, start), Token::Kind::word()};
+            // Only an apostrophe or a character beyond ASCII can go on with
+            // the word past the run.
+            const bool longer = after == u'\'' || after >= 0x80;
+            found = {longer ? matchWord(text, start) : run, Token::Kind::word()};
         }
     } else if (isCurrencySign(c)) {
         if (const qsizetype end = currencyFirstAmount(r, start, 1, false); end >= 0)

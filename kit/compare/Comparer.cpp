@@ -445,8 +445,15 @@ struct Moves {
     QHash<int, int> source; // revised block -> original block
 };
 
-Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& revised,
-                int distinctKeys) {
+// The similarity a block's own edited text usually keeps. A search at this
+// threshold reads only the rare keys of a block (its numbers, its unusual
+// words), so finding the most similar block this way first is cheap; only a
+// block without such a twin is looked for among every block that shares its
+// ordinary words.
+constexpr double kCloseTwin = 0.95;
+static_assert(kCloseTwin >= limits::fuzzyMoveSimilarity);
+
+Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& revised) {
     Moves moves;
     QList<int> gapOlds;
     QList<int> gapNews;
@@ -505,28 +512,34 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     }
     if (eligible.empty())
         return moves;
-    SimilarityIndex index(eligible, distinctKeys, limits::fuzzyMoveSimilarity);
+    SimilarityIndex index(eligible, limits::fuzzyMoveSimilarity);
     for (int o : gapOlds) {
         if (moves.target.contains(o) || old.similarityKeyCount(o) < limits::fuzzyMoveMinKeys)
             continue;
         const KeyBag& ok = old.bags[size_t(o)];
         int best = -1;
         double bestScore = 0;
-        for (int p : index.candidates(ok, 0)) {
-            const int n = eligibleNews[p];
-            if (moves.source.contains(n))
-                continue;
-            const KeyBag& nk = revised.bags[size_t(n)];
-            // Only a candidate that beats the best so far matters.
-            const double s = best >= 0
-                                 ? diceSimilarityAbove(ok, nk, bestScore, true)
-                                 : diceSimilarityAbove(ok, nk, limits::fuzzyMoveSimilarity, false);
-            if (s < limits::fuzzyMoveSimilarity)
-                continue;
-            if (best < 0 || s > bestScore) {
-                best = n;
-                bestScore = s;
+        // A close twin first, then anything past the threshold: the same
+        // block wins, since none left out of the first round comes near one
+        // found there.
+        for (double floor : {kCloseTwin, limits::fuzzyMoveSimilarity}) {
+            for (int p : index.candidates(ok, 0, floor)) {
+                const int n = eligibleNews[p];
+                if (moves.source.contains(n))
+                    continue;
+                const KeyBag& nk = revised.bags[size_t(n)];
+                // Only a candidate that beats the best so far matters.
+                const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
+                                           : diceSimilarityAbove(ok, nk, floor, false);
+                if (s < floor)
+                    continue;
+                if (best < 0 || s > bestScore) {
+                    best = n;
+                    bestScore = s;
+                }
             }
+            if (best >= 0)
+                break;
         }
         if (best < 0 || oldGap.value(o) == newGap.value(best))
             continue;
@@ -551,7 +564,7 @@ public:
         appendRow(old_.blocks[i], revised_.blocks[j], Row::Role::same, std::nullopt);
     }
 
-    void gap(const Item& item, int distinctKeys) {
+    void gap(const Item& item) {
         QList<int> olds;
         for (int o : item.olds)
             if (!moves_.target.contains(o))
@@ -560,8 +573,8 @@ public:
         for (int n : item.news)
             if (!moves_.source.contains(n))
                 news.append(n);
-        const QList<BlockPair> pairs = pairGap(olds, news, old_.bags, revised_.bags, old_.blocks,
-                                               revised_.blocks, distinctKeys);
+        const QList<BlockPair> pairs =
+            pairGap(olds, news, old_.bags, revised_.bags, old_.blocks, revised_.blocks);
         qsizetype j = 0;
         qsizetype k = 0;
         for (int o : item.olds) {
@@ -697,12 +710,12 @@ Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revise
 
     const std::vector<Item> items = alignBlocks(o, n);
     makeGapBags(items, o, n, table);
-    const Moves moves = options.detectMoves ? findMoves(items, o, n, table.foldedCount()) : Moves();
+    const Moves moves = options.detectMoves ? findMoves(items, o, n) : Moves();
 
     Emitter emitter(o, n, options, moves);
     for (const Item& item : items) {
         if (item.isGap)
-            emitter.gap(item, table.foldedCount());
+            emitter.gap(item);
         else
             emitter.equal(item.i, item.j);
     }

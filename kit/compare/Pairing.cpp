@@ -38,8 +38,7 @@ quint64 cellKey(const BlockKind& k) {
 // revised block at or after the cursor (the earliest of equals).
 QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
                              const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
-                             const QList<Block>& oldBlocks, const QList<Block>& newBlocks,
-                             int distinctKeys) {
+                             const QList<Block>& oldBlocks, const QList<Block>& newBlocks) {
     QList<BlockPair> pairs;
     const bool direct = olds.size() * news.size() <= kDirectScanCombinations;
 
@@ -54,7 +53,7 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             if (n.kind.isTableCell())
                 cells[cellKey(n.kind)].push_back(int(p));
         }
-        index = std::make_unique<SimilarityIndex>(newBags, distinctKeys, limits::pairSimilarity);
+        index = std::make_unique<SimilarityIndex>(newBags, limits::pairSimilarity);
     }
 
     int cursor = 0;
@@ -129,8 +128,7 @@ bool lonePairAccepted(const Block& o, const Block& n, const KeyBag& oldKeys,
 
 QList<BlockPair> pairGap(const QList<int>& olds, const QList<int>& news,
                          const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
-                         const QList<Block>& oldBlocks, const QList<Block>& newBlocks,
-                         int distinctKeys) {
+                         const QList<Block>& oldBlocks, const QList<Block>& newBlocks) {
     if (olds.isEmpty() || news.isEmpty())
         return {};
     const auto accepted = [&](int o, int n) {
@@ -142,8 +140,7 @@ QList<BlockPair> pairGap(const QList<int>& olds, const QList<int>& news,
         return {};
     }
 
-    QList<BlockPair> pairs =
-        greedyPairs(olds, news, oldKeys, newKeys, oldBlocks, newBlocks, distinctKeys);
+    QList<BlockPair> pairs = greedyPairs(olds, news, oldKeys, newKeys, oldBlocks, newBlocks);
 
     // Complete with lone leftovers: one original and one revised block alone
     // between two pairs (or before the first, or after the last).

@@ -28,7 +28,6 @@ bool lonePairAccepted(const Block& o, const Block& n, const KeyBag& oldKeys, con
 // `news` are ascending block indexes into the key and block lists.
 QList<BlockPair> pairGap(const QList<int>& olds, const QList<int>& news,
                          const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
-                         const QList<Block>& oldBlocks, const QList<Block>& newBlocks,
-                         int distinctKeys);
+                         const QList<Block>& oldBlocks, const QList<Block>& newBlocks);
 
 } // namespace vellumet::Comparer

@@ -162,32 +162,43 @@ int SimilarityIndex::Elements::find(Element e, bool add) {
     return count_ - 1;
 }
 
-SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds,
-                                 double threshold)
-    : threshold_(threshold), frequency_(size_t(std::max(distinctIds, 0)), 0),
-      elements_(bags.size()), seen_(bags.size(), -1), shared_(bags.size(), 0),
-      bound_(bags.size(), 0) {
-    sizes_.reserve(bags.size());
-    for (const KeyBag* bag : bags)
-        for (int id : bag->ids)
-            if (id >= 0 && size_t(id) < frequency_.size())
-                ++frequency_[size_t(id)];
-    // Every prefix once, as element numbers; then the postings laid out by
-    // element, each list in position order.
+SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold)
+    : threshold_(threshold), elements_(bags.size()), seen_(bags.size(), -1),
+      shared_(bags.size(), 0), bound_(bags.size(), 0) {
+    // Every element of every bag gets its number and its count.
     std::vector<int> numbers;
-    std::vector<size_t> ends(bags.size(), 0);
+    std::vector<size_t> firsts(bags.size() + 1, 0);
+    for (size_t p = 0; p < bags.size(); ++p) {
+        firsts[p] = numbers.size();
+        const std::vector<int>& ids = bags[p]->ids;
+        int occurrence = 0;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            occurrence = k > 0 && ids[k] == ids[k - 1] ? occurrence + 1 : 0;
+            const int e = elements_.find({ids[k], occurrence}, true);
+            if (size_t(e) >= frequency_.size())
+                frequency_.resize(size_t(e) + 1, 0);
+            ++frequency_[size_t(e)];
+            numbers.push_back(e);
+        }
+    }
+    firsts[bags.size()] = numbers.size();
+    // Then each bag's prefix, its elements replaced by their numbers; then
+    // the postings laid out by element, each list in position order.
+    sizes_.reserve(bags.size());
     std::vector<Element> elements;
+    std::vector<size_t> ends(bags.size(), 0);
+    size_t kept = 0;
     for (size_t p = 0; p < bags.size(); ++p) {
         sizes_.push_back(bags[p]->size());
         if (bags[p]->empty())
             emptyPositions_.push_back(int(p));
-        else {
-            prefix(*bags[p], elements);
-            for (const Element& e : elements)
-                numbers.push_back(elements_.find(e, true));
-        }
-        ends[p] = numbers.size();
+        elementsOf(*bags[p], &numbers[firsts[p]], elements);
+        prefix(elements, threshold_);
+        for (const Element& e : elements)
+            numbers[kept++] = e.number;
+        ends[p] = kept;
     }
+    numbers.resize(kept);
     starts_.assign(size_t(elements_.size()) + 1, 0);
     for (int e : numbers)
         ++starts_[size_t(e) + 1];
@@ -201,39 +212,44 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, int dis
             postings_[next[size_t(numbers[k])]++] = {int(p), rank};
 }
 
-int SimilarityIndex::frequency(int id) const {
-    return id >= 0 && size_t(id) < frequency_.size() ? frequency_[size_t(id)] : 0;
-}
-
-void SimilarityIndex::prefix(const KeyBag& bag, std::vector<Element>& elements) const {
+void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
+                                 std::vector<Element>& elements) {
     elements.clear();
     elements.reserve(bag.ids.size());
+    int occurrence = 0;
     for (size_t k = 0; k < bag.ids.size(); ++k) {
         const int id = bag.ids[k];
-        const int occurrence = k > 0 && id == bag.ids[k - 1] ? elements.back().occurrence + 1 : 0;
-        // Frequency, then id as a signed number.
-        const quint64 order = (quint64(quint32(frequency(id))) << 32) | (quint32(id) ^ 0x80000000u);
-        elements.push_back({id, occurrence, order});
+        occurrence = k > 0 && id == bag.ids[k - 1] ? occurrence + 1 : 0;
+        const int number = numbers ? numbers[k] : elements_.find({id, occurrence}, false);
+        // Rarer elements first: how many indexed bags hold the element (none
+        // for one no indexed bag holds), then the id as a signed number.
+        const int frequency = number >= 0 ? frequency_[size_t(number)] : 0;
+        const quint64 order = (quint64(quint32(frequency)) << 32) | (quint32(id) ^ 0x80000000u);
+        elements.push_back({id, occurrence, number, order});
     }
+}
+
+void SimilarityIndex::prefix(std::vector<Element>& elements, double threshold) const {
     // Two blocks reaching the threshold share at least `overlap` keys, so
-    // their rarest shared keys c1 <= c2 stand among the rarest
-    // size - overlap + 2 keys of each: a pair that needs two shared keys is
-    // found by sharing two there, which a chance meeting on one rare key
+    // their rarest shared elements c1 <= c2 stand among the rarest
+    // size - overlap + 2 elements of each: a pair that needs two shared keys
+    // is found by sharing two there, which a chance meeting on one rare key
     // does not.
-    const double needed = threshold_ * double(bag.size()) / (2.0 - threshold_);
+    const auto size = qsizetype(elements.size());
+    const double needed = threshold * double(size) / (2.0 - threshold);
     const qsizetype overlap = std::max<qsizetype>(1, qsizetype(std::ceil(needed - kOverlapSlack)));
-    const size_t length = size_t(std::min(bag.size(), bag.size() - overlap + kPrefixShared));
-    std::partial_sort(elements.begin(),
-                      elements.begin() + qsizetype(std::min(length, elements.size())),
-                      elements.end(), [](const Element& a, const Element& b) {
+    const size_t length = size_t(std::clamp<qsizetype>(size - overlap + kPrefixShared, 0, size));
+    std::partial_sort(elements.begin(), elements.begin() + qsizetype(length), elements.end(),
+                      [](const Element& a, const Element& b) {
                           if (a.order != b.order)
                               return a.order < b.order;
                           return a.occurrence < b.occurrence;
                       });
-    elements.resize(std::min(length, elements.size()));
+    elements.resize(length);
 }
 
-std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
+std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, double threshold) {
+    Q_ASSERT(threshold >= threshold_);
     std::vector<int> found;
     if (query.empty()) {
         for (auto it = std::lower_bound(emptyPositions_.begin(), emptyPositions_.end(), from);
@@ -242,16 +258,24 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
         return found;
     }
     ++stamp_;
-    prefix(query, query_);
+    elementsOf(query, nullptr, query_);
+    prefix(query_, threshold);
+    // The keys two blocks must share to reach the threshold, by the same
+    // arithmetic as the similarity: no more than the smaller block holds.
+    const auto needed = [&](qsizetype size) {
+        return std::ceil(threshold * double(query.size() + size) / 2.0 - kOverlapSlack);
+    };
     const auto byPosition = [](const Posting& a, int p) { return a.position < p; };
     for (size_t i = 0; i < query_.size(); ++i) {
-        const int e = elements_.find(query_[i], false);
+        const int e = query_[i].number;
         if (e < 0)
             continue;
         const auto begin = postings_.begin() + qsizetype(starts_[size_t(e)]);
         const auto end = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
         for (auto it = std::lower_bound(begin, end, from, byPosition); it != end; ++it) {
             const size_t p = size_t(it->position);
+            if (double(std::min(query.size(), sizes_[p])) < needed(sizes_[p]))
+                continue;
             if (seen_[p] != stamp_) {
                 seen_[p] = stamp_;
                 shared_[p] = 0;
@@ -266,11 +290,9 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from) {
     }
     // Keep the blocks that can still share enough keys to reach the threshold.
     const auto reachable = [&](int p) {
-        const double total = double(query.size() + sizes_[size_t(p)]);
-        const double needed = std::ceil(threshold_ * total / 2.0 - kOverlapSlack);
-        const double sharedInPrefixes = std::min(double(kPrefixShared), needed);
-        return double(bound_[size_t(p)]) >= needed &&
-               double(shared_[size_t(p)]) >= sharedInPrefixes;
+        const double need = needed(sizes_[size_t(p)]);
+        const double sharedInPrefixes = std::min(double(kPrefixShared), need);
+        return double(bound_[size_t(p)]) >= need && double(shared_[size_t(p)]) >= sharedInPrefixes;
     };
     found.erase(std::remove_if(found.begin(), found.end(), [&](int p) { return !reachable(p); }),
                 found.end());

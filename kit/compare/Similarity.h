@@ -56,18 +56,24 @@ double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool 
 // reach `threshold`: never misses one, and usually returns few others.
 class SimilarityIndex {
 public:
-    // `distinctIds` bounds the ids in the bags (KeyInterner::distinctCount).
-    SimilarityIndex(const std::vector<const KeyBag*>& bags, int distinctIds, double threshold);
+    SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold);
 
     // Positions (into the bags given at construction) at or after `from`, in
-    // ascending order, that may reach the threshold with `query`.
-    std::vector<int> candidates(const KeyBag& query, int from);
+    // ascending order, that may reach `threshold` (at least the index's) with
+    // `query`. A higher threshold looks at fewer, rarer keys.
+    std::vector<int> candidates(const KeyBag& query, int from) {
+        return candidates(query, from, threshold_);
+    }
+    std::vector<int> candidates(const KeyBag& query, int from, double threshold);
 
 private:
+    // A key with the number of keys equal to it before it in its bag: bags
+    // are multisets, and the prefix filter works on sets of these.
     struct Element {
         int id;
         int occurrence;
-        quint64 order = 0; // rarer ids first, then by id (see prefix)
+        int number = -1;   // the element's number here; -1 when no indexed bag holds it
+        quint64 order = 0; // rarer elements first (see elementsOf)
     };
     struct Posting {
         int position; // the indexed block
@@ -89,13 +95,16 @@ private:
         int count_ = 0;
     };
 
-    void prefix(const KeyBag& bag, std::vector<Element>& elements) const;
-    int frequency(int id) const;
+    // The elements of a bag in the global order's terms; `numbers` gives
+    // their numbers when known, else they are looked up.
+    void elementsOf(const KeyBag& bag, const int* numbers, std::vector<Element>& elements);
+    // Keeps the rarest elements that a pair reaching `threshold` must share.
+    void prefix(std::vector<Element>& elements, double threshold) const;
 
     double threshold_;
-    std::vector<int> frequency_;   // id -> how many indexed elements hold it
-    std::vector<qsizetype> sizes_; // position -> number of keys
     Elements elements_;
+    std::vector<int> frequency_;   // element number -> how many indexed bags hold it
+    std::vector<qsizetype> sizes_; // position -> number of keys
     // The blocks whose prefix holds an element, by position, element after
     // element: element e's are [starts_[e], starts_[e + 1]).
     std::vector<size_t> starts_;

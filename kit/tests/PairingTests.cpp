@@ -42,8 +42,7 @@ struct Gap {
             olds.append(i);
         for (int j = 0; j < newBlocks.size(); ++j)
             news.append(j);
-        return pairGap(olds, news, oldKeys, newKeys, oldBlocks, newBlocks,
-                       interner.distinctCount());
+        return pairGap(olds, news, oldKeys, newKeys, oldBlocks, newBlocks);
     }
 };
 
@@ -100,25 +99,32 @@ TEST(Similarity, IndexNeverMissesABlockAboveTheThreshold) {
     const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int b = 0; b < 300; ++b) {
         QStringList keys;
-        const int n = int(next() % 14);
+        const int n = int(next() % 24);
         for (int k = 0; k < n; ++k)
             keys.append(QString::number(next() % 30));
         bags.push_back(interner.bag(keys));
     }
+    // The last bags stay out of the index: queries with keys it never saw.
+    constexpr size_t kIndexed = 250;
     std::vector<const KeyBag*> pointers;
-    for (const KeyBag& b : bags)
-        pointers.push_back(&b);
-    for (double threshold : {0.5, 0.85}) {
-        SimilarityIndex index(pointers, interner.distinctCount(), threshold);
-        for (size_t q = 0; q < bags.size(); q += 7) {
-            const std::vector<int> found = index.candidates(bags[q], 10);
-            for (int p = 10; p < int(bags.size()); ++p) {
-                if (diceSimilarity(bags[q], bags[size_t(p)]) >= threshold) {
-                    EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p))
-                        << "query " << q << " missed " << p << " at " << threshold;
+    for (size_t b = 0; b < kIndexed; ++b)
+        pointers.push_back(&bags[b]);
+    // A query may ask for more than the index was built for.
+    const std::pair<double, std::vector<double>> thresholds[] = {{0.5, {0.5, 0.7}},
+                                                                 {0.85, {0.85, 0.9, 0.95, 1.0}}};
+    for (const auto& [built, asked] : thresholds) {
+        SimilarityIndex index(pointers, built);
+        for (double threshold : asked)
+            for (size_t q = 0; q < bags.size(); q += 7) {
+                const std::vector<int> found = index.candidates(bags[q], 10, threshold);
+                ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
+                for (int p = 10; p < int(kIndexed); ++p) {
+                    if (diceSimilarity(bags[q], bags[size_t(p)]) >= threshold) {
+                        EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p))
+                            << "query " << q << " missed " << p << " at " << threshold;
+                    }
                 }
             }
-        }
     }
 }
 

@@ -53,6 +53,10 @@ bool hasValidGrouping(QStringView s) {
 } // namespace
 
 std::optional<double> parseNumber(QStringView text) {
+    return parseNumberByStrtod(text);
+}
+
+std::optional<double> parseNumberByStrtod(QStringView text) {
     QStringView s = text::trimmedSpacesAndTabs(text);
     // Every character that can survive to the end is one UTF-16 unit, so the
     // length in units decides the limit as a count of characters would.

@@ -21,6 +21,9 @@ inline constexpr qsizetype kMaxNumberTextLength = 39;
 // gives -1234, "-12%" gives -0.12; none for "12,34", "12 %", "TRUE" and "".
 // Only finite numbers are recognised.
 std::optional<double> parseNumber(QStringView text);
+// The general recogniser parseNumber falls back to for any text its
+// shortcuts do not settle; it gives parseNumber's answer for every text.
+std::optional<double> parseNumberByStrtod(QStringView text);
 
 // The number text of a cell: a whole value below 10^15 in magnitude as an
 // integer (so -0 gives "0"), any other value as the C format "%.15g".

@@ -2,9 +2,11 @@
 #include "workbook/Workbook.h"
 
 #include <QSet>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 using namespace vellumet;
 
@@ -112,6 +114,96 @@ TEST(Workbook, NumberText) {
     }
     EXPECT_FALSE(isNumberText(u"42.0", 42));
     EXPECT_FALSE(isNumberText(u"", 0));
+}
+
+// The shortcuts for plain decimals must give the general recogniser's
+// answer to the bit, and recogniseNumber its number and whether the text is
+// that number's number text, on texts near and far from plain decimals:
+// leading and trailing zeros, 15 to 17 significant digits, halfway cases,
+// exponents, signs, spaces, grouping and stray characters.
+TEST(Workbook, NumberShortcutsAgreeWithTheGeneralRecogniser) {
+    std::mt19937_64 random(7);
+    const auto digits = [&](int count, bool leadingZeroAllowed) {
+        QString out;
+        for (int i = 0; i < count; ++i)
+            out += QChar(u'0' + char16_t(random() % 10));
+        if (!leadingZeroAllowed && count > 1 && out[0] == u'0')
+            out[0] = u'1';
+        return out;
+    };
+    const QString alphabet = QStringLiteral("0123456789.-eE+ ,%$()x\t\u00A0");
+    QStringList texts = {"0",
+                         "-0",
+                         "0.0",
+                         "-0.0",
+                         "5.",
+                         ".5",
+                         "-.5",
+                         "007",
+                         "0.0001",
+                         "0.00001",
+                         "1e5",
+                         "1e+15",
+                         "999999999999999",
+                         "1000000000000000",
+                         "99999999999999.9",
+                         "0.100000000000000005551115123125783",
+                         "9007199254740993",
+                         "-",
+                         ".",
+                         "-."};
+    for (int i = 0; i < 200000; ++i) {
+        QString t;
+        switch (i % 4) {
+        case 0: // a decimal of any length, now and then with a sign
+            t = (random() % 4 == 0 ? QStringLiteral("-") : QString()) +
+                digits(int(random() % 20), random() % 3 == 0);
+            if (random() % 3 != 0)
+                t += u'.' + digits(int(random() % 22), true);
+            break;
+        case 1: // a small decimal with zeros after the point
+            t = QStringLiteral("0.") + QString(int(random() % 6), u'0') +
+                digits(int(1 + random() % 17), true);
+            break;
+        case 2: // the number text of a random double, maybe touched
+            t = numberText(std::bit_cast<double>(random()));
+            if (!t.contains(u'n') && random() % 2 == 0)
+                t.insert(int(random() % (t.size() + 1)), alphabet[int(random() % alphabet.size())]);
+            break;
+        default: // anything from the characters numbers are made of
+            for (int n = int(random() % 12); n > 0; --n)
+                t += alphabet[int(random() % alphabet.size())];
+            break;
+        }
+        texts.append(t);
+    }
+    for (const QString& t : texts) {
+        const std::optional<double> general = parseNumberByStrtod(t);
+        const std::optional<double> fast = parseNumber(t);
+        ASSERT_EQ(fast.has_value(), general.has_value()) << t.toStdString();
+        if (general) {
+            ASSERT_EQ(std::bit_cast<quint64>(*fast), std::bit_cast<quint64>(*general))
+                << t.toStdString();
+        }
+        const RecognisedNumber r = recogniseNumber(t);
+        ASSERT_EQ(r.number.has_value(), general.has_value()) << t.toStdString();
+        if (general) {
+            ASSERT_EQ(std::bit_cast<quint64>(*r.number), std::bit_cast<quint64>(*general))
+                << t.toStdString();
+        }
+        const bool own = general && isNumberText(t, *general);
+        ASSERT_EQ(r.isNumberText, own) << t.toStdString();
+        if (own) {
+            ASSERT_TRUE(hasNumberTextShape(t)) << t.toStdString();
+        }
+    }
+    // Every number text has the shape, whatever the number.
+    for (int i = 0; i < 100000; ++i) {
+        const double x = std::bit_cast<double>(random());
+        if (std::isfinite(x)) {
+            ASSERT_TRUE(hasNumberTextShape(numberText(x))) << numberText(x).toStdString();
+        }
+    }
 }
 
 // Each cell is read standalone, from a grid of cells and from a grid

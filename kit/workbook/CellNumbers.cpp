@@ -50,10 +50,121 @@ bool hasValidGrouping(QStringView s) {
     return pieces >= 2;
 }
 
+// A plain decimal: an optional minus, then digits with an optional point
+// (digits on at least one side of it), no exponent, no spaces, as numbers
+// are mostly written. Parts are counted while scanning, so that whether it
+// is its own number text can be told from its shape.
+struct PlainDecimal {
+    bool negative = false;
+    qsizetype integerDigits = 0;
+    qsizetype fractionDigits = 0;
+    bool hasPoint = false;
+};
+
+std::optional<PlainDecimal> plainDecimal(QStringView s) {
+    if (s.isEmpty() || s.size() > kMaxNumberTextLength)
+        return std::nullopt;
+    PlainDecimal d;
+    qsizetype i = 0;
+    if (s[0] == u'-') {
+        d.negative = true;
+        ++i;
+    }
+    for (; i < s.size() && isASCIIDigit(s[i]); ++i)
+        ++d.integerDigits;
+    if (i < s.size() && s[i] == u'.') {
+        d.hasPoint = true;
+        for (++i; i < s.size() && isASCIIDigit(s[i]); ++i)
+            ++d.fractionDigits;
+    }
+    if (i != s.size() || d.integerDigits + d.fractionDigits == 0)
+        return std::nullopt;
+    return d;
+}
+
+// A plain decimal's value, as strtod gives it: both round correctly, so
+// they agree whenever from_chars takes the whole text.
+std::optional<double> plainDecimalValue(QStringView s) {
+    char buffer[kMaxNumberTextLength];
+    for (qsizetype i = 0; i < s.size(); ++i)
+        buffer[i] = char(s[i].unicode());
+    double value = 0;
+    const std::from_chars_result r =
+        std::from_chars(buffer, buffer + s.size(), value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != buffer + s.size())
+        return std::nullopt;
+    return value;
+}
+
+// Whether a plain decimal is numberText of its own value, when its shape
+// settles it. Such a text is printed back digit for digit by "%.15g" when
+// it has at most 15 significant digits (DBL_DIG: they survive the trip
+// through a double) and its decimal exponent lies in [-4, 15), and by the
+// integer branch when it is a whole number below 10^15 written without
+// leading zeros; a trailing zero after the point, a bare point or "-0" is
+// never printed.
+std::optional<bool> isOwnNumberText(QStringView s, const PlainDecimal& d) {
+    const QStringView integer = s.sliced(d.negative ? 1 : 0, d.integerDigits);
+    const QStringView fraction = s.last(d.fractionDigits);
+    if (d.integerDigits == 0 || (d.integerDigits > 1 && integer.front() == u'0'))
+        return false;
+    if (d.hasPoint && (d.fractionDigits == 0 || fraction.back() == u'0'))
+        return false;
+    if (!d.hasPoint) {
+        if (d.negative && integer == u"0")
+            return false;
+        return d.integerDigits <= 15;
+    }
+    if (integer == u"0") {
+        qsizetype leadingZeros = 0;
+        while (fraction[leadingZeros] == u'0')
+            ++leadingZeros;
+        if (leadingZeros > 3)
+            return false;
+        if (d.fractionDigits - leadingZeros <= 15)
+            return true;
+        return std::nullopt;
+    }
+    if (d.integerDigits + d.fractionDigits <= 15)
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<double> parseNumber(QStringView text) {
+    if (plainDecimal(text))
+        if (const std::optional<double> value = plainDecimalValue(text))
+            return value;
     return parseNumberByStrtod(text);
+}
+
+RecognisedNumber recogniseNumber(QStringView text) {
+    if (const std::optional<PlainDecimal> d = plainDecimal(text)) {
+        if (const std::optional<double> value = plainDecimalValue(text)) {
+            const std::optional<bool> own = isOwnNumberText(text, *d);
+            return {.number = value, .isNumberText = own ? *own : isNumberText(text, *value)};
+        }
+    }
+    const std::optional<double> number = parseNumberByStrtod(text);
+    return {.number = number, .isNumberText = number && isNumberText(text, *number)};
+}
+
+bool hasNumberTextShape(QStringView text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype mantissa = i;
+    while (i < text.size() && (isASCIIDigit(text[i]) || text[i] == u'.'))
+        ++i;
+    if (i == mantissa)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        while (i < text.size() && isASCIIDigit(text[i]))
+            ++i;
+    }
+    return i == text.size();
 }
 
 std::optional<double> parseNumberByStrtod(QStringView text) {

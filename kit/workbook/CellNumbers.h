@@ -25,6 +25,20 @@ std::optional<double> parseNumber(QStringView text);
 // shortcuts do not settle; it gives parseNumber's answer for every text.
 std::optional<double> parseNumberByStrtod(QStringView text);
 
+// parseNumber(text), and whether the text is exactly numberText of that
+// number, as a grid stores a cell; plain decimals are settled without
+// strtod or printing the number.
+struct RecognisedNumber {
+    std::optional<double> number;
+    bool isNumberText = false;
+};
+RecognisedNumber recogniseNumber(QStringView text);
+// Whether the text has the shape every number text has (an optional minus,
+// digits with an optional point, an optional exponent). A text without it
+// is never numberText of any number, so a reader may look it up among the
+// texts it holds before recognising its number.
+bool hasNumberTextShape(QStringView text);
+
 // The number text of a cell: a whole value below 10^15 in magnitude as an
 // integer (so -0 gives "0"), any other value as the C format "%.15g".
 QString numberText(double x);

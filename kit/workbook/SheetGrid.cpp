@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QHashFunctions>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -41,37 +42,136 @@ const QString& poolText(const CellPool* pool, quint32 index) {
     return pool ? pool->texts[index] : none;
 }
 
+// Copies of short texts, packed into shared blocks: a grid of a million
+// distinct texts then makes a few hundred allocations, not a million. Each
+// copy is an ordinary QString holding a reference to its block (and a
+// terminating NUL, as every QString's characters have), so a copy outliving
+// the grid keeps its block alive and a change to it detaches as usual.
+class TextArena {
+public:
+    QString copy(QStringView text) {
+        const qsizetype n = text.size();
+        if (n > kLongestPacked)
+            return text.toString();
+        if (!block_.d_ptr() || used_ + n + 1 > kBlockUnits) {
+            block_ = QString::DataPointer(QTypedArrayData<char16_t>::allocate(kBlockUnits));
+            used_ = 0;
+        }
+        char16_t* at = block_.data() + used_;
+        std::copy_n(text.utf16(), n, at);
+        at[n] = u'\0';
+        used_ += n + 1;
+        block_.d_ptr()->ref();
+        return QString(QString::DataPointer(block_.d_ptr(), at, n));
+    }
+
+private:
+    // 64 KiB blocks; a text longer than a few percent of one gets its own.
+    static constexpr qsizetype kBlockUnits = 32768;
+    static constexpr qsizetype kLongestPacked = 1024;
+
+    QString::DataPointer block_; // the block being filled; empty before the first
+    qsizetype used_ = 0;
+};
+
+// The pool's texts by content: open addressing over a power-of-two table of
+// text indexes and 32-bit hashes, so a look-up costs one hash of the text
+// and, mostly, one comparison. The hash is Qt's, seeded per process as
+// QHash is, so a file cannot be made to have every text collide.
+class TextIndex {
+public:
+    TextIndex() : seed_(QHashSeed::globalSeed()) {}
+
+    quint32 hash(QStringView text) const {
+        const size_t h = qHash(text, seed_);
+        return quint32(h ^ (quint64(h) >> 32));
+    }
+
+    // The index of a text equal to `text`, or 0.
+    quint32 find(QStringView text, quint32 hash, const QList<QString>& texts) const {
+        if (slots_.empty())
+            return 0;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot slot = slots_[at];
+            if (slot.index == 0)
+                return 0;
+            if (slot.hash == hash && QStringView(texts[slot.index]) == text)
+                return slot.index;
+        }
+    }
+
+    // Adds a text known to be absent.
+    void insert(quint32 hash, quint32 index) {
+        // At most half full, so probes stay short; a pool holds fewer than
+        // 2^30 texts, so the table never needs more than 32 bits of hash.
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        place(Slot{.index = index, .hash = hash});
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        quint32 index = 0; // 0: empty
+        quint32 hash = 0;
+    };
+
+    void place(Slot slot) {
+        size_t at = slot.hash & mask_;
+        while (slots_[at].index != 0)
+            at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+
+    void grow() {
+        const std::vector<Slot> old = std::exchange(slots_, {});
+        slots_.resize(std::max<size_t>(1024, 2 * old.size()));
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.index != 0)
+                place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+    size_t seed_;
+};
+
 // Writes cells into a pool: interning by hash for grids, by a short scan
 // for a lone cell.
 class PoolWriter {
 public:
     PoolWriter(CellPool& pool, bool hashed) : pool_(pool), hashed_(hashed) {}
 
+    // A text given whole is held as given, sharing its characters.
     quint32 intern(const QString& text, std::optional<std::optional<double>> recognised = {}) {
         if (text.isEmpty())
             return 0;
         if (const std::optional<quint32> known = knownByPlace(text))
             return *known;
-        if (hashed_) {
-            const auto found = index_.constFind(text);
-            if (found != index_.constEnd())
-                return *found;
-        } else {
+        if (!hashed_) {
             for (qsizetype i = 1; i < pool_.texts.size(); ++i)
                 if (pool_.texts[i] == text)
                     return quint32(i);
+            return add(text, recognised, 0);
         }
-        if (pool_.texts.size() >= kMaxTexts)
-            throw std::length_error("too many distinct texts in one sheet");
-        const quint32 index = quint32(pool_.texts.size());
-        const std::optional<double> number = recognised ? *recognised : parseNumber(text);
-        pool_.texts.append(text);
-        pool_.recognised.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
-        if (hashed_) {
-            index_.insert(text, index);
-            rememberPlace(text, index);
-        }
+        const quint32 hash = index_.hash(text);
+        if (const quint32 found = index_.find(text, hash, pool_.texts))
+            return found;
+        const quint32 index = add(text, recognised, hash);
+        rememberPlace(text, index);
         return index;
+    }
+
+    // A text given as a view is copied only when the pool lacks it.
+    quint32 intern(QStringView text, std::optional<std::optional<double>> recognised) {
+        if (text.isEmpty())
+            return 0;
+        const quint32 hash = index_.hash(text);
+        if (const quint32 found = index_.find(text, hash, pool_.texts))
+            return found;
+        return add(arena_.copy(text), recognised, hash);
     }
 
     CellRecord record(const QString& value, const std::optional<QString>& formula,
@@ -101,19 +201,19 @@ public:
 
     // A plain text cell from a view: a number or a text already held costs
     // no copy, so a reader of millions of repeated fields allocates only for
-    // the distinct ones.
+    // the distinct ones (and those in shared blocks).
     CellRecord record(QStringView value) {
         CellRecord r;
-        const std::optional<double> recognised = parseNumber(value);
-        if (recognised && isNumberText(value, *recognised)) {
-            setNumberText(r, *recognised);
-        } else if (!value.isEmpty()) {
-            const auto found =
-                hashed_ ? index_.constFind(QString::fromRawData(
-                              reinterpret_cast<const QChar*>(value.utf16()), value.size()))
-                        : index_.constEnd();
-            r.payload = found != index_.constEnd() ? *found : intern(value.toString(), recognised);
+        std::optional<std::optional<double>> recognised;
+        if (hasNumberTextShape(value)) {
+            const RecognisedNumber n = recogniseNumber(value);
+            if (n.isNumberText) {
+                setNumberText(r, *n.number);
+                return r;
+            }
+            recognised = n.number;
         }
+        r.payload = intern(value, recognised);
         return r;
     }
 
@@ -135,7 +235,25 @@ public:
         return r;
     }
 
+    // What only building needs goes once the grid is built.
+    void finish() { index_ = TextIndex(); }
+
 private:
+    // Appends a text the pool lacks; its number is recognised now unless
+    // the caller did already.
+    quint32 add(const QString& text, std::optional<std::optional<double>> recognised,
+                quint32 hash) {
+        if (pool_.texts.size() >= kMaxTexts)
+            throw std::length_error("too many distinct texts in one sheet");
+        const quint32 index = quint32(pool_.texts.size());
+        const std::optional<double> number = recognised ? *recognised : parseNumber(text);
+        pool_.texts.append(text);
+        pool_.recognised.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
+        if (hashed_)
+            index_.insert(hash, index);
+        return index;
+    }
+
     // A long text interned before from these very characters. The pool
     // holds a reference to them, so they cannot change or be freed while
     // the place is remembered.
@@ -156,16 +274,22 @@ private:
             byPlace_.insert(text.constData(), index);
     }
 
+    // A text cell: a text that cannot be a number text is looked up before
+    // its number is recognised, so a repeated text is recognised once.
     void setText(CellRecord& r, const QString& value) {
         if (const std::optional<quint32> known = knownByPlace(value)) {
             r.payload = *known;
             return;
         }
-        const std::optional<double> recognised = parseNumber(value);
-        if (recognised && isNumberText(value, *recognised))
-            setNumberText(r, *recognised);
+        if (!hasNumberTextShape(value)) {
+            r.payload = intern(value);
+            return;
+        }
+        const RecognisedNumber n = recogniseNumber(value);
+        if (n.isNumberText)
+            setNumberText(r, *n.number);
         else
-            r.payload = intern(value, recognised);
+            r.payload = intern(value, n.number);
     }
 
     static void setNumberText(CellRecord& r, double number) {
@@ -191,7 +315,8 @@ private:
 
     CellPool& pool_;
     bool hashed_;
-    QHash<QString, quint32> index_;
+    TextIndex index_;
+    TextArena arena_;
     QHash<const QChar*, quint32> byPlace_; // long texts by where their characters are
 };
 
@@ -474,8 +599,12 @@ SheetGrid::Builder::~Builder() = default;
 
 void SheetGrid::Builder::appendRow() {
     s_->finishLastRow();
-    s_->data.rows.emplace_back();
-    s_->current = s_->data.rows.size() - 1;
+    // Rows of a sheet are mostly alike: room for as many cells as the row
+    // before spares the new one its growth steps and its shrinking.
+    std::vector<std::vector<CellRecord>>& rows = s_->data.rows;
+    const size_t likely = rows.empty() ? 0 : rows[s_->current].size();
+    rows.emplace_back().reserve(likely);
+    s_->current = rows.size() - 1;
 }
 
 bool SheetGrid::Builder::selectRow(qint64 row) {
@@ -546,6 +675,7 @@ SheetGrid SheetGrid::Builder::build() && {
         width = std::max(width, qsizetype(row.size()));
     s_->data.columnCount = width;
     rows.shrink_to_fit();
+    s_->writer.finish();
     s_->data.pool = std::move(s_->pool);
     return SheetGrid(std::make_shared<const Data>(std::move(s_->data)));
 }

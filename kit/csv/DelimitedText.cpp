@@ -3,8 +3,10 @@
 #include "text/Text.h"
 
 #include <QFileInfo>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <unicode/ucnv.h>
 
 namespace vellumet::DelimitedText {
@@ -85,65 +87,99 @@ bool isBad(char32_t c) {
            (c >= 128 && c <= 159) || c == kReplacement;
 }
 
-bool isLineBreak(QChar c) {
-    return c == u'\n' || c == u'\r';
+template <typename Unit> bool isLineBreakUnit(Unit c) {
+    return c == Unit('\n') || c == Unit('\r');
 }
 
-// The walk of splitDelimited, handing each field and each row's end to a
-// sink, so that a reader can build its grid without a list of rows.
-// Every character that ends or opens a field is a single UTF-16 unit, so
-// walking units walks scalars; surrogate pairs pass through untouched.
-template <typename Sink> void walkFields(QStringView text, char16_t delimiter, Sink& sink) {
-    const qsizetype n = text.size();
+// The walk of splitDelimited, over UTF-16 units or over the bytes of valid
+// UTF-8 alike: every unit that ends or opens a field (quote, delimiter, CR,
+// LF) is ASCII, and no byte of a multi-byte UTF-8 sequence or unit of a
+// surrogate pair is. Each field and each row's end goes to a sink, so that
+// a reader builds its grid without a list of rows. A field is handed over
+// as a stretch of the text itself unless it holds an escaped quote or text
+// after its closing quote, so a huge quoted field is never copied here.
+template <typename Unit, typename Sink>
+void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
+    const Unit quote = Unit('"');
     const auto endOfPlain = [&](qsizetype from) {
         qsizetype j = from;
-        while (j < n && text[j] != delimiter && !isLineBreak(text[j]))
+        while (j < n && text[j] != delimiter && !isLineBreakUnit(text[j]))
             ++j;
         return j;
     };
+    const auto nextQuote = [&](qsizetype from) -> qsizetype {
+        if constexpr (sizeof(Unit) == 1) {
+            const void* at = std::memchr(text + from, '"', size_t(n - from));
+            return at ? static_cast<const Unit*>(at) - text : -1;
+        } else {
+            const qsizetype at = QStringView(text + from, n - from).indexOf(QChar(quote));
+            return at < 0 ? -1 : from + at;
+        }
+    };
     qsizetype i = 0;
-    bool rowStarted = false; // a field of this row was already handed over
-    QString buffer;          // a field with a quoted part, as it is unescaped
+    bool rowStarted = false;        // a field of this row was already handed over
+    std::basic_string<Unit> buffer; // a field with an escaped quote or text after one, unescaped
     while (true) {
         bool quoteLeftOpen = false;
-        bool usedBuffer = false;
+        const Unit* field = text + i;
+        qsizetype length = 0;
         qsizetype j;
-        if (i < n && text[i] == kQuote) {
-            usedBuffer = true;
-            buffer.clear();
+        if (i < n && text[i] == quote) {
             ++i;
+            bool buffered = false;
             while (true) {
-                const qsizetype close = text.indexOf(kQuote, i);
+                const qsizetype close = nextQuote(i);
                 if (close < 0) {
-                    buffer.append(text.mid(i));
+                    if (buffered) {
+                        buffer.append(text + i, size_t(n - i));
+                    } else {
+                        field = text + i;
+                        length = n - i;
+                    }
                     i = n;
                     quoteLeftOpen = true;
                     break;
                 }
-                buffer.append(text.mid(i, close - i));
-                i = close + 1;
-                if (i < n && text[i] == kQuote) {
-                    buffer.append(kQuote);
-                    ++i;
+                if (close + 1 < n && text[close + 1] == quote) {
+                    if (!buffered)
+                        buffer.clear();
+                    buffered = true;
+                    buffer.append(text + i, size_t(close + 1 - i));
+                    i = close + 2;
                     continue;
                 }
+                if (buffered) {
+                    buffer.append(text + i, size_t(close - i));
+                } else {
+                    field = text + i;
+                    length = close - i;
+                }
+                i = close + 1;
                 break;
             }
             // After the closing quote the field goes on as plain text.
             j = endOfPlain(i);
-            buffer.append(text.mid(i, j - i));
+            if (j > i && !buffered) {
+                buffer.assign(field, size_t(length));
+                buffered = true;
+            }
+            if (buffered) {
+                buffer.append(text + i, size_t(j - i));
+                field = buffer.data();
+                length = qsizetype(buffer.size());
+            }
         } else {
             j = endOfPlain(i);
+            length = j - i;
         }
-        const QStringView field = usedBuffer ? QStringView(buffer) : text.mid(i, j - i);
         if (j == n) {
-            if (!field.isEmpty() || rowStarted || quoteLeftOpen) {
-                sink.field(field);
+            if (length > 0 || rowStarted || quoteLeftOpen) {
+                sink.field(field, length);
                 sink.endRow();
             }
             return;
         }
-        sink.field(field);
+        sink.field(field, length);
         if (text[j] == delimiter) {
             rowStarted = true;
             i = j + 1;
@@ -152,7 +188,7 @@ template <typename Sink> void walkFields(QStringView text, char16_t delimiter, S
         sink.endRow();
         rowStarted = false;
         i = j + 1;
-        if (text[j] == u'\r' && i < n && text[i] == u'\n')
+        if (text[j] == Unit('\r') && i < n && text[i] == Unit('\n'))
             ++i;
     }
 }
@@ -160,8 +196,99 @@ template <typename Sink> void walkFields(QStringView text, char16_t delimiter, S
 struct ListSink {
     QList<QStringList> rows;
     QStringList row;
-    void field(QStringView f) { row.append(f.toString()); }
+    void field(const char16_t* f, qsizetype n) { row.append(QStringView(f, n).toString()); }
     void endRow() { rows.append(std::exchange(row, {})); }
+};
+
+// Whether bytes are well-formed UTF-8, by the rules of the strict decoder
+// (no overlong forms, no surrogates, nothing past U+10FFFF); runs of ASCII
+// are checked eight bytes at a time.
+bool isWellFormedUTF8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const uchar b0 = p[i];
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        int need = 0;
+        uchar lo = 0x80, hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            if (b0 == 0xE0)
+                lo = 0xA0;
+            else if (b0 == 0xED)
+                hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            if (b0 == 0xF0)
+                lo = 0x90;
+            else if (b0 == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + need >= n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= need; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += need + 1;
+    }
+    return true;
+}
+
+// Decodes the fields of well-formed UTF-8 into one reused buffer, so a
+// field costs no allocation of its own; ASCII, most of any file, is copied
+// unit for unit.
+class FieldDecoder {
+public:
+    QStringView decode(const char* bytes, qsizetype n) {
+        if (qsizetype(units_.size()) < n)
+            units_.resize(size_t(n));
+        const auto* p = reinterpret_cast<const uchar*>(bytes);
+        char16_t* out = units_.data();
+        qsizetype k = 0;
+        for (qsizetype i = 0; i < n;) {
+            const uchar b0 = p[i];
+            if (b0 < 0x80) {
+                out[k++] = b0;
+                ++i;
+            } else if (b0 < 0xE0) {
+                out[k++] = char16_t(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
+                i += 2;
+            } else if (b0 < 0xF0) {
+                out[k++] =
+                    char16_t(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                const char32_t cp = (char32_t(b0 & 0x07) << 18) |
+                                    (char32_t(p[i + 1] & 0x3F) << 12) |
+                                    (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
+                out[k++] = QChar::highSurrogate(cp);
+                out[k++] = QChar::lowSurrogate(cp);
+                i += 4;
+            }
+        }
+        return QStringView(out, k);
+    }
+
+private:
+    std::vector<char16_t> units_;
 };
 
 // Feeds the grid builder. Empty fields and blank rows are only counted, and
@@ -173,28 +300,21 @@ class GridSink {
 public:
     GridSink(const QString& sheetName, qint64 budget) : builder_(sheetName), left_(budget) {}
 
-    void field(QStringView f) {
-        if (f.isEmpty()) {
-            ++emptyFields_;
+    void field(const char16_t* f, qsizetype n) {
+        if (place(n == 0))
+            builder_.appendText(QStringView(f, n));
+    }
+
+    // A field of well-formed UTF-8, decoded only when it is placed. One
+    // longer than a shared block is decoded into its own text, which the
+    // grid then keeps without copying it again.
+    void field(const char* f, qsizetype n) {
+        if (!place(n == 0))
             return;
-        }
-        if (full_)
-            return;
-        const qint64 rows = rowOpen_ ? 0 : blankRows_ + 1;
-        if (rows + emptyFields_ + 1 > left_) {
-            full_ = true;
-            return;
-        }
-        left_ -= rows + emptyFields_ + 1;
-        if (!rowOpen_) {
-            for (; blankRows_ >= 0; --blankRows_)
-                builder_.appendRow();
-            blankRows_ = 0;
-            rowOpen_ = true;
-        }
-        for (; emptyFields_ > 0; --emptyFields_)
-            builder_.appendText(QStringView());
-        builder_.appendText(f);
+        if (n > kLongField)
+            builder_.appendText(QString::fromUtf8(f, n));
+        else
+            builder_.appendText(decoder_.decode(f, n));
     }
 
     void endRow() {
@@ -209,13 +329,97 @@ public:
     SheetGrid build() && { return std::move(builder_).build(); }
 
 private:
+    // Fields past this many bytes skip the shared decode buffer.
+    static constexpr qsizetype kLongField = 4096;
+
+    // Counts an empty field, or readies the row for a filled one and charges
+    // the budget for it and what it places before it; false when the field
+    // is not to be appended.
+    bool place(bool empty) {
+        if (empty) {
+            ++emptyFields_;
+            return false;
+        }
+        if (full_)
+            return false;
+        const qint64 rows = rowOpen_ ? 0 : blankRows_ + 1;
+        if (rows + emptyFields_ + 1 > left_) {
+            full_ = true;
+            return false;
+        }
+        left_ -= rows + emptyFields_ + 1;
+        if (!rowOpen_) {
+            for (; blankRows_ >= 0; --blankRows_)
+                builder_.appendRow();
+            blankRows_ = 0;
+            rowOpen_ = true;
+        }
+        for (; emptyFields_ > 0; --emptyFields_)
+            builder_.appendText(QStringView());
+        return true;
+    }
+
     SheetGrid::Builder builder_;
+    FieldDecoder decoder_;
     qint64 left_;               // positions and rows the budget still pays for
     qsizetype blankRows_ = 0;   // rows without a filled field since the last filled row
     qsizetype emptyFields_ = 0; // empty fields since the last filled one in this row
     bool rowOpen_ = false;      // this row has a filled field, so the builder has the row
     bool full_ = false;
 };
+
+template <typename Unit> char16_t detectDelimiterIn(const Unit* text, qsizetype n) {
+    qsizetype commas = 0;
+    qsizetype tabs = 0;
+    qsizetype semicolons = 0;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Unit c = text[i];
+        if (c == Unit('"'))
+            inQuotes = !inQuotes;
+        else if (inQuotes)
+            continue;
+        else if (isLineBreakUnit(c))
+            break;
+        else if (c == Unit(','))
+            ++commas;
+        else if (c == Unit('\t'))
+            ++tabs;
+        else if (c == Unit(';'))
+            ++semicolons;
+    }
+    if (commas >= tabs && commas >= semicolons)
+        return u',';
+    return tabs >= semicolons ? u'\t' : u';';
+}
+
+const char16_t* units(QStringView text) {
+    return text.utf16();
+}
+
+// The start of well-formed UTF-8 holding at least the scalars looksLikeText
+// weighs (each takes at most four bytes), cut between two scalars.
+QByteArrayView weighedStart(QByteArrayView bytes) {
+    qsizetype end = std::min(bytes.size(), 4 * kScalarsLookedAt + 4);
+    while (end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return bytes.first(end);
+}
+
+Workbook workbookOf(GridSink&& sink, const QString& name, const QString& sheet, bool tabs,
+                    bool text) {
+    QStringList notes;
+    if (!text)
+        notes.append(notTextNote());
+    if (sink.full())
+        notes.append(tooLargeNote(sheet));
+    return Workbook{
+        .name = name,
+        .format = tabs ? SheetFormat::tsv : SheetFormat::csv,
+        .sheets = {std::move(sink).build()},
+        .notes = std::move(notes),
+    };
+}
 
 QString sheetName(const QString& name) {
     const QString base = QFileInfo(name).completeBaseName();
@@ -261,37 +465,44 @@ bool looksLikeText(QStringView text) {
 }
 
 char16_t detectDelimiter(QStringView text) {
-    qsizetype commas = 0;
-    qsizetype tabs = 0;
-    qsizetype semicolons = 0;
-    bool inQuotes = false;
-    for (const QChar c : text) {
-        if (c == kQuote)
-            inQuotes = !inQuotes;
-        else if (inQuotes)
-            continue;
-        else if (isLineBreak(c))
-            break;
-        else if (c == u',')
-            ++commas;
-        else if (c == u'\t')
-            ++tabs;
-        else if (c == u';')
-            ++semicolons;
-    }
-    if (commas >= tabs && commas >= semicolons)
-        return u',';
-    return tabs >= semicolons ? u'\t' : u';';
+    return detectDelimiterIn(units(text), text.size());
 }
 
 QList<QStringList> splitDelimited(QStringView text, std::optional<char16_t> delimiter) {
     ListSink sink;
-    walkFields(text, delimiter.value_or(detectDelimiter(text)), sink);
+    walkFields(units(text), text.size(), delimiter.value_or(detectDelimiter(text)), sink);
     return std::move(sink.rows);
 }
 
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
-    return readText(decodeText(bytes), name, tabs);
+    return readWorkbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
+}
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
+    // Well-formed UTF-8, after its byte-order mark or without one, decodes
+    // alike under every rule that could apply, so it is split as bytes and
+    // each field decoded as it is placed; anything else is decoded whole.
+    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || !isWellFormedUTF8(body))
+        return readText(decodeText(bytes), name, tabs, maxStoredCells);
+    const QString sheet = sheetName(name);
+    GridSink sink(sheet, maxStoredCells);
+    walkFields(body.data(), body.size(),
+               tabs ? '\t' : char(detectDelimiterIn(body.data(), body.size())), sink);
+    return workbookOf(std::move(sink), name, sheet, tabs,
+                      looksLikeText(QString::fromUtf8(weighedStart(body))));
+}
+
+Workbook readFile(QByteArray bytes, const QString& name, bool tabs) {
+    const QByteArrayView body = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF")
+                                    ? QByteArrayView(bytes).sliced(3)
+                                    : QByteArrayView(bytes);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || !isWellFormedUTF8(body)) {
+        QString text = decodeText(bytes);
+        bytes = QByteArray();
+        return readText(std::move(text), name, tabs);
+    }
+    return readWorkbook(bytes, name, tabs);
 }
 
 Workbook readText(QString text, const QString& name, bool tabs) {
@@ -301,18 +512,8 @@ Workbook readText(QString text, const QString& name, bool tabs) {
 Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells) {
     const QString sheet = sheetName(name);
     GridSink sink(sheet, maxStoredCells);
-    walkFields(text, tabs ? u'\t' : detectDelimiter(text), sink);
-    QStringList notes;
-    if (!looksLikeText(text))
-        notes.append(notTextNote());
-    if (sink.full())
-        notes.append(tooLargeNote(sheet));
-    return Workbook{
-        .name = name,
-        .format = tabs ? SheetFormat::tsv : SheetFormat::csv,
-        .sheets = {std::move(sink).build()},
-        .notes = std::move(notes),
-    };
+    walkFields(units(text), text.size(), tabs ? u'\t' : detectDelimiter(text), sink);
+    return workbookOf(std::move(sink), name, sheet, tabs, looksLikeText(text));
 }
 
 } // namespace vellumet::DelimitedText

@@ -59,11 +59,18 @@ QList<QStringList> splitDelimited(QStringView text,
 // (format csv). The sheet is named after `name` without its extension, or
 // "Sheet1" when nothing is left. Never fails.
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
+// The same against a budget other than WorkbookLimits::maxStoredCells, so
+// tests can reach it with small files.
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells);
+// The same for the bytes of a file, taken whole: bytes that must be decoded
+// before the split are freed once decoded, so a large file is not held
+// twice over; well-formed UTF-8 is split as it is.
+Workbook readFile(QByteArray bytes, const QString& name, bool tabs);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);
 // The same against a budget other than WorkbookLimits::maxStoredCells, so
-// tests can reach it with small files.
+// tests can reach it.
 Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells);
 
 } // namespace vellumet::DelimitedText

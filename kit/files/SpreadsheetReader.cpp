@@ -34,13 +34,8 @@ ReadError unknownKindError(const QString& name) {
         quoted(name) + QStringLiteral(" is none of these."));
 }
 
-// The bytes go as soon as they are decoded, so a large file is not held
-// twice over while it is split.
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
-    QByteArray bytes = readFileBytes(path);
-    QString text = DelimitedText::decodeText(bytes);
-    bytes = QByteArray();
-    return DelimitedText::readText(std::move(text), name, tabs);
+    return DelimitedText::readFile(readFileBytes(path), name, tabs);
 }
 
 // A display name is given only for the workbook Numbers exported, so the

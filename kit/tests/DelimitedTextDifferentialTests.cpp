@@ -158,7 +158,8 @@ QString difference(const SheetGrid& grid, const Model& m) {
                 bitsText(got.number) != bitsText(want.number) ||
                 grid.cell(r, c).value() != expectedValue ||
                 bitsText(grid.cell(r, c).number()) != bitsText(want.number))
-                return QStringLiteral("cell %1: number text %2 text %3 number %4, expected %5 %6 %7")
+                return QStringLiteral(
+                           "cell %1: number text %2 text %3 number %4, expected %5 %6 %7")
                     .arg(SheetGrid::address(r, c))
                     .arg(got.isNumberText)
                     .arg(got.text)
@@ -172,23 +173,67 @@ QString difference(const SheetGrid& grid, const Model& m) {
 }
 
 // Pieces a random file is made of: structure, plain text, number-like
-// fields (some number texts, some not), and bytes that are not UTF-8.
+// fields (some number texts, some not) and UTF-8 beyond ASCII.
 const char* const kPieces[] = {
-    ",",     ",",      ";",     "\t",        "\"",       "\"\"",     "\n",       "\r",
-    "\r\n",  "\n\n",   " ",     "a",         "b",        "Name",     "x y",      "0",
-    "7",     "12",     "-3",    "007",       "-0",       "1,234.5",  "1,23",     "3.14",
-    "2.50",  "5.",     ".5",    "-.5",       "1e5",      "1e+15",    "1.5e-05",  "0x1A",
-    "12%",   "($4)",   " 42 ",  "\xE2\x82\xAC" "9", "0.0001", "0.00001", "123456789012345",
-    "1234567890123456", "99999999999999.9", "0.1234567890123456", "1e999", "inf",
-    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\x80", "\xC3",
-    "\xED\xA0\x80", "\xFF",
-    "", // stands for one NUL byte
+    ",",
+    ",",
+    ";",
+    "\t",
+    "\"",
+    "\"\"",
+    "\n",
+    "\r",
+    "\r\n",
+    "\n\n",
+    " ",
+    "a",
+    "b",
+    "Name",
+    "x y",
+    "0",
+    "7",
+    "12",
+    "-3",
+    "007",
+    "-0",
+    "1,234.5",
+    "1,23",
+    "3.14",
+    "2.50",
+    "5.",
+    ".5",
+    "-.5",
+    "1e5",
+    "1e+15",
+    "1.5e-05",
+    "0x1A",
+    "12%",
+    "($4)",
+    " 42 ",
+    "\xE2\x82\xAC"
+    "9",
+    "0.0001",
+    "0.00001",
+    "123456789012345",
+    "1234567890123456",
+    "99999999999999.9",
+    "0.1234567890123456",
+    "1e999",
+    "inf",
+    "\xC3\xA9",
+    "\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80",
+    "\xEF\xBB\xBF",
 };
+// Bytes that are not well-formed UTF-8 (NUL is, but stands apart).
+const char* const kOddPieces[] = {"\x80", "\xC3", "\xED\xA0\x80", "\xFF", "\xC0\xAF"};
 
-QByteArray piece(std::mt19937& random) {
-    const size_t count = sizeof kPieces / sizeof *kPieces;
-    const size_t at = random() % count;
-    return at == count - 1 ? QByteArray(1, '\0') : QByteArray(kPieces[at]);
+QByteArray piece(std::mt19937& random, bool odd) {
+    if (odd && random() % 8 == 0) {
+        const size_t at = random() % (std::size(kOddPieces) + 1);
+        return at == std::size(kOddPieces) ? QByteArray(1, '\0') : QByteArray(kOddPieces[at]);
+    }
+    return QByteArray(kPieces[random() % std::size(kPieces)]);
 }
 
 QByteArray utf16Bytes(const QByteArray& utf8, bool littleEndian, bool mark, bool oddByte,
@@ -207,25 +252,45 @@ QByteArray utf16Bytes(const QByteArray& utf8, bool littleEndian, bool mark, bool
     return out;
 }
 
+// Half the files are well-formed UTF-8 (read as bytes), some hold odd bytes
+// or NUL (decoded whole first), some are UTF-16.
 QByteArray randomFile(std::mt19937& random) {
     QByteArray bytes;
     const int kind = int(random() % 10);
-    if (kind == 0)
+    if (kind == 0 || kind == 3)
         bytes = "\xEF\xBB\xBF";
+    const bool odd = kind >= 6;
     const int pieces = int(random() % 120);
     for (int i = 0; i < pieces; ++i) {
         // Now and then a wide row.
         if (random() % 200 == 0) {
             for (int j = 0; j < 300; ++j)
-                bytes += piece(random) + ',';
+                bytes += piece(random, odd) + ',';
             continue;
         }
-        bytes += piece(random);
+        bytes += piece(random, odd);
     }
     if (kind == 1 || kind == 2)
         return utf16Bytes(bytes, kind == 1, random() % 4 != 0, random() % 4 == 0,
                           random() % 4 == 0);
     return bytes;
+}
+
+// Everything a grid holds, for comparing two readings exactly.
+QString dump(const Workbook& wb) {
+    QString out = wb.notes.join(u'|') + u'\n';
+    const SheetGrid& grid = wb.sheets[0];
+    for (qsizetype t = 0; t < grid.distinctTextCount(); ++t)
+        out += grid.distinctText(quint32(t)) + u'\u0001';
+    for (qsizetype r = 0; r < grid.rowCount(); ++r) {
+        out += u'\n';
+        for (qsizetype c = 0; c < grid.rowLength(r); ++c) {
+            const SheetGrid::ValueSource v = grid.valueSource(r, c);
+            out +=
+                QStringLiteral("%1:%2:%3,").arg(v.isNumberText).arg(v.text).arg(bitsText(v.number));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -242,5 +307,21 @@ TEST(DelimitedTextDifferential, RandomFilesReadAsTheModelSays) {
         ASSERT_TRUE(diff.isEmpty()) << "file " << i << ": " << diff.toStdString() << "\nbytes "
                                     << bytes.toHex(' ').toStdString();
         ASSERT_EQ(wb.notes.size(), m.looksLikeText ? 0 : 1) << "file " << i;
+    }
+}
+
+// Under a budget the file outgrows, the bytes read as the decoded text does:
+// the same cells kept, the same notes.
+TEST(DelimitedTextDifferential, BudgetCutsBytesAndTextAlike) {
+    std::mt19937 random(42);
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray bytes = randomFile(random);
+        const qint64 budget = qint64(random() % 200);
+        const bool tabs = i % 5 == 0;
+        const QString name = QStringLiteral("b.csv");
+        ASSERT_EQ(
+            dump(DelimitedText::readWorkbook(bytes, name, tabs, budget)),
+            dump(DelimitedText::readText(DelimitedText::decodeText(bytes), name, tabs, budget)))
+            << "file " << i << ": " << bytes.toHex(' ').toStdString();
     }
 }

@@ -208,11 +208,11 @@ bool isWellFormedUTF8(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
+        if (i + 32 <= n) {
+            quint64 words[4];
+            std::memcpy(words, p + i, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
                 continue;
             }
         }
@@ -478,31 +478,24 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
     return readWorkbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
 }
 
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
+bool isReadAsBytes(QByteArrayView bytes) {
     // Well-formed UTF-8, after its byte-order mark or without one, decodes
-    // alike under every rule that could apply, so it is split as bytes and
-    // each field decoded as it is placed; anything else is decoded whole.
-    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || !isWellFormedUTF8(body))
+    // alike under every rule decodeText could apply.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return false;
+    return isWellFormedUTF8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+}
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
+    if (!isReadAsBytes(bytes))
         return readText(decodeText(bytes), name, tabs, maxStoredCells);
+    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     const QString sheet = sheetName(name);
     GridSink sink(sheet, maxStoredCells);
     walkFields(body.data(), body.size(),
                tabs ? '\t' : char(detectDelimiterIn(body.data(), body.size())), sink);
     return workbookOf(std::move(sink), name, sheet, tabs,
                       looksLikeText(QString::fromUtf8(weighedStart(body))));
-}
-
-Workbook readFile(QByteArray bytes, const QString& name, bool tabs) {
-    const QByteArrayView body = QByteArrayView(bytes).startsWith("\xEF\xBB\xBF")
-                                    ? QByteArrayView(bytes).sliced(3)
-                                    : QByteArrayView(bytes);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || !isWellFormedUTF8(body)) {
-        QString text = decodeText(bytes);
-        bytes = QByteArray();
-        return readText(std::move(text), name, tabs);
-    }
-    return readWorkbook(bytes, name, tabs);
 }
 
 Workbook readText(QString text, const QString& name, bool tabs) {

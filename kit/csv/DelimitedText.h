@@ -62,10 +62,11 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
 // The same against a budget other than WorkbookLimits::maxStoredCells, so
 // tests can reach it with small files.
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells);
-// The same for the bytes of a file, taken whole: bytes that must be decoded
-// before the split are freed once decoded, so a large file is not held
-// twice over; well-formed UTF-8 is split as it is.
-Workbook readFile(QByteArray bytes, const QString& name, bool tabs);
+// Whether readWorkbook splits these bytes as they are, decoding each field
+// as it is placed: well-formed UTF-8, with a byte-order mark or without.
+// Other bytes are decoded whole first, so a caller holding a large file
+// may rather decode them itself, free them, and call readText.
+bool isReadAsBytes(QByteArrayView bytes);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);

@@ -1,10 +1,12 @@
 #include "files/SpreadsheetReader.h"
 
 #include "base/Brand.h"
+#include "base/Errors.h"
 #include "base/Quoted.h"
 #include "csv/DelimitedText.h"
 #include "files/FileBytes.h"
 #include "text/Text.h"
+#include "workbook/BlockArray.h"
 #include "xlsx/XLSXReader.h"
 
 #include <QFile>
@@ -34,8 +36,66 @@ ReadError unknownKindError(const QString& name) {
         quoted(name) + QStringLiteral(" is none of these."));
 }
 
+// A delimited file's bytes, in memory advised for large pages: the grid
+// is filled while they are walked, and first touching tens of megabytes
+// page by page can cost more than reading them. A file that is not the
+// size it said it was (it changed, or it is no ordinary file) is read as
+// any other file is.
+class FileBuffer {
+public:
+    explicit FileBuffer(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw FileReadError(file.errorString());
+        const qint64 size = file.size();
+        if (size > 0) {
+            size_ = size_t(size);
+            data_ = static_cast<char*>(LargeMemory::allocate(size_));
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = file.read(data_ + got, size - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            char extra = 0;
+            if (file.error() == QFileDevice::NoError && got == size && file.read(&extra, 1) == 0)
+                return;
+            release();
+        }
+        fallback_ = readFileBytes(path);
+    }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    ~FileBuffer() { release(); }
+
+    QByteArrayView bytes() const {
+        return data_ ? QByteArrayView(data_, qsizetype(size_)) : QByteArrayView(fallback_);
+    }
+
+    void release() {
+        if (data_)
+            LargeMemory::release(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+        fallback_ = QByteArray();
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    QByteArray fallback_;
+};
+
+// Bytes that must be decoded whole go as soon as they are, so a large file
+// is not held twice over while it is split.
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
-    return DelimitedText::readFile(readFileBytes(path), name, tabs);
+    FileBuffer file(path);
+    if (DelimitedText::isReadAsBytes(file.bytes()))
+        return DelimitedText::readWorkbook(file.bytes(), name, tabs);
+    QString text = DelimitedText::decodeText(file.bytes());
+    file.release();
+    return DelimitedText::readText(std::move(text), name, tabs);
 }
 
 // A display name is given only for the workbook Numbers exported, so the

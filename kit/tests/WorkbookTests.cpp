@@ -382,6 +382,95 @@ TEST(Workbook, BuilderPlacesCellsByColumn) {
     EXPECT_EQ(qHash(built), qHash(SheetGrid("S", QList<QStringList>{{"a", "", "C"}, {}, {"d"}})));
 }
 
+// Cells arriving in any order of rows and columns, by every entry point,
+// build the grid that the same cells placed row by row build: rows taken
+// up again, gaps, replaced cells, appended texts, rows selected far below.
+TEST(Workbook, BuilderTakesCellsInAnyOrder) {
+    std::mt19937 random(11);
+    const QString texts[] = {"", "a", "b", "7", "007", "1,234.5", "x y", "-0", "2.50"};
+    const auto randomCell = [&]() -> SheetCell {
+        const QString& value = texts[random() % std::size(texts)];
+        switch (random() % 4) {
+        case 0:
+            return SheetCell(value, QStringLiteral("=A1"));
+        case 1:
+            return SheetCell(value, std::nullopt, 2.5, QStringLiteral("bold"));
+        default:
+            return SheetCell(value);
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        SheetGrid::Builder builder("S");
+        QList<QList<SheetCell>> model;
+        qsizetype current = -1;
+        const auto modelRow = [&]() -> QList<SheetCell>& {
+            if (model.isEmpty()) {
+                model.append(QList<SheetCell>());
+                current = 0;
+            }
+            return model[current];
+        };
+        // Leaving a row makes it final: its trailing empty cells go.
+        const auto leave = [&](qsizetype next) {
+            if (current < 0 || current == next)
+                return;
+            QList<SheetCell>& row = model[current];
+            while (!row.isEmpty() && row.back().isEmpty())
+                row.removeLast();
+        };
+        for (int op = int(random() % 60); op > 0; --op) {
+            switch (random() % 5) {
+            case 0:
+                leave(-1);
+                builder.appendRow();
+                model.append(QList<SheetCell>());
+                current = model.size() - 1;
+                break;
+            case 1: {
+                const qint64 row = qint64(random() % (model.size() + 3));
+                ASSERT_TRUE(builder.selectRow(row));
+                leave(row);
+                while (model.size() <= row)
+                    model.append(QList<SheetCell>());
+                current = row;
+                break;
+            }
+            case 2: {
+                const qint64 column = qint64(random() % 8);
+                const SheetCell cell = randomCell();
+                ASSERT_TRUE(builder.setCell(column, cell));
+                QList<SheetCell>& row = modelRow();
+                while (row.size() <= column)
+                    row.append(SheetCell());
+                row[column] = cell;
+                break;
+            }
+            default: {
+                const QString& value = texts[random() % std::size(texts)];
+                if (random() % 2)
+                    builder.appendText(value);
+                else
+                    builder.appendText(QStringView(value));
+                modelRow().append(SheetCell(value));
+                break;
+            }
+            }
+            ASSERT_EQ(builder.rowCount(), model.size());
+            ASSERT_EQ(builder.currentRowLength(), model.isEmpty() ? 0 : model[current].size());
+        }
+        const SheetGrid built = std::move(builder).build();
+        const SheetGrid expected("S", model);
+        ASSERT_EQ(built.rowCount(), expected.rowCount()) << round;
+        ASSERT_EQ(built.columnCount(), expected.columnCount()) << round;
+        for (qsizetype r = 0; r < expected.rowCount(); ++r) {
+            ASSERT_EQ(built.rowLength(r), expected.rowLength(r)) << round << " row " << r;
+            for (qsizetype c = 0; c < expected.rowLength(r); ++c)
+                ASSERT_EQ(describe(built.cell(r, c)), describe(expected.cell(r, c)))
+                    << round << " " << SheetGrid::address(r, c).toStdString();
+        }
+    }
+}
+
 TEST(Workbook, SummaryAndFormats) {
     const SheetGrid none("A", QList<QStringList>{});
     const SheetGrid one("B", QList<QStringList>{{"x"}});

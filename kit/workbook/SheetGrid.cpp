@@ -1,6 +1,7 @@
 #include "workbook/SheetGrid.h"
 
 #include "text/Text.h"
+#include "workbook/BlockArray.h"
 #include "workbook/CellNumbers.h"
 
 #include <QHash>
@@ -17,9 +18,14 @@ namespace vellumet {
 // Immutable once a grid or a cell refers to it.
 class CellPool {
 public:
-    QList<QString> texts{QString()};                                          // index 0 is ""
-    std::vector<double> recognised{std::numeric_limits<double>::quiet_NaN()}; // NaN: none
-    std::vector<double> numbers; // the given numbers of textAndNumber cells
+    CellPool() {
+        texts.emplace_back();
+        recognised.push_back(std::numeric_limits<double>::quiet_NaN());
+    }
+
+    BlockArray<QString> texts;     // index 0 is ""
+    BlockArray<double> recognised; // per text; NaN: none
+    BlockArray<double> numbers;    // the given numbers of textAndNumber cells
 };
 
 namespace {
@@ -53,8 +59,11 @@ public:
         const qsizetype n = text.size();
         if (n > kLongestPacked)
             return text.toString();
-        if (!block_.d_ptr() || used_ + n + 1 > kBlockUnits) {
-            block_ = QString::DataPointer(QTypedArrayData<char16_t>::allocate(kBlockUnits));
+        if (!block_.d_ptr() || used_ + n + 1 > blockUnits_) {
+            if (block_.d_ptr())
+                blockUnits_ = std::min(2 * blockUnits_, kLargestBlockUnits);
+            block_ = QString::DataPointer(QTypedArrayData<char16_t>::allocate(blockUnits_));
+            LargeMemory::adviseLargePages(block_.data(), size_t(blockUnits_) * sizeof(char16_t));
             used_ = 0;
         }
         char16_t* at = block_.data() + used_;
@@ -66,11 +75,18 @@ public:
     }
 
 private:
-    // 64 KiB blocks; a text longer than a few percent of one gets its own.
-    static constexpr qsizetype kBlockUnits = 32768;
+    // Blocks double from 64 KiB to four large pages, so a small grid stays
+    // small; a text longer than a few percent of the first block gets its
+    // own. Blocks come from malloc (a QString frees its block with free), so
+    // they are not aligned to large pages; one four pages long still holds
+    // three whole ones.
+    static constexpr qsizetype kFirstBlockUnits = 32768;
+    static constexpr qsizetype kLargestBlockUnits =
+        qsizetype(4 * LargeMemory::kLargePageBytes / sizeof(char16_t));
     static constexpr qsizetype kLongestPacked = 1024;
 
     QString::DataPointer block_; // the block being filled; empty before the first
+    qsizetype blockUnits_ = kFirstBlockUnits;
     qsizetype used_ = 0;
 };
 
@@ -81,6 +97,19 @@ private:
 class TextIndex {
 public:
     TextIndex() : seed_(QHashSeed::globalSeed()) {}
+    TextIndex(const TextIndex&) = delete;
+    TextIndex& operator=(const TextIndex&) = delete;
+    ~TextIndex() { clear(); }
+
+    // Frees the table; the index is empty again.
+    void clear() {
+        if (slots_)
+            LargeMemory::release(slots_, capacity_ * sizeof(Slot));
+        slots_ = nullptr;
+        capacity_ = 0;
+        mask_ = 0;
+        count_ = 0;
+    }
 
     quint32 hash(QStringView text) const {
         const size_t h = qHash(text, seed_);
@@ -88,8 +117,8 @@ public:
     }
 
     // The index of a text equal to `text`, or 0.
-    quint32 find(QStringView text, quint32 hash, const QList<QString>& texts) const {
-        if (slots_.empty())
+    quint32 find(QStringView text, quint32 hash, const BlockArray<QString>& texts) const {
+        if (!slots_)
             return 0;
         for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot slot = slots_[at];
@@ -104,7 +133,7 @@ public:
     void insert(quint32 hash, quint32 index) {
         // At most half full, so probes stay short; a pool holds fewer than
         // 2^30 texts, so the table never needs more than 32 bits of hash.
-        if (2 * (count_ + 1) > slots_.size())
+        if (2 * (count_ + 1) > capacity_)
             grow();
         place(Slot{.index = index, .hash = hash});
         ++count_;
@@ -123,16 +152,23 @@ private:
         slots_[at] = slot;
     }
 
+    // Doubles the table, in zeroed memory that is touched only where a
+    // slot is used.
     void grow() {
-        const std::vector<Slot> old = std::exchange(slots_, {});
-        slots_.resize(std::max<size_t>(1024, 2 * old.size()));
-        mask_ = slots_.size() - 1;
-        for (const Slot& slot : old)
-            if (slot.index != 0)
-                place(slot);
+        Slot* const old = std::exchange(slots_, nullptr);
+        const size_t oldCapacity = capacity_;
+        capacity_ = std::max<size_t>(1024, 2 * oldCapacity);
+        slots_ = static_cast<Slot*>(LargeMemory::allocateZeroed(capacity_ * sizeof(Slot)));
+        mask_ = capacity_ - 1;
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].index != 0)
+                place(old[i]);
+        if (old)
+            LargeMemory::release(old, oldCapacity * sizeof(Slot));
     }
 
-    std::vector<Slot> slots_;
+    Slot* slots_ = nullptr;
+    size_t capacity_ = 0;
     size_t mask_ = 0;
     size_t count_ = 0;
     size_t seed_;
@@ -151,7 +187,7 @@ public:
         if (const std::optional<quint32> known = knownByPlace(text))
             return *known;
         if (!hashed_) {
-            for (qsizetype i = 1; i < pool_.texts.size(); ++i)
+            for (size_t i = 1; i < pool_.texts.size(); ++i)
                 if (pool_.texts[i] == text)
                     return quint32(i);
             return add(text, recognised, 0);
@@ -236,18 +272,18 @@ public:
     }
 
     // What only building needs goes once the grid is built.
-    void finish() { index_ = TextIndex(); }
+    void finish() { index_.clear(); }
 
 private:
     // Appends a text the pool lacks; its number is recognised now unless
     // the caller did already.
     quint32 add(const QString& text, std::optional<std::optional<double>> recognised,
                 quint32 hash) {
-        if (pool_.texts.size() >= kMaxTexts)
+        if (pool_.texts.size() >= size_t(kMaxTexts))
             throw std::length_error("too many distinct texts in one sheet");
         const quint32 index = quint32(pool_.texts.size());
         const std::optional<double> number = recognised ? *recognised : parseNumber(text);
-        pool_.texts.append(text);
+        pool_.texts.push_back(text);
         pool_.recognised.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
         if (hashed_)
             index_.insert(hash, index);
@@ -298,7 +334,7 @@ private:
     }
 
     void setTextAndNumber(CellRecord& r, const QString& value, double number) {
-        if (qsizetype(pool_.numbers.size()) >= kMaxNumbers)
+        if (pool_.numbers.size() >= size_t(kMaxNumbers))
             throw std::length_error("too many numbers in one sheet");
         r.payload = intern(value) | (quint64(pool_.numbers.size()) << 32);
         pool_.numbers.push_back(number);
@@ -413,11 +449,28 @@ size_t qHash(const SheetCell& c, size_t seed) {
 
 // --- SheetGrid -------------------------------------------------------------
 
+// Rows lie one after another in one array of cells, so a grid of millions
+// of cells makes no allocation per row. A row taken up again after others
+// were started (cells of a file may come out of row order) moves once to a
+// vector of its own, so switching between rows never copies them again.
+struct RowSpan {
+    quint64 start = 0;  // the first cell in cells, or the index in looseRows
+    quint32 length = 0; // below Builder::kMaxPlacedColumns
+    quint32 loose = 0;  // 1: the row is looseRows[start]
+};
+
 struct SheetGrid::Data {
     QString name;
-    std::vector<std::vector<CellRecord>> rows;
+    BlockArray<CellRecord> cells;
+    BlockArray<RowSpan> rows;
+    std::vector<std::vector<CellRecord>> looseRows;
     qsizetype columnCount = 0;
     std::shared_ptr<const CellPool> pool;
+
+    const CellRecord& at(size_t row, size_t column) const {
+        const RowSpan& r = rows[row];
+        return r.loose ? looseRows[r.start][column] : cells[r.start + column];
+    }
 };
 
 SheetGrid::SheetGrid() {
@@ -460,31 +513,30 @@ qsizetype SheetGrid::columnCount() const {
 qsizetype SheetGrid::rowLength(qint64 row) const {
     if (row < 0 || row >= rowCount())
         return 0;
-    return qsizetype(d_->rows[size_t(row)].size());
+    return qsizetype(d_->rows[size_t(row)].length);
 }
 
 SheetCell SheetGrid::cell(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return SheetCell();
-    return SheetCell(d_->pool, d_->rows[size_t(row)][size_t(column)]);
+    return SheetCell(d_->pool, d_->at(size_t(row), size_t(column)));
 }
 
 bool SheetGrid::isFilled(qint64 row, qint64 column) const {
-    return column >= 0 && column < rowLength(row) &&
-           !d_->rows[size_t(row)][size_t(column)].isEmpty();
+    return column >= 0 && column < rowLength(row) && !d_->at(size_t(row), size_t(column)).isEmpty();
 }
 
 bool SheetGrid::isPlain(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return true;
-    const CellRecord& r = d_->rows[size_t(row)][size_t(column)];
+    const CellRecord& r = d_->at(size_t(row), size_t(column));
     return r.formula() == 0 && r.style == 0;
 }
 
 SheetGrid::ValueSource SheetGrid::valueSource(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return {};
-    const CellRecord r = d_->rows[size_t(row)][size_t(column)];
+    const CellRecord r = d_->at(size_t(row), size_t(column));
     const CellPool& pool = *d_->pool;
     switch (r.kind()) {
     case Kind::numberText:
@@ -502,7 +554,7 @@ SheetGrid::ValueSource SheetGrid::valueSource(qint64 row, qint64 column) const {
 }
 
 qsizetype SheetGrid::distinctTextCount() const {
-    return d_->pool ? d_->pool->texts.size() : 1;
+    return d_->pool ? qsizetype(d_->pool->texts.size()) : 1;
 }
 
 const QString& SheetGrid::distinctText(quint32 index) const {
@@ -552,38 +604,87 @@ size_t qHash(const SheetGrid& g, size_t seed) {
 
 // --- SheetGrid::Builder ----------------------------------------------------
 
+// Cells go to the current row, which is either loose or the last row in
+// the cell array, so adding a cell to it is appending to one of the two.
 struct SheetGrid::Builder::State {
     explicit State(const QString& name) : pool(std::make_shared<CellPool>()), writer(*pool, true) {
         data.name = name;
     }
 
     // The current row is final once another is chosen: its trailing empty
-    // cells go and its storage shrinks to its length.
+    // cells go.
     void finishLastRow() {
         if (data.rows.empty())
             return;
-        std::vector<CellRecord>& row = data.rows[current];
-        while (!row.empty() && row.back().isEmpty())
-            row.pop_back();
-        row.shrink_to_fit();
-        data.columnCount = std::max(data.columnCount, qsizetype(row.size()));
+        RowSpan& row = data.rows[current];
+        if (row.loose) {
+            std::vector<CellRecord>& cells = data.looseRows[row.start];
+            while (!cells.empty() && cells.back().isEmpty())
+                cells.pop_back();
+            cells.shrink_to_fit();
+            row.length = quint32(cells.size());
+        } else {
+            while (row.length > 0 && data.cells.back().isEmpty()) {
+                data.cells.pop_back();
+                --row.length;
+            }
+        }
+        data.columnCount = std::max(data.columnCount, qsizetype(row.length));
     }
 
-    std::vector<CellRecord>& lastRow() {
+    RowSpan& lastRow() {
         if (data.rows.empty()) {
-            data.rows.emplace_back();
+            data.rows.push_back(RowSpan{.start = data.cells.size(), .length = 0, .loose = 0});
             current = 0;
         }
         return data.rows[current];
     }
 
+    // Makes a row the current one: a row left behind in the cell array
+    // moves to a vector of its own, unless it has no cells yet or is still
+    // the last one there.
+    void takeUp(size_t index) {
+        RowSpan& row = data.rows[index];
+        if (!row.loose && row.start + row.length != data.cells.size()) {
+            if (row.length == 0) {
+                row.start = data.cells.size();
+            } else {
+                std::vector<CellRecord> cells(row.length);
+                for (size_t j = 0; j < row.length; ++j)
+                    cells[j] = data.cells[row.start + j];
+                row.start = data.looseRows.size();
+                row.loose = 1;
+                data.looseRows.push_back(std::move(cells));
+            }
+        }
+        current = index;
+    }
+
+    void append(CellRecord record) {
+        RowSpan& row = lastRow();
+        if (row.loose) {
+            data.looseRows[row.start].push_back(record);
+        } else {
+            data.cells.push_back(record);
+        }
+        ++row.length;
+    }
+
     bool place(qint64 column, CellRecord record) {
         if (column < 0 || column >= kMaxPlacedColumns)
             return false;
-        std::vector<CellRecord>& row = lastRow();
-        if (size_t(column) >= row.size())
-            row.resize(size_t(column) + 1);
-        row[size_t(column)] = record;
+        RowSpan& row = lastRow();
+        if (row.loose) {
+            std::vector<CellRecord>& cells = data.looseRows[row.start];
+            if (size_t(column) >= cells.size())
+                cells.resize(size_t(column) + 1);
+            cells[size_t(column)] = record;
+            row.length = quint32(cells.size());
+        } else {
+            for (; row.length <= quint64(column); ++row.length)
+                data.cells.emplace_back();
+            data.cells[row.start + size_t(column)] = record;
+        }
         return true;
     }
 
@@ -599,11 +700,8 @@ SheetGrid::Builder::~Builder() = default;
 
 void SheetGrid::Builder::appendRow() {
     s_->finishLastRow();
-    // Rows of a sheet are mostly alike: room for as many cells as the row
-    // before spares the new one its growth steps and its shrinking.
-    std::vector<std::vector<CellRecord>>& rows = s_->data.rows;
-    const size_t likely = rows.empty() ? 0 : rows[s_->current].size();
-    rows.emplace_back().reserve(likely);
+    BlockArray<RowSpan>& rows = s_->data.rows;
+    rows.push_back(RowSpan{.start = s_->data.cells.size(), .length = 0, .loose = 0});
     s_->current = rows.size() - 1;
 }
 
@@ -613,15 +711,10 @@ bool SheetGrid::Builder::selectRow(qint64 row) {
     if (!s_->data.rows.empty() && s_->current == size_t(row))
         return true;
     s_->finishLastRow();
-    std::vector<std::vector<CellRecord>>& rows = s_->data.rows;
-    if (size_t(row) >= rows.size()) {
-        // Rows of a sheet are mostly alike: room for as many cells as the
-        // row left spares the new one its growth steps.
-        const size_t likely = rows.empty() ? 0 : rows[s_->current].size();
-        rows.resize(size_t(row) + 1);
-        rows[size_t(row)].reserve(likely);
-    }
-    s_->current = size_t(row);
+    BlockArray<RowSpan>& rows = s_->data.rows;
+    while (rows.size() <= size_t(row))
+        rows.push_back(RowSpan{.start = s_->data.cells.size(), .length = 0, .loose = 0});
+    s_->takeUp(size_t(row));
     return true;
 }
 
@@ -630,7 +723,7 @@ qsizetype SheetGrid::Builder::rowCount() const {
 }
 
 qsizetype SheetGrid::Builder::currentRowLength() const {
-    return s_->data.rows.empty() ? 0 : qsizetype(s_->data.rows[s_->current].size());
+    return s_->data.rows.empty() ? 0 : qsizetype(s_->data.rows[s_->current].length);
 }
 
 bool SheetGrid::Builder::setCell(qint64 column, const QString& value,
@@ -657,24 +750,23 @@ bool SheetGrid::Builder::setCell(qint64 column, const SheetCell& cell) {
 }
 
 void SheetGrid::Builder::appendText(const QString& value) {
-    s_->lastRow().push_back(s_->writer.record(value, std::nullopt, std::nullopt, std::nullopt));
+    s_->append(s_->writer.record(value, std::nullopt, std::nullopt, std::nullopt));
 }
 
 void SheetGrid::Builder::appendText(QStringView value) {
-    s_->lastRow().push_back(s_->writer.record(value));
+    s_->append(s_->writer.record(value));
 }
 
 SheetGrid SheetGrid::Builder::build() && {
     s_->finishLastRow();
-    std::vector<std::vector<CellRecord>>& rows = s_->data.rows;
-    while (!rows.empty() && rows.back().empty())
+    BlockArray<RowSpan>& rows = s_->data.rows;
+    while (!rows.empty() && rows.back().length == 0)
         rows.pop_back();
     // Rows removed from the end may have been the widest.
     qsizetype width = 0;
-    for (const std::vector<CellRecord>& row : rows)
-        width = std::max(width, qsizetype(row.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        width = std::max(width, qsizetype(rows[i].length));
     s_->data.columnCount = width;
-    rows.shrink_to_fit();
     s_->writer.finish();
     s_->data.pool = std::move(s_->pool);
     return SheetGrid(std::make_shared<const Data>(std::move(s_->data)));

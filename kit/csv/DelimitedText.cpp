@@ -180,6 +180,8 @@ void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
             return;
         }
         sink.field(field, length);
+        if (sink.stopped())
+            return;
         if (text[j] == delimiter) {
             rowStarted = true;
             i = j + 1;
@@ -198,11 +200,43 @@ struct ListSink {
     QStringList row;
     void field(const char16_t* f, qsizetype n) { row.append(QStringView(f, n).toString()); }
     void endRow() { rows.append(std::exchange(row, {})); }
+    bool stopped() const { return false; }
 };
 
-// Whether bytes are well-formed UTF-8, by the rules of the strict decoder
-// (no overlong forms, no surrogates, nothing past U+10FFFF); runs of ASCII
-// are checked eight bytes at a time.
+// The length of the well-formed UTF-8 sequence a non-ASCII lead byte opens
+// at p[i] (by the rules of the strict decoder: no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0 when it is malformed.
+qsizetype sequenceLength(const uchar* p, qsizetype i, qsizetype n) {
+    const uchar b0 = p[i];
+    int need = 0;
+    uchar lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + need >= n || p[i + 1] < lo || p[i + 1] > hi)
+        return 0;
+    for (int k = 2; k <= need; ++k)
+        if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+            return 0;
+    return need + 1;
+}
+
+// Whether bytes are well-formed UTF-8; runs of ASCII are checked 32 bytes
+// at a time.
 bool isWellFormedUTF8(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -216,48 +250,24 @@ bool isWellFormedUTF8(QByteArrayView bytes) {
                 continue;
             }
         }
-        const uchar b0 = p[i];
-        if (b0 < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        int need = 0;
-        uchar lo = 0x80, hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            if (b0 == 0xE0)
-                lo = 0xA0;
-            else if (b0 == 0xED)
-                hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            if (b0 == 0xF0)
-                lo = 0x90;
-            else if (b0 == 0xF4)
-                hi = 0x8F;
-        } else {
+        const qsizetype length = sequenceLength(p, i, n);
+        if (length == 0)
             return false;
-        }
-        if (i + need >= n)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= need; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        i += need + 1;
+        i += length;
     }
     return true;
 }
 
-// Decodes the fields of well-formed UTF-8 into one reused buffer, so a
-// field costs no allocation of its own; ASCII, most of any file, is copied
-// unit for unit.
+// Decodes the fields of UTF-8 into one reused buffer, so a field costs no
+// allocation of its own; ASCII, most of any file, is copied unit for unit.
+// None for a field that is not well-formed.
 class FieldDecoder {
 public:
-    QStringView decode(const char* bytes, qsizetype n) {
+    std::optional<QStringView> decode(const char* bytes, qsizetype n) {
         if (qsizetype(units_.size()) < n)
             units_.resize(size_t(n));
         const auto* p = reinterpret_cast<const uchar*>(bytes);
@@ -268,20 +278,29 @@ public:
             if (b0 < 0x80) {
                 out[k++] = b0;
                 ++i;
-            } else if (b0 < 0xE0) {
+                continue;
+            }
+            switch (sequenceLength(p, i, n)) {
+            case 2:
                 out[k++] = char16_t(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
                 i += 2;
-            } else if (b0 < 0xF0) {
+                break;
+            case 3:
                 out[k++] =
                     char16_t(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
                 i += 3;
-            } else {
+                break;
+            case 4: {
                 const char32_t cp = (char32_t(b0 & 0x07) << 18) |
                                     (char32_t(p[i + 1] & 0x3F) << 12) |
                                     (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
                 out[k++] = QChar::highSurrogate(cp);
                 out[k++] = QChar::lowSurrogate(cp);
                 i += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
             }
         }
         return QStringView(out, k);
@@ -304,20 +323,47 @@ public:
         if (place(n == 0))
             builder_.appendText(QStringView(f, n));
     }
+    bool stopped() const { return malformed_; }
+    // Whether a field of bytes was not well-formed UTF-8; the walk stopped
+    // there and the grid is to be dropped.
+    bool malformed() const { return malformed_; }
 
-    // A field of well-formed UTF-8, decoded only when it is placed. One
-    // longer than a shared block is decoded into its own text, which the
-    // grid then keeps without copying it again.
+    // A field of well-formed UTF-8, decoded only when it may be placed. It
+    // is appended when the next one arrives, after the grid was asked to
+    // fetch what looking it up will read: with hundreds of thousands of
+    // distinct texts that is a wait on memory per field, overlapped so
+    // with the work on the field before. One longer than a shared block
+    // is decoded into its own text, which the grid keeps without copying.
     void field(const char* f, qsizetype n) {
-        if (!place(n == 0))
+        if (n == 0) {
+            place(true);
             return;
-        if (n > kLongField)
-            builder_.appendText(QString::fromUtf8(f, n));
-        else
-            builder_.appendText(decoder_.decode(f, n));
+        }
+        if (full_ || n > kLongField) {
+            if (!isWellFormedUTF8(QByteArrayView(f, n))) {
+                malformed_ = true;
+                return;
+            }
+            flush();
+            if (place(false))
+                builder_.appendText(QString::fromUtf8(f, n));
+            return;
+        }
+        const std::optional<QStringView> text = decoders_[spare_].decode(f, n);
+        if (!text) {
+            malformed_ = true;
+            return;
+        }
+        builder_.prefetch(*text);
+        flush();
+        if (!place(false))
+            return;
+        pending_ = *text;
+        spare_ ^= 1;
     }
 
     void endRow() {
+        flush();
         if (!rowOpen_)
             ++blankRows_;
         rowOpen_ = false;
@@ -326,9 +372,17 @@ public:
 
     // Whether the budget ended the grid before the file did.
     bool full() const { return full_; }
-    SheetGrid build() && { return std::move(builder_).build(); }
+    SheetGrid build() && {
+        flush();
+        return std::move(builder_).build();
+    }
 
 private:
+    void flush() {
+        if (!pending_.isNull())
+            builder_.appendText(std::exchange(pending_, QStringView()));
+    }
+
     // Fields past this many bytes skip the shared decode buffer.
     static constexpr qsizetype kLongField = 4096;
 
@@ -360,12 +414,15 @@ private:
     }
 
     SheetGrid::Builder builder_;
-    FieldDecoder decoder_;
+    FieldDecoder decoders_[2];  // the pending field's and the next one's
+    int spare_ = 0;             // the decoder the next field goes to
+    QStringView pending_;       // placed, not yet appended; null when none
     qint64 left_;               // positions and rows the budget still pays for
     qsizetype blankRows_ = 0;   // rows without a filled field since the last filled row
     qsizetype emptyFields_ = 0; // empty fields since the last filled one in this row
     bool rowOpen_ = false;      // this row has a filled field, so the builder has the row
     bool full_ = false;
+    bool malformed_ = false;
 };
 
 template <typename Unit> char16_t detectDelimiterIn(const Unit* text, qsizetype n) {
@@ -478,24 +535,33 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
     return readWorkbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
 }
 
-bool isReadAsBytes(QByteArrayView bytes) {
+std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
+                                         qint64 maxStoredCells) {
     // Well-formed UTF-8, after its byte-order mark or without one, decodes
-    // alike under every rule decodeText could apply.
+    // alike under every rule decodeText could apply, so it is split as it
+    // is. Whether it is well-formed is found field by field while each is
+    // decoded: bytes outside fields are quotes, delimiters and line breaks.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return false;
-    return isWellFormedUTF8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
-}
-
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
-    if (!isReadAsBytes(bytes))
-        return readText(decodeText(bytes), name, tabs, maxStoredCells);
+        return std::nullopt;
     const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     const QString sheet = sheetName(name);
     GridSink sink(sheet, maxStoredCells);
     walkFields(body.data(), body.size(),
                tabs ? '\t' : char(detectDelimiterIn(body.data(), body.size())), sink);
+    if (sink.malformed())
+        return std::nullopt;
     return workbookOf(std::move(sink), name, sheet, tabs,
                       looksLikeText(QString::fromUtf8(weighedStart(body))));
+}
+
+std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs) {
+    return readUTF8Workbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
+}
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
+    if (std::optional<Workbook> read = readUTF8Workbook(bytes, name, tabs, maxStoredCells))
+        return *std::move(read);
+    return readText(decodeText(bytes), name, tabs, maxStoredCells);
 }
 
 Workbook readText(QString text, const QString& name, bool tabs) {

@@ -62,11 +62,14 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
 // The same against a budget other than WorkbookLimits::maxStoredCells, so
 // tests can reach it with small files.
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells);
-// Whether readWorkbook splits these bytes as they are, decoding each field
-// as it is placed: well-formed UTF-8, with a byte-order mark or without.
-// Other bytes are decoded whole first, so a caller holding a large file
-// may rather decode them itself, free them, and call readText.
-bool isReadAsBytes(QByteArrayView bytes);
+// The same for bytes that are well-formed UTF-8 (after a byte-order mark
+// or without one), split as they are and each field decoded as it is
+// placed; none for any other bytes, found at the first field that is not,
+// which readWorkbook then decodes whole first. A caller holding a large
+// file may rather decode such bytes itself, free them, and call readText.
+std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs);
+std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
+                                         qint64 maxStoredCells);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);

@@ -91,8 +91,8 @@ private:
 // is not held twice over while it is split.
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
     FileBuffer file(path);
-    if (DelimitedText::isReadAsBytes(file.bytes()))
-        return DelimitedText::readWorkbook(file.bytes(), name, tabs);
+    if (std::optional<Workbook> read = DelimitedText::readUTF8Workbook(file.bytes(), name, tabs))
+        return *std::move(read);
     QString text = DelimitedText::decodeText(file.bytes());
     file.release();
     return DelimitedText::readText(std::move(text), name, tabs);

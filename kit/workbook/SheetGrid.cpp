@@ -129,6 +129,11 @@ public:
         }
     }
 
+    void prefetch(quint32 hash) const {
+        if (slots_)
+            __builtin_prefetch(&slots_[hash & mask_]);
+    }
+
     // Adds a text known to be absent.
     void insert(quint32 hash, quint32 index) {
         // At most half full, so probes stay short; a pool holds fewer than
@@ -269,6 +274,11 @@ public:
         }
         setFormulaAndStyle(r, cell.formula(), cell.style());
         return r;
+    }
+
+    void prefetch(QStringView text) const {
+        if (!text.isEmpty())
+            index_.prefetch(index_.hash(text));
     }
 
     // What only building needs goes once the grid is built.
@@ -755,6 +765,10 @@ void SheetGrid::Builder::appendText(const QString& value) {
 
 void SheetGrid::Builder::appendText(QStringView value) {
     s_->append(s_->writer.record(value));
+}
+
+void SheetGrid::Builder::prefetch(QStringView value) const {
+    s_->writer.prefetch(value);
 }
 
 SheetGrid SheetGrid::Builder::build() && {

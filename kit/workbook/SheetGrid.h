@@ -190,6 +190,9 @@ public:
     // The same from a view, copying the text only when the grid does not
     // hold it yet.
     void appendText(QStringView value);
+    // Starts fetching what appending this text will look at, so that a
+    // reader can overlap that wait with other work; changes nothing.
+    void prefetch(QStringView value) const;
 
     SheetGrid build() &&;
 

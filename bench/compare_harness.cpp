@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
                 if (failure)
                     std::rethrow_exception(failure);
                 readMs = timer.nsecsElapsed() / 1e6;
-                std::printf("read_together_ms=%.1f\n", readMs);
+                std::printf("read_together_ms=%.1f\n", *readMs);
             } else {
                 timer.start();
                 old = DocumentReader::read(args[0], ocr);

@@ -3,7 +3,9 @@
 #include "text/Text.h"
 #include "workbook/CellNumbers.h"
 
+#include <QHashFunctions>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vellumet::SheetComparer {
@@ -70,24 +72,48 @@ QString comparisonText(const QString& value, const SheetCompareOptions& options)
     return changed ? text::canonical(s) : s;
 }
 
-ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options) : options_(options) {
+ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options)
+    : options_(options), seed_(QHashSeed::globalSeed()) {
+    grow(16);
     intern(QString());
 }
 
 void ComparisonTexts::reserve(qsizetype texts) {
-    keys_.reserve(texts);
     texts_.reserve(texts);
     isNumberText_.reserve(size_t(texts));
+    hashes_.reserve(size_t(texts));
+    if (const size_t wanted = std::bit_ceil(size_t(texts) * 2 + 16); wanted > slots_.size())
+        grow(wanted);
+}
+
+void ComparisonTexts::grow(size_t count) {
+    slots_.assign(count, 0);
+    const size_t mask = count - 1;
+    for (size_t key = 0; key < hashes_.size(); ++key) {
+        size_t i = hashes_[key] & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = quint32(key + 1);
+    }
 }
 
 quint32 ComparisonTexts::intern(const QString& text) {
-    if (const auto found = keys_.constFind(text); found != keys_.constEnd())
-        return *found;
+    const size_t hash = qHash(QStringView(text), seed_);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        const quint32 key = slots_[i] - 1;
+        if (hashes_[key] == hash && texts_[key] == text)
+            return key;
+    }
     const quint32 key = quint32(texts_.size());
-    keys_.insert(text, key);
+    slots_[i] = key + 1;
+    hashes_.push_back(hash);
     texts_.append(text);
     const std::optional<double> number = parseNumber(text);
     isNumberText_.push_back(number && std::isfinite(*number) && isNumberText(text, *number));
+    if (hashes_.size() * 2 > slots_.size())
+        grow(slots_.size() * 2);
     return key;
 }
 

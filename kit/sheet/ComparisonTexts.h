@@ -98,10 +98,18 @@ private:
     // A cell of that comparison text and number.
     PreparedCell withNumber(quint32 key, std::optional<double> number) const;
 
+    void grow(size_t count); // to this many slots
+
     SheetCompareOptions options_;
-    QHash<QString, quint32> keys_;
     QList<QString> texts_;
     std::vector<bool> isNumberText_; // per key
+    // The keys by text: open addressing over a power of two of slots, at
+    // most half full, each holding key + 1 (0 when free). Each key's hash
+    // is kept, so growing hashes no text again and a probe compares texts
+    // only on equal hashes.
+    std::vector<quint32> slots_;
+    std::vector<size_t> hashes_; // per key
+    size_t seed_;
 };
 
 // The prepared cells of one grid, made when asked: each distinct text of the

@@ -91,8 +91,13 @@ public:
 
     // Destroys every element and frees every block.
     void clear() {
-        while (size_ > 0)
-            pop_back();
+        // Cells and spans need no destructor: a large grid frees its blocks
+        // without visiting tens of millions of elements first.
+        if constexpr (std::is_trivially_destructible_v<T>)
+            size_ = 0;
+        else
+            while (size_ > 0)
+                pop_back();
         for (size_t b = 0; b < blocks_.size(); ++b)
             if (blocks_[b]) {
                 LargeMemory::release(blocks_[b], blockBytes(b));

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
             if (args.contains(QStringLiteral("--together"))) {
                 timer.start();
                 std::exception_ptr failure;
-                std::thread second([&] {
+                std::jthread second([&] {
                     try {
                         revised = DocumentReader::read(args[1], ocr);
                     } catch (...) {

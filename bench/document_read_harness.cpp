@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
             if (only != u"alone") {
                 togetherBest = std::min(togetherBest, timed([&] {
                                             std::exception_ptr failure;
-                                            std::thread second([&] {
+                                            std::jthread second([&] {
                                                 try {
                                                     newBlocks = blocksIn(newPath);
                                                 } catch (...) {

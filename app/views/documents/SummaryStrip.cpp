@@ -57,12 +57,6 @@ const QString kFootnote = QStringLiteral(
     "come from the document’s own words. The on-device model only picks which words name a "
     "value. The list is the full record.");
 
-void setOrange(QWidget* widget) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, valueChangeColor.resolved(p));
-    widget->setPalette(p);
-}
-
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -291,7 +285,7 @@ void SummaryStrip::applyColors() {
     setTextColor(caption_, WindowColor::secondary);
     setTextColor(reading_, WindowColor::secondary);
     setTextColor(footnote_, WindowColor::secondary);
-    setOrange(problem_);
+    setTextColor(problem_, WindowColor::valueChange);
     close_->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"),
                                   resolved(WindowColor::secondary, palette())));
 }

@@ -167,7 +167,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
       shared_(bags.size(), 0), bound_(bags.size(), 0) {
     // Every element of every bag gets its number and its count.
     std::vector<int> numbers;
-    std::vector<size_t> firsts(bags.size() + 1, 0);
+    std::vector<size_t> firsts(bags.size(), 0);
     for (size_t p = 0; p < bags.size(); ++p) {
         firsts[p] = numbers.size();
         const std::vector<int>& ids = bags[p]->ids;
@@ -181,7 +181,6 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             numbers.push_back(e);
         }
     }
-    firsts[bags.size()] = numbers.size();
     // Then each bag's prefix, its elements replaced by their numbers; then
     // the postings laid out by element, each list in position order.
     sizes_.reserve(bags.size());
@@ -192,7 +191,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         sizes_.push_back(bags[p]->size());
         if (bags[p]->empty())
             emptyPositions_.push_back(int(p));
-        elementsOf(*bags[p], &numbers[firsts[p]], elements);
+        elementsOf(*bags[p], numbers.data() + firsts[p], elements);
         prefix(elements, threshold_);
         for (const Element& e : elements)
             numbers[kept++] = e.number;

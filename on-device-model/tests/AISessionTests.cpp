@@ -236,7 +236,11 @@ TEST(AISessionRace, AModelIgnoringTheStopRunsItsFullDelayAfterTheRace) {
     };
     auto seen = std::make_shared<Seen>();
     auto model = std::make_shared<FakeModel>(FakeModel::Script{
-        .delay = 300ms, .ignoresCancellation = true, .reply = [seen](const AIRequest&) {
+        // The delay is far past the timeout so that a loaded machine stalling the timer
+        // thread for a few hundred milliseconds still sees the timeout win the race.
+        .delay = 1s,
+        .ignoresCancellation = true,
+        .reply = [seen](const AIRequest&) {
             {
                 std::lock_guard lock(seen->mutex);
                 seen->at = std::chrono::steady_clock::now();
@@ -248,8 +252,8 @@ TEST(AISessionRace, AModelIgnoringTheStopRunsItsFullDelayAfterTheRace) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(outcome([&] { return session.run({}, {}); }), "timeout: no answer in 0.05 seconds");
     std::unique_lock lock(seen->mutex);
-    ASSERT_TRUE(seen->replied.wait_for(lock, 2s, [&] { return seen->at.has_value(); }));
-    EXPECT_GE(*seen->at - start, 300ms);
+    ASSERT_TRUE(seen->replied.wait_for(lock, 10s, [&] { return seen->at.has_value(); }));
+    EXPECT_GE(*seen->at - start, 1s);
 }
 
 TEST(AISessionRace, DurationTexts) {

@@ -217,7 +217,6 @@ SheetPair::SheetPair(const SheetGrid& original, const SheetGrid& revised,
     : texts_(options) {
     old_.grid = original;
     new_.grid = revised;
-    texts_.reserve(original.distinctTextCount() + revised.distinctTextCount());
     old_.cells = PreparedGrid(original, texts_);
     new_.cells = PreparedGrid(revised, texts_);
 }

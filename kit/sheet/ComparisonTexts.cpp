@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace vellumet::SheetComparer {
 
@@ -76,14 +77,6 @@ ComparisonTexts::ComparisonTexts(const SheetCompareOptions& options)
     : options_(options), seed_(QHashSeed::globalSeed()) {
     grow(16);
     intern(QString());
-}
-
-void ComparisonTexts::reserve(qsizetype texts) {
-    texts_.reserve(texts);
-    isNumberText_.reserve(size_t(texts));
-    hashes_.reserve(size_t(texts));
-    if (const size_t wanted = std::bit_ceil(size_t(texts) * 2 + 16); wanted > slots_.size())
-        grow(wanted);
 }
 
 void ComparisonTexts::grow(size_t count) {
@@ -158,9 +151,13 @@ bool ComparisonTexts::valuesEqual(const PreparedCell& a, const PreparedCell& b) 
 }
 
 PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts)
-    : grid_(grid), texts_(&texts), keyOfText_(size_t(grid.distinctTextCount()), kUnknown) {
+    : grid_(grid), texts_(&texts),
+      keyOfText_(
+          static_cast<quint32*>(std::calloc(size_t(grid.distinctTextCount()), sizeof(quint32)))) {
+    if (!keyOfText_)
+        throw std::bad_alloc();
     // Index 0 is the empty text, whose key is 0 in every table.
-    keyOfText_[0] = 0;
+    keyOfText_[0] = 1;
 }
 
 PreparedCell PreparedGrid::cell(qint64 row, qint64 column) const {
@@ -176,10 +173,10 @@ PreparedCell PreparedGrid::cell(qint64 row, qint64 column) const {
                                         : texts_->prepare(numberText(*v.number), v.number);
     // A grid holds each distinct text once, so each comparison text is made
     // once per distinct text.
-    quint32& key = keyOfText_[v.text];
-    if (key == kUnknown)
-        key = texts_->keyOf(grid_.distinctText(v.text));
-    return texts_->withNumber(key, v.number);
+    quint32& keyPlusOne = keyOfText_[v.text];
+    if (keyPlusOne == 0)
+        keyPlusOne = texts_->keyOf(grid_.distinctText(v.text)) + 1;
+    return texts_->withNumber(keyPlusOne - 1, v.number);
 }
 
 } // namespace vellumet::SheetComparer

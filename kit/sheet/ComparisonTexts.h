@@ -32,6 +32,8 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -86,9 +88,6 @@ public:
     // Distinct comparison texts interned so far (the empty text included).
     qsizetype size() const { return texts_.size(); }
     const SheetCompareOptions& options() const { return options_; }
-    // Room for this many distinct texts, so that interning a sheet's texts
-    // never grows the table step by step.
-    void reserve(qsizetype texts);
 
 private:
     friend class PreparedGrid;
@@ -127,11 +126,15 @@ public:
     PreparedCell cell(qint64 row, qint64 column) const;
 
 private:
-    static constexpr quint32 kUnknown = 0xFFFFFFFFu;
+    struct Free {
+        void operator()(quint32* p) const { std::free(p); }
+    };
 
     SheetGrid grid_;
     ComparisonTexts* texts_ = nullptr;
-    mutable std::vector<quint32> keyOfText_; // per distinct text of the grid; kUnknown until seen
+    // Per distinct text of the grid: its key + 1, 0 until seen. Zeroed by
+    // the allocator, so pages of texts no cell asks for are never touched.
+    std::unique_ptr<quint32[], Free> keyOfText_;
 };
 
 } // namespace vellumet::SheetComparer

@@ -5,6 +5,8 @@
 #include "text/Text.h"
 
 #include <QHash>
+#include <bit>
+#include <cstring>
 #include <deque>
 
 namespace vellumet::SheetComparer {
@@ -216,12 +218,31 @@ private:
         }
     }
 
+    // Whether the two cells show the very same value: the same text, or the
+    // number text of the same number. Equal values are equal whatever the
+    // options, and telling so compares the texts themselves, which costs
+    // less than preparing (hashing, interning) texts that turn out equal.
+    bool sameShownValue(int ro, int co, int rn, int cn) const {
+        const SheetGrid::ValueSource a = old_.valueSource(ro, co);
+        const SheetGrid::ValueSource b = new_.valueSource(rn, cn);
+        if (a.isNumberText || b.isNumberText)
+            return a.isNumberText && b.isNumberText &&
+                   std::bit_cast<quint64>(*a.number) == std::bit_cast<quint64>(*b.number);
+        const QString& x = old_.distinctText(a.text);
+        const QString& y = new_.distinctText(b.text);
+        return x.size() == y.size() &&
+               std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
+    }
+
     void compareCell(int row, int column, int ro, int co, int rn, int cn) {
+        const bool plain = old_.isPlain(ro, co) && new_.isPlain(rn, cn);
+        if (plain && sameShownValue(ro, co, rn, cn))
+            return;
         const PreparedCell a = pair_.prepared(SheetSide::original, ro, co);
         const PreparedCell b = pair_.prepared(SheetSide::revised, rn, cn);
         // Most cells of a sheet pair are unchanged: equal values without
         // formulas or styles need no classification.
-        if (old_.isPlain(ro, co) && new_.isPlain(rn, cn) &&
+        if (plain &&
             (a.key == b.key ? a.key != PreparedCell::kNumberKey || a.number == b.number : false))
             return;
         const SheetCell oldCell = old_.cell(ro, co);

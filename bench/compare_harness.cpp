@@ -11,12 +11,25 @@
 // prints read_together_ms instead of each read's time; with files, total_ms
 // is the reading and the comparison together. --repeat N compares N times
 // and prints the best time.
+//
+// Peers are timed as whole processes, so this one loads only what reading
+// Word and text files needs: it reads them through the readers the document
+// reader hands them to, and starts compare_harness_pdf (the same harness with
+// the PDF reader and text recognition linked in) for any other file or --ocr.
 
+#include "base/ProcessHeap.h"
 #include "compare/Comparer.h"
+#include "document/PlainText.h"
+#include "docx/DocxReader.h"
+#include "files/FileBytes.h"
+#ifdef VELLUMET_HARNESS_PDF
 #include "files/DocumentReader.h"
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +39,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vellumet;
 
@@ -106,6 +120,37 @@ void printCounts(const Comparison& c) {
                 n.modified, n.moved, n.numbers);
 }
 
+#ifdef VELLUMET_HARNESS_PDF
+ExtractedDocument readDocument(const QString& path, bool ocr) {
+    return DocumentReader::read(path, ocr);
+}
+#else
+bool isWordFile(const QString& extension) {
+    return extension == u"docx" || extension == u"docm" || extension == u"dotx";
+}
+
+bool isTextFile(const QString& extension) {
+    return extension == u"txt" || extension == u"text" || extension == u"md";
+}
+
+// Whether this harness reads the file itself: Word and text files, by the
+// extensions the document reader gives to the same readers.
+bool readsItself(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return isWordFile(extension) || isTextFile(extension);
+}
+
+ExtractedDocument readDocument(const QString& path, bool /*ocr*/) {
+    const QFileInfo info(path);
+    if (isWordFile(info.suffix().toLower()))
+        return DocxReader::read(readFileBytes(path), info.fileName());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileReadError(file.errorString());
+    return PlainText::read(file, info.fileName());
+}
+#endif
+
 double optionValue(const QStringList& args, const char* name, double fallback) {
     const qsizetype at = args.indexOf(QLatin1String(name));
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
@@ -114,8 +159,20 @@ double optionValue(const QStringList& args, const char* name, double fallback) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProcessHeap::prepareForLargeDocuments();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+#ifndef VELLUMET_HARNESS_PDF
+    const bool files = !args.isEmpty() && !args[0].startsWith(u"--");
+    if (files && (args.contains(QStringLiteral("--ocr")) || !readsItself(args[0]) ||
+                  (args.size() > 1 && !readsItself(args[1])))) {
+        const QByteArray pdfHarness = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                        QStringLiteral("/compare_harness_pdf"));
+        execv(pdfHarness.constData(), argv);
+        std::fprintf(stderr, "error=cannot start %s\n", pdfHarness.constData());
+        return 1;
+    }
+#endif
     QElapsedTimer timer;
     std::optional<double> readMs; // files only
     ExtractedDocument old;
@@ -133,12 +190,12 @@ int main(int argc, char** argv) {
                 std::exception_ptr failure;
                 std::jthread second([&] {
                     try {
-                        revised = DocumentReader::read(args[1], ocr);
+                        revised = readDocument(args[1], ocr);
                     } catch (...) {
                         failure = std::current_exception();
                     }
                 });
-                old = DocumentReader::read(args[0], ocr);
+                old = readDocument(args[0], ocr);
                 second.join();
                 if (failure)
                     std::rethrow_exception(failure);
@@ -146,11 +203,11 @@ int main(int argc, char** argv) {
                 std::printf("read_together_ms=%.1f\n", *readMs);
             } else {
                 timer.start();
-                old = DocumentReader::read(args[0], ocr);
+                old = readDocument(args[0], ocr);
                 const double oldMs = timer.nsecsElapsed() / 1e6;
                 std::printf("read_old_ms=%.1f\n", oldMs);
                 timer.start();
-                revised = DocumentReader::read(args[1], ocr);
+                revised = readDocument(args[1], ocr);
                 const double newMs = timer.nsecsElapsed() / 1e6;
                 std::printf("read_new_ms=%.1f\n", newMs);
                 readMs = oldMs + newMs;

@@ -3,11 +3,16 @@
 #include "text/Text.h"
 
 #include <QFileInfo>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <unicode/ucnv.h>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellumet::DelimitedText {
 
@@ -103,6 +108,21 @@ void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
     const Unit quote = Unit('"');
     const auto endOfPlain = [&](qsizetype from) {
         qsizetype j = from;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Unit) == 1) {
+            const __m128i delimiters = _mm_set1_epi8(char(delimiter));
+            const __m128i returns = _mm_set1_epi8('\r');
+            const __m128i feeds = _mm_set1_epi8('\n');
+            for (; j + 16 <= n; j += 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j));
+                const int ends = _mm_movemask_epi8(_mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(b, delimiters), _mm_cmpeq_epi8(b, returns)),
+                    _mm_cmpeq_epi8(b, feeds)));
+                if (ends != 0)
+                    return j + std::countr_zero(unsigned(ends));
+            }
+        }
+#endif
         while (j < n && text[j] != delimiter && !isLineBreakUnit(text[j]))
             ++j;
         return j;
@@ -262,78 +282,108 @@ bool isWellFormedUTF8(QByteArrayView bytes) {
     return true;
 }
 
-// Decodes the fields of UTF-8 into one reused buffer, so a field costs no
-// allocation of its own; ASCII, most of any file, is copied unit for unit.
-// None for a field that is not well-formed.
-class FieldDecoder {
-public:
-    std::optional<QStringView> decode(const char* bytes, qsizetype n) {
-        if (qsizetype(units_.size()) < n)
-            units_.resize(size_t(n));
-        const auto* p = reinterpret_cast<const uchar*>(bytes);
-        char16_t* out = units_.data();
-        qsizetype k = 0;
-        for (qsizetype i = 0; i < n;) {
-            const uchar b0 = p[i];
-            if (b0 < 0x80) {
-                out[k++] = b0;
-                ++i;
+// Decodes a field of UTF-8 into `out`; the number of units, or -1 when the
+// field is not well-formed. `out` has room for n + 15 units (a byte never
+// gives more than one unit; runs of ASCII are widened 16 bytes at a time,
+// the last such store reaching past the field), and the 16 bytes from any
+// byte of the field on may be read while they lie within `readable` bytes
+// of its start, so a short field of ASCII takes one load and two stores.
+qsizetype decodeField(const uchar* p, qsizetype n, qsizetype readable, char16_t* out) {
+    qsizetype i = 0;
+    qsizetype k = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (i + 16 <= readable) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            unsigned nonASCII = unsigned(_mm_movemask_epi8(bytes));
+            if (n - i < 16)
+                nonASCII |= ~0u << (n - i);
+            const int ascii = nonASCII ? std::countr_zero(nonASCII) : 16;
+            if (ascii > 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                                 _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                i += ascii;
+                k += ascii;
                 continue;
             }
-            switch (sequenceLength(p, i, n)) {
-            case 2:
-                out[k++] = char16_t(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
-                i += 2;
-                break;
-            case 3:
-                out[k++] =
-                    char16_t(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-                i += 3;
-                break;
-            case 4: {
-                const char32_t cp = (char32_t(b0 & 0x07) << 18) |
-                                    (char32_t(p[i + 1] & 0x3F) << 12) |
-                                    (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
-                out[k++] = QChar::highSurrogate(cp);
-                out[k++] = QChar::lowSurrogate(cp);
-                i += 4;
-                break;
-            }
-            default:
-                return std::nullopt;
-            }
         }
-        return QStringView(out, k);
+#endif
+        const uchar b0 = p[i];
+        if (b0 < 0x80) {
+            out[k++] = b0;
+            ++i;
+            continue;
+        }
+        switch (sequenceLength(p, i, n)) {
+        case 2:
+            out[k++] = char16_t(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+            break;
+        case 3:
+            out[k++] = char16_t(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+            break;
+        case 4: {
+            const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
+                                (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
+            out[k++] = QChar::highSurrogate(cp);
+            out[k++] = QChar::lowSurrogate(cp);
+            i += 4;
+            break;
+        }
+        default:
+            return -1;
+        }
     }
-
-private:
-    std::vector<char16_t> units_;
-};
+    return k;
+}
 
 // Feeds the grid builder. Empty fields and blank rows are only counted, and
 // placed when a filled cell follows them: trailing ones would be trimmed
 // anyway, and a file of blank lines then builds nothing per line. What is
 // placed is charged to the budget; the first field it cannot pay for ends
 // the grid, and the rest of the file is only walked.
+//
+// Placed fields are decoded (or copied) into a buffer and queued, and the
+// builder takes the queue as one batch, so that the look-ups of many
+// distinct texts wait on memory together. A field longer than a shared
+// block is decoded into its own text, which the grid keeps without
+// copying, and appended on its own.
 class GridSink {
 public:
-    GridSink(const QString& sheetName, qint64 budget) : builder_(sheetName), left_(budget) {}
+    GridSink(const QString& sheetName, qint64 budget)
+        : builder_(sheetName), units_(new char16_t[kUnits + kStoreSlack]), left_(budget) {
+        queue_.reserve(kQueued);
+    }
+
+    // The bytes being walked: decoding a field that lies among them (not
+    // one the walk unescaped into a buffer of its own) may read ahead up
+    // to their end.
+    void setBytes(QByteArrayView bytes) {
+        bytesBegin_ = bytes.data();
+        bytesEnd_ = bytes.data() + bytes.size();
+    }
 
     void field(const char16_t* f, qsizetype n) {
-        if (place(n == 0))
-            builder_.appendText(QStringView(f, n));
+        if (!place(n == 0))
+            return;
+        if (n > kLongField) {
+            appendNow(QStringView(f, n));
+            return;
+        }
+        char16_t* at = room(n);
+        std::copy_n(f, n, at);
+        queue(at, n);
     }
     bool stopped() const { return malformed_; }
     // Whether a field of bytes was not well-formed UTF-8; the walk stopped
     // there and the grid is to be dropped.
     bool malformed() const { return malformed_; }
 
-    // A field of well-formed UTF-8, decoded only when it may be placed. It
-    // is appended when the next one arrives, after the grid was asked to
-    // fetch what looking it up will read: with hundreds of thousands of
-    // distinct texts that is a wait on memory per field, overlapped so
-    // with the work on the field before. One longer than a shared block
-    // is decoded into its own text, which the grid keeps without copying.
+    // A field of well-formed UTF-8, decoded only when it may be placed.
     void field(const char* f, qsizetype n) {
         if (n == 0) {
             place(true);
@@ -344,26 +394,23 @@ public:
                 malformed_ = true;
                 return;
             }
-            flush();
             if (place(false))
-                builder_.appendText(QString::fromUtf8(f, n));
+                appendNow(QString::fromUtf8(f, n));
             return;
         }
-        const std::optional<QStringView> text = decoders_[spare_].decode(f, n);
-        if (!text) {
+        char16_t* at = room(n);
+        const bool inBytes = f >= bytesBegin_ && f < bytesEnd_;
+        const qsizetype readable = inBytes ? bytesEnd_ - f : n;
+        const qsizetype length = decodeField(reinterpret_cast<const uchar*>(f), n, readable, at);
+        if (length < 0) {
             malformed_ = true;
             return;
         }
-        builder_.prefetch(*text);
-        flush();
-        if (!place(false))
-            return;
-        pending_ = *text;
-        spare_ ^= 1;
+        if (place(false))
+            queue(at, length);
     }
 
     void endRow() {
-        flush();
         if (!rowOpen_)
             ++blankRows_;
         rowOpen_ = false;
@@ -378,13 +425,45 @@ public:
     }
 
 private:
-    void flush() {
-        if (!pending_.isNull())
-            builder_.appendText(std::exchange(pending_, QStringView()));
+    // Fields past this many units skip the buffer and the queue.
+    static constexpr qsizetype kLongField = 4096;
+    // The buffer holds a few fields that long; the queue enough cells for
+    // dozens of rows of a usual width.
+    static constexpr qsizetype kUnits = 4 * kLongField;
+    static constexpr qsizetype kStoreSlack = 16; // see decodeField
+    static constexpr qsizetype kQueued = 256;
+
+    // Room for a field of n units in the buffer, which the queue holding
+    // views into it empties before it is reused.
+    char16_t* room(qsizetype n) {
+        if (used_ + n > kUnits) {
+            flush();
+            used_ = 0;
+        }
+        char16_t* at = units_.get() + used_;
+        used_ += n;
+        return at;
     }
 
-    // Fields past this many bytes skip the shared decode buffer.
-    static constexpr qsizetype kLongField = 4096;
+    void queue(const char16_t* at, qsizetype n) {
+        queue_.push_back(
+            {.value = QStringView(at, n), .startsRow = std::exchange(startsRow_, false)});
+        if (qsizetype(queue_.size()) == kQueued)
+            flush();
+    }
+
+    // Empties the queue; the buffer is not reused before room() says so.
+    void flush() {
+        builder_.appendTexts(queue_);
+        queue_.clear();
+    }
+
+    template <typename Text> void appendNow(const Text& text) {
+        flush();
+        if (std::exchange(startsRow_, false))
+            builder_.appendRow();
+        builder_.appendText(text);
+    }
 
     // Counts an empty field, or readies the row for a filled one and charges
     // the budget for it and what it places before it; false when the field
@@ -403,24 +482,30 @@ private:
         }
         left_ -= rows + emptyFields_ + 1;
         if (!rowOpen_) {
-            for (; blankRows_ >= 0; --blankRows_)
-                builder_.appendRow();
-            blankRows_ = 0;
+            if (blankRows_ > 0) {
+                flush();
+                for (; blankRows_ > 0; --blankRows_)
+                    builder_.appendRow();
+            }
+            startsRow_ = true;
             rowOpen_ = true;
         }
         for (; emptyFields_ > 0; --emptyFields_)
-            builder_.appendText(QStringView());
+            queue(nullptr, 0);
         return true;
     }
 
     SheetGrid::Builder builder_;
-    FieldDecoder decoders_[2];  // the pending field's and the next one's
-    int spare_ = 0;             // the decoder the next field goes to
-    QStringView pending_;       // placed, not yet appended; null when none
+    std::unique_ptr<char16_t[]> units_; // queued fields' units
+    qsizetype used_ = 0;                // units of the buffer in use
+    std::vector<SheetGrid::Builder::QueuedText> queue_;
+    const char* bytesBegin_ = nullptr; // see setBytes
+    const char* bytesEnd_ = nullptr;
     qint64 left_;               // positions and rows the budget still pays for
     qsizetype blankRows_ = 0;   // rows without a filled field since the last filled row
     qsizetype emptyFields_ = 0; // empty fields since the last filled one in this row
     bool rowOpen_ = false;      // this row has a filled field, so the builder has the row
+    bool startsRow_ = false;    // the next cell queued starts that row
     bool full_ = false;
     bool malformed_ = false;
 };
@@ -546,6 +631,7 @@ std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& na
     const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     const QString sheet = sheetName(name);
     GridSink sink(sheet, maxStoredCells);
+    sink.setBytes(body);
     walkFields(body.data(), body.size(),
                tabs ? '\t' : char(detectDelimiterIn(body.data(), body.size())), sink);
     if (sink.malformed())

@@ -325,3 +325,83 @@ TEST(DelimitedTextDifferential, BudgetCutsBytesAndTextAlike) {
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
     }
 }
+
+namespace {
+
+// A field of a large file: mostly texts repeated from a small vocabulary
+// and numbers, some quoted with escapes, some empty, a few past the length
+// the reader decodes into its shared buffer (4,096 bytes) or just below it.
+QByteArray largeFileField(std::mt19937& random, const QList<QByteArray>& vocabulary) {
+    switch (random() % 16) {
+    case 0:
+        return QByteArray();
+    case 1:
+        return QByteArray::number(int(random() % 100000) - 50000);
+    case 2:
+        return QByteArray::number(double(random() % 1000000) / 100, 'f', int(random() % 4));
+    case 3:
+        return '"' + vocabulary[random() % vocabulary.size()] + "\"\", \r\n" + '"';
+    case 4:
+        if (random() % 16 == 0) {
+            const qsizetype length = 4090 + qsizetype(random() % 12);
+            QByteArray text(length, 'x');
+            if (random() % 2 == 0)
+                text.replace(length / 2, 2, "\xC3\xA9");
+            return text;
+        }
+        return QByteArray::number(random());
+    default:
+        return vocabulary[random() % vocabulary.size()];
+    }
+}
+
+// Tens of thousands of fields, so the reader's buffers fill and are reused
+// many times over: UTF-8 with and without its mark, a few with a stray
+// byte (decoded whole), a few as UTF-16.
+QByteArray largeFile(std::mt19937& random, int kind) {
+    QList<QByteArray> vocabulary;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray word = "w" + QByteArray::number(i);
+        if (i % 3 == 0)
+            word += " \xC3\xA9t\xC3\xA9";
+        if (i % 7 == 0)
+            word += "\xF0\x9F\x98\x80";
+        if (i % 11 == 0)
+            word = QByteArray(40 + i % 40, char('a' + i % 26)) + word;
+        vocabulary.append(word);
+    }
+    QByteArray bytes = kind == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const int rows = 500 + int(random() % 1500);
+    const int columns = 1 + int(random() % 25);
+    for (int r = 0; r < rows; ++r) {
+        const int width = random() % 10 == 0 ? int(random() % (2 * columns + 1)) : columns;
+        for (int c = 0; c < width; ++c) {
+            if (c > 0)
+                bytes += ',';
+            bytes += largeFileField(random, vocabulary);
+        }
+        bytes += random() % 5 == 0 ? "\r\n" : "\n";
+    }
+    if (kind == 2)
+        bytes.insert(qsizetype(random() % bytes.size()), '\xFF');
+    if (kind == 3)
+        return utf16Bytes(bytes, random() % 2 == 0, true, false, false);
+    return bytes;
+}
+
+} // namespace
+
+TEST(DelimitedTextDifferential, LargeFilesReadAsTheModelSays) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 24; ++i) {
+        const int kind = i % 8 < 4 ? i % 2 : i % 8 - 2; // mostly UTF-8
+        const QByteArray bytes = largeFile(random, kind);
+        const Workbook wb = DelimitedText::readWorkbook(bytes, QStringLiteral("l.csv"), false);
+        const Model m = model(bytes, false);
+        ASSERT_EQ(wb.sheets.size(), 1);
+        const QString diff = difference(wb.sheets[0], m);
+        ASSERT_TRUE(diff.isEmpty())
+            << "file " << i << " (kind " << kind << "): " << diff.toStdString();
+        ASSERT_EQ(wb.notes.size(), m.looksLikeText ? 0 : 1) << "file " << i;
+    }
+}

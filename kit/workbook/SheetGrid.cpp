@@ -134,6 +134,18 @@ public:
             __builtin_prefetch(&slots_[hash & mask_]);
     }
 
+    // The index of the first text with this hash, or 0: the text find will
+    // most likely compare, so that it can be fetched ahead.
+    quint32 candidate(quint32 hash) const {
+        if (!slots_)
+            return 0;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot slot = slots_[at];
+            if (slot.index == 0 || slot.hash == hash)
+                return slot.index;
+        }
+    }
+
     // Adds a text known to be absent.
     void insert(quint32 hash, quint32 index) {
         // At most half full, so probes stay short; a pool holds fewer than
@@ -209,7 +221,11 @@ public:
     quint32 intern(QStringView text, std::optional<std::optional<double>> recognised) {
         if (text.isEmpty())
             return 0;
-        const quint32 hash = index_.hash(text);
+        return intern(text, recognised, index_.hash(text));
+    }
+
+    quint32 intern(QStringView text, std::optional<std::optional<double>> recognised,
+                   quint32 hash) {
         if (const quint32 found = index_.find(text, hash, pool_.texts))
             return found;
         return add(arena_.copy(text), recognised, hash);
@@ -276,9 +292,53 @@ public:
         return r;
     }
 
-    void prefetch(QStringView text) const {
-        if (!text.isEmpty())
-            index_.prefetch(index_.hash(text));
+    // record(QStringView) in stages, for a batch of texts whose look-ups
+    // are to overlap: begin settles what needs no look-up (empty texts,
+    // number texts), hashes the rest and fetches its table slot;
+    // fetchHeld fetches the held text the slot names and fetchCharacters
+    // that text's characters; end looks up (or adds) the text with what
+    // it reads at hand. Only end changes anything, so the stages of one
+    // text may see another text of the batch still missing.
+    struct Staged {
+        CellRecord record;
+        std::optional<std::optional<double>> recognised;
+        quint32 hash = 0;
+        quint32 candidate = 0;
+        bool lookUp = false;
+    };
+    void begin(QStringView value, Staged& s) const {
+        s = Staged{};
+        if (value.isEmpty())
+            return;
+        if (hasNumberTextShape(value)) {
+            const RecognisedNumber n = recogniseNumber(value);
+            if (n.isNumberText) {
+                setNumberText(s.record, *n.number);
+                return;
+            }
+            s.recognised = n.number;
+        }
+        s.lookUp = true;
+        s.hash = index_.hash(value);
+        index_.prefetch(s.hash);
+    }
+    void fetchHeld(Staged& s) const {
+        if (!s.lookUp)
+            return;
+        s.candidate = index_.candidate(s.hash);
+        if (s.candidate != 0)
+            __builtin_prefetch(&pool_.texts[s.candidate]);
+    }
+    void fetchCharacters(const Staged& s) const {
+        if (s.candidate != 0)
+            __builtin_prefetch(pool_.texts[s.candidate].constData());
+    }
+    CellRecord end(QStringView value, const Staged& s) {
+        if (!s.lookUp)
+            return s.record;
+        CellRecord r;
+        r.payload = intern(value, s.recognised, s.hash);
+        return r;
     }
 
     // What only building needs goes once the grid is built.
@@ -767,8 +827,27 @@ void SheetGrid::Builder::appendText(QStringView value) {
     s_->append(s_->writer.record(value));
 }
 
-void SheetGrid::Builder::prefetch(QStringView value) const {
-    s_->writer.prefetch(value);
+void SheetGrid::Builder::appendTexts(std::span<const QueuedText> texts) {
+    // Enough look-ups at once to keep the memory system busy, few enough
+    // that what the first ones fetched is still at hand at the end.
+    constexpr size_t kBatch = 64;
+    PoolWriter::Staged staged[kBatch];
+    PoolWriter& writer = s_->writer;
+    for (size_t from = 0; from < texts.size(); from += kBatch) {
+        const size_t n = std::min(kBatch, texts.size() - from);
+        const QueuedText* batch = texts.data() + from;
+        for (size_t i = 0; i < n; ++i)
+            writer.begin(batch[i].value, staged[i]);
+        for (size_t i = 0; i < n; ++i)
+            writer.fetchHeld(staged[i]);
+        for (size_t i = 0; i < n; ++i)
+            writer.fetchCharacters(staged[i]);
+        for (size_t i = 0; i < n; ++i) {
+            if (batch[i].startsRow)
+                appendRow();
+            s_->append(writer.end(batch[i].value, staged[i]));
+        }
+    }
 }
 
 SheetGrid SheetGrid::Builder::build() && {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vellumet {
@@ -190,9 +191,19 @@ public:
     // The same from a view, copying the text only when the grid does not
     // hold it yet.
     void appendText(QStringView value);
-    // Starts fetching what appending this text will look at, so that a
-    // reader can overlap that wait with other work; changes nothing.
-    void prefetch(QStringView value) const;
+    // One cell for appendTexts: a text as appendText(QStringView) takes it,
+    // in a new row when asked.
+    struct QueuedText {
+        QStringView value;
+        bool startsRow = false;
+    };
+    // appendRow and appendText(QStringView) for each in order, with their
+    // result, but every look-up of a batch is started before the first is
+    // finished: with hundreds of thousands of distinct texts each one waits
+    // on memory (a table slot, the text held, its characters), and those
+    // waits then overlap instead of following one another. The views need
+    // to stay valid for the call only.
+    void appendTexts(std::span<const QueuedText> texts);
 
     SheetGrid build() &&;
 

@@ -21,80 +21,6 @@ namespace vellumet::Comparer {
 
 namespace {
 
-// Whether two blocks' key lists are equal, their empty keys left out.
-bool sameKeys(std::span<const int> a, std::span<const int> b) {
-    auto i = a.begin();
-    auto j = b.begin();
-    for (;;) {
-        while (i != a.end() && *i == kNoKey)
-            ++i;
-        while (j != b.end() && *j == kNoKey)
-            ++j;
-        if (i == a.end() || j == b.end())
-            return i == a.end() && j == b.end();
-        if (*i++ != *j++)
-            return false;
-    }
-}
-
-// Gives one id to each distinct key list (empty keys left out), so that two
-// blocks share a block key exactly when their key lists are equal. Holds no
-// copy of a list: each id remembers the block that first had it.
-class BlockKeyTable {
-public:
-    BlockKeyTable() : slots_(1024), seed_(QHashSeed::globalSeed()) {}
-
-    // `arena` holds the keys of every block of one side; the list is
-    // [first, first + length) of it. The arena may grow between calls.
-    int id(const std::vector<int>& arena, size_t first, size_t length) {
-        const std::span<const int> keys(arena.data() + first, length);
-        const size_t hash = hashOf(keys);
-        const size_t mask = slots_.size() - 1;
-        size_t i = hash & mask;
-        for (; slots_[i] != 0; i = (i + 1) & mask) {
-            const Holder& h = holders_[slots_[i] - 1];
-            if (h.hash == hash && sameKeys(keys, {h.arena->data() + h.first, h.length}))
-                return int(slots_[i]) - 1;
-        }
-        holders_.push_back({&arena, first, length, hash});
-        slots_[i] = std::uint32_t(holders_.size());
-        if (holders_.size() * 2 > slots_.size())
-            grow();
-        return int(holders_.size()) - 1;
-    }
-
-private:
-    struct Holder {
-        const std::vector<int>* arena;
-        size_t first;
-        size_t length;
-        size_t hash;
-    };
-
-    size_t hashOf(std::span<const int> keys) const {
-        size_t h = seed_;
-        for (int k : keys)
-            if (k != kNoKey)
-                h = qHashMulti(h, k);
-        return h;
-    }
-
-    void grow() {
-        slots_.assign(slots_.size() * 2, 0);
-        const size_t mask = slots_.size() - 1;
-        for (size_t id = 0; id < holders_.size(); ++id) {
-            size_t i = holders_[id].hash & mask;
-            while (slots_[i] != 0)
-                i = (i + 1) & mask;
-            slots_[i] = std::uint32_t(id + 1);
-        }
-    }
-
-    std::vector<std::uint32_t> slots_; // id + 1, 0 for empty; at most half full
-    std::vector<Holder> holders_;      // by id
-    size_t seed_;
-};
-
 struct Side;
 
 // Blocks with one text have one key list: the first block with a text (on
@@ -132,7 +58,8 @@ private:
 
 // The keys of one side, computed once and shared by the alignment, the move
 // search, the pairing and the word differences. Tokens themselves are not
-// kept: the few blocks that are compared word by word are cut again.
+// kept: the blocks in gaps are cut again for their key ids, and the few
+// compared word by word once more.
 struct Side {
     // Where a block's key ids are, among the keys of every block cut.
     struct KeyRange {
@@ -142,10 +69,12 @@ struct Side {
     };
 
     QList<Block> blocks;
-    std::vector<KeyRange> ranges; // block -> its key ids (or kNoKey)
+    std::vector<KeyRange> ranges; // block in a gap -> its key ids (or kNoKey)
     std::vector<int> keyCounts;   // block -> its keys that are not empty
     std::vector<int> blockKeys;   // equal exactly when two blocks' key lists are
     std::vector<KeyBag> bags;     // similarity keys, made for the blocks of gaps only
+    // Block -> the first block (of either side) with its text.
+    std::vector<std::pair<const Side*, int>> firstWithText;
 
     void select(const ExtractedDocument& doc, const CompareOptions& options) {
         const auto dropped = [&](const Block& b) {
@@ -160,6 +89,7 @@ struct Side {
         }
         const size_t n = size_t(blocks.size());
         ranges.resize(n);
+        firstWithText.resize(n);
         keyCounts.resize(n);
         blockKeys.resize(n);
         bags.resize(n);
@@ -216,62 +146,201 @@ std::optional<std::pair<const Side*, int>> TextTable::find(const Side& side, int
     return std::nullopt;
 }
 
-// Keys both sides: the first block with each text is cut into tokens, later
-// blocks with the same text take its keys.
-class Keying {
-public:
-    explicit Keying(const CompareOptions& options) : table_(options) {}
-
-    void key(Side& old, Side& revised) {
-        qsizetype characters = 0;
-        for (const Side* side : {&old, &revised})
-            for (const Block& b : side->blocks)
-                characters += b.text.size();
-        // About one token in five characters: reserved once instead of grown
-        // a dozen times (pages not used are never touched).
-        keys_.reserve(size_t(characters / 4) + 16);
-        std::vector<TokenSpan> spans;
-        for (Side* side : {&old, &revised})
-            for (int b = 0; b < int(side->blocks.size()); ++b) {
-                if (const auto seen = texts_.find(*side, b)) {
-                    const auto at = size_t(seen->second);
-                    side->ranges[size_t(b)] = seen->first->ranges[at];
-                    side->keyCounts[size_t(b)] = seen->first->keyCounts[at];
-                    side->blockKeys[size_t(b)] = seen->first->blockKeys[at];
-                    continue;
-                }
-                const QString& text = side->blocks[b].text;
-                Tokenizer::spans(text, spans);
-                const size_t first = keys_.size();
-                qsizetype leadStart = 0;
-                int count = 0;
-                for (const TokenSpan& t : spans) {
-                    const int id = table_.id(text, leadStart, t);
-                    keys_.push_back(id);
-                    count += id != kNoKey ? 1 : 0;
-                    leadStart = t.end;
-                }
-                side->ranges[size_t(b)] = {&keys_, first, keys_.size() - first};
-                side->keyCounts[size_t(b)] = count;
-                side->blockKeys[size_t(b)] = blockTable_.id(keys_, first, keys_.size() - first);
-            }
-    }
-
-    const KeyTable& table() const { return table_; }
-
-private:
-    KeyTable table_;
-    BlockKeyTable blockTable_;
-    TextTable texts_;
-    std::vector<int> keys_; // every cut token's key id (or kNoKey), block after block
-};
-
 struct Item {
     bool isGap = false;
     int i = -1; // equal: the matched blocks
     int j = -1;
     QList<int> olds; // gap: the unmatched blocks
     QList<int> news;
+};
+
+// Gives one id to each distinct key list (empty keys left out), so that two
+// blocks share a block key exactly when their key lists are equal. Lists are
+// told apart by a hash of their key texts, and no list is kept: when a new
+// text's hash meets one seen before, that text is cut again and the two are
+// compared key by key.
+class BlockKeyTable {
+public:
+    explicit BlockKeyTable(const CompareOptions& options)
+        : options_(options), slots_(1024), seed_(QHashSeed::globalSeed()) {}
+
+    // The id of the key list of `block` of `side`, whose tokens are `spans`
+    // and whose keys hash to `hash`.
+    int id(const Side& side, int block, const std::vector<TokenSpan>& spans, std::uint64_t hash);
+    std::uint64_t seed() const { return seed_; }
+
+private:
+    struct Holder {
+        const Side* side; // the first block with the list
+        int block;
+        std::uint64_t hash;
+    };
+
+    bool sameKeys(QStringView text, const std::vector<TokenSpan>& spans, const Holder& holder);
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t id = 0; id < holders_.size(); ++id) {
+            size_t i = size_t(holders_[id].hash) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = std::uint32_t(id + 1);
+        }
+    }
+
+    const CompareOptions& options_;
+    std::vector<std::uint32_t> slots_; // id + 1, 0 for empty; at most half full
+    std::vector<Holder> holders_;      // by id
+    std::uint64_t seed_;
+    std::vector<TokenSpan> spans_; // a seen block cut again
+    KeyScratch scratch_[2];
+};
+
+int BlockKeyTable::id(const Side& side, int block, const std::vector<TokenSpan>& spans,
+                      std::uint64_t hash) {
+    const QString& text = side.blocks[block].text;
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(hash) & mask;
+    for (; slots_[i] != 0; i = (i + 1) & mask) {
+        const Holder& h = holders_[slots_[i] - 1];
+        if (h.hash == hash && sameKeys(text, spans, h))
+            return int(slots_[i]) - 1;
+    }
+    holders_.push_back({&side, block, hash});
+    slots_[i] = std::uint32_t(holders_.size());
+    if (holders_.size() * 2 > slots_.size())
+        grow();
+    return int(holders_.size()) - 1;
+}
+
+bool BlockKeyTable::sameKeys(QStringView text, const std::vector<TokenSpan>& spans,
+                             const Holder& holder) {
+    const QString& seenText = holder.side->blocks[holder.block].text;
+    Tokenizer::spans(seenText, spans_);
+    // Walks one list's tokens to its next key that is not empty.
+    struct Walk {
+        QStringView text;
+        const std::vector<TokenSpan>& spans;
+        KeyScratch& scratch;
+        size_t next = 0;
+        qsizetype leadStart = 0;
+
+        std::optional<QStringView> key(const CompareOptions& options) {
+            while (next < spans.size()) {
+                const TokenSpan& t = spans[next++];
+                const QStringView k = keyText(text, leadStart, t, options, scratch);
+                leadStart = t.end;
+                if (!k.isEmpty())
+                    return k;
+            }
+            return std::nullopt;
+        }
+    };
+    Walk a{text, spans, scratch_[0]};
+    Walk b{seenText, spans_, scratch_[1]};
+    for (;;) {
+        const std::optional<QStringView> ka = a.key(options_);
+        const std::optional<QStringView> kb = b.key(options_);
+        if (!ka || !kb)
+            return !ka && !kb;
+        if (*ka != *kb)
+            return false;
+    }
+}
+
+// Keys both sides. Every block's key list is identified first (the first
+// block with each text is cut into tokens, later ones take its list); the
+// key ids themselves are interned only for the blocks the alignment leaves
+// in gaps, the only ones paired, searched for moves and compared word by
+// word. Documents compared with an earlier version share most paragraphs.
+class Keying {
+public:
+    explicit Keying(const CompareOptions& options)
+        : options_(options), table_(options), blockTable_(options) {}
+
+    void identify(Side& old, Side& revised) {
+        std::vector<TokenSpan> spans;
+        KeyScratch scratch;
+        const std::uint64_t seed = blockTable_.seed();
+        for (Side* side : {&old, &revised})
+            for (int b = 0; b < int(side->blocks.size()); ++b) {
+                if (const auto seen = texts_.find(*side, b)) {
+                    const auto at = size_t(seen->second);
+                    side->firstWithText[size_t(b)] = *seen;
+                    side->keyCounts[size_t(b)] = seen->first->keyCounts[at];
+                    side->blockKeys[size_t(b)] = seen->first->blockKeys[at];
+                    continue;
+                }
+                side->firstWithText[size_t(b)] = {side, b};
+                const QString& text = side->blocks[b].text;
+                Tokenizer::spans(text, spans);
+                std::uint64_t hash = seed;
+                qsizetype leadStart = 0;
+                int count = 0;
+                for (const TokenSpan& t : spans) {
+                    const QStringView key = keyText(text, leadStart, t, options_, scratch);
+                    leadStart = t.end;
+                    if (key.isEmpty())
+                        continue;
+                    hash = mixHash(hash, keyHash(key, seed));
+                    ++count;
+                }
+                side->keyCounts[size_t(b)] = count;
+                side->blockKeys[size_t(b)] =
+                    blockTable_.id(*side, b, spans, mixHash(hash, std::uint64_t(count)));
+            }
+    }
+
+    // Interns the keys of every block in a gap.
+    void keyGaps(const std::vector<Item>& items, Side& old, Side& revised) {
+        qsizetype characters = 0;
+        for (const Item& item : items) {
+            for (int o : item.olds)
+                characters += old.blocks[o].text.size();
+            for (int n : item.news)
+                characters += revised.blocks[n].text.size();
+        }
+        // About one token in five characters: reserved once instead of grown
+        // a dozen times (pages not used are never touched).
+        keys_.reserve(size_t(characters / 4) + 16);
+        for (const Item& item : items) {
+            for (int o : item.olds)
+                keyBlock(old, revised, old, o);
+            for (int n : item.news)
+                keyBlock(old, revised, revised, n);
+        }
+    }
+
+    const KeyTable& table() const { return table_; }
+
+private:
+    // Blocks with one text share their key ids (blocks with equal key lists
+    // may still differ in their tokens: empty keys, spacing).
+    void keyBlock(Side& old, Side& revised, Side& side, int b) {
+        const auto [firstSide, first] = side.firstWithText[size_t(b)];
+        Side& owner = firstSide == &old ? old : revised;
+        Side::KeyRange& keys = owner.ranges[size_t(first)];
+        if (!keys.arena) {
+            const QString& text = owner.blocks[first].text;
+            Tokenizer::spans(text, spans_);
+            const size_t start = keys_.size();
+            qsizetype leadStart = 0;
+            for (const TokenSpan& t : spans_) {
+                keys_.push_back(table_.id(text, leadStart, t));
+                leadStart = t.end;
+            }
+            keys = {&keys_, start, keys_.size() - start};
+        }
+        side.ranges[size_t(b)] = keys;
+    }
+
+    const CompareOptions& options_;
+    KeyTable table_;
+    BlockKeyTable blockTable_;
+    TextTable texts_;
+    std::vector<TokenSpan> spans_;
+    std::vector<int> keys_; // the key ids (or kNoKey) of every list interned, one after another
 };
 
 // At least this many edits turn one list of ids into the other: each id
@@ -705,10 +774,11 @@ Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revise
     o.select(old, options);
     n.select(revised, options);
     Keying keying(options);
-    keying.key(o, n);
+    keying.identify(o, n);
     const KeyTable& table = keying.table();
 
     const std::vector<Item> items = alignBlocks(o, n);
+    keying.keyGaps(items, o, n);
     makeGapBags(items, o, n, table);
     const Moves moves = options.detectMoves ? findMoves(items, o, n) : Moves();
 

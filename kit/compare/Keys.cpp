@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace vellumet::Comparer {
 
@@ -25,31 +26,60 @@ char16_t asciiLower(char16_t c) {
 
 } // namespace
 
+QStringView keyText(QStringView text, qsizetype leadStart, const TokenSpan& token,
+                    const CompareOptions& options, KeyScratch& scratch) {
+    const bool punctuation = token.kind.isPunctuation();
+    if (punctuation && options.ignorePunctuation)
+        return {};
+    const QStringView word = text.sliced(token.start, token.end - token.start);
+    const QStringView lead = text.sliced(leadStart, token.start - leadStart);
+    const bool withLead = !options.ignoreWhitespace && !lead.isEmpty();
+    const char16_t limit = options.ignoreCase ? 0x80 : kFirstComposing;
+    if (allBelow(word, limit) && (!withLead || allBelow(lead, kFirstComposing))) {
+        if (!options.ignoreCase) {
+            if (!withLead)
+                return word;
+            // The lead and the word stand together in the text: only a
+            // no-break space in the lead makes the key differ from them.
+            if (!lead.contains(QChar(0x00A0)))
+                return text.sliced(leadStart, token.end - leadStart);
+        }
+        std::u16string& built = scratch.built;
+        built.clear();
+        if (withLead)
+            for (QChar c : lead)
+                built.push_back(c.unicode() == 0x00A0 ? u' ' : c.unicode());
+        for (QChar c : word)
+            built.push_back(options.ignoreCase ? asciiLower(c.unicode()) : c.unicode());
+        return QStringView(built.data(), qsizetype(built.size()));
+    }
+    scratch.computed = comparisonKey(Token{word.toString(), lead.toString(), token.kind}, options);
+    return scratch.computed;
+}
+
+std::uint64_t keyHash(QStringView key, std::uint64_t seed) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key.utf16());
+    size_t n = size_t(key.size()) * sizeof(char16_t);
+    std::uint64_t h = mixHash(seed, n);
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = mixHash(h, v);
+    }
+    if (n > 0) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        h = mixHash(h, v);
+    }
+    return h;
+}
+
 KeyTable::KeyTable(const CompareOptions& options)
     : options_(options), keys_(QHashSeed::globalSeed()), folded_(QHashSeed::globalSeed()) {}
 
 int KeyTable::id(QStringView text, qsizetype leadStart, const TokenSpan& token) {
-    const bool punctuation = token.kind.isPunctuation();
-    if (punctuation && options_.ignorePunctuation)
-        return kNoKey;
-    const QStringView word = text.sliced(token.start, token.end - token.start);
-    const QStringView lead = text.sliced(leadStart, token.start - leadStart);
-    const bool withLead = !options_.ignoreWhitespace && !lead.isEmpty();
-    const char16_t limit = options_.ignoreCase ? 0x80 : kFirstComposing;
-    if (allBelow(word, limit) && (!withLead || allBelow(lead, kFirstComposing))) {
-        if (!options_.ignoreCase && !withLead)
-            return intern(word, punctuation);
-        buffer_.clear();
-        if (withLead)
-            for (QChar c : lead)
-                buffer_.push_back(c.unicode() == 0x00A0 ? u' ' : c.unicode());
-        for (QChar c : word)
-            buffer_.push_back(options_.ignoreCase ? asciiLower(c.unicode()) : c.unicode());
-        return intern(QStringView(buffer_.data(), qsizetype(buffer_.size())), punctuation);
-    }
-    const QString key =
-        comparisonKey(Token{word.toString(), lead.toString(), token.kind}, options_);
-    return key.isEmpty() ? kNoKey : intern(key, punctuation);
+    const QStringView key = keyText(text, leadStart, token, options_, scratch_);
+    return key.isEmpty() ? kNoKey : intern(key, token.kind.isPunctuation());
 }
 
 int KeyTable::intern(QStringView key, bool punctuation) {
@@ -72,13 +102,18 @@ int KeyTable::intern(QStringView key, bool punctuation) {
 }
 
 std::pair<int, bool> KeyTable::Strings::intern(QStringView text) {
-    const size_t hash = qHash(text, seed_);
-    const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
+    const std::uint64_t hash = keyHash(text, seed_);
+    const auto tag = std::uint32_t(hash >> 32);
     const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    for (; slots_[i].idPlusOne != 0; i = (i + 1) & mask)
-        if (slots_[i].tag == tag && this->text(int(slots_[i].idPlusOne) - 1) == text)
+    size_t i = size_t(hash) & mask;
+    for (; slots_[i].idPlusOne != 0; i = (i + 1) & mask) {
+        if (slots_[i].tag != tag)
+            continue;
+        const QStringView seen = this->text(int(slots_[i].idPlusOne) - 1);
+        if (seen.size() == text.size() &&
+            std::memcmp(seen.utf16(), text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0)
             return {int(slots_[i].idPlusOne) - 1, false};
+    }
     entries_.push_back({chars_.size(), text.size(), 0, false});
     chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
     slots_[i] = {std::uint32_t(entries_.size()), tag};
@@ -92,11 +127,11 @@ void KeyTable::Strings::grow() {
     slots_.assign(slots_.size() * 2, Slot());
     const size_t mask = slots_.size() - 1;
     for (size_t id = 0; id < entries_.size(); ++id) {
-        const size_t hash = qHash(text(int(id)), seed_);
-        size_t i = hash & mask;
+        const std::uint64_t hash = keyHash(text(int(id)), seed_);
+        size_t i = size_t(hash) & mask;
         while (slots_[i].idPlusOne != 0)
             i = (i + 1) & mask;
-        slots_[i] = {std::uint32_t(id + 1), std::uint32_t(std::uint64_t(hash) >> 32)};
+        slots_[i] = {std::uint32_t(id + 1), std::uint32_t(hash >> 32)};
     }
 }
 

@@ -21,6 +21,30 @@ namespace vellumet::Comparer {
 // callers treat as no token at all.
 inline constexpr int kNoKey = -1;
 
+// Room for a key that is not a plain slice of its text.
+struct KeyScratch {
+    std::u16string built;
+    QString computed;
+};
+
+// The comparison key of `token`, a token of `text` whose lead starts at
+// `leadStart`, under the options: what comparisonKey gives for the token, as
+// a view into `text` or into `scratch` (valid until the scratch is used
+// again). Empty for the empty key.
+QStringView keyText(QStringView text, qsizetype leadStart, const TokenSpan& token,
+                    const CompareOptions& options, KeyScratch& scratch);
+
+// A hash of a key's text under a seed, for the key and block tables: keys are
+// a few characters long, so it is taken eight bytes at a time, inline.
+std::uint64_t keyHash(QStringView key, std::uint64_t seed);
+
+// Folds one more value into a running hash, in order.
+inline std::uint64_t mixHash(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product =
+        (unsigned __int128)(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+    return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+}
+
 class KeyTable {
 public:
     explicit KeyTable(const CompareOptions& options);
@@ -29,6 +53,8 @@ public:
     // starts at `leadStart`; equal exactly when the keys are canonically
     // equal. kNoKey for the empty key.
     int id(QStringView text, qsizetype leadStart, const TokenSpan& token);
+    // The id of a key's text as keyText gives it (never empty).
+    int id(QStringView key, bool punctuation) { return intern(key, punctuation); }
 
     // Equal for keys that are equal after lower-casing (the similarity's ids).
     int folded(int id) const { return keys_.entry(id).folded; }
@@ -52,7 +78,7 @@ private:
     // Texts to ids by open addressing, at most half full.
     class Strings {
     public:
-        explicit Strings(size_t seed) : slots_(1024), seed_(seed) {}
+        explicit Strings(std::uint64_t seed) : slots_(1024), seed_(seed) {}
         // The id of `text`, and whether it was new.
         std::pair<int, bool> intern(QStringView text);
         QStringView text(int id) const {
@@ -69,7 +95,7 @@ private:
         std::vector<char16_t> chars_;
         std::vector<Entry> entries_; // by id
         std::vector<Slot> slots_;
-        size_t seed_;
+        std::uint64_t seed_;
     };
 
     int intern(QStringView key, bool punctuation);
@@ -77,7 +103,7 @@ private:
     CompareOptions options_;
     Strings keys_;           // comparison keys
     Strings folded_;         // lower-cased canonical keys -> folded ids
-    std::u16string buffer_;  // a key being built
+    KeyScratch scratch_;     // a key being built
     std::u16string folding_; // a key being lower-cased
 };
 

@@ -5,12 +5,14 @@
 //
 //   compare_harness --paragraphs 20000 --edits 0.02 --moves 0.001 --seed 1
 //   compare_harness --paragraphs 20000 --unrelated      (no paragraph in common)
+//   compare_harness --changed 50000   (50,000 paragraphs, every one edited)
+//   compare_harness --legal 50000     (50,000 changes over a small vocabulary)
 //   compare_harness original.docx revised.docx [--ocr] [--together]
 // --words also prints the word counts of both documents. --together reads
 // the two files at once on two threads, as the application does, and
 // prints read_together_ms instead of each read's time; with files, total_ms
 // is the reading and the comparison together. --repeat N compares N times
-// and prints the best time.
+// and prints the best time; --digest prints a digest of the whole result.
 //
 // Peers are timed as whole processes, so this one loads only what reading
 // Word and text files needs: it reads them through the readers the document
@@ -103,6 +105,75 @@ QString edited(const QString& text, std::mt19937& rng) {
     return words.join(u' ');
 }
 
+// The pair of --changed: N one-sentence clauses, each with its fee changed,
+// so no paragraph is kept and the whole documents are one gap (the printing
+// bench's report).
+std::pair<QStringList, QStringList> changedPair(int changes) {
+    QStringList before;
+    QStringList after;
+    for (int i = 0; i < changes; ++i) {
+        before << QStringLiteral("Clause %1 sets the fee at %2 dollars.").arg(i).arg(i % 97);
+        after << QStringLiteral("Clause %1 sets the fee at %2 dollars.").arg(i).arg(i % 97 + 1);
+    }
+    return {before, after};
+}
+
+// The pair of --legal: every paragraph between two changes is kept, and the
+// changes cycle through a number edited, inserted, deleted and moved
+// paragraphs, all of 40 words drawn from 28 words of legal prose, with a
+// short paragraph every 50 rows (the window benches' comparison). Every
+// paragraph shares most words with every other, which no rare-word filter
+// can cut.
+std::pair<QStringList, QStringList> legalPair(int changes, std::mt19937& rng) {
+    static const char* vocabulary[] = {
+        "lease",  "tenant",   "premises",  "shall",  "payment", "term",      "notice",
+        "party",  "rent",     "agreement", "within", "days",    "written",   "consent",
+        "repair", "landlord", "schedule",  "clause", "deposit", "insurance", "the",
+        "of",     "and",      "to",        "any",    "under",   "such",      "for"};
+    constexpr int kWords = 40;
+    constexpr int kHeadingEvery = 50;
+    const auto words = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << QLatin1String(vocabulary[rng() % std::size(vocabulary)]);
+        return out.join(u' ');
+    };
+    QStringList before;
+    QStringList after;
+    qsizetype rows = 0;
+    for (int c = 0; c < changes; ++c) {
+        const QString same = rows % kHeadingEvery == 0 ? words(4) : words(kWords);
+        before << same;
+        after << same;
+        ++rows;
+        const QString head = words(kWords / 2);
+        const QString tail = words(kWords / 2);
+        switch (c % 4) {
+        case 0:
+            before << head + QStringLiteral(" 1,200 ") + tail;
+            after << head + QStringLiteral(" 1,350 ") + tail;
+            ++rows;
+            break;
+        case 1:
+            after << head + u' ' + tail;
+            ++rows;
+            break;
+        case 2:
+            before << head + u' ' + tail;
+            ++rows;
+            break;
+        default: {
+            const QString kept = words(kWords);
+            before << head + u' ' + tail << kept;
+            after << kept << head + u' ' + tail;
+            rows += 3;
+            break;
+        }
+        }
+    }
+    return {before, after};
+}
+
 ExtractedDocument documentOf(const QStringList& paragraphs, const QString& name) {
     QList<Block> blocks;
     blocks.reserve(paragraphs.size());
@@ -150,6 +221,18 @@ ExtractedDocument readDocument(const QString& path, bool /*ocr*/) {
     return PlainText::read(file, info.fileName());
 }
 #endif
+
+// One number for every row and change (blocks, roles, segments, number
+// changes): two builds that print the same digest gave the same comparison.
+size_t digestOf(const Comparison& c) {
+    size_t h = 0;
+    for (const Row& r : c.rows())
+        h = qHashMulti(h, r);
+    for (const Change& change : c.changes())
+        h = qHashMulti(h, change,
+                       qHashRange(change.numberChanges.begin(), change.numberChanges.end()));
+    return h;
+}
 
 double optionValue(const QStringList& args, const char* name, double fallback) {
     const qsizetype at = args.indexOf(QLatin1String(name));
@@ -216,6 +299,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "error=%s\n", e.what());
             return 1;
         }
+    } else if (args.contains(QStringLiteral("--changed")) ||
+               args.contains(QStringLiteral("--legal"))) {
+        const bool legal = args.contains(QStringLiteral("--legal"));
+        const int changes = int(optionValue(args, legal ? "--legal" : "--changed", 50000));
+        std::mt19937 rng(unsigned(optionValue(args, "--seed", 2024)));
+        std::printf("%s=%d\n", legal ? "legal" : "changed", changes);
+        timer.start();
+        const auto [before, after] = legal ? legalPair(changes, rng) : changedPair(changes);
+        old = documentOf(before, "original");
+        revised = documentOf(after, "revised");
+        std::printf("generate_ms=%.1f\n", timer.nsecsElapsed() / 1e6);
     } else {
         const int n = int(optionValue(args, "--paragraphs", 20000));
         const double editRate = optionValue(args, "--edits", 0.02);
@@ -286,5 +380,7 @@ int main(int argc, char** argv) {
         std::printf("total_ms=%.1f\n", *readMs + bestMs);
     std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
     printCounts(*c);
+    if (args.contains(QStringLiteral("--digest")))
+        std::printf("digest=%zx\n", digestOf(*c));
     return 0;
 }

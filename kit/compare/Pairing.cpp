@@ -34,8 +34,19 @@ quint64 cellKey(const BlockKind& k) {
            quint64(quint32(k.column));
 }
 
+// How many blocks sharing an original block's rarest keys are measured
+// before the full search: the best of them sets the score the others must
+// beat, and a higher score is looked for among fewer, rarer keys.
+constexpr int kLikelyBlocks = 4;
+
 // The greedy forward pass: each original block takes the most similar
 // revised block at or after the cursor (the earliest of equals).
+//
+// Through the index, a block first measures a few likely blocks; when the
+// best of them, at p, scores s, the search asks only for blocks before p
+// that reach s and blocks after p that exceed it. The block the plain rule
+// takes scores at least s, so it is among those, or p itself: nothing else
+// can be the most similar, or the earliest of the most similar.
 QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
                              const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
                              const QList<Block>& oldBlocks, const QList<Block>& newBlocks) {
@@ -53,11 +64,26 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             if (n.kind.isTableCell())
                 cells[cellKey(n.kind)].push_back(int(p));
         }
-        index = std::make_unique<SimilarityIndex>(newBags, limits::pairSimilarity);
+        QuerySizes sizes{.smallest = std::numeric_limits<qsizetype>::max(), .largest = 0};
+        for (int o : olds) {
+            sizes.smallest = std::min(sizes.smallest, oldKeys[size_t(o)].size());
+            sizes.largest = std::max(sizes.largest, oldKeys[size_t(o)].size());
+        }
+        index = std::make_unique<SimilarityIndex>(newBags, limits::pairSimilarity, sizes);
     }
 
     int cursor = 0;
     std::vector<int> positions;
+    // The score of revised block `p` for `ob`: below the pairing threshold
+    // (or not above `floor` when `strictly`) gives a negative value.
+    const auto scoreOf = [&](const Block& ob, const KeyBag& ok, int p, double floor,
+                             bool strictly) {
+        const int n = news[p];
+        if (sameTableCell(ob, newBlocks[n]))
+            return 1.0;
+        const double s = diceSimilarityAbove(ok, newKeys[size_t(n)], floor, strictly);
+        return s < limits::pairSimilarity ? -1.0 : s;
+    };
     for (int o : olds) {
         if (cursor >= news.size())
             break;
@@ -68,34 +94,51 @@ QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
             for (int p = cursor; p < news.size(); ++p)
                 positions.push_back(p);
         } else {
-            positions = index->candidates(ok, cursor);
+            std::vector<int> sameCell;
             if (ob.kind.isTableCell()) {
-                const auto sameCell = cells.constFind(cellKey(ob.kind));
-                if (sameCell != cells.constEnd()) {
-                    for (auto it = std::lower_bound(sameCell->begin(), sameCell->end(), cursor);
-                         it != sameCell->end(); ++it)
-                        positions.push_back(*it);
-                    std::sort(positions.begin(), positions.end());
-                    positions.erase(std::unique(positions.begin(), positions.end()),
-                                    positions.end());
+                const auto found = cells.constFind(cellKey(ob.kind));
+                if (found != cells.constEnd())
+                    sameCell.assign(std::lower_bound(found->begin(), found->end(), cursor),
+                                    found->end());
+            }
+            index->setQuery(ok);
+            // The likely blocks, and the first block of the same cell (it
+            // scores 1), give the score to beat.
+            std::vector<int> likely = index->likely(cursor, kLikelyBlocks);
+            if (!sameCell.empty())
+                likely.push_back(sameCell.front());
+            int start = -1;
+            double startScore = 0;
+            for (int p : likely) {
+                const double s = scoreOf(ob, ok, p, limits::pairSimilarity, false);
+                if (s >= 0 && (start < 0 || s > startScore || (s == startScore && p < start))) {
+                    start = p;
+                    startScore = s;
                 }
+            }
+            const int end = int(news.size());
+            if (start < 0) {
+                positions = index->candidates(cursor, end, limits::pairSimilarity, false);
+            } else {
+                positions = index->candidates(cursor, start, startScore, false);
+                positions.push_back(start);
+                const std::vector<int> after = index->candidates(start + 1, end, startScore, true);
+                positions.insert(positions.end(), after.begin(), after.end());
+            }
+            if (!sameCell.empty()) {
+                positions.insert(positions.end(), sameCell.begin(), sameCell.end());
+                std::sort(positions.begin(), positions.end());
+                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
             }
         }
         int best = -1;
         double bestScore = 0;
         for (int p : positions) {
-            const int n = news[p];
-            const KeyBag& nk = newKeys[size_t(n)];
-            double score;
-            if (sameTableCell(ob, newBlocks[n])) {
-                score = 1.0;
-            } else {
-                // Only a candidate that beats the best so far matters.
-                score = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
-                                  : diceSimilarityAbove(ok, nk, limits::pairSimilarity, false);
-                if (score < limits::pairSimilarity)
-                    continue;
-            }
+            // Only a candidate that beats the best so far matters.
+            const double score = best >= 0 ? scoreOf(ob, ok, p, bestScore, true)
+                                           : scoreOf(ob, ok, p, limits::pairSimilarity, false);
+            if (score < 0)
+                continue;
             if (best < 0 || score > bestScore) {
                 best = p;
                 bestScore = score;

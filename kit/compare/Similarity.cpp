@@ -3,20 +3,10 @@
 #include "text/Text.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vellumet::Comparer {
 
 namespace {
-
-// Guards the prefix length against rounding: a prefix one element too long
-// costs a little time, one too short would miss a match.
-constexpr double kOverlapSlack = 1e-9;
-
-// How many keys of their prefixes two candidates must share (when they need
-// that many in all). Two cuts the candidates of large gaps of unrelated text
-// to the few that share two rare keys; longer prefixes cost little.
-constexpr qsizetype kPrefixShared = 2;
 
 quint64 packElement(int id, int occurrence) {
     return (quint64(quint32(id)) << 32) | quint32(occurrence);
@@ -120,57 +110,105 @@ size_t slotOf(quint64 key, int bits) {
     return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
+// Marks an indexed block the current search has ruled out.
+constexpr int kDropped = -1;
+
+// Whether `shared` keys common to two bags of `total` keys in all reach the
+// threshold: the very arithmetic of the similarity, so bounds drawn from it
+// agree with the measured similarity to the last bit.
+bool reaches(qsizetype shared, qsizetype total, double threshold, bool strictly) {
+    const double s = 2.0 * double(shared) / double(total);
+    return strictly ? s > threshold : s >= threshold;
+}
+
+// The fewest keys a bag of `own` keys must share with a bag of `other` keys
+// to reach the threshold; more than either holds when it cannot.
+qsizetype fewestShared(qsizetype own, qsizetype other, double threshold, bool strictly) {
+    const qsizetype most = std::min(own, other);
+    qsizetype m =
+        std::clamp<qsizetype>(qsizetype(threshold * double(own + other) / 2.0) - 1, 0, most + 1);
+    while (m > 0 && reaches(m - 1, own + other, threshold, strictly))
+        --m;
+    while (m <= most && !reaches(m, own + other, threshold, strictly))
+        ++m;
+    return m;
+}
+
+// The fewest keys a bag of `own` keys must share with any bag of `smallest`
+// to `largest` keys to reach the threshold; more than `own` when none can.
+// Sharing m keys, the other bag holds at least max(smallest, m), and the
+// similarity is highest when it holds no more; that best case only improves
+// as m grows, so the first m it reaches with is found by halving.
+qsizetype fewestSharedWithAny(qsizetype own, qsizetype smallest, qsizetype largest,
+                              double threshold, bool strictly) {
+    qsizetype low = 0;
+    qsizetype high = std::min(own, largest) + 1; // past the last m possible
+    if (smallest > largest)
+        return own + 1;
+    while (low < high) {
+        const qsizetype m = low + (high - low) / 2;
+        if (reaches(m, own + std::max(smallest, m), threshold, strictly))
+            high = m;
+        else
+            low = m + 1;
+    }
+    return low <= std::min(own, largest) ? low : own + 1;
+}
+
 } // namespace
 
 SimilarityIndex::Elements::Elements(size_t expected) {
     bits_ = 10;
     while ((size_t(1) << bits_) < expected * 2)
         ++bits_;
-    keys_.assign(size_t(1) << bits_, 0);
-    numbers_.assign(keys_.size(), -1);
+    slots_.assign(size_t(1) << bits_, Slot{0, -1});
 }
 
 int SimilarityIndex::Elements::find(Element e, bool add) {
     const quint64 key = packElement(e.id, e.occurrence) + 1;
-    const size_t mask = keys_.size() - 1;
+    const size_t mask = slots_.size() - 1;
     size_t i = slotOf(key, bits_);
-    for (; keys_[i] != 0; i = (i + 1) & mask)
-        if (keys_[i] == key)
-            return numbers_[i];
+    for (; slots_[i].key != 0; i = (i + 1) & mask)
+        if (slots_[i].key == key)
+            return slots_[i].number;
     if (!add)
         return -1;
-    keys_[i] = key;
-    numbers_[i] = count_;
+    slots_[i] = {key, count_};
     ++count_;
-    if (size_t(count_) * 2 > keys_.size()) {
+    if (size_t(count_) * 2 > slots_.size()) {
         ++bits_;
-        std::vector<quint64> keys(size_t(1) << bits_, 0);
-        std::vector<int> numbers(keys.size(), -1);
-        const size_t wider = keys.size() - 1;
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            if (keys_[k] == 0)
+        std::vector<Slot> grown(size_t(1) << bits_, Slot{0, -1});
+        const size_t wider = grown.size() - 1;
+        for (const Slot& s : slots_) {
+            if (s.key == 0)
                 continue;
-            size_t j = slotOf(keys_[k], bits_);
-            while (keys[j] != 0)
+            size_t j = slotOf(s.key, bits_);
+            while (grown[j].key != 0)
                 j = (j + 1) & wider;
-            keys[j] = keys_[k];
-            numbers[j] = numbers_[k];
+            grown[j] = s;
         }
-        keys_ = std::move(keys);
-        numbers_ = std::move(numbers);
+        slots_ = std::move(grown);
     }
     return count_ - 1;
 }
 
-SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold)
-    : threshold_(threshold), elements_(bags.size()), seen_(bags.size(), -1),
-      shared_(bags.size(), 0), bound_(bags.size(), 0) {
+SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold,
+                                 QuerySizes querySizes)
+    : threshold_(threshold), elements_(bags.size()), blocks_(bags.size()) {
+    Q_ASSERT(threshold > 0);
     // Every element of every bag gets its number and its count.
     std::vector<int> numbers;
     std::vector<size_t> firsts(bags.size(), 0);
+    bool anyKeys = false;
     for (size_t p = 0; p < bags.size(); ++p) {
         firsts[p] = numbers.size();
         const std::vector<int>& ids = bags[p]->ids;
+        blocks_[p].size = int(ids.size());
+        if (!ids.empty()) {
+            smallestBag_ = anyKeys ? std::min(smallestBag_, qsizetype(ids.size())) : ids.size();
+            largestBag_ = std::max(largestBag_, qsizetype(ids.size()));
+            anyKeys = true;
+        }
         int occurrence = 0;
         for (size_t k = 0; k < ids.size(); ++k) {
             occurrence = k > 0 && ids[k] == ids[k - 1] ? occurrence + 1 : 0;
@@ -181,20 +219,35 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             numbers.push_back(e);
         }
     }
+    neededBySize_.assign(size_t(largestBag_) + 1, 0);
+    neededStamps_.assign(size_t(largestBag_) + 1, -1);
     // Then each bag's prefix, its elements replaced by their numbers; then
-    // the postings laid out by element, each list in position order.
-    sizes_.reserve(bags.size());
+    // the postings laid out by element, each list in position order. A bag
+    // that shares m keys with a query shares its two rarest among its first
+    // size - m + 2 (see candidates), and m is at least the fewest it can
+    // share with any query size to reach the threshold.
     std::vector<Element> elements;
     std::vector<size_t> ends(bags.size(), 0);
     size_t kept = 0;
     for (size_t p = 0; p < bags.size(); ++p) {
-        sizes_.push_back(bags[p]->size());
-        if (bags[p]->empty())
+        const KeyBag& bag = *bags[p];
+        if (bag.empty())
             emptyPositions_.push_back(int(p));
-        elementsOf(*bags[p], numbers.data() + firsts[p], elements);
-        prefix(elements, threshold_);
-        for (const Element& e : elements)
-            numbers[kept++] = e.number;
+        elementsOf(bag, numbers.data() + firsts[p], elements);
+        const qsizetype fewest = fewestSharedWithAny(bag.size(), querySizes.smallest,
+                                                     querySizes.largest, threshold, false);
+        const auto length =
+            fewest > bag.size()
+                ? size_t(0)
+                : size_t(std::clamp<qsizetype>(bag.size() - fewest + 2, 0, bag.size()));
+        std::partial_sort(elements.begin(), elements.begin() + qsizetype(length), elements.end(),
+                          [](const Element& a, const Element& b) {
+                              if (a.order != b.order)
+                                  return a.order < b.order;
+                              return a.occurrence < b.occurrence;
+                          });
+        for (size_t k = 0; k < length; ++k)
+            numbers[kept++] = elements[k].number;
         ends[p] = kept;
     }
     numbers.resize(kept);
@@ -228,75 +281,164 @@ void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
     }
 }
 
-void SimilarityIndex::prefix(std::vector<Element>& elements, double threshold) const {
-    // Two blocks reaching the threshold share at least `overlap` keys, so
-    // their rarest shared elements c1 <= c2 stand among the rarest
-    // size - overlap + 2 elements of each: a pair that needs two shared keys
-    // is found by sharing two there, which a chance meeting on one rare key
-    // does not.
-    const auto size = qsizetype(elements.size());
-    const double needed = threshold * double(size) / (2.0 - threshold);
-    const qsizetype overlap = std::max<qsizetype>(1, qsizetype(std::ceil(needed - kOverlapSlack)));
-    const size_t length = size_t(std::clamp<qsizetype>(size - overlap + kPrefixShared, 0, size));
-    std::partial_sort(elements.begin(), elements.begin() + qsizetype(length), elements.end(),
-                      [](const Element& a, const Element& b) {
-                          if (a.order != b.order)
-                              return a.order < b.order;
-                          return a.occurrence < b.occurrence;
-                      });
-    elements.resize(length);
+void SimilarityIndex::setQuery(const KeyBag& query) {
+    query_ = &query;
+    elementsOf(query, nullptr, queryElements_);
+    std::sort(queryElements_.begin(), queryElements_.end(), [](const Element& a, const Element& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.occurrence < b.occurrence;
+    });
+}
+
+int SimilarityIndex::needed(int size) {
+    if (neededStamps_[size_t(size)] != stamp_) {
+        neededStamps_[size_t(size)] = stamp_;
+        neededBySize_[size_t(size)] =
+            int(fewestShared(query_->size(), size, searchThreshold_, searchStrictly_));
+    }
+    return neededBySize_[size_t(size)];
 }
 
 std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, double threshold) {
+    setQuery(query);
+    return candidates(from, std::numeric_limits<int>::max(), threshold, false);
+}
+
+// Why no block that reaches the threshold is missed. Order all elements
+// globally (rarest first, as `order` does). Say the query x (n keys) and an
+// indexed block y (size keys) share m keys, at least the `needed(size)` that
+// reach the threshold; call the two rarest shared elements c1 < c2.
+// - At least m - 2 shared elements follow c2 in both bags, so c2 stands
+//   among the first n - m + 2 elements of x and the first size - m + 2 of y.
+//   The index keeps that prefix of y (m is at least the fewest y can share
+//   with any query size to reach the index's threshold, which this one is at
+//   least), so y is met in the lists of both c1 and c2.
+// - The lists are walked in x's order. When y is first met, at the i-th
+//   element of x and the r-th of y's prefix, that element is c1: a rarer
+//   shared one would have met y earlier. So at most 1 + min(n - i - 1,
+//   size - r - 1) keys can be shared; likewise after each later meeting.
+//   A block whose bound falls below its need is dropped.
+// - m is at least `fewest`, the least need of any indexed size, so c1 stands
+//   within the first n - fewest + 1 elements of x and c2 within the first
+//   n - fewest + 2: later lists cannot bring a block that reaches, and the
+//   one list after the first n - fewest + 1 only completes blocks met once.
+// - A block that needs one shared key (m = 1) is kept once met; any other
+//   once it met two.
+std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold, bool strictly) {
     Q_ASSERT(threshold >= threshold_);
+    Q_ASSERT(query_ != nullptr);
     std::vector<int> found;
+    const KeyBag& query = *query_;
     if (query.empty()) {
         for (auto it = std::lower_bound(emptyPositions_.begin(), emptyPositions_.end(), from);
-             it != emptyPositions_.end(); ++it)
+             it != emptyPositions_.end() && *it < to; ++it)
             found.push_back(*it);
         return found;
     }
+    if (from >= to || largestBag_ == 0)
+        return found;
+    const qsizetype n = query.size();
+    const qsizetype fewest = fewestSharedWithAny(n, smallestBag_, largestBag_, threshold, strictly);
+    if (fewest > n)
+        return found;
     ++stamp_;
-    elementsOf(query, nullptr, query_);
-    prefix(query_, threshold);
-    // The keys two blocks must share to reach the threshold, by the same
-    // arithmetic as the similarity: no more than the smaller block holds.
-    const auto needed = [&](qsizetype size) {
-        return std::ceil(threshold * double(query.size() + size) / 2.0 - kOverlapSlack);
-    };
-    const auto byPosition = [](const Posting& a, int p) { return a.position < p; };
-    for (size_t i = 0; i < query_.size(); ++i) {
-        const int e = query_[i].number;
-        if (e < 0)
-            continue;
-        const auto begin = postings_.begin() + qsizetype(starts_[size_t(e)]);
+    searchThreshold_ = threshold;
+    searchStrictly_ = strictly;
+    pending_.clear();
+    const auto meeting = [&](size_t i) {
+        const int e = queryElements_[i].number;
         const auto end = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
-        for (auto it = std::lower_bound(begin, end, from, byPosition); it != end; ++it) {
-            const size_t p = size_t(it->position);
-            if (double(std::min(query.size(), sizes_[p])) < needed(sizes_[p]))
-                continue;
-            if (seen_[p] != stamp_) {
-                seen_[p] = stamp_;
-                shared_[p] = 0;
-                found.push_back(it->position);
+        const auto begin =
+            std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e)]), end, from,
+                             [](const Posting& a, int p) { return a.position < p; });
+        return std::pair{begin, end};
+    };
+    // A block met again: one more shared key, and a tighter bound.
+    const auto again = [&](Block& b, size_t i, int rank, int position) {
+        ++b.shared;
+        b.bound = b.shared + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - rank - 1));
+        const int need = needed(b.size);
+        if (b.bound < need)
+            b.shared = kDropped;
+        else if (b.shared == 2 && need >= 2)
+            found.push_back(position);
+    };
+    const auto opening = size_t(std::min(n, n - fewest + 1));
+    for (size_t i = 0; i < opening; ++i) {
+        if (queryElements_[i].number < 0)
+            continue;
+        auto [it, end] = meeting(i);
+        for (; it != end && it->position < to; ++it) {
+            Block& b = blocks_[size_t(it->position)];
+            if (b.stamp != stamp_) {
+                b.stamp = stamp_;
+                const int need = needed(b.size);
+                const int bound =
+                    1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - it->rank - 1));
+                if (bound < need) {
+                    b.shared = kDropped;
+                    continue;
+                }
+                b.shared = 1;
+                b.bound = bound;
+                if (need <= 1)
+                    found.push_back(it->position);
+                else
+                    pending_.push_back(it->position);
+            } else if (b.shared != kDropped) {
+                again(b, i, it->rank, it->position);
             }
-            // Both bags list their keys in one global order, so keys shared
-            // later stand after this one in both.
-            ++shared_[p];
-            bound_[p] = shared_[p] + std::min(query.size() - qsizetype(i) - 1,
-                                              sizes_[p] - qsizetype(it->rank) - 1);
         }
     }
-    // Keep the blocks that can still share enough keys to reach the threshold.
-    const auto reachable = [&](int p) {
-        const double need = needed(sizes_[size_t(p)]);
-        const double sharedInPrefixes = std::min(double(kPrefixShared), need);
-        return double(bound_[size_t(p)]) >= need && double(shared_[size_t(p)]) >= sharedInPrefixes;
-    };
-    found.erase(std::remove_if(found.begin(), found.end(), [&](int p) { return !reachable(p); }),
+    // The closing list only completes blocks met once: walked when short,
+    // else each such block is looked up in it.
+    const size_t closing = opening;
+    if (closing < size_t(std::min(n, n - fewest + 2)) && queryElements_[closing].number >= 0) {
+        auto [it, end] = meeting(closing);
+        const auto lookups = qsizetype(pending_.size()) * 8;
+        if (end - it <= lookups) {
+            for (; it != end && it->position < to; ++it) {
+                Block& b = blocks_[size_t(it->position)];
+                if (b.stamp == stamp_ && b.shared == 1)
+                    again(b, closing, it->rank, it->position);
+            }
+        } else {
+            for (int p : pending_) {
+                Block& b = blocks_[size_t(p)];
+                if (b.shared != 1)
+                    continue;
+                const auto at = std::lower_bound(
+                    it, end, p, [](const Posting& a, int q) { return a.position < q; });
+                if (at != end && at->position == p)
+                    again(b, closing, at->rank, p);
+            }
+        }
+    }
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](int p) { return blocks_[size_t(p)].shared == kDropped; }),
                 found.end());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<int> SimilarityIndex::likely(int from, int limit) const {
+    std::vector<int> out;
+    if (query_ == nullptr)
+        return out;
+    for (const Element& e : queryElements_) {
+        if (e.number < 0)
+            continue;
+        const auto end = postings_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
+        auto it = std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e.number)]), end,
+                                   from, [](const Posting& a, int p) { return a.position < p; });
+        for (; it != end && int(out.size()) < limit; ++it)
+            out.push_back(it->position);
+        // The rarest element held at all: its blocks are the likeliest.
+        if (!out.empty() || int(out.size()) >= limit)
+            break;
+    }
+    return out;
 }
 
 } // namespace vellumet::Comparer

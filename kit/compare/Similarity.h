@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 namespace vellumet::Comparer {
@@ -53,10 +54,19 @@ double diceSimilarity(const QStringList& a, const QStringList& b);
 double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool strictly);
 
 // Finds, for a query block, the indexed blocks whose similarity to it may
-// reach `threshold`: never misses one, and usually returns few others.
+// reach a threshold: never misses one, and usually returns few others.
+// The sizes (numbers of keys) of the blocks that will query an index: a
+// block reaches a threshold only with blocks of nearby sizes, so known sizes
+// let each indexed block list fewer of its keys.
+struct QuerySizes {
+    qsizetype smallest = 0;
+    qsizetype largest = std::numeric_limits<qsizetype>::max();
+};
+
 class SimilarityIndex {
 public:
-    SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold);
+    SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold,
+                    QuerySizes querySizes = {});
 
     // Positions (into the bags given at construction) at or after `from`, in
     // ascending order, that may reach `threshold` (at least the index's) with
@@ -65,6 +75,16 @@ public:
         return candidates(query, from, threshold_);
     }
     std::vector<int> candidates(const KeyBag& query, int from, double threshold);
+
+    // Several searches for one query: `setQuery` once (the bag must outlive
+    // the searches), then any number of these.
+    void setQuery(const KeyBag& query);
+    // Positions in [from, to), ascending, whose similarity to the query may
+    // reach `threshold` (at least the index's), or exceed it when `strictly`.
+    std::vector<int> candidates(int from, int to, double threshold, bool strictly);
+    // Up to `limit` positions at or after `from` that share the query's
+    // rarest keys: likely the most similar ones, worth measuring first.
+    std::vector<int> likely(int from, int limit) const;
 
 private:
     // A key with the number of keys equal to it before it in its bag: bags
@@ -89,33 +109,50 @@ private:
         int size() const { return count_; }
 
     private:
-        std::vector<quint64> keys_; // packed element + 1, 0 for an empty slot
-        std::vector<int> numbers_;
+        struct Slot {
+            quint64 key; // packed element + 1, 0 for an empty slot
+            int number;
+        };
+        std::vector<Slot> slots_;
         int bits_ = 10; // the table has 2^bits_ slots
         int count_ = 0;
+    };
+    // Per indexed block: its size, and what the current search knows of it.
+    struct Block {
+        int size = 0;
+        int stamp = -1; // the search that last met it
+        int shared = 0; // prefix keys shared so far; kDropped when it cannot reach
+        int bound = 0;  // the most keys it can share in all
     };
 
     // The elements of a bag in the global order's terms; `numbers` gives
     // their numbers when known, else they are looked up.
     void elementsOf(const KeyBag& bag, const int* numbers, std::vector<Element>& elements);
-    // Keeps the rarest elements that a pair reaching `threshold` must share.
-    void prefix(std::vector<Element>& elements, double threshold) const;
+    // The fewest keys an indexed block of `size` keys must share with the
+    // query to reach the threshold of the current search.
+    int needed(int size);
 
     double threshold_;
     Elements elements_;
-    std::vector<int> frequency_;   // element number -> how many indexed bags hold it
-    std::vector<qsizetype> sizes_; // position -> number of keys
+    std::vector<int> frequency_; // element number -> how many indexed bags hold it
+    std::vector<Block> blocks_;  // by position
+    qsizetype smallestBag_ = 0;  // the sizes of the indexed bags that are not empty
+    qsizetype largestBag_ = 0;
     // The blocks whose prefix holds an element, by position, element after
     // element: element e's are [starts_[e], starts_[e + 1]).
     std::vector<size_t> starts_;
     std::vector<Posting> postings_;
     std::vector<int> emptyPositions_; // blocks without keys match each other
-    std::vector<Element> query_;      // the prefix of the current query
-    // Per position, for the current query: its stamp, the prefix elements
-    // shared so far, and the most keys it can share in all.
-    std::vector<int> seen_;
-    std::vector<qsizetype> shared_;
-    std::vector<qsizetype> bound_;
+
+    // The current query: its elements in the global order, and the current
+    // search's threshold with the keys needed per block size.
+    const KeyBag* query_ = nullptr;
+    std::vector<Element> queryElements_;
+    double searchThreshold_ = 0;
+    bool searchStrictly_ = false;
+    std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
+    std::vector<int> neededStamps_;
+    std::vector<int> pending_; // blocks met once that need a second shared key
     int stamp_ = 0;
 };
 

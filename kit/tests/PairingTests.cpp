@@ -2,6 +2,7 @@
 #include "compare/Pairing.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vellumet;
 using namespace vellumet::Comparer;
@@ -125,6 +126,175 @@ TEST(Similarity, IndexNeverMissesABlockAboveTheThreshold) {
                     }
                 }
             }
+    }
+}
+
+namespace {
+
+// Random bags for the index oracles: `vocabulary` distinct keys, sizes drawn
+// between `smallest` and `largest`; a small vocabulary repeats keys within
+// bags and makes every bag share ordinary keys with every other.
+struct BagShape {
+    const char* name;
+    int vocabulary;
+    int smallest;
+    int largest;
+};
+
+std::vector<KeyBag> randomBags(std::mt19937& rng, const BagShape& shape, int count) {
+    std::vector<KeyBag> bags;
+    std::uniform_int_distribution<int> size(shape.smallest, shape.largest);
+    std::uniform_int_distribution<int> key(0, shape.vocabulary - 1);
+    for (int b = 0; b < count; ++b) {
+        KeyBag bag;
+        for (int k = size(rng); k > 0; --k)
+            bag.ids.push_back(key(rng));
+        std::sort(bag.ids.begin(), bag.ids.end());
+        bags.push_back(std::move(bag));
+    }
+    return bags;
+}
+
+const BagShape kBagShapes[] = {
+    {"small vocabulary, uneven sizes", 12, 0, 30},
+    {"small vocabulary, even sizes", 28, 38, 42},
+    {"large vocabulary", 400, 1, 25},
+    {"near copies of few bags", 6, 8, 10},
+};
+
+} // namespace
+
+TEST(Similarity, SearchesInRangesNeverMissABlockThatReaches) {
+    // Every block of the range whose similarity reaches the threshold (or
+    // exceeds it, when strictly) must be returned, whatever the thresholds,
+    // ranges and declared query sizes; the thresholds include similarities
+    // that occur, where reaching and exceeding differ.
+    std::mt19937 rng(7);
+    for (const BagShape& shape : kBagShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::vector<KeyBag> indexed = randomBags(rng, shape, 160);
+        const std::vector<KeyBag> queries = randomBags(rng, shape, 40);
+        std::vector<const KeyBag*> pointers;
+        for (const KeyBag& b : indexed)
+            pointers.push_back(&b);
+        QuerySizes declared{.smallest = queries[0].size(), .largest = queries[0].size()};
+        for (const KeyBag& q : queries) {
+            declared.smallest = std::min(declared.smallest, q.size());
+            declared.largest = std::max(declared.largest, q.size());
+        }
+        for (double built : {0.5, 0.85}) {
+            for (const QuerySizes sizes : {QuerySizes{}, declared}) {
+                SimilarityIndex index(pointers, built, sizes);
+                for (const KeyBag& query : queries) {
+                    index.setQuery(query);
+                    std::vector<double> thresholds = {built, 0.9, 1.0};
+                    for (int k = 0; k < 3; ++k) {
+                        const double s = diceSimilarity(query, indexed[rng() % indexed.size()]);
+                        if (s >= built)
+                            thresholds.push_back(s);
+                    }
+                    for (double threshold : thresholds) {
+                        for (bool strictly : {false, true}) {
+                            const int from = int(rng() % 80);
+                            const int to = from + int(rng() % 100);
+                            const std::vector<int> found =
+                                index.candidates(from, to, threshold, strictly);
+                            ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
+                            ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) ==
+                                        found.end());
+                            for (int p : found)
+                                ASSERT_TRUE(p >= from && p < to) << p;
+                            for (int p = from; p < std::min(to, int(indexed.size())); ++p) {
+                                const double s = diceSimilarity(query, indexed[size_t(p)]);
+                                if (strictly ? s > threshold : s >= threshold) {
+                                    ASSERT_TRUE(std::binary_search(found.begin(), found.end(), p))
+                                        << "missed " << p << " at " << threshold
+                                        << (strictly ? " strictly" : "");
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Pairing, IndexedGapsMatchTheDirectScan) {
+    // Large random gaps, paired through the index, against the plain rule:
+    // the greedy pass measuring every revised block at or after the cursor,
+    // then the completion; table cells of one place pair whatever their text.
+    std::mt19937 rng(11);
+    const auto plainPairs = [](const Gap& gap) {
+        QList<BlockPair> pairs;
+        int cursor = 0;
+        for (int o = 0; o < gap.oldBlocks.size(); ++o) {
+            int best = -1;
+            double bestScore = 0;
+            for (int n = cursor; n < gap.newBlocks.size(); ++n) {
+                double s = 1.0;
+                if (!sameTableCell(gap.oldBlocks[o], gap.newBlocks[n])) {
+                    s = diceSimilarity(gap.oldKeys[size_t(o)], gap.newKeys[size_t(n)]);
+                    if (s < 0.5)
+                        continue;
+                }
+                if (best < 0 || s > bestScore) {
+                    best = n;
+                    bestScore = s;
+                }
+            }
+            if (best >= 0) {
+                pairs.append({o, best});
+                cursor = best + 1;
+            }
+        }
+        return pairs;
+    };
+    for (const BagShape& shape : kBagShapes) {
+        SCOPED_TRACE(shape.name);
+        for (int round = 0; round < 12; ++round) {
+            Gap gap;
+            const int olds = 20 + int(rng() % 40);
+            const int news = 20 + int(rng() % 40);
+            const auto kind = [&] {
+                return rng() % 5 == 0 ? BlockKind::tableCell(1, int(rng() % 3), int(rng() % 2))
+                                      : kPara;
+            };
+            for (KeyBag& bag : randomBags(rng, shape, olds)) {
+                gap.oldBlocks.append({int(gap.oldBlocks.size()), kind(), "", 1, 1, false});
+                gap.oldKeys.push_back(std::move(bag));
+            }
+            // Revised blocks: some edited copies of original ones, some new.
+            for (KeyBag& bag : randomBags(rng, shape, news)) {
+                if (rng() % 2 == 0) {
+                    bag = gap.oldKeys[rng() % gap.oldKeys.size()];
+                    if (!bag.ids.empty() && rng() % 2 == 0)
+                        bag.ids.erase(bag.ids.begin() + qsizetype(rng() % bag.ids.size()));
+                }
+                gap.newBlocks.append({int(gap.newBlocks.size()), kind(), "", 1, 1, false});
+                gap.newKeys.push_back(std::move(bag));
+            }
+            QList<BlockPair> expected = plainPairs(gap);
+            // The completion: one original and one revised block alone
+            // between two pairs (or an end) pair when accepted.
+            const QList<BlockPair> greedy = expected;
+            BlockPair previous{-1, -1};
+            for (qsizetype k = 0; k <= greedy.size(); ++k) {
+                const BlockPair next = k < greedy.size() ? greedy[k]
+                                                         : BlockPair{int(gap.oldBlocks.size()),
+                                                                     int(gap.newBlocks.size())};
+                const int o = previous.old + 1;
+                const int n = previous.new_ + 1;
+                if (next.old - o == 1 && next.new_ - n == 1 &&
+                    lonePairAccepted(gap.oldBlocks[o], gap.newBlocks[n], gap.oldKeys[size_t(o)],
+                                     gap.newKeys[size_t(n)]))
+                    expected.append({o, n});
+                previous = next;
+            }
+            std::sort(expected.begin(), expected.end(),
+                      [](const BlockPair& a, const BlockPair& b) { return a.old < b.old; });
+            ASSERT_EQ(gap.pairs(), expected) << "round " << round;
+        }
     }
 }
 

@@ -48,6 +48,9 @@ class KeyTable {
 public:
     explicit KeyTable(size_t expected = 0) : byHash_(expected) {}
 
+    // Sequences interned so far: ids are 0 to size() - 1.
+    int size() const { return int(next_.size()); }
+
     qint64 intern(std::span<const quint64> sequence) {
         SequenceHash hash;
         hash.add(quint64(sequence.size()));
@@ -109,30 +112,16 @@ int sectionCap(std::span<const int> a, std::span<const int> b, int cap, std::vec
 // on each side anchor the alignment (their longest increasing run, as
 // patience diff takes it), and the capped script runs between anchors. Only
 // a section still past the cap becomes a gap.
-QList<Myers::Op> rowDifference(const std::vector<qint64>& keysA, const std::vector<qint64>& keysB,
+// The keys are ids below `idCount`, equal exactly when the rows' keys are:
+// the difference looks at their equality only.
+QList<Myers::Op> rowDifference(const std::vector<int>& a, const std::vector<int>& b, int idCount,
                                int cap) {
-    // The keys as ids 0, 1, 2... in order of first appearance, once for the
-    // whole difference and its sections.
-    std::vector<int> a(keysA.size());
-    std::vector<int> b(keysB.size());
-    {
-        IntegerMap<int> ids(keysA.size() + keysB.size());
-        int next = 0;
-        for (auto [keys, out] : {std::pair(&keysA, &a), std::pair(&keysB, &b)})
-            for (size_t k = 0; k < keys->size(); ++k) {
-                bool inserted = false;
-                int& id = ids.at(quint64((*keys)[k]), &inserted);
-                if (inserted)
-                    id = next++;
-                (*out)[k] = id;
-            }
-    }
     struct Counts {
         int a = 0;
         int b = 0;
         int positionB = 0; // of the last occurrence in b
     };
-    std::vector<Counts> counts(a.size() + b.size());
+    std::vector<Counts> counts(static_cast<size_t>(idCount));
     for (int id : a)
         ++counts[size_t(id)].a;
     for (size_t j = 0; j < b.size(); ++j) {
@@ -427,13 +416,9 @@ struct RowAligner {
     std::vector<char> movedOld{}; // original rows that moved
     QList<AlignedRow> result{};
 
-    // The whole-row key of every row of one side: the comparison texts of its
-    // matched cells as one interned sequence. The Part joins the texts with
-    // U+001F; as sequences of ids, a text holding U+001F can no longer make
-    // two different rows equal.
     // The whole-row key of one row: the comparison texts of its matched
-    // cells as one interned sequence. The Part joins the texts with U+001F;
-    // as sequences of ids, a text holding U+001F can no longer make two
+    // cells as one interned sequence, so that unlike texts joined by a
+    // separator (U+001F), a text holding the separator cannot make two
     // different rows equal.
     qint64 wholeRowKey(SheetSide side, qsizetype row, KeyTable& table,
                        std::vector<quint64>& sequence, bool* blank = nullptr) const {
@@ -448,16 +433,15 @@ struct RowAligner {
         return table.intern(sequence);
     }
 
-    std::vector<qint64> wholeRowKeys(SheetSide side, KeyTable& table,
-                                     std::vector<char>* blank) const {
+    std::vector<int> wholeRowKeys(SheetSide side, KeyTable& table, std::vector<char>* blank) const {
         const qsizetype rows = pair.grid(side).rowCount();
-        std::vector<qint64> keys(static_cast<size_t>(rows));
+        std::vector<int> keys(static_cast<size_t>(rows));
         std::vector<quint64> sequence;
         if (blank)
             blank->assign(size_t(rows), 0);
         for (qsizetype r = 0; r < rows; ++r) {
             bool empty = false;
-            keys[size_t(r)] = wholeRowKey(side, r, table, sequence, &empty);
+            keys[size_t(r)] = int(wholeRowKey(side, r, table, sequence, &empty));
             if (blank)
                 (*blank)[size_t(r)] = empty;
         }
@@ -466,19 +450,20 @@ struct RowAligner {
 
     // Key-column keys: the key cell's text, or for an empty one the whole
     // row, numbered by occurrence in its own grid, so duplicate key values
-    // correspond in order. A key is (tag, base, occurrence) packed into one
-    // integer: the base as a dense index shared by both sides, the
-    // occurrence counted on this side.
+    // correspond in order. A key stands for (tag, base, occurrence) as one
+    // id shared by both sides: the base as a dense index by tag, which is
+    // the id of its first occurrence; a later occurrence takes an id past
+    // every dense index, given once both sides are keyed (finish).
     struct KeyedIds {
         IntegerMap<quint32> dense[2]; // by tag: base -> dense index
         quint32 next = 0;
+        IntegerMap<quint32> repeated{}; // (occurrence, dense index) -> its number
     };
 
-    std::vector<qint64> rowKeys(SheetSide side, int column, KeyTable& wholeRows,
-                                KeyedIds& ids) const {
+    std::vector<int> rowKeys(SheetSide side, int column, KeyTable& wholeRows, KeyedIds& ids) const {
         const qsizetype rows = pair.grid(side).rowCount();
         std::vector<quint32> occurrences; // by dense index
-        std::vector<qint64> keys(static_cast<size_t>(rows));
+        std::vector<int> keys(static_cast<size_t>(rows));
         std::vector<quint64> sequence;
         for (qsizetype r = 0; r < rows; ++r) {
             const quint64 text = pair.textID(side, r, column);
@@ -493,18 +478,36 @@ struct RowAligner {
             if (dense >= occurrences.size())
                 occurrences.resize(size_t(dense) + 1, 0);
             const quint64 occurrence = ++occurrences[dense];
+            if (occurrence == 1) {
+                keys[size_t(r)] = int(dense);
+                continue;
+            }
             // Dense indices and occurrences stay below 2^31: a sheet of
-            // that many rows could not be held.
-            keys[size_t(r)] = qint64((tag << 62) | (occurrence << 31) | dense);
+            // that many rows could not be held. Numbered from -1 down
+            // until finish.
+            quint32& number = ids.repeated.at((occurrence << 32) | dense, &inserted);
+            if (inserted)
+                number = quint32(ids.repeated.size());
+            keys[size_t(r)] = -int(number);
         }
         return keys;
     }
 
+    // Gives later occurrences their ids past the dense indices; the number
+    // of ids.
+    static int finish(const KeyedIds& ids, std::vector<int>& oldKeys, std::vector<int>& newKeys) {
+        for (std::vector<int>* keys : {&oldKeys, &newKeys})
+            for (int& key : *keys)
+                if (key < 0)
+                    key = int(ids.next) - key - 1;
+        return int(ids.next + ids.repeated.size());
+    }
+
     // Original rows deleted under a key go, first in first out, to revised
     // rows inserted under the same key.
-    void findMoves(const QList<Myers::Op>& ops, const std::vector<qint64>& oldKeys,
-                   const std::vector<qint64>& newKeys, const std::vector<char>& blank) {
-        QHash<qint64, std::deque<int>> collected;
+    void findMoves(const QList<Myers::Op>& ops, const std::vector<int>& oldKeys,
+                   const std::vector<int>& newKeys, const std::vector<char>& blank) {
+        QHash<int, std::deque<int>> collected;
         for (const Myers::Op& op : ops)
             if (op.kind == Myers::Op::Case::delete_ && (keyColumn || !blank[size_t(op.i)]))
                 collected[oldKeys[size_t(op.i)]].push_back(op.i);
@@ -614,8 +617,9 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
                                  : size_t(pair.grid(SheetSide::original).rowCount() +
                                           pair.grid(SheetSide::revised).rowCount()));
     std::vector<char> blank; // without a key column, blank original rows never move
-    std::vector<qint64> oldKeys;
-    std::vector<qint64> newKeys;
+    std::vector<int> oldKeys;
+    std::vector<int> newKeys;
+    int idCount = 0;
     if (keyColumn) {
         const AlignedColumn& key = columns[*keyColumn];
         RowAligner::KeyedIds ids{
@@ -623,12 +627,14 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
                       IntegerMap<quint32>(size_t(pair.grid(SheetSide::original).rowCount()))}};
         oldKeys = a.rowKeys(SheetSide::original, *key.old, wholeRows, ids);
         newKeys = a.rowKeys(SheetSide::revised, *key.new_, wholeRows, ids);
+        idCount = RowAligner::finish(ids, oldKeys, newKeys);
     } else {
         oldKeys = a.wholeRowKeys(SheetSide::original, wholeRows, &blank);
         newKeys = a.wholeRowKeys(SheetSide::revised, wholeRows, nullptr);
+        idCount = wholeRows.size();
     }
 
-    const QList<Myers::Op> ops = rowDifference(oldKeys, newKeys, kRowEditCap);
+    const QList<Myers::Op> ops = rowDifference(oldKeys, newKeys, idCount, kRowEditCap);
     if (keyColumn || pair.options().detectMoves)
         a.findMoves(ops, oldKeys, newKeys, blank);
 

@@ -5,7 +5,6 @@
 #include "text/Text.h"
 
 #include <QHash>
-#include <bit>
 #include <cstring>
 #include <deque>
 
@@ -113,8 +112,18 @@ public:
         d_.keyColumn = keyColumn(matched);
         d_.rows = alignRows(pair_, d_.columns, matched, d_.keyColumn);
         setBuilderMaps();
-        for (qsizetype r = 0; r < d_.rows.size(); ++r)
-            rowChanges(int(r));
+        const std::vector<GridPos> differing = differingCells();
+        reserveChanges(differing.size());
+        auto next = differing.begin();
+        for (qsizetype r = 0; r < d_.rows.size(); ++r) {
+            rowChange(int(r));
+            for (; next != differing.end() && next->row == r; ++next) {
+                const AlignedRow& row = d_.rows[next->row];
+                const AlignedColumn& column = d_.columns[next->column];
+                compareCell(next->row, next->column, *row.old, *column.old, *row.new_,
+                            *column.new_);
+            }
+        }
         for (int id = firstID; id < builder_.changes.size(); ++id)
             d_.changeIDs.append(id);
         if (old_.name() != new_.name())
@@ -178,7 +187,72 @@ private:
                           .columns = new_.columnCount() - old_.columnCount()};
     }
 
-    void rowChanges(int index) {
+    // The aligned positions of the cells of rows on both sides whose pair
+    // may be a change, in aligned order: every matched cell except those
+    // both plain and showing the very same value, which are equal whatever
+    // the options. Telling those apart reads each cell's stored form and
+    // compares texts themselves, which costs less than preparing (hashing,
+    // interning) texts that turn out equal; most cells of a pair are such.
+    std::vector<GridPos> differingCells() const {
+        struct Matched {
+            int aligned;
+            int old;
+            int new_;
+        };
+        std::vector<Matched> matched;
+        for (qsizetype c = 0; c < d_.columns.size(); ++c)
+            if (const AlignedColumn& column = d_.columns[c]; column.old && column.new_)
+                matched.push_back({.aligned = int(c), .old = *column.old, .new_ = *column.new_});
+        std::vector<GridPos> differing;
+        std::vector<CellRecord> oldRow;
+        std::vector<CellRecord> newRow;
+        for (qsizetype r = 0; r < d_.rows.size(); ++r) {
+            const AlignedRow& row = d_.rows[r];
+            if (!row.old || !row.new_)
+                continue;
+            old_.rowRecords(*row.old, oldRow);
+            new_.rowRecords(*row.new_, newRow);
+            for (const Matched& m : matched) {
+                const CellRecord a =
+                    size_t(m.old) < oldRow.size() ? oldRow[size_t(m.old)] : CellRecord{};
+                const CellRecord b =
+                    size_t(m.new_) < newRow.size() ? newRow[size_t(m.new_)] : CellRecord{};
+                if (!sameShownValue(a, b))
+                    differing.push_back({.row = int(r), .column = m.aligned});
+            }
+        }
+        return differing;
+    }
+
+    // Plain cells (no formula, no style) showing the same text, or the
+    // number text of the same number.
+    bool sameShownValue(const CellRecord& a, const CellRecord& b) const {
+        if (a.formula() != 0 || a.style != 0 || b.formula() != 0 || b.style != 0)
+            return false;
+        const bool numberA = a.kind() == CellRecord::Kind::numberText;
+        const bool numberB = b.kind() == CellRecord::Kind::numberText;
+        if (numberA || numberB)
+            return numberA && numberB && a.payload == b.payload;
+        const QString& x = old_.distinctText(a.textIndex());
+        const QString& y = new_.distinctText(b.textIndex());
+        return x.size() == y.size() &&
+               std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
+    }
+
+    // Room for this pair's changes at most: its row changes and one per
+    // differing cell. The list grows at least twofold, so that many small
+    // sheets do not move it once each.
+    void reserveChanges(size_t differing) {
+        qsizetype rowChanges = 0;
+        for (const AlignedRow& r : d_.rows)
+            rowChanges += (!r.old || !r.new_ || r.moved) ? 1 : 0;
+        const qsizetype needed = builder_.changes.size() + rowChanges + qsizetype(differing);
+        if (needed > builder_.changes.capacity())
+            builder_.changes.reserve(std::max(needed, 2 * builder_.changes.capacity()));
+    }
+
+    // The row's own change, when it is inserted, deleted or moved.
+    void rowChange(int index) {
         AlignedRow& r = d_.rows[index];
         if (r.old && !r.new_) {
             r.change = append(builder_, {.sheet = new_.name(),
@@ -210,34 +284,12 @@ private:
                                                        .arg(*r.old + 1)
                                                        .arg(*r.new_ + 1) +
                                                    rowLabel(new_, *r.new_)});
-        // Cells of one-sided columns take their marks from the column.
-        for (qsizetype c = 0; c < d_.columns.size(); ++c) {
-            const AlignedColumn& column = d_.columns[c];
-            if (column.old && column.new_)
-                compareCell(index, int(c), *r.old, *column.old, *r.new_, *column.new_);
-        }
     }
 
-    // Whether the two cells show the very same value: the same text, or the
-    // number text of the same number. Equal values are equal whatever the
-    // options, and telling so compares the texts themselves, which costs
-    // less than preparing (hashing, interning) texts that turn out equal.
-    bool sameShownValue(int ro, int co, int rn, int cn) const {
-        const SheetGrid::ValueSource a = old_.valueSource(ro, co);
-        const SheetGrid::ValueSource b = new_.valueSource(rn, cn);
-        if (a.isNumberText || b.isNumberText)
-            return a.isNumberText && b.isNumberText &&
-                   std::bit_cast<quint64>(*a.number) == std::bit_cast<quint64>(*b.number);
-        const QString& x = old_.distinctText(a.text);
-        const QString& y = new_.distinctText(b.text);
-        return x.size() == y.size() &&
-               std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
-    }
-
+    // Cells of one-sided columns and rows take their marks from the column
+    // or row; these are cells of both sides.
     void compareCell(int row, int column, int ro, int co, int rn, int cn) {
         const bool plain = old_.isPlain(ro, co) && new_.isPlain(rn, cn);
-        if (plain && sameShownValue(ro, co, rn, cn))
-            return;
         const PreparedCell a = pair_.prepared(SheetSide::original, ro, co);
         const PreparedCell b = pair_.prepared(SheetSide::revised, rn, cn);
         // Most cells of a sheet pair are unchanged: equal values without

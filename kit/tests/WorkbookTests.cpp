@@ -462,12 +462,27 @@ TEST(Workbook, BuilderTakesCellsInAnyOrder) {
         const SheetGrid expected("S", model);
         ASSERT_EQ(built.rowCount(), expected.rowCount()) << round;
         ASSERT_EQ(built.columnCount(), expected.columnCount()) << round;
+        std::vector<CellRecord> records;
         for (qsizetype r = 0; r < expected.rowCount(); ++r) {
             ASSERT_EQ(built.rowLength(r), expected.rowLength(r)) << round << " row " << r;
-            for (qsizetype c = 0; c < expected.rowLength(r); ++c)
+            built.rowRecords(r, records);
+            ASSERT_EQ(qsizetype(records.size()), built.rowLength(r)) << round << " row " << r;
+            for (qsizetype c = 0; c < expected.rowLength(r); ++c) {
                 ASSERT_EQ(describe(built.cell(r, c)), describe(expected.cell(r, c)))
                     << round << " " << SheetGrid::address(r, c).toStdString();
+                // A row's stored cells, whether kept in place or taken up
+                // again, are the cells themselves.
+                const CellRecord& record = records[size_t(c)];
+                const SheetCell cell = built.cell(r, c);
+                if (record.kind() == CellRecord::Kind::numberText)
+                    EXPECT_EQ(std::bit_cast<double>(record.payload), cell.number());
+                else
+                    EXPECT_EQ(built.distinctText(record.textIndex()), cell.value());
+                EXPECT_EQ(built.distinctText(record.formula()), cell.formula().value_or(""));
+            }
         }
+        built.rowRecords(expected.rowCount(), records);
+        EXPECT_TRUE(records.empty());
     }
 }
 

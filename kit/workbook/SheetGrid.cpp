@@ -632,6 +632,21 @@ const QString& SheetGrid::distinctText(quint32 index) const {
     return d_->pool && index < quint32(d_->pool->texts.size()) ? d_->pool->texts[index] : none;
 }
 
+void SheetGrid::rowRecords(qint64 row, std::vector<CellRecord>& out) const {
+    const size_t length = size_t(rowLength(row));
+    out.resize(length);
+    if (length == 0)
+        return;
+    const RowSpan& r = d_->rows[size_t(row)];
+    if (r.loose) {
+        const std::vector<CellRecord>& cells = d_->looseRows[r.start];
+        std::copy_n(cells.begin(), length, out.begin());
+        return;
+    }
+    for (size_t c = 0; c < length; ++c)
+        out[c] = d_->cells[r.start + c];
+}
+
 QString SheetGrid::columnName(qint64 index) {
     if (index < 0)
         return QString();

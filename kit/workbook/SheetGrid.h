@@ -125,6 +125,11 @@ public:
     // The distinct texts held by the grid (values, formulas and styles).
     qsizetype distinctTextCount() const;
     const QString& distinctText(quint32 index) const;
+    // The stored cells of one row, left to right, into `out` (rowLength(row)
+    // of them; none outside the rows): for callers that walk every cell of
+    // a grid once (comparisons). Their text indexes are those of
+    // distinctText.
+    void rowRecords(qint64 row, std::vector<CellRecord>& out) const;
 
     // Column letters in bijective base 26: 0 is A, 25 Z, 26 AA, 702 AAA; ""
     // for a negative index.

@@ -249,6 +249,19 @@ TEST(Workbook, CellFields) {
         builder.setCell(1, c.cell.value(), c.cell.formula(), c.cell.number(), c.cell.style());
         builder.setCell(2, "z");
         EXPECT_EQ(describe(std::move(builder).build().cell(0, 1)), c.described);
+        // Prepared once, placed in two rows: the same cell in both.
+        SheetGrid::Builder prepared("S");
+        const SheetGrid::Builder::Value value =
+            prepared.prepareValue(c.cell.value(), c.cell.number());
+        const SheetGrid::Builder::Style style = prepared.prepareStyle(c.cell.style());
+        for (int row = 0; row < 2; ++row) {
+            prepared.appendRow();
+            prepared.setCell(1, value, style, c.cell.formula());
+            prepared.setCell(2, "z");
+        }
+        const SheetGrid twice = std::move(prepared).build();
+        EXPECT_EQ(describe(twice.cell(0, 1)), c.described);
+        EXPECT_EQ(describe(twice.cell(1, 1)), c.described);
     }
     EXPECT_EQ(SheetCell::empty(), SheetCell());
     EXPECT_EQ(describe(SheetCell::empty()), "\"\" empty");

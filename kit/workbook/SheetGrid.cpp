@@ -256,6 +256,27 @@ public:
         return r;
     }
 
+    // A number cell's value, as numberRecord() sets it.
+    static CellRecord numberValue(double number) {
+        CellRecord r;
+        setNumberText(r, number);
+        return r;
+    }
+
+    // The style field of a record, as record() sets it.
+    quint32 styleField(const std::optional<QString>& style) {
+        return style ? intern(*style) + 1 : 0;
+    }
+
+    // A prepared value and style with the formula as record() sets it.
+    CellRecord preparedRecord(CellRecord value, quint32 style,
+                              const std::optional<QString>& formula) {
+        if (formula && !formula->isEmpty())
+            value.formulaAndKind |= intern(*formula);
+        value.style = style;
+        return value;
+    }
+
     // A plain text cell from a view: a number or a text already held costs
     // no copy, so a reader of millions of repeated fields allocates only for
     // the distinct ones (and those in shared blocks).
@@ -832,6 +853,39 @@ bool SheetGrid::Builder::setCell(qint64 column, const SheetCell& cell) {
     if (column < 0 || column >= kMaxPlacedColumns)
         return false;
     return s_->place(column, s_->writer.record(cell, cell.record_.kind()));
+}
+
+SheetGrid::Builder::Value SheetGrid::Builder::prepareValue(const QString& value,
+                                                           std::optional<double> number) {
+    const CellRecord r = s_->writer.record(value, std::nullopt, number, std::nullopt);
+    Value v;
+    v.payload_ = r.payload;
+    v.kind_ = r.formulaAndKind;
+    return v;
+}
+
+SheetGrid::Builder::Style SheetGrid::Builder::prepareStyle(const std::optional<QString>& style) {
+    Style s;
+    s.index_ = s_->writer.styleField(style);
+    return s;
+}
+
+bool SheetGrid::Builder::setCell(qint64 column, Value value, Style style,
+                                 const std::optional<QString>& formula) {
+    if (column < 0 || column >= kMaxPlacedColumns)
+        return false;
+    CellRecord r;
+    r.payload = value.payload_;
+    r.formulaAndKind = value.kind_;
+    return s_->place(column, s_->writer.preparedRecord(r, style.index_, formula));
+}
+
+bool SheetGrid::Builder::setNumber(qint64 column, double number, Style style,
+                                   const std::optional<QString>& formula) {
+    if (column < 0 || column >= kMaxPlacedColumns)
+        return false;
+    return s_->place(
+        column, s_->writer.preparedRecord(PoolWriter::numberValue(number), style.index_, formula));
 }
 
 void SheetGrid::Builder::appendText(const QString& value) {

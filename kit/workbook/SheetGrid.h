@@ -191,6 +191,29 @@ public:
     bool setNumber(qint64 column, double number,
                    const std::optional<QString>& formula = std::nullopt,
                    const std::optional<QString>& style = std::nullopt);
+
+    // A value or a style description held by the grid, made once and then
+    // placed in any number of cells without its text being hashed and
+    // looked up again: for readers with tables of texts many cells name
+    // (shared strings, styles, formatted dates). Valid for this builder only.
+    class Value {
+        friend class Builder;
+        quint64 payload_ = 0;
+        quint32 kind_ = 0;
+    };
+    class Style {
+        friend class Builder;
+        quint32 index_ = 0;
+    };
+    // The value setCell(column, value, formula, number, style) stores.
+    Value prepareValue(const QString& value, std::optional<double> number = std::nullopt);
+    Style prepareStyle(const std::optional<QString>& style);
+    // setCell and setNumber with the value and style prepared.
+    bool setCell(qint64 column, Value value, Style style,
+                 const std::optional<QString>& formula = std::nullopt);
+    bool setNumber(qint64 column, double number, Style style,
+                   const std::optional<QString>& formula = std::nullopt);
+
     // The cell after the last one of the last row, as SheetCell(value).
     void appendText(const QString& value);
     // The same from a view, copying the text only when the grid does not

@@ -9,10 +9,12 @@
 #include "zip/ZipWriter.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,9 +126,34 @@ struct FileRead {
     qint64 cells = 0;
     double xmlMb = 0;
     qint64 notes = 0;
+    QByteArray digest; // of every cell, when asked
 };
 
-FileRead readFile(const QString& path, const QByteArray& bytes) {
+// Every cell's value, formula, number, style and value kind digested, so
+// that two builds can be shown to read a file alike.
+QByteArray gridsDigest(const Workbook& workbook) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const SheetGrid& g : workbook.sheets) {
+        digest.addData(g.name().toUtf8());
+        for (qsizetype i = 0; i < g.rowCount(); ++i) {
+            QString row = QString::number(g.rowLength(i));
+            for (qsizetype j = 0; j < g.rowLength(i); ++j) {
+                const SheetCell c = g.cell(i, j);
+                const SheetGrid::ValueSource v = g.valueSource(i, j);
+                row += u'|' + c.value() + u'|' + c.formula().value_or(QStringLiteral("-")) + u'|' +
+                       c.style().value_or(QStringLiteral("-")) + (v.isNumberText ? u'n' : u't');
+                if (v.number)
+                    row += QString::number(std::bit_cast<quint64>(*v.number), 16);
+            }
+            digest.addData(row.toUtf8());
+        }
+    }
+    for (const QString& note : workbook.notes)
+        digest.addData(note.toUtf8());
+    return digest.result().toHex().left(16);
+}
+
+FileRead readFile(const QString& path, const QByteArray& bytes, bool digest) {
     const QString name = QFileInfo(path).fileName();
     const auto start = std::chrono::steady_clock::now();
     const Workbook workbook = XLSXReader::readWorkbook(bytes, name);
@@ -135,7 +162,8 @@ FileRead readFile(const QString& path, const QByteArray& bytes) {
         .seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
         .sheets = qint64(workbook.sheets.size()),
         .xmlMb = xmlMegabytes(bytes),
-        .notes = qint64(workbook.notes.size())};
+        .notes = qint64(workbook.notes.size()),
+        .digest = digest ? gridsDigest(workbook) : QByteArray()};
     for (const SheetGrid& g : workbook.sheets) {
         read.rows += g.rowCount();
         for (qsizetype i = 0; i < g.rowCount(); ++i)
@@ -148,7 +176,7 @@ FileRead readFile(const QString& path, const QByteArray& bytes) {
 // application's two read jobs do; total_read_s is then the wall time of all.
 enum class Reads { oneAfterAnother, together };
 
-int readFiles(const QStringList& paths, Reads how) {
+int readFiles(const QStringList& paths, Reads how, bool digest) {
     const bool together = how == Reads::together;
     QList<QByteArray> contents;
     for (const QString& path : paths) {
@@ -165,19 +193,21 @@ int readFiles(const QStringList& paths, Reads how) {
     if (together) {
         std::vector<std::future<FileRead>> pending;
         for (qsizetype i = 0; i < paths.size(); ++i)
-            pending.push_back(std::async(std::launch::async, readFile, paths[i], contents[i]));
+            pending.push_back(
+                std::async(std::launch::async, readFile, paths[i], contents[i], digest));
         for (std::future<FileRead>& p : pending)
             reads.append(p.get());
     } else {
         for (qsizetype i = 0; i < paths.size(); ++i)
-            reads.append(readFile(paths[i], contents[i]));
+            reads.append(readFile(paths[i], contents[i], digest));
     }
     const double total =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const FileRead& r : reads)
-        std::printf("file=%s read_s=%.3f sheets=%lld rows=%lld cells=%lld xml_mb=%.1f notes=%lld\n",
-                    r.name.toUtf8().constData(), r.seconds, r.sheets, r.rows, r.cells, r.xmlMb,
-                    r.notes);
+        std::printf(
+            "file=%s read_s=%.3f sheets=%lld rows=%lld cells=%lld xml_mb=%.1f notes=%lld%s%s\n",
+            r.name.toUtf8().constData(), r.seconds, r.sheets, r.rows, r.cells, r.xmlMb, r.notes,
+            r.digest.isEmpty() ? "" : " digest=", r.digest.constData());
     std::printf("mode=%s total_read_s=%.3f cpu_s=%.3f peak_rss_kib=%ld\n",
                 together ? "together" : "sequential", total, cpuSeconds() - cpuBefore,
                 peakRssKib());
@@ -227,5 +257,6 @@ int vellumet::bench::readWorkbooks(const QStringList& args, const char* self) {
     }
     QStringList files = args;
     const bool together = files.removeAll(QStringLiteral("--together")) > 0;
-    return readFiles(files, together ? Reads::together : Reads::oneAfterAnother);
+    const bool digest = files.removeAll(QStringLiteral("--digest")) > 0;
+    return readFiles(files, together ? Reads::together : Reads::oneAfterAnother, digest);
 }

@@ -9,6 +9,8 @@
 //                              read one after the other, then both at once
 //   --read --dense             one dense 100,000 × 500 sheet of numbers
 //   --read A.xlsx [B.xlsx ...] the files given, one after the other
+//   --read --digest A ...      also a digest of every cell read, to show that two
+//                              builds read the files alike
 //   --read --together A B ...  the files given, each on its own thread at
 //                              once, as the application's two read jobs do
 //

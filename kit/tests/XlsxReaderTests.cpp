@@ -10,6 +10,7 @@
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -592,4 +593,132 @@ TEST(XlsxSheet, ReferencesAndNumbersReadStraightFromTheBytes) {
         ASSERT_EQ(std::bit_cast<quint64>(*x.number), std::bit_cast<quint64>(*y.number)) << i;
         ASSERT_EQ(a.cell(i, 0).value(), b.cell(i, 0).value()) << i;
     }
+}
+
+namespace {
+
+// A random worksheet of every kind of cell the reader tells apart: shared
+// strings in and out of range (repeated texts, number-like texts, one long
+// enough to be remembered by place), inline strings of several runs with
+// phonetic ones, numbers under every format kind, dates, booleans, errors,
+// plain and shared formulas, styles described and not, rows and cells with
+// and without references, a few going backwards.
+QByteArray randomSheetRows(QRandomGenerator& random) {
+    const QList<QByteArray> texts = {
+        "alpha", "Beta",    "",    "42",          "0.5",  "1,234",
+        "007",   " 5",      "1e3", "caf\xC3\xA9", "12%",  "2024-03-01",
+        "TRUE",  "a&amp;b", "x y", "-0",          "1.50", "\xE6\xBC\xA2\xE5\xAD\x97"};
+    const QList<QByteArray> numbers = {"1",     "2.5",   "-3",   "43132", "43132.5",
+                                       "0",     "1e20",  " 7 ",  "7x",    "",
+                                       "0.125", "99999", "-0",   "45352", "1e-7",
+                                       "1E3",   "+4",    "0x10", "inf",   "123456789012345678"};
+    const auto pick = [&](const QList<QByteArray>& from) {
+        return from[random.bounded(int(from.size()))];
+    };
+    QByteArray rows;
+    qint64 row = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int rowStep = random.bounded(100);
+        row = rowStep < 3 ? std::max<qint64>(1, row - 5) : row + (rowStep < 10 ? 2 : 1);
+        rows += random.bounded(10) == 0 ? QByteArray("<row>")
+                                        : "<row r=\"" + QByteArray::number(row) + "\">";
+        const int cells = random.bounded(12);
+        int column = 0;
+        for (int j = 0; j < cells; ++j) {
+            column += random.bounded(4) == 0 ? 2 : 1;
+            QByteArray c = "<c";
+            if (random.bounded(8) != 0)
+                c += " r=\"" + SheetGrid::address(row - 1, column - 1).toLatin1() + "\"";
+            if (random.bounded(3) == 0)
+                c += " s=\"" + QByteArray::number(random.bounded(9)) + "\"";
+            QByteArray inner;
+            const int formula = random.bounded(12);
+            if (formula == 0)
+                inner += "<f>SUM(A1:B" + QByteArray::number(random.bounded(9)) + ")</f>";
+            else if (formula == 1)
+                inner += "<f t=\"shared\" si=\"" + QByteArray::number(random.bounded(3)) +
+                         "\" ref=\"A1:Z9\">A1+" + QByteArray::number(random.bounded(9)) + "</f>";
+            else if (formula == 2)
+                inner += "<f t=\"shared\" si=\"" + QByteArray::number(random.bounded(3)) + "\"/>";
+            switch (random.bounded(8)) {
+            case 0:
+            case 1:
+                c += " t=\"s\"";
+                inner += "<v>" + QByteArray::number(random.bounded(-1, 24)) + "</v>";
+                break;
+            case 2:
+            case 3: {
+                c += " t=\"inlineStr\"";
+                inner += "<is>";
+                for (int k = random.bounded(1, 3); k > 0; --k)
+                    inner += "<r><t>" + pick(texts) + "</t></r>";
+                if (random.bounded(4) == 0)
+                    inner += "<rPh><t>" + pick(texts) + "</t></rPh>";
+                inner += "</is>";
+                break;
+            }
+            case 4:
+                c += random.bounded(2) ? " t=\"d\"" : " t=\"str\"";
+                inner += "<v>" + pick(texts) + (random.bounded(2) ? "T00:00:00" : "") + "</v>";
+                break;
+            case 5:
+                c += random.bounded(2) ? " t=\"b\"" : " t=\"e\"";
+                inner += "<v>" + QByteArray::number(random.bounded(2)) + "</v>";
+                break;
+            default:
+                inner += "<v>" + pick(numbers) + "</v>";
+                break;
+            }
+            rows += c + ">" + inner + "</c>";
+        }
+        rows += "</row>";
+    }
+    return rows;
+}
+
+// The package the random worksheets are read against: strings with
+// repeats and number-like texts, and styles of every format kind.
+Package randomSheetPackage() {
+    Package p;
+    p.sharedStrings = {QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("1,234"),
+                       QStringLiteral("zero"), QStringLiteral(""),     QStringLiteral("42"),
+                       QStringLiteral("0.50"), QStringLiteral("é"),    QStringLiteral("007"),
+                       QString(300, u'w'),     QStringLiteral("TRUE"), QStringLiteral("one")};
+    using Kind = NumberFormat::Kind;
+    p.styles = {{},
+                {.format = {.kind = Kind::percent}, .description = std::nullopt},
+                {.format = {.kind = Kind::date}, .description = QStringLiteral("format d")},
+                {.format = {}, .description = QStringLiteral("bold")},
+                {.format = {.kind = Kind::zeroPadded, .width = 5},
+                 .description = QStringLiteral("format 00000")},
+                {.format = {.kind = Kind::dateTime}, .description = std::nullopt},
+                {.format = {.kind = Kind::time}, .description = QStringLiteral("italic")},
+                {.format = {}, .description = QStringLiteral("bold")}};
+    return p;
+}
+
+} // namespace
+
+// Random worksheets read to the very grids recorded before cells were
+// placed through the reader's tables of prepared values: the texts, the
+// numbers, the formulas, the styles, and whether each value is a number's
+// own text, all digested.
+TEST(XlsxSheet, RandomSheetsReadAsRecorded) {
+    QRandomGenerator random(20261216);
+    const Package package = randomSheetPackage();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (int round = 0; round < 40; ++round) {
+        const SheetRead r = readSheet(worksheet(randomSheetRows(random)), package);
+        QString out = gridText(r.grid) + (r.cut ? QStringLiteral(" [cut]") : QString());
+        for (qsizetype i = 0; i < r.grid.rowCount(); ++i)
+            for (qsizetype j = 0; j < r.grid.rowLength(i); ++j) {
+                const SheetGrid::ValueSource v = r.grid.valueSource(i, j);
+                out += v.isNumberText ? u'n' : u't';
+                if (v.number)
+                    out += QString::number(std::bit_cast<quint64>(*v.number), 16);
+            }
+        digest.addData(out.toUtf8());
+    }
+    EXPECT_EQ(digest.result().toHex(),
+              "c30f736f120cd54a71e6e80a6b986ee1ce4d73925d2c0be972e7c0344ea64c7b");
 }

@@ -6,9 +6,12 @@
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
 
+#include <QHash>
+#include <bit>
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vellumet::XLSXReader {
 
@@ -234,64 +237,117 @@ private:
         return FormulaText::shift(m.text, row_ - m.row, column_ - m.column);
     }
 
+    // A value prepared in the grid, and whether its shown text is empty.
+    struct Prepared {
+        SheetGrid::Builder::Value value;
+        bool empty = true;
+    };
+
     void endCell() {
         if (skipping_) {
             cut_ = true;
             skipping_ = false;
             return;
         }
-        const Style* style =
-            style_ >= 0 && style_ < package_.styles.size() ? &package_.styles[style_] : nullptr;
-        const NumberFormat format = style ? style->format : NumberFormat();
-        static const std::optional<QString> noDescription;
-        const std::optional<QString>& description = style ? style->description : noDescription;
+        const bool styled = style_ >= 0 && style_ < package_.styles.size();
+        const NumberFormat format = styled ? package_.styles[style_].format : NumberFormat();
         const std::optional<QString> formula =
             formula_ && !formula_->isEmpty() ? formula_ : std::nullopt;
+        const SheetGrid::Builder::Style style = preparedStyle(styled);
 
         // A number shown in the general format shows its number text, which
         // the grid keeps as the number alone; most cells of a sheet are such.
         if (type_ == CellType::number && format.kind == NumberFormat::Kind::general) {
             if (const std::optional<double> x = rawNumber(std::string_view(value_)))
-                return store([&] { builder_.setNumber(column_, *x, formula, description); });
+                return store([&] { builder_.setNumber(column_, *x, style, formula); });
         }
-        std::optional<double> number;
-        const QString shown = shownValue(format, number);
-        if (shown.isEmpty() && !formula && !description)
+        const Prepared shown = shownValue(format);
+        if (shown.empty && !formula && !(styled && package_.styles[style_].description))
             return;
-        store([&] { builder_.setCell(column_, shown, formula, number, description); });
+        store([&] { builder_.setCell(column_, shown.value, style, formula); });
     }
 
-    // The text the cell shows; `number` is set where the cell's own value
-    // gives it, else the grid recognises it in the shown text.
-    QString shownValue(NumberFormat format, std::optional<double>& number) const {
+    // The style of the cell's "s" index, prepared once per sheet.
+    SheetGrid::Builder::Style preparedStyle(bool styled) {
+        if (!styled)
+            return {};
+        if (styles_.empty())
+            styles_.resize(size_t(package_.styles.size()));
+        std::optional<SheetGrid::Builder::Style>& s = styles_[size_t(style_)];
+        if (!s)
+            s = builder_.prepareStyle(package_.styles[style_].description);
+        return *s;
+    }
+
+    // The value the cell shows, with its number where the cell's own value
+    // gives it (else the grid recognises one in the shown text). Texts many
+    // cells show are prepared once: shared strings by index, other texts by
+    // their bytes, formatted numbers by number and format.
+    Prepared shownValue(NumberFormat format) {
         switch (type_) {
         case CellType::sharedString: {
             const std::optional<qint64> i = parseInteger(value_);
-            return i && *i >= 0 && *i < package_.sharedStrings.size()
-                       ? package_.sharedStrings[qsizetype(*i)]
-                       : QString();
+            return i && *i >= 0 && *i < package_.sharedStrings.size() ? sharedString(*i)
+                                                                      : Prepared();
         }
         case CellType::inlineString:
-            return string(inlineText_);
+            return text(inlineText_);
         case CellType::date: {
             std::string_view v = value_;
             if (v.ends_with("T00:00:00"))
                 v.remove_suffix(9);
-            return string(v);
+            return text(v);
         }
         case CellType::text:
-            return string(value_);
+            return text(value_);
         case CellType::boolean:
-            return value_ == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            return text(value_ == "1" ? std::string_view("TRUE") : std::string_view("FALSE"));
         case CellType::number:
             break;
         }
         if (value_.empty())
-            return QString();
-        number = rawNumber(std::string_view(value_));
-        if (number)
-            return displayNumber(*number, format, package_.dateSystem);
-        return string(value_);
+            return Prepared();
+        if (const std::optional<double> number = rawNumber(std::string_view(value_)))
+            return formattedNumber(*number, format);
+        return text(value_);
+    }
+
+    Prepared prepare(const QString& shown, std::optional<double> number = std::nullopt) {
+        return {.value = builder_.prepareValue(shown, number), .empty = shown.isEmpty()};
+    }
+
+    Prepared sharedString(qint64 i) {
+        if (i >= XLSXLimits::maxPreparedSharedStrings)
+            return prepare(package_.sharedStrings[qsizetype(i)]);
+        if (size_t(i) >= sharedStrings_.size())
+            sharedStrings_.resize(size_t(i) + 1);
+        std::optional<Prepared>& p = sharedStrings_[size_t(i)];
+        if (!p)
+            p = prepare(package_.sharedStrings[qsizetype(i)]);
+        return *p;
+    }
+
+    Prepared text(std::string_view utf8) {
+        if (utf8.size() > XLSXLimits::maxPreparedTextLength)
+            return prepare(string(utf8));
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+        if (const auto found = texts_.constFind(key); found != texts_.cend())
+            return *found;
+        const Prepared p = prepare(string(utf8));
+        if (texts_.size() < XLSXLimits::maxPreparedTexts)
+            texts_.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), p);
+        return p;
+    }
+
+    Prepared formattedNumber(double x, NumberFormat format) {
+        const std::pair<quint64, int> key(std::bit_cast<quint64>(x),
+                                          int(format.kind) | format.width << 8);
+        if (const auto found = numbers_.constFind(key); found != numbers_.cend())
+            return *found;
+        const Prepared p = prepare(displayNumber(x, format, package_.dateSystem), x);
+        if (numbers_.size() < XLSXLimits::maxPreparedTexts)
+            numbers_.insert(key, p);
+        return p;
     }
 
     // Rows the cell starts (blank ones above it included) and places it
@@ -334,6 +390,10 @@ private:
     bool collecting_ = false;
 
     std::unordered_map<std::string, Master> masters_;
+    std::vector<std::optional<SheetGrid::Builder::Style>> styles_; // by "s" index
+    std::vector<std::optional<Prepared>> sharedStrings_;           // by index
+    QHash<QByteArray, Prepared> texts_;                            // by UTF-8 bytes
+    QHash<std::pair<quint64, int>, Prepared> numbers_;             // by number bits and format
     qint64 expandedLength_ = 0;
     bool cut_ = false;
     bool formulasNotExpanded_ = false;

@@ -638,6 +638,8 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
     if (keyColumn || pair.options().detectMoves)
         a.findMoves(ops, oldKeys, newKeys, blank);
 
+    // Each row appears in one operation; a pair takes two at most.
+    a.result.reserve(ops.size());
     QList<int> deleted;
     QList<int> inserted;
     for (const Myers::Op& op : ops) {

@@ -3,6 +3,7 @@
 #include "sheet/Alignment.h"
 #include "sheet/CellComparison.h"
 #include "text/Text.h"
+#include "workbook/BlockArray.h"
 
 #include <QHash>
 #include <cstring>
@@ -204,6 +205,7 @@ private:
             if (const AlignedColumn& column = d_.columns[c]; column.old && column.new_)
                 matched.push_back({.aligned = int(c), .old = *column.old, .new_ = *column.new_});
         std::vector<GridPos> differing;
+        EqualTexts equalTexts(old_, new_);
         std::vector<CellRecord> oldRow;
         std::vector<CellRecord> newRow;
         for (qsizetype r = 0; r < d_.rows.size(); ++r) {
@@ -217,26 +219,57 @@ private:
                     size_t(m.old) < oldRow.size() ? oldRow[size_t(m.old)] : CellRecord{};
                 const CellRecord b =
                     size_t(m.new_) < newRow.size() ? newRow[size_t(m.new_)] : CellRecord{};
-                if (!sameShownValue(a, b))
+                if (!sameShownValue(a, b, equalTexts))
                     differing.push_back({.row = int(r), .column = m.aligned});
             }
         }
         return differing;
     }
 
+    // Whether a text of the original grid equals one of the revised grid,
+    // by their indexes. Pairs found equal are remembered by the original
+    // index, so a column of repeated texts (cities, dates, states) compares
+    // the characters of each pair about once.
+    class EqualTexts {
+    public:
+        EqualTexts(const SheetGrid& old, const SheetGrid& revised) : old_(old), new_(revised) {}
+
+        bool operator()(quint32 a, quint32 b) {
+            Pair& seen = seen_[a & (kSlots - 1)];
+            if (seen.old == a && seen.new_ == b)
+                return true;
+            const QString& x = old_.distinctText(a);
+            const QString& y = new_.distinctText(b);
+            if (x.size() != y.size() ||
+                std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) != 0)
+                return false;
+            seen = {.old = a, .new_ = b};
+            return true;
+        }
+
+    private:
+        struct Pair {
+            quint32 old = 0; // {0, 0}: the empty text, equal on both sides
+            quint32 new_ = 0;
+        };
+        // 32 KiB, so the table stays in the nearest caches.
+        static constexpr size_t kSlots = 4096;
+
+        const SheetGrid& old_;
+        const SheetGrid& new_;
+        std::vector<Pair> seen_ = std::vector<Pair>(kSlots);
+    };
+
     // Plain cells (no formula, no style) showing the same text, or the
     // number text of the same number.
-    bool sameShownValue(const CellRecord& a, const CellRecord& b) const {
+    static bool sameShownValue(const CellRecord& a, const CellRecord& b, EqualTexts& equalTexts) {
         if (a.formula() != 0 || a.style != 0 || b.formula() != 0 || b.style != 0)
             return false;
         const bool numberA = a.kind() == CellRecord::Kind::numberText;
         const bool numberB = b.kind() == CellRecord::Kind::numberText;
         if (numberA || numberB)
             return numberA && numberB && a.payload == b.payload;
-        const QString& x = old_.distinctText(a.textIndex());
-        const QString& y = new_.distinctText(b.textIndex());
-        return x.size() == y.size() &&
-               std::memcmp(x.constData(), y.constData(), size_t(x.size()) * sizeof(QChar)) == 0;
+        return equalTexts(a.textIndex(), b.textIndex());
     }
 
     // Room for this pair's changes at most: its row changes and one per
@@ -247,8 +280,14 @@ private:
         for (const AlignedRow& r : d_.rows)
             rowChanges += (!r.old || !r.new_ || r.moved) ? 1 : 0;
         const qsizetype needed = builder_.changes.size() + rowChanges + qsizetype(differing);
-        if (needed > builder_.changes.capacity())
-            builder_.changes.reserve(std::max(needed, 2 * builder_.changes.capacity()));
+        if (needed <= builder_.changes.capacity())
+            return;
+        builder_.changes.reserve(std::max(needed, 2 * builder_.changes.capacity()));
+        // Thousands of changes are megabytes written once: large pages spare
+        // most of their page faults.
+        LargeMemory::adviseLargePages(
+            builder_.changes.data() + builder_.changes.size(),
+            size_t(builder_.changes.capacity() - builder_.changes.size()) * sizeof(SheetChange));
     }
 
     // The row's own change, when it is inserted, deleted or moved.

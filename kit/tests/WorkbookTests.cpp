@@ -369,6 +369,10 @@ TEST(Workbook, ColumnNamesAndAddresses) {
                      {11, 27, "AB12"},
                      {kMax, 0, "A9223372036854775808"},
                      {kMin, 0, "A-9223372036854775807"},
+                     {kMin, kMax, "CRPXNLSKVLJFHH-9223372036854775807"},
+                     {kMax, kMax, "CRPXNLSKVLJFHH9223372036854775808"},
+                     {-1, 2, "C0"},
+                     {-5, 0, "A-4"},
                      {4, -1, "5"}};
     for (const auto& a : addresses)
         EXPECT_EQ(SheetGrid::address(a.row, a.column), a.address) << a.row << ", " << a.column;

@@ -70,6 +70,12 @@ public:
         const auto [block, offset] = place(i);
         return blocks_[block][offset];
     }
+    // The element at i and how many elements from it on share its block,
+    // itself included: a caller copying a range copies it run by run.
+    std::pair<const T*, size_t> run(size_t i) const {
+        const auto [block, offset] = place(i);
+        return {blocks_[block] + offset, (kFirst << block) - offset};
+    }
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
 

@@ -664,8 +664,12 @@ void SheetGrid::rowRecords(qint64 row, std::vector<CellRecord>& out) const {
         std::copy_n(cells.begin(), length, out.begin());
         return;
     }
-    for (size_t c = 0; c < length; ++c)
-        out[c] = d_->cells[r.start + c];
+    for (size_t c = 0; c < length;) {
+        const auto [cells, available] = d_->cells.run(r.start + c);
+        const size_t n = std::min(available, length - c);
+        std::copy_n(cells, n, out.begin() + qsizetype(c));
+        c += n;
+    }
 }
 
 QString SheetGrid::columnName(qint64 index) {
@@ -679,8 +683,25 @@ QString SheetGrid::columnName(qint64 index) {
 }
 
 QString SheetGrid::address(qint64 row, qint64 column) {
-    const QString number = row >= 0 ? QString::number(quint64(row) + 1) : QString::number(row + 1);
-    return columnName(column) + number;
+    // Written from the end in one buffer: a comparison makes one address per
+    // changed cell. Letters of a column below 2^63 are at most 14, the
+    // digits of a row with its sign at most 20.
+    char16_t buffer[40];
+    char16_t* const end = std::end(buffer);
+    char16_t* at = end;
+    const bool negative = row + 1 < 0;
+    // Negated, so that the smallest row still has its digits.
+    quint64 n = negative ? quint64(0) - quint64(row + 1) : quint64(row) + 1;
+    do {
+        *--at = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    if (negative)
+        *--at = u'-';
+    if (column >= 0)
+        for (quint64 k = quint64(column) + 1; k > 0; k = (k - 1) / 26)
+            *--at = char16_t(u'A' + (k - 1) % 26);
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
 }
 
 bool operator==(const SheetGrid& a, const SheetGrid& b) {

@@ -1,6 +1,7 @@
 #include "csv/DelimitedText.h"
 
 #include "text/Text.h"
+#include "workbook/BlockArray.h"
 
 #include <QFileInfo>
 #include <bit>
@@ -24,6 +25,10 @@ constexpr qsizetype kScalarsLookedAt = 65536;
 // Scalars of text per bad scalar that still count as text: a stray control
 // or replacement character in a real file passes, binary data does not.
 constexpr qsizetype kScalarsPerBadScalar = 50;
+
+// The bytes weighedStart may look at: four per scalar, one past them, and
+// a byte-order mark before them.
+constexpr qsizetype kWeighedBytes = 4 * kScalarsLookedAt + 4 + 1 + 3;
 
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kReplacement = 0xFFFD;
@@ -103,8 +108,17 @@ template <typename Unit> bool isLineBreakUnit(Unit c) {
 // a reader builds its grid without a list of rows. A field is handed over
 // as a stretch of the text itself unless it holds an escaped quote or text
 // after its closing quote, so a huge quoted field is never copied here.
+//
+// The text may be one piece of a longer one: unless it is the last piece,
+// the walk stops before the first field whose end it cannot see (no
+// delimiter or line break after it, a quote still open, a closing quote or
+// a CR as the last unit, which the next unit could make an escaped quote
+// or a CR LF) and returns where that field starts, so the next walk takes
+// it up from there with the piece that follows; rowStarted carries over.
+// The whole text, or the last piece, is walked to its end, n returned.
 template <typename Unit, typename Sink>
-void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
+qsizetype walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink, bool& rowStarted,
+                     bool last) {
     const Unit quote = Unit('"');
     const auto endOfPlain = [&](qsizetype from) {
         qsizetype j = from;
@@ -137,9 +151,9 @@ void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
         }
     };
     qsizetype i = 0;
-    bool rowStarted = false;        // a field of this row was already handed over
     std::basic_string<Unit> buffer; // a field with an escaped quote or text after one, unescaped
     while (true) {
+        const qsizetype start = i;
         bool quoteLeftOpen = false;
         const Unit* field = text + i;
         qsizetype length = 0;
@@ -192,16 +206,19 @@ void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
             j = endOfPlain(i);
             length = j - i;
         }
+        // A quote still open, or closed by the last unit, ends here too.
+        if (!last && (j == n || (text[j] == Unit('\r') && j + 1 == n)))
+            return start;
         if (j == n) {
             if (length > 0 || rowStarted || quoteLeftOpen) {
                 sink.field(field, length);
                 sink.endRow();
             }
-            return;
+            return n;
         }
         sink.field(field, length);
         if (sink.stopped())
-            return;
+            return n;
         if (text[j] == delimiter) {
             rowStarted = true;
             i = j + 1;
@@ -213,6 +230,12 @@ void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
         if (text[j] == Unit('\r') && i < n && text[i] == Unit('\n'))
             ++i;
     }
+}
+
+template <typename Unit, typename Sink>
+void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
+    bool rowStarted = false;
+    walkFields(text, n, delimiter, sink, rowStarted, true);
 }
 
 struct ListSink {
@@ -510,7 +533,13 @@ private:
     bool malformed_ = false;
 };
 
-template <typename Unit> char16_t detectDelimiterIn(const Unit* text, qsizetype n) {
+// The delimiter detectDelimiter finds; `lineEnded`, when given, tells
+// whether the text held the end of the first line, without which a longer
+// text could still change the choice.
+template <typename Unit>
+char16_t detectDelimiterIn(const Unit* text, qsizetype n, bool* lineEnded = nullptr) {
+    if (lineEnded)
+        *lineEnded = false;
     qsizetype commas = 0;
     qsizetype tabs = 0;
     qsizetype semicolons = 0;
@@ -521,9 +550,11 @@ template <typename Unit> char16_t detectDelimiterIn(const Unit* text, qsizetype 
             inQuotes = !inQuotes;
         else if (inQuotes)
             continue;
-        else if (isLineBreakUnit(c))
+        else if (isLineBreakUnit(c)) {
+            if (lineEnded)
+                *lineEnded = true;
             break;
-        else if (c == Unit(','))
+        } else if (c == Unit(','))
             ++commas;
         else if (c == Unit('\t'))
             ++tabs;
@@ -566,6 +597,122 @@ Workbook workbookOf(GridSink&& sink, const QString& name, const QString& sheet, 
 QString sheetName(const QString& name) {
     const QString base = QFileInfo(name).completeBaseName();
     return base.isEmpty() ? QStringLiteral("Sheet1") : base;
+}
+
+// The bytes of a file a piece at a time, from a source: a buffer refilled
+// as the walk goes on, grown (doubling) only when what the walk left of
+// the piece before, a field whose end was not read yet, fills half of it.
+// The first bytes are kept apart for weighing whether the file is text.
+class SourcePieces {
+public:
+    SourcePieces(const ByteSource& source, qsizetype pieceBytes)
+        : source_(source), capacity_(std::max<qsizetype>(pieceBytes, 16)) {
+        data_ = static_cast<char*>(LargeMemory::allocate(size_t(capacity_)));
+        fill();
+    }
+    SourcePieces(const SourcePieces&) = delete;
+    SourcePieces& operator=(const SourcePieces&) = delete;
+    ~SourcePieces() { LargeMemory::release(data_, size_t(capacity_)); }
+
+    QByteArrayView bytes() const { return QByteArrayView(data_ + begin_, end_ - begin_); }
+    // Whether bytes() runs to the end of the file.
+    bool last() const { return ended_; }
+    // Drops the first `walked` bytes of bytes() and reads on: afterwards
+    // bytes() holds more than it kept, or last() holds.
+    void next(qsizetype walked) {
+        begin_ += walked;
+        const qsizetype kept = end_ - begin_;
+        if (kept > capacity_ / 2) {
+            const qsizetype grown = 2 * capacity_;
+            char* data = static_cast<char*>(LargeMemory::allocate(size_t(grown)));
+            std::memcpy(data, data_ + begin_, size_t(kept));
+            LargeMemory::release(data_, size_t(capacity_));
+            data_ = data;
+            capacity_ = grown;
+        } else {
+            std::memmove(data_, data_ + begin_, size_t(kept));
+        }
+        begin_ = 0;
+        end_ = kept;
+        fill();
+    }
+    // The first bytes of the file, as many as looksLikeText can weigh (or
+    // the whole file when it is shorter).
+    QByteArrayView start() const { return start_; }
+
+private:
+    void fill() {
+        while (end_ < capacity_ && !ended_) {
+            const qsizetype got = source_(data_ + end_, capacity_ - end_);
+            if (got <= 0) {
+                ended_ = true;
+                break;
+            }
+            if (start_.size() < kWeighedBytes)
+                start_.append(data_ + end_, std::min(got, kWeighedBytes - start_.size()));
+            end_ += got;
+        }
+    }
+
+    const ByteSource& source_;
+    qsizetype capacity_;
+    char* data_ = nullptr;
+    qsizetype begin_ = 0; // bytes() is [begin_, end_)
+    qsizetype end_ = 0;
+    bool ended_ = false;
+    QByteArray start_;
+};
+
+// All the bytes at once, as the one and last piece.
+struct WholeBytes {
+    QByteArrayView all;
+    qsizetype from = 0;
+    QByteArrayView bytes() const { return all.sliced(from); }
+    bool last() const { return true; }
+    void next(qsizetype walked) { from += walked; }
+    QByteArrayView start() const { return all; }
+};
+
+// Well-formed UTF-8, after its byte-order mark or without one, decodes
+// alike under every rule decodeText could apply, so it is split as it is.
+// Whether it is well-formed is found field by field while each is
+// decoded: bytes outside fields are quotes, delimiters and line breaks.
+template <typename Pieces>
+std::optional<Workbook> readUTF8Pieces(Pieces& pieces, const QString& name, bool tabs,
+                                       qint64 maxStoredCells) {
+    const QByteArrayView first = pieces.bytes();
+    if (first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    const qsizetype mark = first.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    pieces.next(mark);
+    char delimiter = '\t';
+    if (!tabs) {
+        // The first line decides, however long it is.
+        bool lineEnded = false;
+        while (true) {
+            const QByteArrayView bytes = pieces.bytes();
+            delimiter = char(detectDelimiterIn(bytes.data(), bytes.size(), &lineEnded));
+            if (lineEnded || pieces.last())
+                break;
+            pieces.next(0);
+        }
+    }
+    const QString sheet = sheetName(name);
+    GridSink sink(sheet, maxStoredCells);
+    bool rowStarted = false;
+    while (true) {
+        const QByteArrayView piece = pieces.bytes();
+        sink.setBytes(piece);
+        const qsizetype walked =
+            walkFields(piece.data(), piece.size(), delimiter, sink, rowStarted, pieces.last());
+        if (sink.malformed())
+            return std::nullopt;
+        if (pieces.last())
+            break;
+        pieces.next(walked);
+    }
+    const bool text = looksLikeText(QString::fromUtf8(weighedStart(pieces.start().sliced(mark))));
+    return workbookOf(std::move(sink), name, sheet, tabs, text);
 }
 
 } // namespace
@@ -622,22 +769,18 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
 
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
                                          qint64 maxStoredCells) {
-    // Well-formed UTF-8, after its byte-order mark or without one, decodes
-    // alike under every rule decodeText could apply, so it is split as it
-    // is. Whether it is well-formed is found field by field while each is
-    // decoded: bytes outside fields are quotes, delimiters and line breaks.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return std::nullopt;
-    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
-    const QString sheet = sheetName(name);
-    GridSink sink(sheet, maxStoredCells);
-    sink.setBytes(body);
-    walkFields(body.data(), body.size(),
-               tabs ? '\t' : char(detectDelimiterIn(body.data(), body.size())), sink);
-    if (sink.malformed())
-        return std::nullopt;
-    return workbookOf(std::move(sink), name, sheet, tabs,
-                      looksLikeText(QString::fromUtf8(weighedStart(body))));
+    WholeBytes whole{.all = bytes};
+    return readUTF8Pieces(whole, name, tabs, maxStoredCells);
+}
+
+std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs,
+                                       qint64 maxStoredCells, qsizetype pieceBytes) {
+    SourcePieces pieces(source, pieceBytes);
+    return readUTF8Pieces(pieces, name, tabs, maxStoredCells);
+}
+
+std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs) {
+    return readUTF8Source(source, name, tabs, WorkbookLimits::maxStoredCells, kPieceBytes);
 }
 
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs) {

@@ -12,7 +12,9 @@
 // field follows them; a file past the budget keeps the rows before it
 // and gets the too-large note. Every step is one pass, linear in the
 // input; reading builds the grid while it splits, without a list of rows
-// in between. Results own their texts and keep no reference to the bytes
+// in between, and may take the bytes in a piece at a time (a field cut
+// between pieces is walked again whole, so the pieces grow only for a
+// field longer than half of one). Results own their texts and keep no reference to the bytes
 // or the text given.
 
 #include "workbook/Workbook.h"
@@ -23,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 namespace vellumet::DelimitedText {
@@ -70,6 +73,21 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs);
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
                                          qint64 maxStoredCells);
+// A reader of a file's bytes in order: writes up to `room` bytes to `into`
+// and returns how many, 0 once the file has ended. It throws what reading
+// the file throws, and the read stops there.
+using ByteSource = std::function<qsizetype(char* into, qsizetype room)>;
+// Bytes readUTF8Workbook takes in at a time from a source.
+inline constexpr qsizetype kPieceBytes = qsizetype(1) << 18;
+// readUTF8Workbook for the bytes a source gives, read a piece at a time
+// while the grid is built, so a large file is never held whole: only a
+// piece, and a field longer than one, is. None as there (the source then
+// read partly), and the caller decodes the bytes whole instead.
+std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs);
+// The same against another budget and in pieces of another size, so tests
+// can cut small files into many pieces.
+std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs,
+                                       qint64 maxStoredCells, qsizetype pieceBytes);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);

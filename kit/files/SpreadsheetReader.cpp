@@ -36,9 +36,9 @@ ReadError unknownKindError(const QString& name) {
         quoted(name) + QStringLiteral(" is none of these."));
 }
 
-// A delimited file's bytes, in memory advised for large pages: the grid
-// is filled while they are walked, and first touching tens of megabytes
-// page by page can cost more than reading them. A file that is not the
+// A delimited file's bytes whole, for a file that must be decoded before
+// it is split, in memory advised for large pages: first touching tens of
+// megabytes page by page can cost more than reading them. A file that is not the
 // size it said it was (it changed, or it is no ordinary file) is read as
 // any other file is.
 class FileBuffer {
@@ -87,12 +87,25 @@ private:
     QByteArray fallback_;
 };
 
-// Bytes that must be decoded whole go as soon as they are, so a large file
-// is not held twice over while it is split.
+// Well-formed UTF-8, what nearly every delimited file is, is read a piece
+// at a time while the grid is built; any other file is read again whole
+// and decoded, and its bytes go as soon as they are, so a large file is
+// not held twice over while it is split.
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw FileReadError(file.errorString());
+        const DelimitedText::ByteSource source = [&file](char* into, qsizetype room) {
+            const qint64 got = file.read(into, room);
+            if (got < 0)
+                throw FileReadError(file.errorString());
+            return qsizetype(got);
+        };
+        if (std::optional<Workbook> read = DelimitedText::readUTF8Source(source, name, tabs))
+            return *std::move(read);
+    }
     FileBuffer file(path);
-    if (std::optional<Workbook> read = DelimitedText::readUTF8Workbook(file.bytes(), name, tabs))
-        return *std::move(read);
     QString text = DelimitedText::decodeText(file.bytes());
     file.release();
     return DelimitedText::readText(std::move(text), name, tabs);

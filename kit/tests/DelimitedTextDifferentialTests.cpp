@@ -405,3 +405,35 @@ TEST(DelimitedTextDifferential, LargeFilesReadAsTheModelSays) {
         ASSERT_EQ(wb.notes.size(), m.looksLikeText ? 0 : 1) << "file " << i;
     }
 }
+
+// A file read from a source a piece at a time, the source giving fewer
+// bytes than asked now and then, reads as the same bytes given whole: a
+// field, a quote, a CR LF or a multi-byte character cut between pieces,
+// a first line longer than a piece, a budget running out in any piece.
+TEST(DelimitedTextDifferential, PiecesReadAsTheWholeBytes) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 1500; ++i) {
+        const QByteArray bytes = i % 50 == 0 ? largeFile(random, i % 4) : randomFile(random);
+        const bool tabs = i % 5 == 0;
+        const qint64 budget = i % 3 == 0 ? qint64(random() % 300) : WorkbookLimits::maxStoredCells;
+        const qsizetype pieceBytes = 16 + qsizetype(random() % 200);
+        qsizetype at = 0;
+        const DelimitedText::ByteSource source = [&](char* into, qsizetype room) {
+            const qsizetype got =
+                std::min({room, bytes.size() - at, 1 + qsizetype(random() % (2 * pieceBytes))});
+            std::memcpy(into, bytes.constData() + at, size_t(got));
+            at += got;
+            return got;
+        };
+        const QString name = QStringLiteral("p.csv");
+        const std::optional<Workbook> whole =
+            DelimitedText::readUTF8Workbook(bytes, name, tabs, budget);
+        const std::optional<Workbook> pieces =
+            DelimitedText::readUTF8Source(source, name, tabs, budget, pieceBytes);
+        ASSERT_EQ(pieces.has_value(), whole.has_value())
+            << "file " << i << ": " << bytes.toHex(' ').toStdString();
+        if (whole)
+            ASSERT_EQ(dump(*pieces), dump(*whole))
+                << "file " << i << ": " << bytes.toHex(' ').toStdString();
+    }
+}

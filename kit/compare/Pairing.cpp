@@ -37,7 +37,7 @@ quint64 cellKey(const BlockKind& k) {
 // How many blocks sharing an original block's rarest keys are measured
 // before the full search: the best of them sets the score the others must
 // beat, and a higher score is looked for among fewer, rarer keys.
-constexpr int kLikelyBlocks = 4;
+constexpr int kLikelyBlocks = 2;
 
 // The greedy forward pass: each original block takes the most similar
 // revised block at or after the cursor (the earliest of equals).

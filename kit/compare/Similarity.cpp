@@ -113,6 +113,18 @@ size_t slotOf(quint64 key, int bits) {
 // Marks an indexed block the current search has ruled out.
 constexpr int kDropped = -1;
 
+// How many of their rarest keys a query and a block must share (when they
+// need that many in all) to be measured. Unrelated text of one vocabulary
+// shares two rare words by chance now and then, three seldom; each more
+// costs one more list per bag.
+constexpr qsizetype kPrefixShared = 3;
+
+// How many keys of their prefixes a query and a block needing `need` keys
+// must share.
+int sharedInPrefixes(int need) {
+    return int(std::min<qsizetype>(kPrefixShared, need));
+}
+
 // Whether `shared` keys common to two bags of `total` keys in all reach the
 // threshold: the very arithmetic of the similarity, so bounds drawn from it
 // agree with the measured similarity to the last bit.
@@ -194,7 +206,7 @@ int SimilarityIndex::Elements::find(Element e, bool add) {
 
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold,
                                  QuerySizes querySizes)
-    : threshold_(threshold), elements_(bags.size()), blocks_(bags.size()) {
+    : threshold_(threshold), elements_(0), blocks_(bags.size()) {
     Q_ASSERT(threshold > 0);
     // Every element of every bag gets its number and its count.
     std::vector<int> numbers;
@@ -223,9 +235,9 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
     neededStamps_.assign(size_t(largestBag_) + 1, -1);
     // Then each bag's prefix, its elements replaced by their numbers; then
     // the postings laid out by element, each list in position order. A bag
-    // that shares m keys with a query shares its two rarest among its first
-    // size - m + 2 (see candidates), and m is at least the fewest it can
-    // share with any query size to reach the threshold.
+    // that shares m keys with a query shares its kPrefixShared rarest among
+    // its first size - m + kPrefixShared (see candidates), and m is at least
+    // the fewest it can share with any query size to reach the threshold.
     std::vector<Element> elements;
     std::vector<size_t> ends(bags.size(), 0);
     size_t kept = 0;
@@ -239,7 +251,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         const auto length =
             fewest > bag.size()
                 ? size_t(0)
-                : size_t(std::clamp<qsizetype>(bag.size() - fewest + 2, 0, bag.size()));
+                : size_t(std::clamp<qsizetype>(bag.size() - fewest + kPrefixShared, 0, bag.size()));
         std::partial_sort(elements.begin(), elements.begin() + qsizetype(length), elements.end(),
                           [](const Element& a, const Element& b) {
                               if (a.order != b.order)
@@ -308,23 +320,23 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, doub
 // Why no block that reaches the threshold is missed. Order all elements
 // globally (rarest first, as `order` does). Say the query x (n keys) and an
 // indexed block y (size keys) share m keys, at least the `needed(size)` that
-// reach the threshold; call the two rarest shared elements c1 < c2.
-// - At least m - 2 shared elements follow c2 in both bags, so c2 stands
-//   among the first n - m + 2 elements of x and the first size - m + 2 of y.
+// reach the threshold, and let s = min(kPrefixShared, need); call the s
+// rarest shared elements c1 < ... < cs.
+// - At least m - s shared elements follow cs in both bags, so c1..cs stand
+//   among the first n - m + s elements of x and the first size - m + s of y.
 //   The index keeps that prefix of y (m is at least the fewest y can share
 //   with any query size to reach the index's threshold, which this one is at
-//   least), so y is met in the lists of both c1 and c2.
+//   least), so y is met in the lists of c1..cs.
 // - The lists are walked in x's order. When y is first met, at the i-th
 //   element of x and the r-th of y's prefix, that element is c1: a rarer
 //   shared one would have met y earlier. So at most 1 + min(n - i - 1,
 //   size - r - 1) keys can be shared; likewise after each later meeting.
 //   A block whose bound falls below its need is dropped.
 // - m is at least `fewest`, the least need of any indexed size, so c1 stands
-//   within the first n - fewest + 1 elements of x and c2 within the first
-//   n - fewest + 2: later lists cannot bring a block that reaches, and the
-//   one list after the first n - fewest + 1 only completes blocks met once.
-// - A block that needs one shared key (m = 1) is kept once met; any other
-//   once it met two.
+//   within the first n - fewest + 1 elements of x and cs within the first
+//   n - fewest + s: lists past the first n - fewest + 1 can only complete
+//   blocks met before, and lists past n - fewest + kPrefixShared nothing.
+// - A block is kept once it met s of the query's lists.
 std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold, bool strictly) {
     Q_ASSERT(threshold >= threshold_);
     Q_ASSERT(query_ != nullptr);
@@ -357,11 +369,11 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     // A block met again: one more shared key, and a tighter bound.
     const auto again = [&](Block& b, size_t i, int rank, int position) {
         ++b.shared;
-        b.bound = b.shared + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - rank - 1));
-        const int need = needed(b.size);
-        if (b.bound < need)
+        const int bound =
+            b.shared + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - rank - 1));
+        if (bound < b.need)
             b.shared = kDropped;
-        else if (b.shared == 2 && need >= 2)
+        else if (b.shared == sharedInPrefixes(b.need))
             found.push_back(position);
     };
     const auto opening = size_t(std::min(n, n - fewest + 1));
@@ -381,8 +393,8 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                     continue;
                 }
                 b.shared = 1;
-                b.bound = bound;
-                if (need <= 1)
+                b.need = need;
+                if (sharedInPrefixes(need) == 1)
                     found.push_back(it->position);
                 else
                     pending_.push_back(it->position);
@@ -391,27 +403,33 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             }
         }
     }
-    // The closing list only completes blocks met once: walked when short,
-    // else each such block is looked up in it.
-    const size_t closing = opening;
-    if (closing < size_t(std::min(n, n - fewest + 2)) && queryElements_[closing].number >= 0) {
-        auto [it, end] = meeting(closing);
-        const auto lookups = qsizetype(pending_.size()) * 8;
-        if (end - it <= lookups) {
+    // The closing lists only complete blocks met before: each walked when
+    // short, else each such block looked up in it.
+    const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
+    const auto incomplete = [&](const Block& b) {
+        return b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
+    };
+    for (size_t i = opening; i < closing; ++i) {
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [&](int p) { return !incomplete(blocks_[size_t(p)]); }),
+                       pending_.end());
+        if (pending_.empty())
+            break;
+        if (queryElements_[i].number < 0)
+            continue;
+        auto [it, end] = meeting(i);
+        if (end - it <= qsizetype(pending_.size()) * 8) {
             for (; it != end && it->position < to; ++it) {
                 Block& b = blocks_[size_t(it->position)];
-                if (b.stamp == stamp_ && b.shared == 1)
-                    again(b, closing, it->rank, it->position);
+                if (b.stamp == stamp_ && incomplete(b))
+                    again(b, i, it->rank, it->position);
             }
         } else {
             for (int p : pending_) {
-                Block& b = blocks_[size_t(p)];
-                if (b.shared != 1)
-                    continue;
                 const auto at = std::lower_bound(
                     it, end, p, [](const Posting& a, int q) { return a.position < q; });
                 if (at != end && at->position == p)
-                    again(b, closing, at->rank, p);
+                    again(blocks_[size_t(p)], i, at->rank, p);
             }
         }
     }

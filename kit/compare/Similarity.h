@@ -122,7 +122,7 @@ private:
         int size = 0;
         int stamp = -1; // the search that last met it
         int shared = 0; // prefix keys shared so far; kDropped when it cannot reach
-        int bound = 0;  // the most keys it can share in all
+        int need = 0;   // the keys it must share to reach
     };
 
     // The elements of a bag in the global order's terms; `numbers` gives

@@ -119,6 +119,13 @@ constexpr int kDropped = -1;
 // costs one more list per bag.
 constexpr qsizetype kPrefixShared = 3;
 
+// The id table stands in for hashing when the largest id is at most this
+// many times the keys indexed: it costs a slot per id, hashing a slot per key.
+constexpr qsizetype kIdTableKeys = 4;
+
+// How many postings ahead a list's walk asks for the block it will meet.
+constexpr qsizetype kPrefetchAhead = 8;
+
 // How many keys of their prefixes a query and a block needing `need` keys
 // must share.
 int sharedInPrefixes(int need) {
@@ -208,23 +215,49 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
                                  QuerySizes querySizes)
     : threshold_(threshold), elements_(0), blocks_(bags.size()) {
     Q_ASSERT(threshold > 0);
-    // Every element of every bag gets its number and its count.
+    // Every element of every bag gets its number and its count: by a table
+    // of ids when the ids are few beside the keys (one look-up in a small
+    // array), else by hashing.
+    qsizetype keys = 0;
+    int smallestId = 0;
+    int largestId = -1;
+    for (size_t p = 0; p < bags.size(); ++p) {
+        const std::vector<int>& ids = bags[p]->ids;
+        blocks_[p].size = int(ids.size());
+        keys += qsizetype(ids.size());
+        if (ids.empty())
+            continue;
+        smallestBag_ = largestId < 0 ? ids.size() : std::min(smallestBag_, qsizetype(ids.size()));
+        largestBag_ = std::max(largestBag_, qsizetype(ids.size()));
+        smallestId = largestId < 0 ? ids.front() : std::min(smallestId, ids.front());
+        largestId = std::max(largestId, ids.back());
+    }
+    if (smallestId >= 0 && largestId >= 0 && qsizetype(largestId) <= kIdTableKeys * keys) {
+        // Element (id, occurrence) is firstById_[id] + occurrence, for the
+        // occurrences some bag holds.
+        std::vector<int> most(size_t(largestId) + 1, 0);
+        for (const KeyBag* bag : bags)
+            for (size_t k = 0, run = 0; k < bag->ids.size(); ++k) {
+                run = k > 0 && bag->ids[k] == bag->ids[k - 1] ? run + 1 : 1;
+                int& m = most[size_t(bag->ids[k])];
+                m = std::max(m, int(run));
+            }
+        firstById_.assign(size_t(largestId) + 2, 0);
+        for (size_t id = 0; id < most.size(); ++id)
+            firstById_[id + 1] = firstById_[id] + most[id];
+        frequency_.assign(size_t(firstById_.back()), 0);
+    }
     std::vector<int> numbers;
+    numbers.reserve(size_t(keys));
     std::vector<size_t> firsts(bags.size(), 0);
-    bool anyKeys = false;
     for (size_t p = 0; p < bags.size(); ++p) {
         firsts[p] = numbers.size();
         const std::vector<int>& ids = bags[p]->ids;
-        blocks_[p].size = int(ids.size());
-        if (!ids.empty()) {
-            smallestBag_ = anyKeys ? std::min(smallestBag_, qsizetype(ids.size())) : ids.size();
-            largestBag_ = std::max(largestBag_, qsizetype(ids.size()));
-            anyKeys = true;
-        }
         int occurrence = 0;
         for (size_t k = 0; k < ids.size(); ++k) {
             occurrence = k > 0 && ids[k] == ids[k - 1] ? occurrence + 1 : 0;
-            const int e = elements_.find({ids[k], occurrence}, true);
+            const int e = firstById_.empty() ? elements_.find({ids[k], occurrence}, true)
+                                             : firstById_[size_t(ids[k])] + occurrence;
             if (size_t(e) >= frequency_.size())
                 frequency_.resize(size_t(e) + 1, 0);
             ++frequency_[size_t(e)];
@@ -263,7 +296,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         ends[p] = kept;
     }
     numbers.resize(kept);
-    starts_.assign(size_t(elements_.size()) + 1, 0);
+    starts_.assign(frequency_.size() + 1, 0);
     for (int e : numbers)
         ++starts_[size_t(e) + 1];
     for (size_t e = 1; e < starts_.size(); ++e)
@@ -276,6 +309,15 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             postings_[next[size_t(numbers[k])]++] = {int(p), rank};
 }
 
+int SimilarityIndex::numberOf(int id, int occurrence) {
+    if (firstById_.empty())
+        return elements_.find({id, occurrence}, false);
+    if (id < 0 || size_t(id) + 1 >= firstById_.size())
+        return -1;
+    const int number = firstById_[size_t(id)] + occurrence;
+    return number < firstById_[size_t(id) + 1] ? number : -1;
+}
+
 void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
                                  std::vector<Element>& elements) {
     elements.clear();
@@ -284,7 +326,7 @@ void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
     for (size_t k = 0; k < bag.ids.size(); ++k) {
         const int id = bag.ids[k];
         occurrence = k > 0 && id == bag.ids[k - 1] ? occurrence + 1 : 0;
-        const int number = numbers ? numbers[k] : elements_.find({id, occurrence}, false);
+        const int number = numbers ? numbers[k] : numberOf(id, occurrence);
         // Rarer elements first: how many indexed bags hold the element (none
         // for one no indexed bag holds), then the id as a signed number.
         const int frequency = number >= 0 ? frequency_[size_t(number)] : 0;
@@ -303,8 +345,8 @@ void SimilarityIndex::setQuery(const KeyBag& query) {
     });
 }
 
-int SimilarityIndex::needed(int size) {
-    if (neededStamps_[size_t(size)] != stamp_) {
+inline int SimilarityIndex::needed(int size) {
+    if (neededStamps_[size_t(size)] != stamp_) [[unlikely]] {
         neededStamps_[size_t(size)] = stamp_;
         neededBySize_[size_t(size)] =
             int(fewestShared(query_->size(), size, searchThreshold_, searchStrictly_));
@@ -382,6 +424,10 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             continue;
         auto [it, end] = meeting(i);
         for (; it != end && it->position < to; ++it) {
+            // The blocks a list names are scattered: ask for the ones a few
+            // postings ahead while this one is handled.
+            if (end - it > kPrefetchAhead)
+                __builtin_prefetch(&blocks_[size_t(it[kPrefetchAhead].position)], 1);
             Block& b = blocks_[size_t(it->position)];
             if (b.stamp != stamp_) {
                 b.stamp = stamp_;

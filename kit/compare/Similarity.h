@@ -128,12 +128,15 @@ private:
     // The elements of a bag in the global order's terms; `numbers` gives
     // their numbers when known, else they are looked up.
     void elementsOf(const KeyBag& bag, const int* numbers, std::vector<Element>& elements);
+    // The number of element (id, occurrence); -1 when no indexed bag holds it.
+    int numberOf(int id, int occurrence);
     // The fewest keys an indexed block of `size` keys must share with the
     // query to reach the threshold of the current search.
     int needed(int size);
 
     double threshold_;
-    Elements elements_;
+    Elements elements_;          // numbers elements when firstById_ is empty
+    std::vector<int> firstById_; // id -> its first element's number, one past the last id
     std::vector<int> frequency_; // element number -> how many indexed bags hold it
     std::vector<Block> blocks_;  // by position
     qsizetype smallestBag_ = 0;  // the sizes of the indexed bags that are not empty

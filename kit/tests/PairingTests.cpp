@@ -133,12 +133,14 @@ namespace {
 
 // Random bags for the index oracles: `vocabulary` distinct keys, sizes drawn
 // between `smallest` and `largest`; a small vocabulary repeats keys within
-// bags and makes every bag share ordinary keys with every other.
+// bags and makes every bag share ordinary keys with every other. Ids `spread`
+// apart are many beside the keys, which the index numbers by hashing.
 struct BagShape {
     const char* name;
     int vocabulary;
     int smallest;
     int largest;
+    int spread = 1;
 };
 
 std::vector<KeyBag> randomBags(std::mt19937& rng, const BagShape& shape, int count) {
@@ -148,7 +150,7 @@ std::vector<KeyBag> randomBags(std::mt19937& rng, const BagShape& shape, int cou
     for (int b = 0; b < count; ++b) {
         KeyBag bag;
         for (int k = size(rng); k > 0; --k)
-            bag.ids.push_back(key(rng));
+            bag.ids.push_back(key(rng) * shape.spread);
         std::sort(bag.ids.begin(), bag.ids.end());
         bags.push_back(std::move(bag));
     }
@@ -160,6 +162,7 @@ const BagShape kBagShapes[] = {
     {"small vocabulary, even sizes", 28, 38, 42},
     {"large vocabulary", 400, 1, 25},
     {"near copies of few bags", 6, 8, 10},
+    {"sparse ids", 60, 4, 20, 1000},
 };
 
 } // namespace

@@ -68,6 +68,8 @@ struct Side {
         size_t length = 0;
     };
 
+    // Shared with the document: read through at() or a const Side, since
+    // a writable access would copy the whole list.
     QList<Block> blocks;
     std::vector<KeyRange> ranges; // block in a gap -> its key ids (or kNoKey)
     std::vector<int> keyCounts;   // block -> its keys that are not empty
@@ -273,7 +275,7 @@ public:
                     continue;
                 }
                 side->firstWithText[size_t(b)] = {side, b};
-                const QString& text = side->blocks[b].text;
+                const QString& text = side->blocks.at(b).text;
                 Tokenizer::spans(text, spans);
                 std::uint64_t hash = seed;
                 qsizetype leadStart = 0;
@@ -297,9 +299,9 @@ public:
         qsizetype characters = 0;
         for (const Item& item : items) {
             for (int o : item.olds)
-                characters += old.blocks[o].text.size();
+                characters += old.blocks.at(o).text.size();
             for (int n : item.news)
-                characters += revised.blocks[n].text.size();
+                characters += revised.blocks.at(n).text.size();
         }
         // About one token in five characters: reserved once instead of grown
         // a dozen times (pages not used are never touched).
@@ -322,7 +324,7 @@ private:
         Side& owner = firstSide == &old ? old : revised;
         Side::KeyRange& keys = owner.ranges[size_t(first)];
         if (!keys.arena) {
-            const QString& text = owner.blocks[first].text;
+            const QString& text = owner.blocks.at(first).text;
             Tokenizer::spans(text, spans_);
             const size_t start = keys_.size();
             qsizetype leadStart = 0;

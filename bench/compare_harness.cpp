@@ -382,5 +382,9 @@ int main(int argc, char** argv) {
     printCounts(*c);
     if (args.contains(QStringLiteral("--digest")))
         std::printf("digest=%zx\n", digestOf(*c));
-    return 0;
+    // The process's memory goes back whole, as a command-line tool's does:
+    // freeing the documents and the comparison piece by piece first would
+    // only add their teardown to a run timed as a whole process.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

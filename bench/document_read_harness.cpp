@@ -9,6 +9,7 @@
 // prints a digest of each read document (every block, page and note), so
 // two builds can be shown to read the files alike.
 
+#include "base/ProcessHeap.h"
 #include "files/DocumentReader.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,8 @@ template <typename Work> double timed(Work work) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Set up as compare_harness sets it, so both read the same way.
+    ProcessHeap::prepareForLargeDocuments();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2 || args[0].startsWith(u"--") || args[1].startsWith(u"--")) {

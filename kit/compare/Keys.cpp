@@ -57,23 +57,6 @@ QStringView keyText(QStringView text, qsizetype leadStart, const TokenSpan& toke
     return scratch.computed;
 }
 
-std::uint64_t keyHash(QStringView key, std::uint64_t seed) {
-    const auto* p = reinterpret_cast<const unsigned char*>(key.utf16());
-    size_t n = size_t(key.size()) * sizeof(char16_t);
-    std::uint64_t h = mixHash(seed, n);
-    for (; n >= 8; n -= 8, p += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        h = mixHash(h, v);
-    }
-    if (n > 0) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, n);
-        h = mixHash(h, v);
-    }
-    return h;
-}
-
 KeyTable::KeyTable(const CompareOptions& options)
     : options_(options), keys_(QHashSeed::globalSeed()), folded_(QHashSeed::globalSeed()) {}
 

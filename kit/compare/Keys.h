@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,30 @@ struct KeyScratch {
 QStringView keyText(QStringView text, qsizetype leadStart, const TokenSpan& token,
                     const CompareOptions& options, KeyScratch& scratch);
 
-// A hash of a key's text under a seed, for the key and block tables: keys are
-// a few characters long, so it is taken eight bytes at a time, inline.
-std::uint64_t keyHash(QStringView key, std::uint64_t seed);
-
 // Folds one more value into a running hash, in order.
 inline std::uint64_t mixHash(std::uint64_t a, std::uint64_t b) {
     const unsigned __int128 product =
         (unsigned __int128)(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
     return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+}
+
+// A hash of a key's text under a seed, for the key and block tables: keys are
+// a few characters long, so it is taken eight bytes at a time, inline.
+inline std::uint64_t keyHash(QStringView key, std::uint64_t seed) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key.utf16());
+    size_t n = size_t(key.size()) * sizeof(char16_t);
+    std::uint64_t h = mixHash(seed, n);
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = mixHash(h, v);
+    }
+    if (n > 0) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        h = mixHash(h, v);
+    }
+    return h;
 }
 
 class KeyTable {

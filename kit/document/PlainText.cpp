@@ -4,6 +4,7 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vellumet {
@@ -29,6 +30,36 @@ QStringList nonEmptyLines(QStringView piece) {
     if (start < piece.size())
         lines.append(piece.sliced(start).toString());
     return lines;
+}
+
+// Whether any of four UTF-16 units (one in each 16 bits) may be a line
+// break or a form feed: one below U+000E or beyond ASCII. Below U+0080 a
+// subtraction borrows across units only from a unit that is below U+000E
+// itself, so for ASCII the answer is exact.
+bool mayHoldBreak(std::uint64_t four) {
+    constexpr std::uint64_t kUnits = 0x0001000100010001ull;
+    const bool beyondAscii = (four & (0xFF80 * kUnits)) != 0;
+    const bool belowFeeds = ((four - 0x000E * kUnits) & ~four & (0x8000 * kUnits)) != 0;
+    return beyondAscii || belowFeeds;
+}
+
+// The position of the first line break or form feed (a form feed is one)
+// among `n` units, or `n`. Four units are tested at once; a text beyond
+// ASCII is checked unit by unit where it may hold one.
+qsizetype firstBreakOrFeed(const char16_t* units, qsizetype n) {
+    qsizetype at = 0;
+    for (; at + 4 <= n; at += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + at, sizeof four);
+        if (!mayHoldBreak(four))
+            continue;
+        for (qsizetype k = at; k < at + 4; ++k)
+            if (text::isLineBreak(units[k]))
+                return k;
+    }
+    while (at < n && !text::isLineBreak(units[at]))
+        ++at;
+    return at;
 }
 
 // A text cut from a longer decoded one gives back the room it will never
@@ -157,9 +188,11 @@ private:
         char16_t* const units = reinterpret_cast<char16_t*>(text.data());
         const qsizetype n = text.size();
         qsizetype formFeeds = 0;
-        qsizetype w = 0;
+        // Most paragraphs are one line: up to the first line break or form
+        // feed every character stays where it is.
+        qsizetype w = firstBreakOrFeed(units, n);
         bool breakSince = false; // a line break since the last character kept
-        for (qsizetype r = 0; r < n; ++r) {
+        for (qsizetype r = w; r < n; ++r) {
             const char16_t c = units[r];
             if (c == u'\f') {
                 ++formFeeds;

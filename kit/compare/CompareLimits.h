@@ -47,4 +47,16 @@ inline constexpr qsizetype lonePairShortKeys = 7;
 // otherwise pair and move by their dots alone.
 inline constexpr qsizetype punctuationRunAsOneKey = 3;
 
+// Cutting texts into tokens is most of a comparison's work, and each text is
+// cut on its own: large documents are cut on up to this many threads (the
+// comparing one included). Four cut a 20,000-paragraph pair in about a third
+// of the time one takes; more would mostly share the same memory bandwidth.
+inline constexpr qsizetype identifyThreads = 4;
+// One thread for every this many characters to cut: below it, starting a
+// thread costs about what it saves.
+inline constexpr qsizetype identifyCharactersPerThread = qsizetype(1) << 18;
+// Blocks a thread takes at a time: enough that handing them out costs little
+// beside cutting them, few enough that the threads end together.
+inline constexpr size_t identifySliceBlocks = 256;
+
 } // namespace vellumet::Comparer::limits

@@ -11,10 +11,14 @@
 #include <QHash>
 #include <QHashFunctions>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace vellumet::Comparer {
@@ -156,19 +160,80 @@ struct Item {
     QList<int> news;
 };
 
+// A hash of a text's key list (its keys that are not empty, in order) and
+// the number of those keys. `spans` and `scratch` are the caller's room.
+std::pair<std::uint64_t, int> keyListHash(QStringView text, const CompareOptions& options,
+                                          std::uint64_t seed, std::vector<TokenSpan>& spans,
+                                          KeyScratch& scratch) {
+    Tokenizer::spans(text, spans);
+    std::uint64_t hash = seed;
+    qsizetype leadStart = 0;
+    int count = 0;
+    for (const TokenSpan& t : spans) {
+        const QStringView key = keyText(text, leadStart, t, options, scratch);
+        leadStart = t.end;
+        if (key.isEmpty())
+            continue;
+        hash = mixHash(hash, keyHash(key, seed));
+        ++count;
+    }
+    return {mixHash(hash, std::uint64_t(count)), count};
+}
+
+// Runs `work(first, end)` over [0, count) in slices: on this thread alone
+// for a small job, else on up to limits::identifyThreads threads, each
+// taking the next slice free. `characters` is the job's size. The first
+// exception a slice throws is thrown here once every thread has ended.
+template <class Work> void inSlices(size_t count, qsizetype characters, const Work& work) {
+    const auto threads = unsigned(std::clamp<qsizetype>(
+        characters / limits::identifyCharactersPerThread, 1,
+        std::min<qsizetype>(limits::identifyThreads,
+                            std::max(1u, std::thread::hardware_concurrency()))));
+    if (threads == 1) {
+        work(size_t(0), count);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto slices = [&] {
+        try {
+            for (;;) {
+                const size_t first = next.fetch_add(limits::identifySliceBlocks);
+                if (first >= count)
+                    return;
+                work(first, std::min(count, first + limits::identifySliceBlocks));
+            }
+        } catch (...) {
+            next = count; // the others stop at their next slice
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(slices);
+        slices();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Gives one id to each distinct key list (empty keys left out), so that two
 // blocks share a block key exactly when their key lists are equal. Lists are
 // told apart by a hash of their key texts, and no list is kept: when a new
-// text's hash meets one seen before, that text is cut again and the two are
-// compared key by key.
+// text's hash meets one seen before, both texts are cut again and compared
+// key by key.
 class BlockKeyTable {
 public:
     explicit BlockKeyTable(const CompareOptions& options)
         : options_(options), slots_(1024), seed_(QHashSeed::globalSeed()) {}
 
-    // The id of the key list of `block` of `side`, whose tokens are `spans`
-    // and whose keys hash to `hash`.
-    int id(const Side& side, int block, const std::vector<TokenSpan>& spans, std::uint64_t hash);
+    // The id of the key list of `block` of `side`, whose keys hash to `hash`
+    // (keyListHash under seed()).
+    int id(const Side& side, int block, std::uint64_t hash);
     std::uint64_t seed() const { return seed_; }
 
 private:
@@ -178,7 +243,7 @@ private:
         std::uint64_t hash;
     };
 
-    bool sameKeys(QStringView text, const std::vector<TokenSpan>& spans, const Holder& holder);
+    bool sameKeys(QStringView text, const Holder& holder);
 
     void grow() {
         slots_.assign(slots_.size() * 2, 0);
@@ -195,18 +260,17 @@ private:
     std::vector<std::uint32_t> slots_; // id + 1, 0 for empty; at most half full
     std::vector<Holder> holders_;      // by id
     std::uint64_t seed_;
-    std::vector<TokenSpan> spans_; // a seen block cut again
+    std::vector<TokenSpan> spans_[2]; // two blocks cut again to be compared
     KeyScratch scratch_[2];
 };
 
-int BlockKeyTable::id(const Side& side, int block, const std::vector<TokenSpan>& spans,
-                      std::uint64_t hash) {
+int BlockKeyTable::id(const Side& side, int block, std::uint64_t hash) {
     const QString& text = side.blocks[block].text;
     const size_t mask = slots_.size() - 1;
     size_t i = size_t(hash) & mask;
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         const Holder& h = holders_[slots_[i] - 1];
-        if (h.hash == hash && sameKeys(text, spans, h))
+        if (h.hash == hash && sameKeys(text, h))
             return int(slots_[i]) - 1;
     }
     holders_.push_back({&side, block, hash});
@@ -216,10 +280,10 @@ int BlockKeyTable::id(const Side& side, int block, const std::vector<TokenSpan>&
     return int(holders_.size()) - 1;
 }
 
-bool BlockKeyTable::sameKeys(QStringView text, const std::vector<TokenSpan>& spans,
-                             const Holder& holder) {
+bool BlockKeyTable::sameKeys(QStringView text, const Holder& holder) {
     const QString& seenText = holder.side->blocks[holder.block].text;
-    Tokenizer::spans(seenText, spans_);
+    Tokenizer::spans(text, spans_[0]);
+    Tokenizer::spans(seenText, spans_[1]);
     // Walks one list's tokens to its next key that is not empty.
     struct Walk {
         QStringView text;
@@ -239,8 +303,8 @@ bool BlockKeyTable::sameKeys(QStringView text, const std::vector<TokenSpan>& spa
             return std::nullopt;
         }
     };
-    Walk a{text, spans, scratch_[0]};
-    Walk b{seenText, spans_, scratch_[1]};
+    Walk a{text, spans_[0], scratch_[0]};
+    Walk b{seenText, spans_[1], scratch_[1]};
     for (;;) {
         const std::optional<QStringView> ka = a.key(options_);
         const std::optional<QStringView> kb = b.key(options_);
@@ -262,35 +326,46 @@ public:
         : options_(options), table_(options), blockTable_(options) {}
 
     void identify(Side& old, Side& revised) {
-        std::vector<TokenSpan> spans;
-        KeyScratch scratch;
-        const std::uint64_t seed = blockTable_.seed();
+        // The first block with each text, in order: only these are cut.
+        std::vector<std::pair<Side*, int>> firsts;
+        qsizetype characters = 0;
         for (Side* side : {&old, &revised})
             for (int b = 0; b < int(side->blocks.size()); ++b) {
                 if (const auto seen = texts_.find(*side, b)) {
-                    const auto at = size_t(seen->second);
                     side->firstWithText[size_t(b)] = *seen;
-                    side->keyCounts[size_t(b)] = seen->first->keyCounts[at];
-                    side->blockKeys[size_t(b)] = seen->first->blockKeys[at];
                     continue;
                 }
                 side->firstWithText[size_t(b)] = {side, b};
-                const QString& text = side->blocks.at(b).text;
-                Tokenizer::spans(text, spans);
-                std::uint64_t hash = seed;
-                qsizetype leadStart = 0;
-                int count = 0;
-                for (const TokenSpan& t : spans) {
-                    const QStringView key = keyText(text, leadStart, t, options_, scratch);
-                    leadStart = t.end;
-                    if (key.isEmpty())
-                        continue;
-                    hash = mixHash(hash, keyHash(key, seed));
-                    ++count;
-                }
-                side->keyCounts[size_t(b)] = count;
-                side->blockKeys[size_t(b)] =
-                    blockTable_.id(*side, b, spans, mixHash(hash, std::uint64_t(count)));
+                firsts.push_back({side, b});
+                characters += side->blocks.at(b).text.size();
+            }
+        // Cutting is most of a comparison's work and each text is cut on its
+        // own, so large documents are cut on several threads; the lists are
+        // then numbered in order on this one, as one thread would.
+        std::vector<std::uint64_t> hashes(firsts.size());
+        const std::uint64_t seed = blockTable_.seed();
+        inSlices(firsts.size(), characters, [&](size_t first, size_t end) {
+            std::vector<TokenSpan> spans;
+            KeyScratch scratch;
+            for (size_t f = first; f < end; ++f) {
+                Side& side = *firsts[f].first;
+                const int b = firsts[f].second;
+                const auto [hash, count] =
+                    keyListHash(side.blocks.at(b).text, options_, seed, spans, scratch);
+                side.keyCounts[size_t(b)] = count;
+                hashes[f] = hash;
+            }
+        });
+        for (size_t f = 0; f < firsts.size(); ++f) {
+            Side& side = *firsts[f].first;
+            const int b = firsts[f].second;
+            side.blockKeys[size_t(b)] = blockTable_.id(side, b, hashes[f]);
+        }
+        for (Side* side : {&old, &revised})
+            for (size_t b = 0; b < side->firstWithText.size(); ++b) {
+                const auto [firstSide, first] = side->firstWithText[b];
+                side->keyCounts[b] = firstSide->keyCounts[size_t(first)];
+                side->blockKeys[b] = firstSide->blockKeys[size_t(first)];
             }
     }
 

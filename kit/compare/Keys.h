@@ -43,7 +43,10 @@ inline std::uint64_t mixHash(std::uint64_t a, std::uint64_t b) {
 }
 
 // A hash of a key's text under a seed, for the key and block tables: keys are
-// a few characters long, so it is taken eight bytes at a time, inline.
+// a few characters long, so it is taken eight bytes at a time, inline. Every
+// eight bytes are mixed with the seed, so no text can cancel the hash's state
+// (make a factor zero) without knowing the seed: a document cannot be made
+// of many texts that collide whatever the seed.
 inline std::uint64_t keyHash(QStringView key, std::uint64_t seed) {
     const auto* p = reinterpret_cast<const unsigned char*>(key.utf16());
     size_t n = size_t(key.size()) * sizeof(char16_t);
@@ -51,12 +54,12 @@ inline std::uint64_t keyHash(QStringView key, std::uint64_t seed) {
     for (; n >= 8; n -= 8, p += 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
-        h = mixHash(h, v);
+        h = mixHash(h, v ^ seed);
     }
     if (n > 0) {
         std::uint64_t v = 0;
         std::memcpy(&v, p, n);
-        h = mixHash(h, v);
+        h = mixHash(h, v ^ seed);
     }
     return h;
 }

@@ -533,11 +533,67 @@ Pair randomPair(unsigned seed, bool wide) {
     return {documentOf(before), documentOf(after), options};
 }
 
+// Pairs large enough that the comparer cuts their texts on several threads:
+// every paragraph's text differs (a running number), and the revised one
+// keeps most of them, some with their spacing changed (equal keys from
+// different texts), some edited, moved, deleted or inserted.
+Pair largePair(unsigned seed) {
+    std::mt19937 rng(seed);
+    QList<std::pair<BlockKind, QString>> before;
+    qsizetype characters = 0;
+    for (int i = 0; characters < 4 * limits::identifyCharactersPerThread; ++i) {
+        before.append(
+            {BlockKind::paragraph(), randomText(rng, 40) + u' ' + QString::number(i) + u'.'});
+        characters += before.back().second.size();
+    }
+    QList<std::pair<BlockKind, QString>> after;
+    QList<std::pair<BlockKind, QString>> moved;
+    std::uniform_int_distribution<int> fate(0, 99);
+    for (const auto& block : before) {
+        switch (fate(rng)) {
+        case 0:
+            break; // deleted
+        case 1:
+            after.append(block);
+            after.append({BlockKind::paragraph(), randomText(rng, 40)}); // inserted
+            break;
+        case 2:
+            after.append({block.first, edited(block.second, rng)});
+            break;
+        case 3:
+            moved.append(block);
+            break;
+        case 4:
+        case 5:
+            after.append({block.first, QString(block.second).replace(u' ', QStringLiteral("  "))});
+            break;
+        default:
+            after.append(block);
+        }
+    }
+    for (const auto& block : moved)
+        after.insert(std::uniform_int_distribution<qsizetype>(0, after.size())(rng), block);
+    std::bernoulli_distribution flag(0.5);
+    const CompareOptions options{
+        .ignoreCase = flag(rng), .ignoreWhitespace = seed % 2 == 1, .ignorePunctuation = flag(rng)};
+    return {documentOf(before), documentOf(after), options};
+}
+
 } // namespace
 
 TEST(ComparerDifferential, AgreesWithThePlainComparerOnRandomPairs) {
     for (unsigned seed = 1; seed <= 440; ++seed) {
         const Pair p = randomPair(seed, seed > 400);
+        const Comparison c = Comparer::compare(p.old, p.revised, p.options);
+        const QString got = describe(c.rows(), c.changes());
+        const QString expected = plainCompare(p.old, p.revised, p.options);
+        ASSERT_EQ(got.toStdString(), expected.toStdString()) << "seed " << seed;
+    }
+}
+
+TEST(ComparerDifferential, AgreesWithThePlainComparerOnPairsCutOnSeveralThreads) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        const Pair p = largePair(seed);
         const Comparison c = Comparer::compare(p.old, p.revised, p.options);
         const QString got = describe(c.rows(), c.changes());
         const QString expected = plainCompare(p.old, p.revised, p.options);

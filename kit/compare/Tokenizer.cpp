@@ -362,8 +362,9 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
     if (text.isEmpty())
         return;
     // The expression reads the text only when the scanner cannot tell, so it
-    // is pointed at the text on first need.
-    Matchers& m = matchers();
+    // is pointed at the text on first need (and compiled then, the first
+    // time any thread needs it: ASCII text never does).
+    Matchers* m = nullptr;
     std::optional<MatcherInput> full;
     qsizetype previousEnd = 0;
     for (;;) {
@@ -405,11 +406,13 @@ void spans(QStringView text, std::vector<TokenSpan>& out) {
             end = plain;
             kind = Token::Kind::number(NumberKind::number);
         } else {
-            if (!full)
-                full.emplace(*m.full, text);
-            if (matchAt(*m.full, text, start)) {
-                end = m.full->end64(status);
-                kind = kindOfMatch(*m.full);
+            if (!full) {
+                m = &matchers();
+                full.emplace(*m->full, text);
+            }
+            if (matchAt(*m->full, text, start)) {
+                end = m->full->end64(status);
+                kind = kindOfMatch(*m->full);
             }
         }
         // Never reached in practice; keeps the walk moving whatever ICU says.

@@ -1,6 +1,9 @@
 #include "text/Text.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -377,6 +380,19 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
     constexpr quint64 kHighBits = 0x8080808080808080ull;
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time, widened to sixteen units at once.
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(chunk) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(chunk, zero));
+            w += 16;
+            i += 16;
+        }
+#endif
         while (i + 8 <= n) {
             quint64 chunk;
             std::memcpy(&chunk, p + i, sizeof chunk);

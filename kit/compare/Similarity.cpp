@@ -213,7 +213,7 @@ int SimilarityIndex::Elements::find(Element e, bool add) {
 
 SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double threshold,
                                  QuerySizes querySizes)
-    : threshold_(threshold), elements_(0), blocks_(bags.size()) {
+    : threshold_(threshold), elements_(0), blocks_(bags.size()), met_(bags.size(), 0) {
     Q_ASSERT(threshold > 0);
     // Every element of every bag gets its number and its count: by a table
     // of ids when the ids are few beside the keys (one look-up in a small
@@ -419,63 +419,126 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             found.push_back(position);
     };
     const auto opening = size_t(std::min(n, n - fewest + 1));
-    for (size_t i = 0; i < opening; ++i) {
-        if (queryElements_[i].number < 0)
-            continue;
-        auto [it, end] = meeting(i);
-        for (; it != end && it->position < to; ++it) {
-            // The blocks a list names are scattered: ask for the ones a few
-            // postings ahead while this one is handled.
-            if (end - it > kPrefetchAhead)
-                __builtin_prefetch(&blocks_[size_t(it[kPrefetchAhead].position)], 1);
-            Block& b = blocks_[size_t(it->position)];
-            if (b.stamp != stamp_) {
-                b.stamp = stamp_;
-                const int need = needed(b.size);
-                const int bound =
-                    1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - it->rank - 1));
-                if (bound < need) {
-                    b.shared = kDropped;
-                    continue;
-                }
+    const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
+    if (fewest >= 2) {
+        // Every block needs two shared keys or more, so a first meeting only
+        // marks the block in a small array; its state is made at the second
+        // (the bound after a meeting only tightens, so none is lost). Most
+        // blocks a list names are met once.
+        const auto meet = [&](int position, size_t i, int rank) {
+            quint8& times = met_[size_t(position)];
+            if (times == 0) {
+                times = 1;
+                touched_.push_back(position);
+                return;
+            }
+            Block& b = blocks_[size_t(position)];
+            if (times == 1) {
+                times = 2;
+                b.need = needed(b.size);
                 b.shared = 1;
-                b.need = need;
-                if (sharedInPrefixes(need) == 1)
-                    found.push_back(it->position);
-                else
-                    pending_.push_back(it->position);
-            } else if (b.shared != kDropped) {
-                again(b, i, it->rank, it->position);
+            }
+            if (b.shared != kDropped)
+                again(b, i, rank, position);
+        };
+        const auto incomplete = [&](int position) {
+            const quint8 times = met_[size_t(position)];
+            const Block& b = blocks_[size_t(position)];
+            return times == 1 ||
+                   (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
+        };
+        for (size_t i = 0; i < opening; ++i) {
+            if (queryElements_[i].number < 0)
+                continue;
+            for (auto [it, end] = meeting(i); it != end && it->position < to; ++it)
+                meet(it->position, i, it->rank);
+        }
+        // The closing lists only complete blocks met before: each walked
+        // when short, else each such block looked up in it.
+        pending_.assign(touched_.begin(), touched_.end());
+        for (size_t i = opening; i < closing; ++i) {
+            pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                          [&](int p) { return !incomplete(p); }),
+                           pending_.end());
+            if (pending_.empty())
+                break;
+            if (queryElements_[i].number < 0)
+                continue;
+            auto [it, end] = meeting(i);
+            if (end - it <= qsizetype(pending_.size()) * 8) {
+                for (; it != end && it->position < to; ++it)
+                    if (met_[size_t(it->position)] != 0 && incomplete(it->position))
+                        meet(it->position, i, it->rank);
+            } else {
+                for (int p : pending_) {
+                    const auto at = std::lower_bound(
+                        it, end, p, [](const Posting& a, int q) { return a.position < q; });
+                    if (at != end && at->position == p)
+                        meet(p, i, at->rank);
+                }
             }
         }
-    }
-    // The closing lists only complete blocks met before: each walked when
-    // short, else each such block looked up in it.
-    const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
-    const auto incomplete = [&](const Block& b) {
-        return b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
-    };
-    for (size_t i = opening; i < closing; ++i) {
-        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                      [&](int p) { return !incomplete(blocks_[size_t(p)]); }),
-                       pending_.end());
-        if (pending_.empty())
-            break;
-        if (queryElements_[i].number < 0)
-            continue;
-        auto [it, end] = meeting(i);
-        if (end - it <= qsizetype(pending_.size()) * 8) {
+        for (int p : touched_)
+            met_[size_t(p)] = 0;
+        touched_.clear();
+    } else {
+        for (size_t i = 0; i < opening; ++i) {
+            if (queryElements_[i].number < 0)
+                continue;
+            auto [it, end] = meeting(i);
             for (; it != end && it->position < to; ++it) {
+                // The blocks a list names are scattered: ask for the ones a few
+                // postings ahead while this one is handled.
+                if (end - it > kPrefetchAhead)
+                    __builtin_prefetch(&blocks_[size_t(it[kPrefetchAhead].position)], 1);
                 Block& b = blocks_[size_t(it->position)];
-                if (b.stamp == stamp_ && incomplete(b))
+                if (b.stamp != stamp_) {
+                    b.stamp = stamp_;
+                    const int need = needed(b.size);
+                    const int bound =
+                        1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - it->rank - 1));
+                    if (bound < need) {
+                        b.shared = kDropped;
+                        continue;
+                    }
+                    b.shared = 1;
+                    b.need = need;
+                    if (sharedInPrefixes(need) == 1)
+                        found.push_back(it->position);
+                    else
+                        pending_.push_back(it->position);
+                } else if (b.shared != kDropped) {
                     again(b, i, it->rank, it->position);
+                }
             }
-        } else {
-            for (int p : pending_) {
-                const auto at = std::lower_bound(
-                    it, end, p, [](const Posting& a, int q) { return a.position < q; });
-                if (at != end && at->position == p)
-                    again(blocks_[size_t(p)], i, at->rank, p);
+        }
+        // The closing lists only complete blocks met before: each walked when
+        // short, else each such block looked up in it.
+        const auto incomplete = [&](const Block& b) {
+            return b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
+        };
+        for (size_t i = opening; i < closing; ++i) {
+            pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                          [&](int p) { return !incomplete(blocks_[size_t(p)]); }),
+                           pending_.end());
+            if (pending_.empty())
+                break;
+            if (queryElements_[i].number < 0)
+                continue;
+            auto [it, end] = meeting(i);
+            if (end - it <= qsizetype(pending_.size()) * 8) {
+                for (; it != end && it->position < to; ++it) {
+                    Block& b = blocks_[size_t(it->position)];
+                    if (b.stamp == stamp_ && incomplete(b))
+                        again(b, i, it->rank, it->position);
+                }
+            } else {
+                for (int p : pending_) {
+                    const auto at = std::lower_bound(
+                        it, end, p, [](const Posting& a, int q) { return a.position < q; });
+                    if (at != end && at->position == p)
+                        again(blocks_[size_t(p)], i, at->rank, p);
+                }
             }
         }
     }

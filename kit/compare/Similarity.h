@@ -156,6 +156,8 @@ private:
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
     std::vector<int> neededStamps_;
     std::vector<int> pending_; // blocks met once that need a second shared key
+    std::vector<quint8> met_;  // by position: met once, twice or more (2) in this search
+    std::vector<int> touched_; // the blocks marked in met_
     int stamp_ = 0;
 };
 

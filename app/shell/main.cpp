@@ -1,7 +1,9 @@
 // The executable: makes sure text recognition runs one thread per page,
-// then starts the application (Application.h).
+// sets the heap up for large documents, then starts the application
+// (Application.h).
 
 #include "base/Brand.h"
+#include "base/ProcessHeap.h"
 #include "shell/Application.h"
 #include "shell/Arguments.h"
 
@@ -33,6 +35,8 @@ void limitRecognitionThreads(char** argv) {
 
 int main(int argc, char** argv) {
     limitRecognitionThreads(argv);
+    // Before any thread starts: the heap's settings apply to the whole process.
+    vellumet::ProcessHeap::prepareForLargeDocuments();
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(vellumet::Brand::name);

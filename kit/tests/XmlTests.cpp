@@ -232,6 +232,25 @@ TEST(XmlEvents, WellFormedParts) {
     }
 }
 
+// Names are measured once and then found by where the parser keeps them: a
+// part with far more distinct names than that table holds, each used again
+// after all the others, prefixed and not, reads as the tree reads it.
+TEST(XmlEvents, ManyDistinctNamesReadAsTheTreeReadsThem) {
+    QByteArray part = "<r xmlns:p=\"u\">";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            part += "<e" + n + " a" + n + "=\"" + n + "\" p:b" + n + "=\"x\"><p:f" + n + "/>" + n +
+                    "</e" + n + ">";
+        }
+    }
+    part += "</r>";
+    const std::string events = record(part);
+    EXPECT_EQ(treeEvents(part), events);
+    EXPECT_NE(events.find("<e299 a299=\"299\" p:b299=\"x\"><p:f299></p:f299>[299]</e299>"),
+              std::string::npos);
+}
+
 TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
     struct Case {
         const char* name;

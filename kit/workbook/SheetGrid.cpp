@@ -885,6 +885,14 @@ SheetGrid::Builder::Value SheetGrid::Builder::prepareValue(const QString& value,
     return v;
 }
 
+SheetGrid::Builder::Value SheetGrid::Builder::prepareValue(QStringView value) {
+    const CellRecord r = s_->writer.record(value);
+    Value v;
+    v.payload_ = r.payload;
+    v.kind_ = r.formulaAndKind;
+    return v;
+}
+
 SheetGrid::Builder::Style SheetGrid::Builder::prepareStyle(const std::optional<QString>& style) {
     Style s;
     s.index_ = s_->writer.styleField(style);

@@ -207,6 +207,9 @@ public:
     };
     // The value setCell(column, value, formula, number, style) stores.
     Value prepareValue(const QString& value, std::optional<double> number = std::nullopt);
+    // The same for a text without number, copied only when the grid does
+    // not hold it yet.
+    Value prepareValue(QStringView value);
     Style prepareStyle(const std::optional<QString>& style);
     // setCell and setNumber with the value and style prepared.
     bool setCell(qint64 column, Value value, Style style,

@@ -48,17 +48,15 @@ inline constexpr qsizetype maxExpandedFormulaLength = 8192;
 // dependants makes gigabytes of text.
 inline constexpr qint64 expandedFormulaRatio = 8;
 
-// A worksheet's values are prepared in its grid once per distinct text and
-// then placed by handle, so that a text a hundred thousand cells show is
-// not decoded and looked up a hundred thousand times. The tables of
-// prepared values are bounded: shared strings by index up to this one (a
-// table of 32 bytes per index, grown to the highest index used), other
-// texts up to this many and this long in UTF-8 (about 200 bytes each at
-// most), formatted numbers up to as many. Past them cells are placed as
-// before, only slower.
+// A worksheet's values are prepared in its grid once and then placed by
+// handle, so that a text a hundred thousand cells show is not decoded and
+// looked up a hundred thousand times. The tables of prepared values are
+// bounded: shared strings by index up to this one (32 bytes per index,
+// grown to the highest index used), formatted numbers (dates, percentages)
+// up to this many distinct ones. Past them cells are placed as before,
+// only slower.
 inline constexpr qint64 maxPreparedSharedStrings = qint64(1) << 20;
-inline constexpr qsizetype maxPreparedTexts = qsizetype(1) << 18;
-inline constexpr size_t maxPreparedTextLength = 128;
+inline constexpr qsizetype maxPreparedNumbers = qsizetype(1) << 18;
 
 // The workbook's budget of cell positions, rows and shared-string entries
 // (WorkbookLimits), which must hold one full sheet. Per-sheet limits alone

@@ -83,27 +83,47 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
         [](std::string_view, std::string_view) {});
 }
 
+// The shared strings part's events turned into texts: one per si, the
+// text of its t elements joined outside phonetic hints (a t's text being
+// the character data since the last tag before its end), decoded once when
+// the si ends.
+class SharedStringsHandler final : public XMLHandler {
+public:
+    void startElement(const XMLElement& e) override {
+        text_.clear();
+        const std::string_view name = e.localName();
+        if (name == "si")
+            current_.clear();
+        else if (name == "rPh")
+            ++phoneticDepth_;
+    }
+
+    void characters(std::string_view text) override { text_.assign(text); }
+
+    void endElement(const XMLElement& e) override {
+        const std::string_view name = e.localName();
+        if (name == "t" && phoneticDepth_ == 0)
+            current_ += text_;
+        else if (name == "rPh")
+            --phoneticDepth_;
+        else if (name == "si" && strings_.size() < XLSXLimits::maxStoredCells)
+            strings_.append(string(current_));
+        text_.clear();
+    }
+
+    QStringList strings() && { return std::move(strings_); }
+
+private:
+    QStringList strings_;
+    std::string current_; // UTF-8, decoded once per string
+    std::string text_;    // the character data since the last tag
+    qsizetype phoneticDepth_ = 0;
+};
+
 QStringList sharedStrings(const PartPieces& pieces) {
-    QStringList strings;
-    std::string current; // UTF-8, decoded once per string
-    qsizetype phoneticDepth = 0;
-    XMLEvents events(
-        [&](std::string_view name, const XMLElement&) {
-            if (name == "si")
-                current.clear();
-            else if (name == "rPh")
-                ++phoneticDepth;
-        },
-        [&](std::string_view name, std::string_view text) {
-            if (name == "t" && phoneticDepth == 0)
-                current += text;
-            else if (name == "rPh")
-                --phoneticDepth;
-            else if (name == "si" && strings.size() < XLSXLimits::maxStoredCells)
-                strings.append(string(current));
-        });
-    parseWorkbookPart(pieces, events);
-    return strings;
+    SharedStringsHandler handler;
+    parseWorkbookPart(pieces, handler);
+    return std::move(handler).strings();
 }
 
 } // namespace

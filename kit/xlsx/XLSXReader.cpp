@@ -84,6 +84,10 @@ qint64 next(qint64 n) {
     return n == kMaxInteger ? n : n + 1;
 }
 
+// The longest text widened on the stack rather than decoded into a string
+// of its own: longer than most cells, short enough for any stack.
+constexpr size_t kWidenedText = 256;
+
 // The worksheet's events turned into cells, stored into the grid as each
 // cell ends. Only what one cell needs is held, besides the grid and the
 // masters of the shared formulas.
@@ -327,16 +331,20 @@ private:
         return *p;
     }
 
+    // A text shown as it is. The grid looks it up by its characters, so an
+    // ASCII text (most are) is widened on the stack and handed over as a
+    // view, and costs no allocation when the grid holds it already.
     Prepared text(std::string_view utf8) {
-        if (utf8.size() > XLSXLimits::maxPreparedTextLength)
+        char16_t wide[kWidenedText];
+        if (utf8.size() > kWidenedText)
             return prepare(string(utf8));
-        const QByteArray key = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
-        if (const auto found = texts_.constFind(key); found != texts_.cend())
-            return *found;
-        const Prepared p = prepare(string(utf8));
-        if (texts_.size() < XLSXLimits::maxPreparedTexts)
-            texts_.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), p);
-        return p;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8[i] & 0x80)
+                return prepare(string(utf8));
+            wide[i] = char16_t(utf8[i]);
+        }
+        return {.value = builder_.prepareValue(QStringView(wide, qsizetype(utf8.size()))),
+                .empty = utf8.empty()};
     }
 
     Prepared formattedNumber(double x, NumberFormat format) {
@@ -345,7 +353,7 @@ private:
         if (const auto found = numbers_.constFind(key); found != numbers_.cend())
             return *found;
         const Prepared p = prepare(displayNumber(x, format, package_.dateSystem), x);
-        if (numbers_.size() < XLSXLimits::maxPreparedTexts)
+        if (numbers_.size() < XLSXLimits::maxPreparedNumbers)
             numbers_.insert(key, p);
         return p;
     }
@@ -392,7 +400,6 @@ private:
     std::unordered_map<std::string, Master> masters_;
     std::vector<std::optional<SheetGrid::Builder::Style>> styles_; // by "s" index
     std::vector<std::optional<Prepared>> sharedStrings_;           // by index
-    QHash<QByteArray, Prepared> texts_;                            // by UTF-8 bytes
     QHash<std::pair<quint64, int>, Prepared> numbers_;             // by number bits and format
     qint64 expandedLength_ = 0;
     bool cut_ = false;

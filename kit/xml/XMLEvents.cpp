@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -240,6 +242,37 @@ struct XMLStreamParser::State {
         QByteArray(); // UTF-8 held until the declaration is judged
     TagScan scan;
 
+    // A name libxml2 handed over: its length and where its local part
+    // starts (after the first ":" of a name it could not split, else 0).
+    struct Name {
+        const xmlChar* at = nullptr;
+        quint32 length = 0;
+        quint32 local = 0;
+
+        std::string_view view() const {
+            return std::string_view(reinterpret_cast<const char*>(at), length);
+        }
+    };
+    // Every name, prefix and attribute name comes out of the parser's
+    // dictionary, which holds one copy of each distinct name until the
+    // parser is freed, so an address stands for one name for the whole
+    // part. The few names of a vocabulary are measured once, then found by
+    // address; a table slot taken by another name is measured again.
+    static constexpr size_t kNameSlots = 64;
+    std::array<Name, kNameSlots> names_{};
+    Name measured(const xmlChar* at) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(at);
+        Name& slot = names_[(bits ^ bits >> 7) % kNameSlots];
+        if (slot.at != at) {
+            const std::string_view name(reinterpret_cast<const char*>(at));
+            const size_t colon = name.find(':');
+            slot = {.at = at,
+                    .length = quint32(name.size()),
+                    .local = colon == std::string_view::npos ? 0 : quint32(colon + 1)};
+        }
+        return slot;
+    }
+
     size_t depth = 0;
     bool started = false;               // an element has started
     std::string text;                   // the run of character data since the last tag
@@ -346,49 +379,48 @@ void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const
     s.started = true;
 
     // Qualified names are built into one buffer sized first, so that the
-    // views into it stay put.
-    const auto* local = reinterpret_cast<const char*>(localName);
-    const auto* pre = reinterpret_cast<const char*>(prefix);
-    size_t size = pre ? std::strlen(pre) + 1 + std::strlen(local) : 0;
+    // views into it stay put; a name without prefix is handed over as the
+    // parser holds it.
+    const Name local = s.measured(localName);
+    size_t size = prefix ? s.measured(prefix).length + 1 + local.length : 0;
     for (int i = 0; i < namespaceCount; ++i)
         if (namespaces[2 * i])
             size += 6 + std::strlen(reinterpret_cast<const char*>(namespaces[2 * i]));
     for (int i = 0; i < attributeCount; ++i)
         if (attributes[5 * i + 1])
-            size += std::strlen(reinterpret_cast<const char*>(attributes[5 * i + 1])) + 1 +
-                    std::strlen(reinterpret_cast<const char*>(attributes[5 * i]));
-    s.names.resize(size);
+            size +=
+                s.measured(attributes[5 * i + 1]).length + 1 + s.measured(attributes[5 * i]).length;
+    if (size > 0)
+        s.names.resize(size);
     char* out = s.names.data();
-    auto qualified = [&](const char* first, const char* separator, const char* second) {
-        if (!first)
-            return std::string_view(second);
+    auto qualified = [&](std::string_view first, std::string_view second) {
         char* const start = out;
-        for (const char* part : {first, separator, second}) {
-            const size_t n = std::strlen(part);
-            std::memcpy(out, part, n);
-            out += n;
+        for (const std::string_view part : {first, std::string_view(":"), second}) {
+            std::memcpy(out, part.data(), part.size());
+            out += part.size();
         }
         return std::string_view(start, size_t(out - start));
     };
 
-    const std::string_view name = qualified(pre, ":", local);
     // A prefix libxml2 split off has no ":" of its own; a name it could
     // not split is taken as written.
+    const std::string_view name =
+        prefix ? qualified(s.measured(prefix).view(), local.view()) : local.view();
     const std::string_view localPart =
-        pre ? name.substr(name.size() - std::strlen(local)) : vellumet::localName(name);
+        prefix ? name.substr(name.size() - local.length) : name.substr(local.local);
     s.attrList.clear();
     for (int i = 0; i < namespaceCount; ++i) {
         const auto* nsPrefix = reinterpret_cast<const char*>(namespaces[2 * i]);
         const auto* uri = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
         s.attrList.push_back(
-            {.name = nsPrefix ? qualified("xmlns", ":", nsPrefix) : std::string_view("xmlns"),
+            {.name = nsPrefix ? qualified("xmlns", nsPrefix) : std::string_view("xmlns"),
              .value = uri ? std::string_view(uri) : std::string_view()});
     }
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** a = attributes + 5 * i;
+        const std::string_view attributeName = s.measured(a[0]).view();
         s.attrList.push_back(
-            {.name = qualified(reinterpret_cast<const char*>(a[1]), ":",
-                               reinterpret_cast<const char*>(a[0])),
+            {.name = a[1] ? qualified(s.measured(a[1]).view(), attributeName) : attributeName,
              .value = std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3]))});
     }
     s.deliver([&] { s.handler.startElement(XMLElement(name, localPart, s.attrList)); });
@@ -399,16 +431,16 @@ void XMLStreamParser::State::onEnd(void* user, const xmlChar* localName, const x
     State& s = of(user);
     s.flushText();
     --s.depth;
-    const std::string_view local(reinterpret_cast<const char*>(localName));
-    std::string_view name = local;
+    const Name local = s.measured(localName);
+    std::string_view name = local.view();
+    std::string_view localPart = name.substr(local.local);
     if (prefix) {
-        s.names.assign(reinterpret_cast<const char*>(prefix));
+        s.names.assign(s.measured(prefix).view());
         s.names += ':';
-        s.names += local;
+        s.names += local.view();
         name = s.names;
+        localPart = name.substr(name.size() - local.length);
     }
-    const std::string_view localPart =
-        prefix ? name.substr(name.size() - local.size()) : vellumet::localName(name);
     s.deliver([&] { s.handler.endElement(XMLElement(name, localPart, {})); });
 }
 

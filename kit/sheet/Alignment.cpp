@@ -241,6 +241,17 @@ quint64 SheetPair::textID(SheetSide s, qint64 row, qint64 column) const {
     return textID(side(s).cells.cell(row, column));
 }
 
+void SheetPair::textIDs(SheetSide s, qint64 row, std::span<const int> columns,
+                        std::vector<quint64>& out) const {
+    const Side& one = side(s);
+    one.grid.rowRecords(row, records_);
+    out.resize(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const size_t c = size_t(columns[k]);
+        out[k] = textID(c < records_.size() ? one.cells.cell(records_[c]) : PreparedCell{});
+    }
+}
+
 bool SheetPair::isFilled(SheetSide s, qint64 row, qint64 column) const {
     return side(s).grid.isFilled(row, column);
 }
@@ -415,6 +426,7 @@ struct RowAligner {
     QHash<int, int> moves{};      // revised row -> original row
     std::vector<char> movedOld{}; // original rows that moved
     QList<AlignedRow> result{};
+    std::vector<int> matchedColumns[2]{}; // by side: the matched columns' own indexes
 
     // The whole-row key of one row: the comparison texts of its matched
     // cells as one interned sequence, so that unlike texts joined by a
@@ -422,12 +434,8 @@ struct RowAligner {
     // different rows equal.
     qint64 wholeRowKey(SheetSide side, qsizetype row, KeyTable& table,
                        std::vector<quint64>& sequence, bool* blank = nullptr) const {
-        sequence.resize(size_t(matched.size()));
-        bool empty = true;
-        for (qsizetype m = 0; m < matched.size(); ++m) {
-            sequence[size_t(m)] = pair.textID(side, row, sideColumn(columns[matched[m]], side));
-            empty = empty && sequence[size_t(m)] == 0;
-        }
+        pair.textIDs(side, row, matchedColumns[int(side)], sequence);
+        const bool empty = std::ranges::all_of(sequence, [](quint64 id) { return id == 0; });
         if (blank)
             *blank = empty;
         return table.intern(sequence);
@@ -611,6 +619,9 @@ QList<AlignedRow> alignRows(const SheetPair& pair, const QList<AlignedColumn>& c
                             const QList<int>& matched, std::optional<int> keyColumn) {
     RowAligner a{.pair = pair, .columns = columns, .matched = matched, .keyColumn = keyColumn};
     a.movedOld.assign(size_t(pair.grid(SheetSide::original).rowCount()), 0);
+    for (SheetSide side : {SheetSide::original, SheetSide::revised})
+        for (int m : matched)
+            a.matchedColumns[int(side)].push_back(sideColumn(columns[m], side));
 
     // Whole rows are keyed for every row only without a key column.
     KeyTable wholeRows(keyColumn ? 0

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vellumet::SheetComparer {
@@ -59,6 +60,10 @@ public:
     // An integer for the cell's comparison text: equal exactly when the two
     // comparison texts are, on either side; 0 for the empty text.
     quint64 textID(SheetSide side, qint64 row, qint64 column) const;
+    // textID of one row's cells at each of `columns`, into `out`; the row is
+    // read once.
+    void textIDs(SheetSide side, qint64 row, std::span<const int> columns,
+                 std::vector<quint64>& out) const;
     bool isFilled(SheetSide side, qint64 row, qint64 column) const;
     bool hasNumber(SheetSide side, qint64 row, qint64 column) const;
     // Value equality of an original and a revised cell.
@@ -79,6 +84,7 @@ private:
     ComparisonTexts texts_;
     Side old_;
     Side new_;
+    mutable std::vector<CellRecord> records_; // textIDs' row
     // Ids made once each; a pair is used on one thread only.
     mutable IntegerMap<quint64> idOfNumber_;        // of numbers that are not whole, by bits
     mutable IntegerMap<quint64> idOfNumberTextKey_; // of text keys that are number texts

@@ -163,7 +163,16 @@ PreparedGrid::PreparedGrid(const SheetGrid& grid, ComparisonTexts& texts)
 PreparedCell PreparedGrid::cell(qint64 row, qint64 column) const {
     if (!texts_)
         return PreparedCell{};
-    const SheetGrid::ValueSource v = grid_.valueSource(row, column);
+    return prepared(grid_.valueSource(row, column));
+}
+
+PreparedCell PreparedGrid::cell(const CellRecord& record) const {
+    if (!texts_)
+        return PreparedCell{};
+    return prepared(grid_.valueSource(record));
+}
+
+PreparedCell PreparedGrid::prepared(const SheetGrid::ValueSource& v) const {
     // A number shown as its own number text is its own comparison text and
     // needs none.
     if (v.isNumberText)

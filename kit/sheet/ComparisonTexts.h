@@ -124,8 +124,12 @@ public:
 
     // The empty cell's prepared form (PreparedCell{}) outside the rows.
     PreparedCell cell(qint64 row, qint64 column) const;
+    // The same for a stored cell of the grid (SheetGrid::rowRecords).
+    PreparedCell cell(const CellRecord& record) const;
 
 private:
+    PreparedCell prepared(const SheetGrid::ValueSource& v) const;
+
     struct Free {
         void operator()(quint32* p) const { std::free(p); }
     };

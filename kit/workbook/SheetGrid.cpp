@@ -627,7 +627,12 @@ bool SheetGrid::isPlain(qint64 row, qint64 column) const {
 SheetGrid::ValueSource SheetGrid::valueSource(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return {};
-    const CellRecord r = d_->at(size_t(row), size_t(column));
+    return valueSource(d_->at(size_t(row), size_t(column)));
+}
+
+SheetGrid::ValueSource SheetGrid::valueSource(const CellRecord& r) const {
+    if (!d_->pool)
+        return {};
     const CellPool& pool = *d_->pool;
     switch (r.kind()) {
     case Kind::numberText:

@@ -122,6 +122,8 @@ public:
         std::optional<double> number; // as SheetCell::number()
     };
     ValueSource valueSource(qint64 row, qint64 column) const;
+    // The same for a stored cell of this grid (see rowRecords).
+    ValueSource valueSource(const CellRecord& record) const;
     // The distinct texts held by the grid (values, formulas and styles).
     qsizetype distinctTextCount() const;
     const QString& distinctText(quint32 index) const;

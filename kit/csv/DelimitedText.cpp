@@ -382,6 +382,17 @@ public:
         queue_.reserve(kQueued);
     }
 
+    // For a file of this many bytes, before the first field: a large one
+    // has its grid laid out at once for as much as it likely holds.
+    void expectBytes(qint64 bytes) {
+        if (bytes < kLargeFileBytes)
+            return;
+        builder_.expect({.cells = bytes / kBytesPerCell,
+                         .rows = bytes / kBytesPerRow,
+                         .texts = bytes / kBytesPerText,
+                         .textUnits = bytes / kBytesPerTextUnit});
+    }
+
     // The bytes being walked: decoding a field that lies among them (not
     // one the walk unescaped into a buffer of its own) may read ahead up
     // to their end.
@@ -450,6 +461,17 @@ public:
 private:
     // Fields past this many units skip the buffer and the queue.
     static constexpr qsizetype kLongField = 4096;
+    // Files from this size on are large enough for expectBytes to matter.
+    static constexpr qint64 kLargeFileBytes = qint64(8) << 20;
+    // Bytes of a file per cell, row, distinct text and unit of distinct
+    // text, on the low side of what sheets of values and words hold (most
+    // run to 6 to 12 bytes a cell, 100 or more a row, some thousands of
+    // bytes and a unit or two per byte in distinct texts): guessing too
+    // many costs address space only, too few the time expecting saves.
+    static constexpr qint64 kBytesPerCell = 4;
+    static constexpr qint64 kBytesPerRow = 32;
+    static constexpr qint64 kBytesPerText = 32;
+    static constexpr qint64 kBytesPerTextUnit = 4;
     // The buffer holds a few fields that long; the queue enough cells for
     // dozens of rows of a usual width.
     static constexpr qsizetype kUnits = 4 * kLongField;
@@ -678,8 +700,8 @@ struct WholeBytes {
 // Whether it is well-formed is found field by field while each is
 // decoded: bytes outside fields are quotes, delimiters and line breaks.
 template <typename Pieces>
-std::optional<Workbook> readUTF8Pieces(Pieces& pieces, const QString& name, bool tabs,
-                                       qint64 maxStoredCells) {
+std::optional<Workbook> readUTF8Pieces(Pieces& pieces, qint64 expectedBytes, const QString& name,
+                                       bool tabs, qint64 maxStoredCells) {
     const QByteArrayView first = pieces.bytes();
     if (first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF"))
         return std::nullopt;
@@ -699,6 +721,7 @@ std::optional<Workbook> readUTF8Pieces(Pieces& pieces, const QString& name, bool
     }
     const QString sheet = sheetName(name);
     GridSink sink(sheet, maxStoredCells);
+    sink.expectBytes(expectedBytes);
     bool rowStarted = false;
     while (true) {
         const QByteArrayView piece = pieces.bytes();
@@ -770,17 +793,20 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
                                          qint64 maxStoredCells) {
     WholeBytes whole{.all = bytes};
-    return readUTF8Pieces(whole, name, tabs, maxStoredCells);
+    return readUTF8Pieces(whole, bytes.size(), name, tabs, maxStoredCells);
 }
 
-std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs,
-                                       qint64 maxStoredCells, qsizetype pieceBytes) {
+std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
+                                       const QString& name, bool tabs, qint64 maxStoredCells,
+                                       qsizetype pieceBytes) {
     SourcePieces pieces(source, pieceBytes);
-    return readUTF8Pieces(pieces, name, tabs, maxStoredCells);
+    return readUTF8Pieces(pieces, expectedBytes, name, tabs, maxStoredCells);
 }
 
-std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs) {
-    return readUTF8Source(source, name, tabs, WorkbookLimits::maxStoredCells, kPieceBytes);
+std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
+                                       const QString& name, bool tabs) {
+    return readUTF8Source(source, expectedBytes, name, tabs, WorkbookLimits::maxStoredCells,
+                          kPieceBytes);
 }
 
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs) {

@@ -83,11 +83,15 @@ inline constexpr qsizetype kPieceBytes = qsizetype(1) << 18;
 // while the grid is built, so a large file is never held whole: only a
 // piece, and a field longer than one, is. None as there (the source then
 // read partly), and the caller decodes the bytes whole instead.
-std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs);
+// expectedBytes, how many the source likely gives (a file's size, or 0),
+// lets a large grid be laid out at once; the result does not depend on it.
+std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
+                                       const QString& name, bool tabs);
 // The same against another budget and in pieces of another size, so tests
 // can cut small files into many pieces.
-std::optional<Workbook> readUTF8Source(const ByteSource& source, const QString& name, bool tabs,
-                                       qint64 maxStoredCells, qsizetype pieceBytes);
+std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
+                                       const QString& name, bool tabs, qint64 maxStoredCells,
+                                       qsizetype pieceBytes);
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
 Workbook readText(QString text, const QString& name, bool tabs);

@@ -102,7 +102,8 @@ Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
                 throw FileReadError(file.errorString());
             return qsizetype(got);
         };
-        if (std::optional<Workbook> read = DelimitedText::readUTF8Source(source, name, tabs))
+        if (std::optional<Workbook> read =
+                DelimitedText::readUTF8Source(source, file.size(), name, tabs))
             return *std::move(read);
     }
     FileBuffer file(path);

@@ -429,7 +429,7 @@ TEST(DelimitedTextDifferential, PiecesReadAsTheWholeBytes) {
         const std::optional<Workbook> whole =
             DelimitedText::readUTF8Workbook(bytes, name, tabs, budget);
         const std::optional<Workbook> pieces =
-            DelimitedText::readUTF8Source(source, name, tabs, budget, pieceBytes);
+            DelimitedText::readUTF8Source(source, bytes.size(), name, tabs, budget, pieceBytes);
         ASSERT_EQ(pieces.has_value(), whole.has_value())
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
         if (whole)

@@ -13,6 +13,7 @@
 // thread may use these; a BlockArray is as thread-safe as a std::vector.
 
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -36,9 +37,19 @@ inline constexpr size_t kLargePageBytes = size_t(2) << 20;
 void* allocate(size_t bytes);
 void* allocateZeroed(size_t bytes);
 void release(void* p, size_t bytes);
-// Asks for large pages over the whole pages inside [p, p + bytes), before
-// they are first touched; harmless where the system has none.
+// Asks for large pages over the pages [p, p + bytes) touches, before they
+// are first touched; harmless where the system has none, and to memory
+// around the stretch on those pages.
 void adviseLargePages(void* p, size_t bytes);
+// Makes the large page holding p one now, if the system can: for a block
+// from malloc, which wrote its header on the first page before the block
+// could be advised, so the first large page would otherwise stay small.
+void collapseLargePage(void* p);
+// Address space for `bytes` (a multiple of kLargePageBytes), aligned to and
+// advised for large pages, and charged to the system only as it is touched:
+// room to grow into that costs nothing until used. Null where the system
+// cannot give it (or has no such mappings); freed by release.
+void* reserve(size_t bytes);
 
 } // namespace LargeMemory
 
@@ -48,12 +59,18 @@ public:
     BlockArray(const BlockArray&) = delete;
     BlockArray& operator=(const BlockArray&) = delete;
     BlockArray(BlockArray&& other) noexcept
-        : blocks_(std::exchange(other.blocks_, {})), size_(std::exchange(other.size_, 0)) {}
+        : blocks_(std::exchange(other.blocks_, {})), size_(std::exchange(other.size_, 0)),
+          reserved_(std::exchange(other.reserved_, nullptr)),
+          reservedBytes_(std::exchange(other.reservedBytes_, 0)),
+          reservedBlocks_(std::exchange(other.reservedBlocks_, 0)) {}
     BlockArray& operator=(BlockArray&& other) noexcept {
         if (this != &other) {
             clear();
             blocks_ = std::exchange(other.blocks_, {});
             size_ = std::exchange(other.size_, 0);
+            reserved_ = std::exchange(other.reserved_, nullptr);
+            reservedBytes_ = std::exchange(other.reservedBytes_, 0);
+            reservedBlocks_ = std::exchange(other.reservedBlocks_, 0);
         }
         return *this;
     }
@@ -61,6 +78,30 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+
+    // For an array about to hold about n elements (many megabytes of them):
+    // the blocks for the first n are laid out in one reserved mapping
+    // (LargeMemory::reserve), so filling them costs a fault per large page,
+    // not per small one, and too large a guess costs only address space.
+    // Only an array that has never had a block takes it; elsewhere, or where
+    // the mapping is refused, nothing changes.
+    void reserve(size_t n) {
+        if (n == 0 || reserved_ || blocks_[0])
+            return;
+        const size_t last = std::min(place(n - 1).first, blocks_.size() - 1);
+        // Blocks 0 to last, each twice the one before, end to end.
+        const size_t bytes = ((kFirst << (last + 1)) - kFirst) * sizeof(T);
+        const size_t mapped =
+            (bytes + LargeMemory::kLargePageBytes - 1) & ~(LargeMemory::kLargePageBytes - 1);
+        auto* at = static_cast<std::byte*>(LargeMemory::reserve(mapped));
+        if (!at)
+            return;
+        for (size_t b = 0; b <= last; ++b)
+            blocks_[b] = reinterpret_cast<T*>(at + ((kFirst << b) - kFirst) * sizeof(T));
+        reserved_ = at;
+        reservedBytes_ = mapped;
+        reservedBlocks_ = last + 1;
+    }
 
     T& operator[](size_t i) {
         const auto [block, offset] = place(i);
@@ -106,9 +147,15 @@ public:
                 pop_back();
         for (size_t b = 0; b < blocks_.size(); ++b)
             if (blocks_[b]) {
-                LargeMemory::release(blocks_[b], blockBytes(b));
+                if (b >= reservedBlocks_)
+                    LargeMemory::release(blocks_[b], blockBytes(b));
                 blocks_[b] = nullptr;
             }
+        if (reserved_)
+            LargeMemory::release(reserved_, reservedBytes_);
+        reserved_ = nullptr;
+        reservedBytes_ = 0;
+        reservedBlocks_ = 0;
     }
 
 private:
@@ -130,6 +177,9 @@ private:
     // Enough blocks for more elements than memory can hold.
     std::array<T*, 48> blocks_{};
     size_t size_ = 0;
+    std::byte* reserved_ = nullptr; // the mapping of blocks 0 to reservedBlocks_ - 1, if any
+    size_t reservedBytes_ = 0;
+    size_t reservedBlocks_ = 0;
 };
 
 } // namespace vellumet

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -64,6 +65,8 @@ public:
                 blockUnits_ = std::min(2 * blockUnits_, kLargestBlockUnits);
             block_ = QString::DataPointer(QTypedArrayData<char16_t>::allocate(blockUnits_));
             LargeMemory::adviseLargePages(block_.data(), size_t(blockUnits_) * sizeof(char16_t));
+            if (blockUnits_ == kLargestBlockUnits)
+                LargeMemory::collapseLargePage(block_.data());
             used_ = 0;
         }
         char16_t* at = block_.data() + used_;
@@ -74,15 +77,24 @@ public:
         return QString(QString::DataPointer(block_.d_ptr(), at, n));
     }
 
+    // For a grid expected to hold this many units of distinct texts: many
+    // megabytes of them start in the largest blocks at once.
+    void expect(qint64 units) {
+        if (units >= kLargestBlockUnits && !block_.d_ptr())
+            blockUnits_ = kLargestBlockUnits;
+    }
+
 private:
     // Blocks double from 64 KiB to four large pages, so a small grid stays
     // small; a text longer than a few percent of the first block gets its
     // own. Blocks come from malloc (a QString frees its block with free), so
     // they are not aligned to large pages; one four pages long still holds
-    // three whole ones.
+    // three whole ones. It is a little short of them, so that where malloc
+    // maps such a block on its own, the mapping, headers included, is four
+    // whole pages, which the system aligns to large pages.
     static constexpr qsizetype kFirstBlockUnits = 32768;
     static constexpr qsizetype kLargestBlockUnits =
-        qsizetype(4 * LargeMemory::kLargePageBytes / sizeof(char16_t));
+        qsizetype(4 * LargeMemory::kLargePageBytes / sizeof(char16_t)) - 64;
     static constexpr qsizetype kLongestPacked = 1024;
 
     QString::DataPointer block_; // the block being filled; empty before the first
@@ -91,15 +103,27 @@ private:
 };
 
 // The pool's texts by content: open addressing over a power-of-two table of
-// text indexes and 32-bit hashes, so a look-up costs one hash of the text
-// and, mostly, one comparison. The hash is Qt's, seeded per process as
-// QHash is, so a file cannot be made to have every text collide.
+// text indexes, 32-bit hashes and where each text's characters are, so a
+// look-up costs one hash of the text and, mostly, one comparison, which
+// reads the table and the characters and nothing in between. The hash is Qt's, seeded per process
+// as QHash is, so a file cannot be made to have every text collide.
 class TextIndex {
 public:
     TextIndex() : seed_(QHashSeed::globalSeed()) {}
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
     ~TextIndex() { clear(); }
+
+    // For about n texts, before the first: a table of many thousands of
+    // slots starts at the size of a large page (all of it is touched,
+    // being hashed into, so a larger guess would cost memory).
+    void expect(qint64 n) {
+        if (slots_ || n < qint64(kLargePageSlots / 2))
+            return;
+        capacity_ = kLargePageSlots;
+        slots_ = static_cast<Slot*>(LargeMemory::allocateZeroed(capacity_ * sizeof(Slot)));
+        mask_ = capacity_ - 1;
+    }
 
     // Frees the table; the index is empty again.
     void clear() {
@@ -121,10 +145,10 @@ public:
         if (!slots_)
             return 0;
         for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot slot = slots_[at];
+            const Slot& slot = slots_[at];
             if (slot.index == 0)
                 return 0;
-            if (slot.hash == hash && QStringView(texts[slot.index]) == text)
+            if (slot.hash == hash && holds(slot, text, texts))
                 return slot.index;
         }
     }
@@ -134,25 +158,31 @@ public:
             __builtin_prefetch(&slots_[hash & mask_]);
     }
 
-    // The index of the first text with this hash, or 0: the text find will
-    // most likely compare, so that it can be fetched ahead.
-    quint32 candidate(quint32 hash) const {
+    // What find will most likely read after the table for this hash (the
+    // characters of the first text with it), so that it can be fetched
+    // ahead; null when no text has the hash.
+    const void* candidate(quint32 hash, const BlockArray<QString>& texts) const {
         if (!slots_)
-            return 0;
+            return nullptr;
         for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot slot = slots_[at];
-            if (slot.index == 0 || slot.hash == hash)
-                return slot.index;
+            const Slot& slot = slots_[at];
+            if (slot.index == 0)
+                return nullptr;
+            if (slot.hash == hash)
+                return (slot.place & kLengthMask) == kUnplaced
+                           ? static_cast<const void*>(&texts[slot.index])
+                           : reinterpret_cast<const void*>(slot.place >> kLengthBits);
         }
     }
 
-    // Adds a text known to be absent.
-    void insert(quint32 hash, quint32 index) {
+    // Adds a text known to be absent, held as `stored` for as long as the
+    // index lives.
+    void insert(quint32 hash, quint32 index, QStringView stored) {
         // At most half full, so probes stay short; a pool holds fewer than
         // 2^30 texts, so the table never needs more than 32 bits of hash.
         if (2 * (count_ + 1) > capacity_)
             grow();
-        place(Slot{.index = index, .hash = hash});
+        put(Slot{.index = index, .hash = hash, .place = placeOf(stored)});
         ++count_;
     }
 
@@ -160,9 +190,33 @@ private:
     struct Slot {
         quint32 index = 0; // 0: empty
         quint32 hash = 0;
+        quint64 place = 0; // see placeOf
     };
+    static constexpr size_t kLargePageSlots = LargeMemory::kLargePageBytes / sizeof(Slot);
 
-    void place(Slot slot) {
+    // A text's place: the address of its characters above its length in
+    // the low 16 bits, or kUnplaced where either does not fit (a text of
+    // 65,535 units or more, an address past 48 bits, which user space on
+    // x86-64 and arm64 does not reach), and the pool's text is read.
+    static constexpr int kLengthBits = 16;
+    static constexpr quint64 kLengthMask = (quint64(1) << kLengthBits) - 1;
+    static constexpr quint64 kUnplaced = kLengthMask;
+    static quint64 placeOf(QStringView text) {
+        const auto at = quint64(reinterpret_cast<quintptr>(text.utf16()));
+        if (quint64(text.size()) >= kUnplaced || (at >> (64 - kLengthBits)) != 0)
+            return kUnplaced;
+        return (at << kLengthBits) | quint64(text.size());
+    }
+    static bool holds(const Slot& slot, QStringView text, const BlockArray<QString>& texts) {
+        const quint64 length = slot.place & kLengthMask;
+        if (length == kUnplaced)
+            return QStringView(texts[slot.index]) == text;
+        return length == quint64(text.size()) &&
+               std::memcmp(reinterpret_cast<const void*>(slot.place >> kLengthBits), text.utf16(),
+                           size_t(length) * sizeof(char16_t)) == 0;
+    }
+
+    void put(Slot slot) {
         size_t at = slot.hash & mask_;
         while (slots_[at].index != 0)
             at = (at + 1) & mask_;
@@ -179,7 +233,7 @@ private:
         mask_ = capacity_ - 1;
         for (size_t i = 0; i < oldCapacity; ++i)
             if (old[i].index != 0)
-                place(old[i]);
+                put(old[i]);
         if (old)
             LargeMemory::release(old, oldCapacity * sizeof(Slot));
     }
@@ -316,15 +370,13 @@ public:
     // record(QStringView) in stages, for a batch of texts whose look-ups
     // are to overlap: begin settles what needs no look-up (empty texts,
     // number texts), hashes the rest and fetches its table slot;
-    // fetchHeld fetches the held text the slot names and fetchCharacters
-    // that text's characters; end looks up (or adds) the text with what
-    // it reads at hand. Only end changes anything, so the stages of one
-    // text may see another text of the batch still missing.
+    // fetchHeld fetches the characters of the held text the slot names;
+    // end looks up (or adds) the text with what it reads at hand. Only end changes anything, so the
+    // stages of one text may see another text of the batch still missing.
     struct Staged {
         CellRecord record;
         std::optional<std::optional<double>> recognised;
         quint32 hash = 0;
-        quint32 candidate = 0;
         bool lookUp = false;
     };
     void begin(QStringView value, Staged& s) const {
@@ -343,16 +395,11 @@ public:
         s.hash = index_.hash(value);
         index_.prefetch(s.hash);
     }
-    void fetchHeld(Staged& s) const {
+    void fetchHeld(const Staged& s) const {
         if (!s.lookUp)
             return;
-        s.candidate = index_.candidate(s.hash);
-        if (s.candidate != 0)
-            __builtin_prefetch(&pool_.texts[s.candidate]);
-    }
-    void fetchCharacters(const Staged& s) const {
-        if (s.candidate != 0)
-            __builtin_prefetch(pool_.texts[s.candidate].constData());
+        if (const void* candidate = index_.candidate(s.hash, pool_.texts))
+            __builtin_prefetch(candidate);
     }
     CellRecord end(QStringView value, const Staged& s) {
         if (!s.lookUp)
@@ -360,6 +407,22 @@ public:
         CellRecord r;
         r.payload = intern(value, s.recognised, s.hash);
         return r;
+    }
+
+    // For a grid expected to hold about this many distinct texts of this
+    // many units in all.
+    void expect(qint64 texts, qint64 units) {
+        // Only "" is held yet; the arrays start again to take the advice.
+        if (pool_.texts.size() == 1 && pool_.numbers.empty()) {
+            pool_.texts = BlockArray<QString>();
+            pool_.texts.reserve(size_t(texts));
+            pool_.texts.emplace_back();
+            pool_.recognised = BlockArray<double>();
+            pool_.recognised.reserve(size_t(texts));
+            pool_.recognised.push_back(std::numeric_limits<double>::quiet_NaN());
+        }
+        index_.expect(texts);
+        arena_.expect(units);
     }
 
     // What only building needs goes once the grid is built.
@@ -377,7 +440,7 @@ private:
         pool_.texts.push_back(text);
         pool_.recognised.push_back(number.value_or(std::numeric_limits<double>::quiet_NaN()));
         if (hashed_)
-            index_.insert(hash, index);
+            index_.insert(hash, index, pool_.texts[index]);
         return index;
     }
 
@@ -830,6 +893,12 @@ SheetGrid::Builder::Builder(const QString& name) : s_(std::make_unique<State>(na
 
 SheetGrid::Builder::~Builder() = default;
 
+void SheetGrid::Builder::expect(const Expected& expected) {
+    s_->data.cells.reserve(size_t(std::max<qint64>(0, expected.cells)));
+    s_->data.rows.reserve(size_t(std::max<qint64>(0, expected.rows)));
+    s_->writer.expect(std::max<qint64>(0, expected.texts), std::max<qint64>(0, expected.textUnits));
+}
+
 void SheetGrid::Builder::appendRow() {
     s_->finishLastRow();
     BlockArray<RowSpan>& rows = s_->data.rows;
@@ -943,8 +1012,6 @@ void SheetGrid::Builder::appendTexts(std::span<const QueuedText> texts) {
             writer.begin(batch[i].value, staged[i]);
         for (size_t i = 0; i < n; ++i)
             writer.fetchHeld(staged[i]);
-        for (size_t i = 0; i < n; ++i)
-            writer.fetchCharacters(staged[i]);
         for (size_t i = 0; i < n; ++i) {
             if (batch[i].startsRow)
                 appendRow();

@@ -162,6 +162,21 @@ public:
 
     explicit Builder(const QString& name);
     ~Builder();
+
+    // What a reader can tell of a grid before its first cell, from the size
+    // of a file of many megabytes: about how many cells, rows and distinct
+    // texts (and units of them) to expect. The grid's arrays are then laid
+    // out for that many in memory advised for large pages, where first
+    // touching memory page by page can cost more than filling it. A guess
+    // too high or too low costs address space or that time, nothing else;
+    // only a builder without cells takes it.
+    struct Expected {
+        qint64 cells = 0;
+        qint64 rows = 0;
+        qint64 texts = 0;
+        qint64 textUnits = 0;
+    };
+    void expect(const Expected& expected);
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -233,7 +248,7 @@ public:
     // appendRow and appendText(QStringView) for each in order, with their
     // result, but every look-up of a batch is started before the first is
     // finished: with hundreds of thousands of distinct texts each one waits
-    // on memory (a table slot, the text held, its characters), and those
+    // on memory (a table slot, the characters of the text held), and those
     // waits then overlap instead of following one another. The views need
     // to stay valid for the call only.
     void appendTexts(std::span<const QueuedText> texts);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -536,4 +537,60 @@ TEST(Workbook, SummaryAndFormats) {
     }
     EXPECT_EQ(parseSheetFormat("XLSX"), std::nullopt);
     EXPECT_EQ(parseSheetFormat(""), std::nullopt);
+}
+
+// Plain cells (texts, numbers shown as their number text) are stored
+// compactly until the first cell of another kind; every cell reads back
+// the same whichever cell that is and wherever it comes, including a
+// number whose bits look like a compact text cell's.
+TEST(Workbook, CellsReadBackTheSameAcrossTheCompactForm) {
+    const double taggedBits = std::bit_cast<double>(quint64(0xFFF7000000000005));
+    struct Case {
+        const char* name;
+        std::function<void(SheetGrid::Builder&)> place; // the cell at (1, 1)
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain text", [](SheetGrid::Builder& b) { b.setCell(1, "x"); }, "\"x\""},
+        {"plain number", [](SheetGrid::Builder& b) { b.setNumber(1, -0.0); }, "\"0\" #-0"},
+        {"styled", [](SheetGrid::Builder& b) { b.setCell(1, "x", {}, {}, QString("bold")); },
+         "\"x\" style\"bold\""},
+        {"formula", [](SheetGrid::Builder& b) { b.setNumber(1, 2, QString("1+1")); },
+         "\"2\" =1+1 #2"},
+        {"number apart from its text", [](SheetGrid::Builder& b) { b.setCell(1, "two", {}, 2.0); },
+         "\"two\" #2"},
+        {"number with a text cell's bits",
+         [&](SheetGrid::Builder& b) { b.setNumber(1, taggedBits); },
+         describe(SheetCell(numberText(taggedBits), {}, taggedBits))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetGrid::Builder builder("S");
+        builder.appendRow();
+        builder.appendText(QStringView(u"a"));
+        builder.appendText(QStringView(u"12"));
+        builder.appendText(QStringView(u"-0"));
+        builder.appendRow();
+        builder.appendText(QStringView(u"1.50"));
+        c.place(builder);
+        builder.setCell(3, "b");
+        builder.appendRow();
+        builder.appendText(QStringView());
+        builder.appendText(QStringView(u"a"));
+        builder.setNumber(3, 7.25);
+        const SheetGrid grid = std::move(builder).build();
+        const std::string rows[3][4] = {
+            {"\"a\"", "\"12\" #12", "\"-0\" #-0", ""},
+            {"\"1.50\" #1.5", c.expected, "\"\" empty", "\"b\""},
+            {"\"\" empty", "\"a\"", "\"\" empty", "\"7.25\" #7.25"},
+        };
+        ASSERT_EQ(grid.rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_EQ(grid.rowLength(r), r == 0 ? 3 : 4) << "row " << r;
+            for (int col = 0; col < grid.rowLength(r); ++col)
+                EXPECT_EQ(describe(grid.cell(r, col)), rows[r][col])
+                    << "row " << r << " column " << col;
+        }
+        EXPECT_EQ(grid.valueSource(0, 0).text, grid.valueSource(2, 1).text);
+    }
 }

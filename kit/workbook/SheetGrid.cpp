@@ -178,9 +178,11 @@ public:
     // Adds a text known to be absent, held as `stored` for as long as the
     // index lives.
     void insert(quint32 hash, quint32 index, QStringView stored) {
-        // At most half full, so probes stay short; a pool holds fewer than
-        // 2^30 texts, so the table never needs more than 32 bits of hash.
-        if (2 * (count_ + 1) > capacity_)
+        // At most three quarters full: probes stay within a cache line or
+        // two, and a large table, first touched page by page, costs less
+        // than the longer probes. A pool holds fewer than 2^30 texts, so the
+        // table never needs more than 32 bits of hash.
+        if (4 * (count_ + 1) > 3 * capacity_)
             grow();
         put(Slot{.index = index, .hash = hash, .place = placeOf(stored)});
         ++count_;
@@ -613,15 +615,104 @@ struct RowSpan {
     quint32 loose = 0;  // 1: the row is looseRows[start]
 };
 
+// The cells of the rows laid one after another. While every cell is plain
+// (a text without formula or style, or a number shown as its number text:
+// all a delimited file makes) each takes 8 bytes, the number's bits or the
+// text's index tagged as a NaN no such cell holds; the first cell of any
+// other kind moves them all to full records, once. A large grid is then
+// half the memory to fill and to hold.
+class CellStore {
+public:
+    size_t size() const { return full_ ? cells_.size() : plain_.size(); }
+    CellRecord operator[](size_t i) const { return full_ ? cells_[i] : unpack(plain_[i]); }
+    CellRecord back() const { return (*this)[size() - 1]; }
+
+    void push_back(const CellRecord& r) {
+        if (!full_) {
+            if (const std::optional<quint64> packed = pack(r)) {
+                plain_.push_back(*packed);
+                return;
+            }
+            widen();
+        }
+        cells_.push_back(r);
+    }
+    void set(size_t i, const CellRecord& r) {
+        if (!full_) {
+            if (const std::optional<quint64> packed = pack(r)) {
+                plain_[i] = *packed;
+                return;
+            }
+            widen();
+        }
+        cells_[i] = r;
+    }
+    void pop_back() {
+        if (full_)
+            cells_.pop_back();
+        else
+            plain_.pop_back();
+    }
+    // See BlockArray::reserve; plain cells are expected.
+    void reserve(size_t n) {
+        if (!full_)
+            plain_.reserve(n);
+    }
+
+private:
+    // A text cell's tag: the high half of a signalling NaN.
+    static constexpr quint64 kTextTag = quint64(0xFFF70000) << 32;
+    static constexpr quint64 kHighHalf = ~quint64(0) << 32;
+
+    static std::optional<quint64> pack(const CellRecord& r) {
+        if (r.style != 0 || r.formula() != 0)
+            return std::nullopt;
+        switch (r.kind()) {
+        case Kind::text:
+            if ((r.payload & kHighHalf) == 0)
+                return kTextTag | r.payload;
+            break;
+        case Kind::numberText:
+            if ((r.payload & kHighHalf) != kTextTag)
+                return r.payload;
+            break;
+        case Kind::textAndNumber:
+            break;
+        }
+        return std::nullopt;
+    }
+    static CellRecord unpack(quint64 v) {
+        CellRecord r;
+        if ((v & kHighHalf) == kTextTag) {
+            r.payload = v & ~kHighHalf;
+        } else {
+            r.payload = v;
+            r.formulaAndKind = quint32(Kind::numberText) << 30;
+        }
+        return r;
+    }
+
+    void widen() {
+        for (size_t i = 0; i < plain_.size(); ++i)
+            cells_.push_back(unpack(plain_[i]));
+        plain_.clear();
+        full_ = true;
+    }
+
+    BlockArray<quint64> plain_;
+    BlockArray<CellRecord> cells_;
+    bool full_ = false;
+};
+
 struct SheetGrid::Data {
     QString name;
-    BlockArray<CellRecord> cells;
+    CellStore cells;
     BlockArray<RowSpan> rows;
     std::vector<std::vector<CellRecord>> looseRows;
     qsizetype columnCount = 0;
     std::shared_ptr<const CellPool> pool;
 
-    const CellRecord& at(size_t row, size_t column) const {
+    CellRecord at(size_t row, size_t column) const {
         const RowSpan& r = rows[row];
         return r.loose ? looseRows[r.start][column] : cells[r.start + column];
     }
@@ -683,7 +774,7 @@ bool SheetGrid::isFilled(qint64 row, qint64 column) const {
 bool SheetGrid::isPlain(qint64 row, qint64 column) const {
     if (column < 0 || column >= rowLength(row))
         return true;
-    const CellRecord& r = d_->at(size_t(row), size_t(column));
+    const CellRecord r = d_->at(size_t(row), size_t(column));
     return r.formula() == 0 && r.style == 0;
 }
 
@@ -877,8 +968,8 @@ struct SheetGrid::Builder::State {
             row.length = quint32(cells.size());
         } else {
             for (; row.length <= quint64(column); ++row.length)
-                data.cells.emplace_back();
-            data.cells[row.start + size_t(column)] = record;
+                data.cells.push_back(CellRecord());
+            data.cells.set(row.start + size_t(column), record);
         }
         return true;
     }

@@ -5,7 +5,8 @@
 //
 // A cell keeps the text the user sees, the formula behind it, the number it
 // stands for and a description of its formatting. Cells are compact: a grid
-// holds 16 bytes per cell and keeps every text once in its own pool; a
+// holds 16 bytes per cell (8 while no cell has a formula, a style or a
+// number apart from its text) and keeps every text once in its own pool; a
 // numeric cell whose shown text is its number text holds no text at all and
 // makes it when asked. A grid is immutable and implicitly shared: copying
 // one (into a workbook, a diff, a comparison) copies a pointer, never cells.

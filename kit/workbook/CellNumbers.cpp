@@ -82,9 +82,24 @@ std::optional<PlainDecimal> plainDecimal(QStringView s) {
     return d;
 }
 
+// Powers of ten a double holds exactly, as far as a 15-digit decimal needs.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A plain decimal's value, as strtod gives it: both round correctly, so
-// they agree whenever from_chars takes the whole text.
-std::optional<double> plainDecimalValue(QStringView s) {
+// they agree whenever from_chars takes the whole text. Up to 15 digits
+// (most numbers in sheets) need no from_chars: the digits as an integer
+// and the power of ten are exact doubles, so one correctly rounded
+// division gives the correctly rounded value.
+std::optional<double> plainDecimalValue(QStringView s, const PlainDecimal& d) {
+    if (d.integerDigits + d.fractionDigits <= 15) {
+        quint64 digits = 0;
+        for (const QChar c : s)
+            if (isASCIIDigit(c))
+                digits = 10 * digits + (c.unicode() - u'0');
+        const double value = double(digits) / kExactPowersOfTen[d.fractionDigits];
+        return d.negative ? -value : value;
+    }
     char buffer[kMaxNumberTextLength];
     for (qsizetype i = 0; i < s.size(); ++i)
         buffer[i] = char(s[i].unicode());
@@ -133,15 +148,15 @@ std::optional<bool> isOwnNumberText(QStringView s, const PlainDecimal& d) {
 } // namespace
 
 std::optional<double> parseNumber(QStringView text) {
-    if (plainDecimal(text))
-        if (const std::optional<double> value = plainDecimalValue(text))
+    if (const std::optional<PlainDecimal> d = plainDecimal(text))
+        if (const std::optional<double> value = plainDecimalValue(text, *d))
             return value;
     return parseNumberByStrtod(text);
 }
 
 RecognisedNumber recogniseNumber(QStringView text) {
     if (const std::optional<PlainDecimal> d = plainDecimal(text)) {
-        if (const std::optional<double> value = plainDecimalValue(text)) {
+        if (const std::optional<double> value = plainDecimalValue(text, *d)) {
             const std::optional<bool> own = isOwnNumberText(text, *d);
             return {.number = value, .isNumberText = own ? *own : isNumberText(text, *value)};
         }

@@ -177,7 +177,7 @@ public:
 
     // Adds a text known to be absent, held as `stored` for as long as the
     // index lives.
-    void insert(quint32 hash, quint32 index, QStringView stored) {
+    void insert(quint32 hash, quint32 index, const QString& stored) {
         // At most three quarters full: probes stay within a cache line or
         // two, and a large table, first touched page by page, costs less
         // than the longer probes. A pool holds fewer than 2^30 texts, so the
@@ -199,13 +199,15 @@ private:
     // A text's place: the address of its characters above its length in
     // the low 16 bits, or kUnplaced where either does not fit (a text of
     // 65,535 units or more, an address past 48 bits, which user space on
-    // x86-64 and arm64 does not reach), and the pool's text is read.
+    // x86-64 and arm64 does not reach) or the characters are not the
+    // text's own (raw data), and the pool's text is read.
     static constexpr int kLengthBits = 16;
     static constexpr quint64 kLengthMask = (quint64(1) << kLengthBits) - 1;
     static constexpr quint64 kUnplaced = kLengthMask;
-    static quint64 placeOf(QStringView text) {
+    static quint64 placeOf(const QString& text) {
         const auto at = quint64(reinterpret_cast<quintptr>(text.utf16()));
-        if (quint64(text.size()) >= kUnplaced || (at >> (64 - kLengthBits)) != 0)
+        if (!text.data_ptr().isMutable() || quint64(text.size()) >= kUnplaced ||
+            (at >> (64 - kLengthBits)) != 0)
             return kUnplaced;
         return (at << kLengthBits) | quint64(text.size());
     }

@@ -628,6 +628,23 @@ public:
     size_t size() const { return full_ ? cells_.size() : plain_.size(); }
     CellRecord operator[](size_t i) const { return full_ ? cells_[i] : unpack(plain_[i]); }
     CellRecord back() const { return (*this)[size() - 1]; }
+    // The n cells from `start` on into `out`, block run by block run.
+    void copy(size_t start, size_t n, CellRecord* out) const {
+        for (size_t c = 0; c < n;) {
+            size_t m = 0;
+            if (full_) {
+                const auto [cells, available] = cells_.run(start + c);
+                m = std::min(available, n - c);
+                std::copy_n(cells, m, out + c);
+            } else {
+                const auto [plain, available] = plain_.run(start + c);
+                m = std::min(available, n - c);
+                for (size_t k = 0; k < m; ++k)
+                    out[c + k] = unpack(plain[k]);
+            }
+            c += m;
+        }
+    }
 
     void push_back(const CellRecord& r) {
         if (!full_) {
@@ -825,12 +842,7 @@ void SheetGrid::rowRecords(qint64 row, std::vector<CellRecord>& out) const {
         std::copy_n(cells.begin(), length, out.begin());
         return;
     }
-    for (size_t c = 0; c < length;) {
-        const auto [cells, available] = d_->cells.run(r.start + c);
-        const size_t n = std::min(available, length - c);
-        std::copy_n(cells, n, out.begin() + qsizetype(c));
-        c += n;
-    }
+    d_->cells.copy(r.start, length, out.data());
 }
 
 QString SheetGrid::columnName(qint64 index) {

@@ -432,8 +432,9 @@ TEST(DelimitedTextDifferential, PiecesReadAsTheWholeBytes) {
             DelimitedText::readUTF8Source(source, bytes.size(), name, tabs, budget, pieceBytes);
         ASSERT_EQ(pieces.has_value(), whole.has_value())
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
-        if (whole)
+        if (whole) {
             ASSERT_EQ(dump(*pieces), dump(*whole))
                 << "file " << i << ": " << bytes.toHex(' ').toStdString();
+        }
     }
 }

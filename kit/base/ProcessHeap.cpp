@@ -15,8 +15,6 @@ namespace vellumet::ProcessHeap {
 
 namespace {
 
-// The size of a transparent large page on x86-64 and arm64 with 4 KB pages.
-constexpr std::uintptr_t kLargePageBytes = std::uintptr_t(2) << 20;
 // The stretch the heap grows by: more than two large documents' texts,
 // tokens and rows need, while costing nothing until touched.
 constexpr int kHeapStretchBytes = 256 << 20;

@@ -19,7 +19,13 @@
 //   and up to that stretch of freed memory is kept for the next comparison
 //   rather than handed back.
 
+#include <cstddef>
+
 namespace vellumet::ProcessHeap {
+
+// The size of one transparent large page on x86-64 and arm64 with 4 KB
+// pages; memory advised for large pages is aligned to it.
+inline constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
 
 void prepareForLargeDocuments();
 

@@ -12,6 +12,8 @@
 // Also the zeroed buffers a hash table needs, with the same advice. Any
 // thread may use these; a BlockArray is as thread-safe as a std::vector.
 
+#include "base/ProcessHeap.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -26,9 +28,9 @@ namespace vellumet {
 
 namespace LargeMemory {
 
-// Blocks from this size on are mapped on their own and advised for large
-// pages: the size of one such page on x86-64 and arm64.
-inline constexpr size_t kLargePageBytes = size_t(2) << 20;
+// Blocks from one large page on are mapped on their own and advised for
+// large pages.
+inline constexpr size_t kLargePageBytes = ProcessHeap::kLargePageBytes;
 
 // Memory of `bytes`, zeroed when asked or when large: blocks of
 // kLargePageBytes and more are mapped on their own and advised for large

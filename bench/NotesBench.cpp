@@ -5,29 +5,18 @@
 //
 //   bench_notes
 
+#include "Measure.h"
 #include "banner/UpdateBannerLogic.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cstdio>
-#include <functional>
 
 using namespace vellumet::UpdateBannerKit;
+using namespace vellumet::bench;
 
 namespace {
 
 constexpr int kRuns = 3;
-
-double bestMilliseconds(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int k = 0; k < kRuns; ++k) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 QString unclosedScripts(qsizetype bytes) {
     QString s;
@@ -57,9 +46,9 @@ int main() {
     } inputs[] = {{"unclosed_scripts_160k", unclosedScripts(160 * 1024)},
                   {"ordinary_notes_64k", ordinaryNotes(64 * 1024)}};
     for (const auto& input : inputs) {
-        const double notes =
-            bestMilliseconds([&] { (void)UpdateBannerLogic::notesText(input.html, std::nullopt); });
-        const double regex = bestMilliseconds([&] {
+        const double notes = bestWallMs(
+            kRuns, [&] { (void)UpdateBannerLogic::notesText(input.html, std::nullopt); });
+        const double regex = bestWallMs(kRuns, [&] {
             QString copy = input.html;
             copy.remove(scripts);
         });

@@ -2,6 +2,7 @@
 
 #include "SheetReads.h"
 
+#include "Measure.h"
 #include "workbook/Workbook.h"
 #include "xlsx/XLSXReader.h"
 #include "xlsx/XLSXWriter.h"
@@ -21,10 +22,10 @@
 #include <cstring>
 #include <future>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace vellumet;
+using namespace vellumet::bench;
 
 namespace {
 
@@ -93,21 +94,6 @@ QByteArray denseWorkbook() {
         "<sheet name=\"Dense\"/></sheets></workbook>";
     return ZipWriter::archive({{QStringLiteral("xl/workbook.xml"), workbook},
                                {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
-}
-
-// CPU time of the process in seconds, threads included: what a loaded
-// machine distorts less than the clock on the wall.
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakRssKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 double xmlMegabytes(const QByteArray& bytes) {
@@ -188,7 +174,7 @@ int readFiles(const QStringList& paths, Reads how, bool digest) {
         contents.append(file.readAll());
     }
     QList<FileRead> reads;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (together) {
         std::vector<std::future<FileRead>> pending;
@@ -209,8 +195,8 @@ int readFiles(const QStringList& paths, Reads how, bool digest) {
             r.name.toUtf8().constData(), r.seconds, r.sheets, r.rows, r.cells, r.xmlMb, r.notes,
             r.digest.isEmpty() ? "" : " digest=", r.digest.constData());
     std::printf("mode=%s total_read_s=%.3f cpu_s=%.3f peak_rss_kib=%ld\n",
-                together ? "together" : "sequential", total, cpuSeconds() - cpuBefore,
-                peakRssKib());
+                together ? "together" : "sequential", total, (cpuMs() - cpuBefore) / 1e3,
+                peakResidentKiB());
     return 0;
 }
 

@@ -6,12 +6,12 @@
 //
 //   bench_xml [--megabytes 100]
 
+#include "Measure.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +84,7 @@ public:
 
 // The best time of kRuns runs, in seconds.
 double best(const std::function<void()>& run) {
-    double fastest = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return fastest;
+    return bench::bestWallMs(kRuns, run) / 1e3;
 }
 
 // Unpacks and parses the one entry of `package` into `handler`.

@@ -19,6 +19,7 @@
 // reader hands them to, and starts compare_harness_pdf (the same harness with
 // the PDF reader and text recognition linked in) for any other file or --ocr.
 
+#include "Measure.h"
 #include "base/ProcessHeap.h"
 #include "compare/Comparer.h"
 #include "document/PlainText.h"
@@ -36,14 +37,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <random>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace vellumet;
+using namespace vellumet::bench;
 
 namespace {
 
@@ -51,20 +51,6 @@ namespace {
 constexpr int kWordsPerParagraph = 20;
 // Distinct generated words; large enough that paragraphs rarely repeat.
 constexpr int kVocabulary = 20000;
-
-// The processor time this thread has used: steadier than the wall clock on a
-// shared machine, since waiting for a core does not count.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QString word(std::mt19937& rng) {
     static const char* syllables[] = {"ka",  "lo",  "mer", "tin", "sa",  "ve",  "ro",  "dun",
@@ -232,11 +218,6 @@ size_t digestOf(const Comparison& c) {
         h = qHashMulti(h, change,
                        qHashRange(change.numberChanges.begin(), change.numberChanges.end()));
     return h;
-}
-
-double optionValue(const QStringList& args, const char* name, double fallback) {
-    const qsizetype at = args.indexOf(QLatin1String(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
 }
 
 } // namespace

@@ -9,40 +9,24 @@
 // prints a digest of each read document (every block, page and note), so
 // two builds can be shown to read the files alike.
 
+#include "Measure.h"
 #include "base/ProcessHeap.h"
 #include "files/DocumentReader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QIODevice>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace vellumet;
+using namespace vellumet::bench;
 
 namespace {
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double optionValue(const QStringList& args, const char* name, double fallback) {
-    const qsizetype at = args.indexOf(QLatin1String(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
-}
-
-QString optionText(const QStringList& args, const char* name) {
-    const qsizetype at = args.indexOf(QLatin1String(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
-}
 
 // The blocks of a file read as the application reads it; these are text
 // files and documents with a text layer, so recognition stays off.
@@ -63,14 +47,6 @@ QByteArray digestOf(const QString& path) {
         out << b.id << int(b.kind.kind) << b.kind.table << b.kind.row << b.kind.column << b.text
             << b.page << b.paragraph << b.ocr;
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-// Milliseconds one call of `work` took.
-template <typename Work> double timed(Work work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -99,11 +75,11 @@ int main(int argc, char** argv) {
     try {
         for (int run = 0; run < runs; ++run) {
             if (only != u"together") {
-                oldBest = std::min(oldBest, timed([&] { oldBlocks = blocksIn(oldPath); }));
-                newBest = std::min(newBest, timed([&] { newBlocks = blocksIn(newPath); }));
+                oldBest = std::min(oldBest, wallMs([&] { oldBlocks = blocksIn(oldPath); }));
+                newBest = std::min(newBest, wallMs([&] { newBlocks = blocksIn(newPath); }));
             }
             if (only != u"alone") {
-                togetherBest = std::min(togetherBest, timed([&] {
+                togetherBest = std::min(togetherBest, wallMs([&] {
                                             std::exception_ptr failure;
                                             std::jthread second([&] {
                                                 try {

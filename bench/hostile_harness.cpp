@@ -11,6 +11,7 @@
 // where the case compares), sheets, rows, cells, notes (or the sentence of a
 // refusal), peak_rss_kib.
 
+#include "Measure.h"
 #include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 #include "workbook/Workbook.h"
@@ -28,9 +29,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 
 using namespace vellumet;
+using namespace vellumet::bench;
 
 namespace {
 
@@ -125,12 +126,6 @@ const Case kCases[] = {
      [] { return sheetsNamingOnePart(20, worksheet(QByteArray("<row/>").repeated(44'000'000))); }},
 };
 
-long peakRssKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -183,7 +178,7 @@ int readCase(const Case& c, const QString& path) {
     } catch (const MessageError& e) {
         std::printf("read_s=%.3f refused=\"%s\" ", seconds(start), e.what());
     }
-    std::printf("peak_rss_kib=%ld\n", peakRssKib());
+    std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
     return 0;
 }
 

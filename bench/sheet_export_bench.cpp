@@ -5,6 +5,7 @@
 // the time and size of each export, and the peak resident memory after
 // the comparison and after each export.
 
+#include "Measure.h"
 #include "SheetPairs.h"
 #include "sheet/SheetCompare.h"
 #include "sheetexport/SheetExporter.h"
@@ -13,24 +14,9 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace vellumet;
-
-namespace {
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double optionValue(const QStringList& args, const char* name, double fallback) {
-    const qsizetype at = args.indexOf(QString::fromLatin1(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
-}
-
-} // namespace
+using namespace vellumet::bench;
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv); // the report lays out text with fonts

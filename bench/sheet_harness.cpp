@@ -23,6 +23,7 @@
 //
 // measures the Excel reader alone (see SheetReads.h).
 
+#include "Measure.h"
 #include "SheetPairs.h"
 #include "SheetReads.h"
 #include "files/SpreadsheetReader.h"
@@ -37,32 +38,12 @@
 #include <future>
 #include <malloc.h>
 #include <optional>
-#include <sys/resource.h>
 #include <tuple>
 
 using namespace vellumet;
+using namespace vellumet::bench;
 
 namespace {
-
-// CPU time of this process, which a loaded machine distorts less than the
-// clock on the wall.
-double cpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double optionValue(const QStringList& args, const char* name, double fallback) {
-    const qsizetype at = args.indexOf(QLatin1String(name));
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
-}
 
 void printCounts(const SheetComparison& comparison) {
     const SheetCounts n = comparison.counts();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -531,6 +532,109 @@ TEST(ZipReader, StreamsGiveWhatExtractionGives) {
     const Streamed s = streamed(wrong, archive);
     EXPECT_EQ(s.bytes, large);
     EXPECT_EQ(s.failure, checkFailed(QStringLiteral("deflated")));
+}
+
+namespace {
+
+// What streaming a DEFLATE entry gives when inflated on the caller's thread,
+// one piece at a time: the pieces up to the first fault, and the fault.
+Streamed inflatedOnTheSpot(const Entry& entry, QByteArrayView archive) {
+    const qsizetype start = qsizetype(entry.headerOffset) + 30 + entry.path.toUtf8().size();
+    const QByteArrayView stored = archive.sliced(start, qsizetype(entry.compressedSize));
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    zs.avail_in = uInt(stored.size());
+    QByteArray piece(ZipLimits::streamPiece, Qt::Uninitialized);
+    Streamed s;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(piece.data());
+        zs.avail_out = uInt(piece.size());
+        status = inflate(&zs, Z_NO_FLUSH);
+        const qsizetype produced = piece.size() - qsizetype(zs.avail_out);
+        if (quint64(s.bytes.size() + produced) > entry.size) {
+            status = Z_DATA_ERROR;
+            break;
+        }
+        s.bytes += QByteArrayView(piece).first(produced);
+        s.largestPiece = std::max(s.largestPiece, produced);
+    }
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END || quint64(s.bytes.size()) != entry.size ||
+        crcOf(s.bytes) != entry.crc32)
+        s.failure = checkFailed(entry.path);
+    return s;
+}
+
+} // namespace
+
+TEST(ZipReader, LargeStreamsInflatedAheadKeepTheirPiecesAndFailures) {
+    // Past ZipLimits::streamAheadMinimum an entry is inflated on a second
+    // thread; the sink must see the same pieces on its own thread, and each
+    // fault must still come out after exactly the bytes before it.
+    QByteArray text;
+    for (int i = 0; quint64(text.size()) < 3 * ZipLimits::streamAheadMinimum; ++i)
+        text += "<row r=\"" + QByteArray::number(i) + "\"><c t=\"s\"><v>" +
+                QByteArray::number(i % 977) + "</v></c></row>";
+    const QByteArray archive = ZipWriter::archive({{QStringLiteral("t.xml"), text}});
+    const qsizetype dataStart = 30 + 5;
+    struct Case {
+        const char* name;
+        std::function<void(Entry&, QByteArray&)> mangle;
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](Entry&, QByteArray&) {}},
+        {"badCRC", [](Entry& e, QByteArray&) { e.crc32 ^= 1; }},
+        {"declaredOneShort", [](Entry& e, QByteArray&) { e.size -= 1; }},
+        {"declaredOneLong", [](Entry& e, QByteArray&) { e.size += 1; }},
+        {"compressedCutShort",
+         [](Entry& e, QByteArray&) { e.compressedSize = e.compressedSize * 2 / 3; }},
+        {"garbageMidway",
+         [=](Entry& e, QByteArray& b) {
+             for (qsizetype i = 0; i < 64; ++i)
+                 b[dataStart + qsizetype(e.compressedSize) / 2 + i] = char(0xFF);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entry entry = ZipReader::entries(archive).first();
+        ASSERT_EQ(entry.method, 8);
+        ASSERT_GE(entry.size, ZipLimits::streamAheadMinimum);
+        QByteArray mangled = archive;
+        c.mangle(entry, mangled);
+        const Streamed expected = inflatedOnTheSpot(entry, mangled);
+
+        Streamed s;
+        bool elsewhere = false;
+        const auto caller = std::this_thread::get_id();
+        try {
+            ZipReader::stream(entry, mangled, [&](QByteArrayView p) {
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                s.bytes += p;
+                s.largestPiece = std::max(s.largestPiece, p.size());
+            });
+        } catch (const ZipReader::Failure& f) {
+            s.failure = f.message();
+        }
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(s.failure, expected.failure);
+        EXPECT_EQ(s.bytes.size(), expected.bytes.size());
+        EXPECT_TRUE(s.bytes == expected.bytes);
+        EXPECT_EQ(s.largestPiece, ZipLimits::streamPiece);
+    }
+
+    // A sink that throws stops the inflating: its exception comes out, and
+    // no piece follows it.
+    struct Enough {};
+    int calls = 0;
+    EXPECT_THROW(ZipReader::stream(ZipReader::entries(archive).first(), archive,
+                                   [&](QByteArrayView) {
+                                       if (++calls == 2)
+                                           throw Enough();
+                                   }),
+                 Enough);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(ZipReader, EntriesPastTheExtractionCapStream) {

@@ -33,6 +33,15 @@ inline constexpr quint64 streamBudget = 4ull * 1024 * 1024 * 1024; // 4 GiB
 // to stay in the cache the parser reads it from.
 inline constexpr qsizetype streamPiece = 256 * 1024;
 
+// A streamed entry of at least this many unpacked bytes is inflated on a
+// second thread while its pieces are handed over: below it, starting the
+// thread costs more than it saves.
+inline constexpr quint64 streamAheadMinimum = 1024 * 1024;
+
+// The pieces that thread may inflate before the sink has taken them: enough
+// to ride out a slow piece on either side, few enough to stay in the cache.
+inline constexpr size_t piecesAhead = 4;
+
 // First output buffer of an inflate, as a multiple of the compressed size
 // (package XML deflates about 4-10:1); it doubles from there up to the
 // declared size, so a lying size costs no memory.

@@ -7,8 +7,12 @@
 #include "zip/ZipLimits.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace vellumet::ZipReader {
@@ -143,40 +147,187 @@ QByteArray inflateRaw(QByteArrayView in, quint64 size) {
     }
 }
 
+// Inflates a raw DEFLATE stream one piece at a time, into buffers the
+// caller gives.
+class PieceInflater {
+public:
+    enum class Status { more, ended, failed };
+
+    explicit PieceInflater(QByteArrayView in)
+        : nextIn_(reinterpret_cast<const uchar*>(in.data())), inLeft_(quint64(in.size())) {
+        started_ = inflateInit2(&zs_, -MAX_WBITS) == Z_OK;
+    }
+    ~PieceInflater() {
+        if (started_)
+            inflateEnd(&zs_);
+    }
+    PieceInflater(const PieceInflater&) = delete;
+    PieceInflater& operator=(const PieceInflater&) = delete;
+
+    // Fills `out` with up to `capacity` bytes, `produced` of them; failed
+    // when the stream is damaged or stops short of its end.
+    Status next(uchar* out, qsizetype capacity, qsizetype& produced) {
+        produced = 0;
+        if (!started_)
+            return Status::failed;
+        if (zs_.avail_in == 0 && inLeft_ > 0) {
+            const quint64 chunk = std::min<quint64>(inLeft_, UINT_MAX);
+            zs_.next_in = const_cast<uchar*>(nextIn_);
+            zs_.avail_in = uInt(chunk);
+            nextIn_ += chunk;
+            inLeft_ -= chunk;
+        }
+        zs_.next_out = out;
+        zs_.avail_out = uInt(capacity);
+        const int status = inflate(&zs_, Z_NO_FLUSH);
+        produced = capacity - qsizetype(zs_.avail_out);
+        if (status == Z_STREAM_END)
+            return Status::ended;
+        return status == Z_OK ? Status::more : Status::failed;
+    }
+
+private:
+    z_stream zs_{};
+    bool started_ = false;
+    const uchar* nextIn_;
+    quint64 inLeft_;
+};
+
 // Inflates a raw DEFLATE stream into one fixed piece at a time, handing each
 // to `hand`. False when the stream fails or stops short of its end.
 template <typename Hand> bool inflatePieces(QByteArrayView in, Hand hand) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return false;
-    struct End {
-        z_stream& zs;
-        ~End() { inflateEnd(&zs); }
-    } end{zs};
-
-    const uchar* nextIn = reinterpret_cast<const uchar*>(in.data());
-    quint64 inLeft = quint64(in.size());
+    PieceInflater inflater(in);
     const std::unique_ptr<uchar[]> piece(new uchar[size_t(ZipLimits::streamPiece)]);
     while (true) {
-        if (zs.avail_in == 0 && inLeft > 0) {
-            const quint64 chunk = std::min<quint64>(inLeft, UINT_MAX);
-            zs.next_in = const_cast<uchar*>(nextIn);
-            zs.avail_in = uInt(chunk);
-            nextIn += chunk;
-            inLeft -= chunk;
-        }
-        zs.next_out = piece.get();
-        zs.avail_out = uInt(ZipLimits::streamPiece);
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        const qsizetype produced = ZipLimits::streamPiece - qsizetype(zs.avail_out);
+        qsizetype produced = 0;
+        const PieceInflater::Status status =
+            inflater.next(piece.get(), ZipLimits::streamPiece, produced);
         if (produced > 0)
             hand(QByteArrayView(piece.get(), produced));
-        if (status == Z_STREAM_END)
-            return true;
-        if (status != Z_OK)
-            return false;
+        if (status != PieceInflater::Status::more)
+            return status == PieceInflater::Status::ended;
     }
 }
+
+// The pieces of one entry inflated and checked on a second thread, at most
+// ZipLimits::piecesAhead ahead of the thread that hands them to the sink, so
+// that a parser fed by the sink spends no time inflating. The pieces, the
+// failures and their order are those of inflating on the sink's thread: a
+// failure comes out after the pieces inflated before it.
+class PiecesAhead {
+public:
+    PiecesAhead(const Entry& entry, QByteArrayView stored) : entry_(entry), stored_(stored) {
+        for (Slot& slot : slots_)
+            slot.bytes.reset(new uchar[size_t(ZipLimits::streamPiece)]);
+        worker_ = std::thread([this] { produce(); });
+    }
+    ~PiecesAhead() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    PiecesAhead(const PiecesAhead&) = delete;
+    PiecesAhead& operator=(const PiecesAhead&) = delete;
+
+    // Hands every piece to `sink` in order, then throws the failure the
+    // inflating met, if any.
+    void deliver(const Sink& sink) {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return filled_ > taken_ || finished_; });
+            if (filled_ == taken_) {
+                if (failure_)
+                    std::rethrow_exception(failure_);
+                return;
+            }
+            const Slot& slot = slots_[taken_ % slots_.size()];
+            lock.unlock();
+            sink(QByteArrayView(slot.bytes.get(), slot.size));
+            lock.lock();
+            ++taken_;
+            changed_.notify_all();
+        }
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<uchar[]> bytes;
+        qsizetype size = 0;
+    };
+    // Thrown on the worker when the sink's side has stopped taking pieces.
+    struct Cancelled {};
+
+    void produce() {
+        std::exception_ptr failure;
+        try {
+            PieceInflater inflater(stored_);
+            quint64 produced = 0;
+            quint32 crc = 0;
+            bool complete = true;
+            while (true) {
+                Slot& slot = freeSlot();
+                qsizetype size = 0;
+                const PieceInflater::Status status =
+                    inflater.next(slot.bytes.get(), ZipLimits::streamPiece, size);
+                if (size > 0) {
+                    produced += quint64(size);
+                    if (produced > entry_.size)
+                        throw checkFailed(entry_.path);
+                    crc32Update(QByteArrayView(slot.bytes.get(), size), crc);
+                    slot.size = size;
+                    publish();
+                }
+                if (status != PieceInflater::Status::more) {
+                    complete = status == PieceInflater::Status::ended;
+                    break;
+                }
+            }
+            if (!complete || produced != entry_.size || crc != entry_.crc32)
+                throw checkFailed(entry_.path);
+        } catch (const Cancelled&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            failure_ = failure;
+            finished_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    Slot& freeSlot() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return cancelled_ || filled_ - taken_ < slots_.size(); });
+        if (cancelled_)
+            throw Cancelled();
+        return slots_[filled_ % slots_.size()];
+    }
+    void publish() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++filled_;
+        }
+        changed_.notify_all();
+    }
+
+    const Entry& entry_;
+    const QByteArrayView stored_;
+    std::array<Slot, ZipLimits::piecesAhead> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t filled_ = 0; // pieces inflated so far
+    size_t taken_ = 0;  // pieces the sink has had
+    bool finished_ = false;
+    bool cancelled_ = false;
+    std::exception_ptr failure_;
+
+    std::thread worker_; // last: started once the rest exists
+};
 
 // The first entry whose path `matches`.
 template <typename Matches> const Entry* findFirst(const QList<Entry>& list, Matches matches) {
@@ -400,6 +551,9 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink) {
     if (entry.method == methodStored) {
         for (qsizetype at = 0; at < stored.size(); at += ZipLimits::streamPiece)
             hand(stored.sliced(at, std::min(ZipLimits::streamPiece, stored.size() - at)));
+    } else if (entry.size >= ZipLimits::streamAheadMinimum) {
+        PiecesAhead(entry, stored).deliver(sink);
+        return;
     } else if (entry.size > 0) {
         complete = inflatePieces(stored, hand);
     }

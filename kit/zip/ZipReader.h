@@ -98,7 +98,11 @@ using Sink = std::function<void(QByteArrayView piece)>;
 // listing's streaming budget, which it spends in full before the first piece.
 // The length and CRC-32 are checked at the end, after the pieces were handed
 // over, with extract's sentences. Throws Failure, or StreamBudgetSpent; what
-// the sink throws passes through and ends the stream.
+// the sink throws passes through and ends the stream. An entry of at least
+// ZipLimits::streamAheadMinimum bytes is inflated and checked on a second
+// thread a few pieces ahead; the sink is still called on the calling thread,
+// with the same pieces, and a failure still comes out after the pieces
+// before it.
 void stream(const Entry& entry, QByteArrayView archive, const Sink& sink);
 
 } // namespace vellumet::ZipReader

@@ -1,6 +1,7 @@
 #include "csv/DelimitedText.h"
 
 #include "text/Text.h"
+#include "text/UTF8.h"
 #include "workbook/BlockArray.h"
 
 #include <QFileInfo>
@@ -246,38 +247,6 @@ struct ListSink {
     bool stopped() const { return false; }
 };
 
-// The length of the well-formed UTF-8 sequence a non-ASCII lead byte opens
-// at p[i] (by the rules of the strict decoder: no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when it is malformed.
-qsizetype sequenceLength(const uchar* p, qsizetype i, qsizetype n) {
-    const uchar b0 = p[i];
-    int need = 0;
-    uchar lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + need >= n || p[i + 1] < lo || p[i + 1] > hi)
-        return 0;
-    for (int k = 2; k <= need; ++k)
-        if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-            return 0;
-    return need + 1;
-}
-
 // Whether bytes are well-formed UTF-8; runs of ASCII are checked 32 bytes
 // at a time.
 bool isWellFormedUTF8(QByteArrayView bytes) {
@@ -297,10 +266,10 @@ bool isWellFormedUTF8(QByteArrayView bytes) {
             ++i;
             continue;
         }
-        const qsizetype length = sequenceLength(p, i, n);
-        if (length == 0)
+        const text::UTF8Sequence sequence = text::utf8Sequence(p, i, n);
+        if (!sequence.wellFormed)
             return false;
-        i += length;
+        i += sequence.length;
     }
     return true;
 }
@@ -340,26 +309,16 @@ qsizetype decodeField(const uchar* p, qsizetype n, qsizetype readable, char16_t*
             ++i;
             continue;
         }
-        switch (sequenceLength(p, i, n)) {
-        case 2:
-            out[k++] = char16_t(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-            break;
-        case 3:
-            out[k++] = char16_t(((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            i += 3;
-            break;
-        case 4: {
-            const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
-                                (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
-            out[k++] = QChar::highSurrogate(cp);
-            out[k++] = QChar::lowSurrogate(cp);
-            i += 4;
-            break;
-        }
-        default:
+        const text::UTF8Sequence sequence = text::utf8Sequence(p, i, n);
+        if (!sequence.wellFormed)
             return -1;
+        if (sequence.scalar >= 0x10000) {
+            out[k++] = QChar::highSurrogate(sequence.scalar);
+            out[k++] = QChar::lowSurrogate(sequence.scalar);
+        } else {
+            out[k++] = char16_t(sequence.scalar);
         }
+        i += sequence.length;
     }
     return k;
 }

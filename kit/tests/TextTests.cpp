@@ -1,9 +1,12 @@
 #include "TestPrinters.h"
 #include "text/Text.h"
+#include "text/UTF8.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <unicode/uchar.h>
+#include <utility>
 
 using namespace vellumet::text;
 
@@ -352,4 +355,91 @@ TEST(TextUTF8, SameAsTheUnitByUnitDecode) {
             in += pieces[rng() % std::size(pieces)];
         ASSERT_EQ(utf8String(in), decodedUnitByUnit(in)) << in.toHex().toStdString();
     }
+}
+
+// The sequence rule at the edges of each row of the table of well-formed
+// sequences, and where a malformed sequence is cut: the decoders of text
+// and of delimited files both stand on it.
+TEST(TextUTF8, SequenceAtTheEdgesOfTheTable) {
+    struct Case {
+        const char* name;
+        QByteArray in;
+        qsizetype at;
+        qsizetype length;
+        char32_t scalar; // 0 when malformed
+    };
+    const Case cases[] = {
+        {"first two-byte", bytes({0xC2, 0x80}), 0, 2, 0x80},
+        {"last two-byte", bytes({0xDF, 0xBF}), 0, 2, 0x7FF},
+        {"overlong lead C1", bytes({0xC1, 0xBF}), 0, 1, 0},
+        {"first three-byte", bytes({0xE0, 0xA0, 0x80}), 0, 3, 0x800},
+        {"overlong three-byte", bytes({0xE0, 0x9F, 0xBF}), 0, 1, 0},
+        {"last before surrogates", bytes({0xED, 0x9F, 0xBF}), 0, 3, 0xD7FF},
+        {"surrogate cut after its lead", bytes({0xED, 0xA0, 0x80}), 0, 1, 0},
+        {"first after surrogates", bytes({0xEE, 0x80, 0x80}), 0, 3, 0xE000},
+        {"last three-byte", bytes({0xEF, 0xBF, 0xBF}), 0, 3, 0xFFFF},
+        {"first four-byte", bytes({0xF0, 0x90, 0x80, 0x80}), 0, 4, 0x10000},
+        {"overlong four-byte", bytes({0xF0, 0x8F, 0xBF, 0xBF}), 0, 1, 0},
+        {"last scalar", bytes({0xF4, 0x8F, 0xBF, 0xBF}), 0, 4, 0x10FFFF},
+        {"past the last scalar", bytes({0xF4, 0x90, 0x80, 0x80}), 0, 1, 0},
+        {"lead F5", bytes({0xF5, 0x80, 0x80, 0x80}), 0, 1, 0},
+        {"lone continuation", bytes({0x80}), 0, 1, 0},
+        {"cut by ASCII after two bytes", bytes({0xE2, 0x82, 'A'}), 0, 2, 0},
+        {"cut by a new lead after three bytes", bytes({0xF0, 0x9F, 0x98, 0xC3}), 0, 3, 0},
+        {"cut by the end", bytes({0xF0, 0x9F, 0x98}), 0, 3, 0},
+        {"inside the bytes", bytes({'a', 0xC3, 0xA9}), 1, 2, 0xE9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* p = reinterpret_cast<const uchar*>(c.in.constData());
+        const UTF8Sequence s = utf8Sequence(p, c.at, c.in.size());
+        EXPECT_EQ(s.length, c.length);
+        EXPECT_EQ(s.wellFormed, c.scalar != 0);
+        EXPECT_EQ(s.scalar, c.scalar);
+    }
+    // The end given stops the sequence even where more bytes lie beyond it.
+    const QByteArray euro = bytes({0xE2, 0x82, 0xAC});
+    const UTF8Sequence cut = utf8Sequence(reinterpret_cast<const uchar*>(euro.constData()), 0, 2);
+    EXPECT_FALSE(cut.wellFormed);
+    EXPECT_EQ(cut.length, 2);
+}
+
+// Every lead byte and first continuation byte, the later bytes at the
+// edges of the continuation range, against the rule said another way: a
+// sequence is well-formed when its bits read loosely give a scalar (no
+// surrogate, at most U+10FFFF) that needs exactly that many bytes.
+TEST(TextUTF8, SequenceWellFormedExactlyByTheRule) {
+    const auto byTheRule = [](const uchar* p) -> std::optional<std::pair<qsizetype, char32_t>> {
+        const int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+        if (length == 0 || p[0] >= 0xF8)
+            return std::nullopt;
+        char32_t c = p[0] & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (p[k] & 0x3F);
+        }
+        const int fewest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (fewest != length || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return std::nullopt;
+        return std::pair(qsizetype(length), c);
+    };
+    const uchar edges[] = {0x7F, 0x80, 0xBF, 0xC0};
+    for (int b0 = 0x80; b0 <= 0xFF; ++b0)
+        for (int b1 = 0; b1 <= 0xFF; ++b1)
+            for (const uchar b2 : edges)
+                for (const uchar b3 : edges) {
+                    const uchar p[] = {uchar(b0), uchar(b1), b2, b3};
+                    const UTF8Sequence s = utf8Sequence(p, 0, 4);
+                    const auto expected = byTheRule(p);
+                    ASSERT_EQ(s.wellFormed, expected.has_value())
+                        << std::hex << b0 << ' ' << b1 << ' ' << int(b2) << ' ' << int(b3);
+                    if (expected) {
+                        ASSERT_EQ(s.length, expected->first);
+                        ASSERT_EQ(s.scalar, expected->second);
+                    } else {
+                        ASSERT_GE(s.length, 1);
+                        ASSERT_LE(s.length, 3);
+                    }
+                }
 }

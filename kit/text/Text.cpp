@@ -1,5 +1,7 @@
 #include "text/Text.h"
 
+#include "text/UTF8.h"
+
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -411,58 +413,17 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
             ++i;
             continue;
         }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        char32_t cp = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            cp = b0 & 0x0F;
-            if (b0 == 0xE0)
-                lo = 0xA0;
-            else if (b0 == 0xED)
-                hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            cp = b0 & 0x07;
-            if (b0 == 0xF0)
-                lo = 0x90;
-            else if (b0 == 0xF4)
-                hi = 0x8F;
-        } else {
+        const UTF8Sequence sequence = utf8Sequence(p, i, n);
+        i += sequence.length;
+        if (!sequence.wellFormed) {
             *w++ = kReplacement;
             hadErrors = true;
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            const unsigned char lower = k == 0 ? lo : 0x80;
-            const unsigned char upper = k == 0 ? hi : 0xBF;
-            if (j >= n || p[j] < lower || p[j] > upper) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (p[j] & 0x3F);
-        }
-        if (!ok) {
-            // The lead byte and the valid continuation bytes read so far form
-            // one maximal ill-formed subsequence; the offending byte starts anew.
-            *w++ = kReplacement;
-            hadErrors = true;
-            i = j;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            *w++ = QChar::highSurrogate(cp);
-            *w++ = QChar::lowSurrogate(cp);
+        } else if (sequence.scalar >= 0x10000) {
+            *w++ = QChar::highSurrogate(sequence.scalar);
+            *w++ = QChar::lowSurrogate(sequence.scalar);
         } else {
-            *w++ = char16_t(cp);
+            *w++ = char16_t(sequence.scalar);
         }
-        i = j;
     }
     out.truncate(w - begin);
     return out;

@@ -26,6 +26,7 @@
 #include "Measure.h"
 #include "SheetPairs.h"
 #include "SheetReads.h"
+#include "base/ProcessHeap.h"
 #include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 
@@ -168,6 +169,8 @@ int readAndCompare(const FileArguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the application sets it up, so that the figures are what users get.
+    ProcessHeap::prepareForLargeDocuments();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args[0] == u"--read")

@@ -103,6 +103,66 @@ TEST(FormulaText, ParseReferenceReadsLettersThenDigits) {
     }
 }
 
+namespace {
+
+// parseReference as it was first written, scalar by scalar: the oracle for
+// the reading unit by unit that serves both UTF-16 and UTF-8.
+std::optional<Position> referenceOracle(QStringView text) {
+    qint64 column = 0;
+    qint64 row = 0;
+    bool sawLetter = false;
+    bool sawDigit = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        char32_t c = text[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+            if (sawDigit)
+                return std::nullopt;
+            sawLetter = true;
+            column = column * 26 + ((c | 0x20) - u'a' + 1);
+            if (column > FormulaText::kMaxColumnValue || i == text.size())
+                return std::nullopt;
+        } else if (c >= u'0' && c <= u'9') {
+            sawDigit = true;
+            row = row * 10 + (c - u'0');
+            if (row > FormulaText::kMaxRowValue)
+                return std::nullopt;
+        } else if (c != u'$') {
+            return std::nullopt;
+        }
+    }
+    if (!sawLetter || !sawDigit || row < 1)
+        return std::nullopt;
+    return Position{.row = row - 1, .column = column - 1};
+}
+
+} // namespace
+
+// Random texts of letters, digits, "$", limits and characters beyond ASCII
+// (accented, in other scripts, outside the basic plane, a lone surrogate),
+// read alike from UTF-16 and from UTF-8 as the scalar reading read them.
+TEST(FormulaText, ParseReferenceAgreesWithTheScalarReading) {
+    std::mt19937 random(20261217);
+    const std::u16string pieces[] = {
+        u"A",       u"Z",      u"a",      u"z",      u"$",          u"0",     u"1",   u"9",
+        u"@",       u"[",      u"`",      u"{",      u"/",          u":",     u"XFD", u"ACOG",
+        u"2000000", u"\u00C5", u"\u0101", u"\uFF21", u"\U0001D400", u"\xD800"};
+    for (int round = 0; round < 50000; ++round) {
+        std::u16string t;
+        for (int k = int(random() % 6); k > 0; --k)
+            t += pieces[random() % std::size(pieces)];
+        const QStringView view(t.data(), qsizetype(t.size()));
+        const std::optional<Position> expected = referenceOracle(view);
+        ASSERT_EQ(FormulaText::parseReference(view), expected) << view.toString().toStdString();
+        const QByteArray utf8 = view.toUtf8();
+        ASSERT_EQ(FormulaText::parseReference(std::string_view(utf8.data(), size_t(utf8.size()))),
+                  expected)
+            << utf8.toStdString();
+    }
+}
+
 TEST(FormulaText, ShiftMovesRelativeReferences) {
     struct Case {
         const char* name;

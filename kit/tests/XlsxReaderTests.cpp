@@ -542,7 +542,7 @@ TEST(XlsxSheet, ReferencesAndNumbersReadStraightFromTheBytes) {
             c = alphabet[size_t(random.bounded(int(alphabet.size())))];
         const std::optional<FormulaText::Position> expected =
             FormulaText::parseReference(QString::fromUtf8(r.data(), qsizetype(r.size())));
-        const std::optional<FormulaText::Position> got = cellReference(r);
+        const std::optional<FormulaText::Position> got = FormulaText::parseReference(r);
         ASSERT_EQ(got.has_value(), expected.has_value()) << r;
         if (got) {
             ASSERT_EQ(got->row, expected->row) << r;
@@ -552,7 +552,9 @@ TEST(XlsxSheet, ReferencesAndNumbersReadStraightFromTheBytes) {
     for (const char* r : {"A1", "SF100000", "XFD1048576", "$B$12", "c7", "A0", "1A", "A", "B1x"}) {
         const std::optional<FormulaText::Position> expected =
             FormulaText::parseReference(QString::fromLatin1(r));
-        EXPECT_EQ(cellReference(r).has_value(), expected.has_value()) << r;
+        EXPECT_EQ(FormulaText::parseReference(std::string_view(r)).has_value(),
+                  expected.has_value())
+            << r;
     }
 
     std::vector<double> numbers = {0.0,

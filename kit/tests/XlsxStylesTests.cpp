@@ -1,14 +1,21 @@
 #include "base/Errors.h"
 #include "xlsx/NumberFormat.h"
 #include "xlsx/Styles.h"
+#include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXWriter.h"
 #include "zip/ZipReader.h"
 
 #include <QStringList>
+#include <bit>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace vellumet;
 using namespace vellumet::XLSXReader;
@@ -318,6 +325,56 @@ TEST(XlsxNumberFormat, DisplayedValues) {
         const std::optional<double> b = rawNumber(std::string_view(utf8.data(), utf8.size()));
         EXPECT_EQ(a, b);
     }
+}
+
+namespace {
+
+// The strict integer reading as first written: the oracle for the short
+// cut taken for plain digits.
+std::optional<qint64> integerOracle(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9')
+            return std::nullopt;
+    }
+    qint64 value = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || r.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// Random short texts of the characters numbers are written with, read as
+// strtod reads them whole in the "C" locale (the rule for raw values): the
+// same number to the bit, or none where strtod stops early or overflows.
+// Integers (indexes, styles) read as the oracle reads them.
+TEST(XlsxNumberFormat, RawNumbersAndIntegersReadAsTheirOracles) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    std::mt19937_64 random(20261217);
+    const char* const pieces[] = {
+        "0",  "1",  "5", "9",  "12345678",           "9007199254740993",   ".", "-", "+", "e", "E",
+        "e-", "00", "x", "99", "999999999999999999", "9223372036854775807"};
+    for (int round = 0; round < 200000; ++round) {
+        std::string t;
+        for (int k = int(random() % 7); k > 0; --k)
+            t += pieces[random() % std::size(pieces)];
+        std::optional<double> expected;
+        if (!t.empty()) {
+            char* end = nullptr;
+            const double x = strtod_l(t.c_str(), &end, c);
+            if (end == t.c_str() + t.size() && std::isfinite(x))
+                expected = x;
+        }
+        const std::optional<double> got = rawNumber(std::string_view(t));
+        ASSERT_EQ(got.has_value(), expected.has_value()) << t;
+        if (got)
+            ASSERT_EQ(std::bit_cast<quint64>(*got), std::bit_cast<quint64>(*expected)) << t;
+        ASSERT_EQ(parseInteger(t), integerOracle(t)) << t;
+    }
+    freelocale(c);
 }
 
 TEST(XlsxNumberFormat, DatePartsOfSerials) {

@@ -271,6 +271,43 @@ template <typename Map> QString scan(const Characters& chars, Map&& map) {
     return out;
 }
 
+// parseReference over UTF-16 or UTF-8 units alike: a unit of a character
+// beyond ASCII is neither letter, digit nor "$" in either, so it refuses the
+// reference where the character would. Letters, then digits, "$" skipped
+// in both runs; anything left over refuses it.
+template <typename Unit> std::optional<Position> parseReferenceUnits(const Unit* units, size_t n) {
+    qint64 column = 0;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const auto c = unsigned(units[i]);
+        if (c == '$')
+            continue;
+        const unsigned letter = (c | 0x20) - 'a';
+        if (letter >= 26)
+            break;
+        column = column * 26 + qint64(letter) + 1;
+        if (column > kMaxColumnValue)
+            return std::nullopt;
+    }
+    if (column == 0)
+        return std::nullopt;
+    qint64 row = 0;
+    for (; i < n; ++i) {
+        const auto c = unsigned(units[i]);
+        if (c == '$')
+            continue;
+        const unsigned digit = c - '0';
+        if (digit >= 10)
+            return std::nullopt;
+        row = row * 10 + qint64(digit);
+        if (row > kMaxRowValue)
+            return std::nullopt;
+    }
+    if (row < 1)
+        return std::nullopt;
+    return Position{.row = row - 1, .column = column - 1};
+}
+
 } // namespace
 
 std::optional<qint64> shifted(qint64 value, qint64 by) {
@@ -289,32 +326,11 @@ QString normalized(QStringView formula) {
 }
 
 std::optional<Position> parseReference(QStringView text) {
-    qint64 column = 0;
-    qint64 row = 0;
-    bool sawLetter = false;
-    bool sawDigit = false;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char32_t c = text::nextScalar(text, i);
-        if (isAsciiLetter(c)) {
-            if (sawDigit)
-                return std::nullopt;
-            sawLetter = true;
-            column = column * 26 + ((c | 0x20) - u'a' + 1);
-            if (column > kMaxColumnValue || i == text.size())
-                return std::nullopt;
-        } else if (isAsciiDigit(c)) {
-            sawDigit = true;
-            row = row * 10 + (c - u'0');
-            if (row > kMaxRowValue)
-                return std::nullopt;
-        } else if (c != u'$') {
-            return std::nullopt;
-        }
-    }
-    if (!sawLetter || !sawDigit || row < 1)
-        return std::nullopt;
-    return Position{.row = row - 1, .column = column - 1};
+    return parseReferenceUnits(text.utf16(), size_t(text.size()));
+}
+
+std::optional<Position> parseReference(std::string_view utf8) {
+    return parseReferenceUnits(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
 }
 
 QString mapReferences(QStringView formula, const Mapping& mapping) {

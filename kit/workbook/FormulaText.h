@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace vellumet {
 
@@ -62,6 +63,10 @@ QString normalized(QStringView formula);
 // letters after digits, for anything but ASCII letters, digits and "$", and
 // past kMaxColumnValue or kMaxRowValue (the limits themselves are accepted).
 std::optional<Position> parseReference(QStringView text);
+// The same read straight from UTF-8 bytes (a worksheet's "r" attribute,
+// which every cell may carry): a byte beyond ASCII refuses the reference
+// there, as its character does above.
+std::optional<Position> parseReference(std::string_view utf8);
 
 // Rewrites every reference of the formula through the mapping, called once
 // per reference from left to right. A reference the mapping declines, or

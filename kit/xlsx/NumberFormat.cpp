@@ -143,11 +143,54 @@ double strtodC(std::string_view ascii, const char*& end) {
     return x;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr quint64 kLargestExactInteger = quint64(1) << 53;
+
+// Most values of a worksheet are short decimals ("12", "-0.5", "1754.25"):
+// an optional "-", digits, and at most one "." with digits around it. When
+// the digits make an integer a double holds exactly and the point stands
+// at most 22 digits from the end, one division by an exact power of ten
+// rounds the value once, correctly, as strtod does. None for anything else,
+// which the general reading takes.
+std::optional<double> shortDecimal(std::string_view ascii) {
+    const char* at = ascii.data();
+    const char* const last = at + ascii.size();
+    const bool negative = at != last && *at == '-';
+    at += negative;
+    // 19 digits cannot overflow 64 bits; more go the general way.
+    if (last - at > 20)
+        return std::nullopt;
+    quint64 digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point; -1 while there is none
+    for (; at != last; ++at) {
+        const unsigned digit = unsigned(*at) - '0';
+        if (digit < 10) {
+            digits = digits * 10 + digit;
+            ++count;
+            fraction += fraction >= 0;
+        } else if (*at == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || count > 19 || digits > kLargestExactInteger)
+        return std::nullopt;
+    const double x = double(digits) / kExactPowersOfTen[std::max(fraction, 0)];
+    return negative ? -x : x;
+}
+
 // `ascii` read whole as strtod reads it in the "C" locale; none when a
 // character is left over, when strtod would skip leading white space, or when
 // the result is not finite. Plain decimals take from_chars, which rounds
 // alike and costs half as much.
 std::optional<double> parseCNumber(std::string_view ascii) {
+    if (const std::optional<double> x = shortDecimal(ascii))
+        return x;
     if (ascii.empty() || std::isspace(static_cast<unsigned char>(ascii.front())))
         return std::nullopt;
     const char* last = ascii.data() + ascii.size();

@@ -48,6 +48,20 @@ PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive) {
 }
 
 std::optional<qint64> parseInteger(std::string_view text) {
+    // Most are a few digits (an index, a style): read here, without the
+    // general reader's set-up; 18 digits cannot leave the 64-bit range.
+    if (!text.empty() && text.size() <= 18) {
+        qint64 value = 0;
+        size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned digit = unsigned(text[i]) - '0';
+            if (digit >= 10)
+                break;
+            value = value * 10 + qint64(digit);
+        }
+        if (i == text.size())
+            return value;
+    }
     // from_chars takes a "-" but no "+"; a "+" must still be followed by a digit.
     if (text.starts_with('+')) {
         text.remove_prefix(1);
@@ -60,36 +74,6 @@ std::optional<qint64> parseInteger(std::string_view text) {
     if (r.ec != std::errc() || r.ptr != end)
         return std::nullopt;
     return value;
-}
-
-// Any byte beyond ASCII is neither letter, digit nor "$", so it refuses the
-// reference there as parseReference does at its character.
-std::optional<FormulaText::Position> cellReference(std::string_view r) {
-    qint64 column = 0;
-    qint64 row = 0;
-    bool sawLetter = false;
-    bool sawDigit = false;
-    for (size_t i = 0; i < r.size(); ++i) {
-        const char c = r[i];
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            if (sawDigit)
-                return std::nullopt;
-            sawLetter = true;
-            column = column * 26 + ((c | 0x20) - 'a' + 1);
-            if (column > FormulaText::kMaxColumnValue || i + 1 == r.size())
-                return std::nullopt;
-        } else if (c >= '0' && c <= '9') {
-            sawDigit = true;
-            row = row * 10 + (c - '0');
-            if (row > FormulaText::kMaxRowValue)
-                return std::nullopt;
-        } else if (c != '$') {
-            return std::nullopt;
-        }
-    }
-    if (!sawLetter || !sawDigit || row < 1)
-        return std::nullopt;
-    return FormulaText::Position{.row = row - 1, .column = column - 1};
 }
 
 } // namespace vellumet

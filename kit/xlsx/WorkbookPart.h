@@ -5,7 +5,6 @@
 // sentence for a part that is not well-formed, and the strict reading of the
 // integers these parts hold.
 
-#include "workbook/FormulaText.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 
@@ -40,10 +39,5 @@ PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive);
 // An integer of an attribute or value, read strictly: an optional "+" or "-"
 // and decimal digits only, within the 64-bit range; anything else is none.
 std::optional<qint64> parseInteger(std::string_view text);
-
-// The zero-based position of a cell's "r" attribute: what
-// FormulaText::parseReference gives for the text, read straight from its
-// UTF-8 bytes, since every cell of a worksheet may carry one.
-std::optional<FormulaText::Position> cellReference(std::string_view r);
 
 } // namespace vellumet

@@ -106,20 +106,20 @@ public:
                 .budgetMet = false};
     }
 
+    // Names are told apart by length and first letter: every cell of a
+    // worksheet passes here two or three times.
     void startElement(const XMLElement& e) override {
         text_.clear();
         collecting_ = false;
         const std::string_view name = e.localName();
-        if (name == "c")
+        if (name.size() == 1 && name[0] == 'c')
             startCell(e);
         else if (skipping_)
             return;
+        else if (name.size() == 1)
+            startInner(name[0], e);
         else if (name == "row")
             startRow(e);
-        else if (name == "v" || name == "t")
-            collecting_ = true;
-        else if (name == "f")
-            startFormula(e);
         else if (name == "is")
             inInlineString_ = true;
     }
@@ -131,7 +131,7 @@ public:
 
     void endElement(const XMLElement& e) override {
         const std::string_view name = e.localName();
-        if (name == "c")
+        if (name.size() == 1 && name[0] == 'c')
             endCell();
         else if (!skipping_)
             endInner(name);
@@ -140,15 +140,24 @@ public:
     }
 
 private:
+    void startInner(char name, const XMLElement& e) {
+        if (name == 'v' || name == 't')
+            collecting_ = true;
+        else if (name == 'f')
+            startFormula(e);
+    }
+
     void endInner(std::string_view name) {
-        if (name == "v")
-            value_.swap(text_);
-        else if (name == "t" && inInlineString_)
-            inlineText_ += text_;
-        else if (name == "f")
-            endFormula();
-        else if (name == "is")
+        if (name.size() == 1) {
+            if (name[0] == 'v')
+                value_.swap(text_);
+            else if (name[0] == 't' && inInlineString_)
+                inlineText_ += text_;
+            else if (name[0] == 'f')
+                endFormula();
+        } else if (name == "is") {
             inInlineString_ = false;
+        }
     }
 
     struct Master {
@@ -172,14 +181,17 @@ private:
         std::optional<std::string_view> t;
         std::optional<std::string_view> s;
         for (const XMLAttribute& a : e.attributes()) {
-            std::optional<std::string_view>* const found = a.name == "r"   ? &r
-                                                           : a.name == "t" ? &t
-                                                           : a.name == "s" ? &s
-                                                                           : nullptr;
+            if (a.name.size() != 1)
+                continue;
+            std::optional<std::string_view>* const found = a.name[0] == 'r'   ? &r
+                                                           : a.name[0] == 't' ? &t
+                                                           : a.name[0] == 's' ? &s
+                                                                              : nullptr;
             if (found && !*found)
                 *found = a.value;
         }
-        if (const std::optional<FormulaText::Position> at = r ? cellReference(*r) : std::nullopt) {
+        if (const std::optional<FormulaText::Position> at =
+                r ? FormulaText::parseReference(*r) : std::nullopt) {
             row_ = at->row;
             column_ = at->column;
         } else {
@@ -255,20 +267,20 @@ private:
         }
         const bool styled = style_ >= 0 && style_ < package_.styles.size();
         const NumberFormat format = styled ? package_.styles[style_].format : NumberFormat();
-        const std::optional<QString> formula =
-            formula_ && !formula_->isEmpty() ? formula_ : std::nullopt;
+        static const std::optional<QString> none;
+        const std::optional<QString>& formula = formula_ && !formula_->isEmpty() ? formula_ : none;
         const SheetGrid::Builder::Style style = preparedStyle(styled);
 
         // A number shown in the general format shows its number text, which
         // the grid keeps as the number alone; most cells of a sheet are such.
         if (type_ == CellType::number && format.kind == NumberFormat::Kind::general) {
             if (const std::optional<double> x = rawNumber(std::string_view(value_)))
-                return store([&] { builder_.setNumber(column_, *x, style, formula); });
+                return store([&] { return builder_.setNumber(column_, *x, style, formula); });
         }
         const Prepared shown = shownValue(format);
         if (shown.empty && !formula && !(styled && package_.styles[style_].description))
             return;
-        store([&] { builder_.setCell(column_, shown.value, style, formula); });
+        store([&] { return builder_.setCell(column_, shown.value, style, formula); });
     }
 
     // The style of the cell's "s" index, prepared once per sheet.
@@ -362,19 +374,26 @@ private:
     // takes in its row are paid from the workbook's budget before they are
     // made: a row costs as much as a cell even when blank, so one cell at
     // row 100,000 in each of thousands of sheets cannot hold gigabytes of
-    // blank rows.
+    // blank rows. The builder is asked about a row once, when cells start
+    // going to it; after that a placed cell makes the row at least as long
+    // as its column + 1, and nothing else changes its length.
     template <typename Set> void store(Set set) {
-        const qint64 newRows = std::max<qint64>(0, row_ + 1 - builder_.rowCount());
-        if (newRows > cellsLeft_)
-            throw BudgetMet();
-        if (!builder_.selectRow(row_))
-            return;
-        cellsLeft_ -= newRows;
-        const qint64 added = std::max<qint64>(0, column_ + 1 - builder_.currentRowLength());
+        if (row_ != selected_) {
+            const qint64 newRows = std::max<qint64>(0, row_ + 1 - builder_.rowCount());
+            if (newRows > cellsLeft_)
+                throw BudgetMet();
+            if (!builder_.selectRow(row_))
+                return;
+            cellsLeft_ -= newRows;
+            selected_ = row_;
+            selectedLength_ = builder_.currentRowLength();
+        }
+        const qint64 added = std::max<qint64>(0, column_ + 1 - selectedLength_);
         if (added > cellsLeft_)
             throw BudgetMet();
         cellsLeft_ -= added;
-        set();
+        if (set())
+            selectedLength_ += added;
     }
 
     const Package& package_;
@@ -384,6 +403,8 @@ private:
 
     qint64 row_ = -1;
     qint64 column_ = 0;
+    qint64 selected_ = -1;      // the row the builder puts cells in; -1 before the first
+    qint64 selectedLength_ = 0; // that row's length in the builder
     qint64 nextColumn_ = 0;
     bool skipping_ = false;
     CellType type_ = CellType::number;

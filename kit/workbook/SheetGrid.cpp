@@ -980,6 +980,10 @@ struct SheetGrid::Builder::State {
                 cells.resize(size_t(column) + 1);
             cells[size_t(column)] = record;
             row.length = quint32(cells.size());
+        } else if (row.length == quint64(column)) {
+            // Most cells come left to right, each right after the last.
+            data.cells.push_back(record);
+            ++row.length;
         } else {
             for (; row.length <= quint64(column); ++row.length)
                 data.cells.push_back(CellRecord());

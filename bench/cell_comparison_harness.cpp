@@ -7,15 +7,13 @@
 // timed per cell. Prints one key=value line per figure: the best of three
 // passes, in nanoseconds per call.
 
+#include "Measure.h"
 #include "sheet/CellComparison.h"
 #include "sheet/FormulaRemapping.h"
 #include "workbook/FormulaText.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <random>
 
 using namespace vellumet;
@@ -63,17 +61,11 @@ QStringList typicalFormulas() {
 // The best pass of `run` (which makes `calls` calls and returns something
 // that depends on all of them), in nanoseconds per call.
 template <typename Run> double nsPerCall(double calls, Run run) {
-    qint64 best = std::numeric_limits<qint64>::max();
     qint64 sink = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        QElapsedTimer timer;
-        timer.start();
-        sink += run();
-        best = std::min(best, timer.nsecsElapsed());
-    }
+    const double bestMs = bench::bestWallMs(kPasses, [&] { sink += run(); });
     if (sink == 42)
         std::fputs("", stderr);
-    return double(best) / calls;
+    return bestMs * 1e6 / calls;
 }
 
 enum class Pairs { identical, textChanged, numbersWithinTolerance, formulasRemapped };

@@ -5,14 +5,12 @@
 // column would have. Prints one key=value line per figure: the best of five
 // passes over a million cells, in nanoseconds per call.
 
+#include "Measure.h"
 #include "xlsx/NumberFormat.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 using namespace vellumet;
@@ -64,18 +62,14 @@ QList<RawCell> makeCells() {
 // The best pass of `run` over the cells, in nanoseconds per cell; `sink`
 // keeps the results alive so no call is optimised away.
 template <typename Run> double nsPerCall(const QList<RawCell>& cells, Run run) {
-    qint64 best = std::numeric_limits<qint64>::max();
     qsizetype sink = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        QElapsedTimer timer;
-        timer.start();
+    const double bestMs = bench::bestWallMs(kPasses, [&] {
         for (const RawCell& c : cells)
             sink += run(c);
-        best = std::min(best, timer.nsecsElapsed());
-    }
+    });
     if (sink == 42)
         std::fputs("", stderr);
-    return double(best) / double(cells.size());
+    return bestMs * 1e6 / double(cells.size());
 }
 
 } // namespace

@@ -270,9 +270,13 @@ std::string adapterEvents(QByteArrayView input, qsizetype piece) {
         } else {
             XMLEvents adapter(start, end);
             parseWorkbookPart(
-                [&](const std::function<void(QByteArrayView)>& feed) {
-                    for (qsizetype at = 0; at < input.size(); at += piece)
-                        feed(input.sliced(at, std::min(piece, input.size() - at)));
+                [&](const PieceCall& feed, const PieceCall& look) {
+                    for (qsizetype at = 0; at < input.size(); at += piece) {
+                        const QByteArrayView next =
+                            input.sliced(at, std::min(piece, input.size() - at));
+                        look(next);
+                        feed(next);
+                    }
                 },
                 adapter);
         }

@@ -67,8 +67,10 @@ QString trackedChangesNote() {
 // ZipReader::Failure or XMLParseError, whichever the part meets first; the
 // events before either are not undone.
 void parsePart(const ZipReader::Entry& entry, QByteArrayView package, XMLHandler& handler) {
-    XMLStreamParser parser(handler);
-    ZipReader::stream(entry, package, [&](QByteArrayView piece) { parser.feed(piece); });
+    XMLStreamParser parser(handler, {.scannedAhead = true});
+    ZipReader::stream(
+        entry, package, [&](QByteArrayView piece) { parser.feed(piece); },
+        [&](QByteArrayView piece) { parser.scanAhead(piece); });
     parser.finish();
 }
 

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace vellumet;
 
@@ -508,6 +509,70 @@ TEST(XmlEvents, WhatIsHeldWholeIsBounded) {
                         "a tag longer than the parser may hold: Too much markup to hold in memory\n"
                         "a comment longer than that: Too much markup to hold in memory\n"
                         "an attribute value shorter than that: read\n");
+}
+
+TEST(XmlEvents, ScanningAheadRefusesWhereFeedingWould) {
+    // The attribute count may run on the thread that inflates a part, ahead
+    // of the parse: a tag past the cap must end the parse at the same piece,
+    // with the same events before it, as counting while feeding does, however
+    // far ahead the scan runs.
+    auto attributes = [](int count) {
+        QByteArray tag = "<r";
+        for (int i = 0; i < count; ++i)
+            tag.append(" a").append(QByteArray::number(i)).append("='1'");
+        return tag + "/>";
+    };
+    const QByteArray pastCap = attributes(XMLLimits::maxAttributesPerTag + 1);
+    auto utf16 = [](const QByteArray& utf8) {
+        const QString text = QString::fromUtf8(utf8);
+        return QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"well-formed", "<?xml version=\"1.0\"?><a x='1'><b>text</b><c/></a>"},
+        {"attributes up to the cap", "<a>" + attributes(XMLLimits::maxAttributesPerTag) + "</a>"},
+        {"one past the cap after text", "<a><b>some text</b>more" + pastCap + "</a>"},
+        {"past the cap right after the declaration", "<?xml version=\"1.0\"?>" + pastCap},
+        {"damage before the refused tag", "<a><b></c>" + pastCap + "</a>"},
+        {"past the cap far into the part",
+         "<a>" + QByteArray("<b>x</b>").repeated(40'000) + pastCap + "</a>"},
+        {"UTF-16 past the cap", utf16("<a>" + pastCap + "</a>")},
+        {"UTF-16 well-formed", utf16("<a x='1'><b>text</b></a>")},
+    };
+    // Every piece scanned before its feed; or all of them scanned first, on
+    // another thread.
+    auto scannedAhead = [](QByteArrayView part, qsizetype piece, bool allFirst) {
+        std::vector<QByteArrayView> pieces;
+        for (qsizetype at = 0; at < part.size(); at += piece)
+            pieces.push_back(part.sliced(at, std::min(piece, part.size() - at)));
+        Recorder r;
+        try {
+            XMLStreamParser parser(r, {.scannedAhead = true});
+            if (allFirst)
+                std::thread([&] {
+                    for (QByteArrayView p : pieces)
+                        parser.scanAhead(p);
+                }).join();
+            for (QByteArrayView p : pieces) {
+                if (!allFirst)
+                    parser.scanAhead(p);
+                parser.feed(p);
+            }
+            parser.finish();
+        } catch (const XMLParseError& e) {
+            r.events += " error: " + e.description().toStdString();
+        }
+        return r.events;
+    };
+    for (const auto& [name, part] : cases) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), part.size()}) {
+            SCOPED_TRACE(std::string(name) + ", pieces of " + std::to_string(piece));
+            const std::string expected = recordInPieces(part, piece);
+            EXPECT_EQ(scannedAhead(part, piece, false), expected);
+            EXPECT_EQ(scannedAhead(part, piece, true), expected);
+        }
+    }
+    EXPECT_NE(recordInPieces(cases[2].second, 7).find("Too many attributes"), std::string::npos);
 }
 
 TEST(XmlEvents, WhatTheHandlerThrowsStopsTheParse) {

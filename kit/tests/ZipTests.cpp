@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -605,19 +606,33 @@ TEST(ZipReader, LargeStreamsInflatedAheadKeepTheirPiecesAndFailures) {
         c.mangle(entry, mangled);
         const Streamed expected = inflatedOnTheSpot(entry, mangled);
 
+        // The look sees every piece, each before the sink does.
         Streamed s;
+        QByteArray looked;
+        std::atomic<int> looks = 0;
+        int sinks = 0;
         bool elsewhere = false;
+        bool lookedFirst = true;
         const auto caller = std::this_thread::get_id();
         try {
-            ZipReader::stream(entry, mangled, [&](QByteArrayView p) {
-                elsewhere = elsewhere || std::this_thread::get_id() != caller;
-                s.bytes += p;
-                s.largestPiece = std::max(s.largestPiece, p.size());
-            });
+            ZipReader::stream(
+                entry, mangled,
+                [&](QByteArrayView p) {
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                    lookedFirst = lookedFirst && looks.load() > sinks++;
+                    s.bytes += p;
+                    s.largestPiece = std::max(s.largestPiece, p.size());
+                },
+                [&](QByteArrayView p) {
+                    looked += p;
+                    ++looks;
+                });
         } catch (const ZipReader::Failure& f) {
             s.failure = f.message();
         }
         EXPECT_FALSE(elsewhere);
+        EXPECT_TRUE(lookedFirst);
+        EXPECT_TRUE(looked.startsWith(s.bytes));
         EXPECT_EQ(s.failure, expected.failure);
         EXPECT_EQ(s.bytes.size(), expected.bytes.size());
         EXPECT_TRUE(s.bytes == expected.bytes);

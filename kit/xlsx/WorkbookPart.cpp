@@ -26,8 +26,9 @@ void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEven
 
 void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
     try {
-        XMLStreamParser parser(handler);
-        pieces([&](QByteArrayView piece) { parser.feed(piece); });
+        XMLStreamParser parser(handler, {.scannedAhead = true});
+        pieces([&](QByteArrayView piece) { parser.feed(piece); },
+               [&](QByteArrayView piece) { parser.scanAhead(piece); });
         parser.finish();
     } catch (const XMLParseError& e) {
         throw partUnreadable(e);
@@ -35,15 +36,19 @@ void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
 }
 
 PartPieces wholePart(QByteArrayView part) {
-    return [part](const std::function<void(QByteArrayView)>& piece) {
-        for (qsizetype at = 0; at < part.size(); at += ZipLimits::streamPiece)
-            piece(part.sliced(at, std::min(ZipLimits::streamPiece, part.size() - at)));
+    return [part](const PieceCall& piece, const PieceCall& look) {
+        for (qsizetype at = 0; at < part.size(); at += ZipLimits::streamPiece) {
+            const QByteArrayView next =
+                part.sliced(at, std::min(ZipLimits::streamPiece, part.size() - at));
+            look(next);
+            piece(next);
+        }
     };
 }
 
 PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive) {
-    return [&entry, archive](const std::function<void(QByteArrayView)>& piece) {
-        ZipReader::stream(entry, archive, piece);
+    return [&entry, archive](const PieceCall& piece, const PieceCall& look) {
+        ZipReader::stream(entry, archive, piece, look);
     };
 }
 

@@ -438,11 +438,13 @@ SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, cons
     SheetHandler handler(package, name, cellsLeft);
     try {
         parseWorkbookPart(
-            [&](const std::function<void(QByteArrayView)>& feed) {
-                pieces([&](QByteArrayView piece) {
-                    handler.countBytes(piece.size());
-                    feed(piece);
-                });
+            [&](const PieceCall& feed, const PieceCall& look) {
+                pieces(
+                    [&](QByteArrayView piece) {
+                        handler.countBytes(piece.size());
+                        feed(piece);
+                    },
+                    look);
             },
             handler);
     } catch (const BudgetMet&) {

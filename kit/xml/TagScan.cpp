@@ -68,7 +68,7 @@ constexpr Table kTable = makeTable();
 
 } // namespace
 
-bool TagScan::scan(std::string_view piece) {
+bool TagScan::scan(std::string_view piece, std::size_t* refusedAt) {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const unsigned char* const end = p + piece.size();
     std::uint8_t state = state_;
@@ -102,6 +102,9 @@ bool TagScan::scan(std::string_view piece) {
             attributes_ = 0;
         } else if ((entry & kCountsAttribute) && ++attributes_ > maxAttributes_) {
             state_ = State(state);
+            if (refusedAt)
+                *refusedAt =
+                    std::size_t(p - 1 - reinterpret_cast<const unsigned char*>(piece.data()));
             return false;
         }
     }

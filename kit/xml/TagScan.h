@@ -14,6 +14,7 @@
 #include "xml/XMLLimits.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,8 +26,9 @@ public:
         : maxAttributes_(maxAttributes) {}
 
     // False when a start tag has more than the most attributes allowed;
-    // the scan is over then.
-    bool scan(std::string_view piece);
+    // the scan is over then, and `refusedAt` (when given) receives where in
+    // the piece the byte that went past the most stands.
+    bool scan(std::string_view piece, std::size_t* refusedAt = nullptr);
 
     // Where the scan stands between pieces (see State).
     enum State : std::uint8_t {

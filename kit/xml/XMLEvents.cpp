@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <libxml/parser.h>
@@ -159,7 +160,7 @@ XMLParseError::XMLParseError(QString description, qsizetype offset)
 // is checked against that, and the UTF-8 is counted for attributes and handed
 // to libxml2, whose callbacks come back here.
 struct XMLStreamParser::State {
-    explicit State(XMLHandler& h) : handler(h) {
+    State(XMLHandler& h, Options o) : handler(h), options(o) {
         initializeParserOnce();
         xmlSAXHandler sax{};
         sax.initialized = XML_SAX2_MAGIC;
@@ -231,6 +232,7 @@ struct XMLStreamParser::State {
     static void onError(void* user, xmlErrorPtr error);
 
     XMLHandler& handler;
+    const Options options;
     xmlParserCtxtPtr context = nullptr;
 
     quint64 fed = 0;
@@ -241,6 +243,15 @@ struct XMLStreamParser::State {
     std::optional<QByteArray> declarationHead =
         QByteArray(); // UTF-8 held until the declaration is judged
     TagScan scan;
+    quint64 parsed = 0; // UTF-8 bytes scanned and handed to the parser
+
+    // The attribute count of a part scanned ahead, on its own thread: its
+    // bytes as they come, which for a UTF-8 part are the bytes parsed, and
+    // where the first tag with too many attributes stands in them.
+    static constexpr quint64 kNoRefusal = ~quint64(0);
+    TagScan aheadScan;
+    quint64 scannedAhead = 0;
+    std::atomic<quint64> refusedAhead = kNoRefusal;
 
     // A name libxml2 handed over: its length and where its local part
     // starts (after the first ":" of a name it could not split, else 0).
@@ -354,10 +365,16 @@ void XMLStreamParser::State::checkDeclaration(QByteArrayView utf8, bool last) {
 }
 
 void XMLStreamParser::State::parse(QByteArrayView utf8, bool last) {
+    // A UTF-16 part was scanned ahead in its raw bytes, not the UTF-8 parsed.
+    const bool ahead = options.scannedAhead && !utf16;
     for (qsizetype at = 0; at < utf8.size() || (at == 0 && last); at += kFeedPiece) {
         const QByteArrayView piece = utf8.sliced(at, std::min(kFeedPiece, utf8.size() - at));
-        if (!scan.scan(std::string_view(piece.data(), size_t(piece.size()))))
+        const bool refused =
+            ahead ? refusedAhead.load(std::memory_order_acquire) < parsed + quint64(piece.size())
+                  : !scan.scan(std::string_view(piece.data(), size_t(piece.size())));
+        if (refused)
             return fail(tooManyAttributes(offset()));
+        parsed += quint64(piece.size());
         const bool terminate = last && at + piece.size() == utf8.size();
         xmlParseChunk(context, piece.data(), int(piece.size()), terminate ? 1 : 0);
         if (error || handlerFailure)
@@ -481,7 +498,8 @@ void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
     s.flushText();
 }
 
-XMLStreamParser::XMLStreamParser(XMLHandler& handler) : state_(std::make_unique<State>(handler)) {}
+XMLStreamParser::XMLStreamParser(XMLHandler& handler, Options options)
+    : state_(std::make_unique<State>(handler, options)) {}
 
 XMLStreamParser::~XMLStreamParser() = default;
 
@@ -491,6 +509,16 @@ void XMLStreamParser::feed(QByteArrayView piece) {
 
 void XMLStreamParser::finish() {
     state_->finish();
+}
+
+void XMLStreamParser::scanAhead(QByteArrayView piece) {
+    State& s = *state_;
+    if (s.refusedAhead.load(std::memory_order_relaxed) != State::kNoRefusal)
+        return;
+    size_t at = 0;
+    if (!s.aheadScan.scan(std::string_view(piece.data(), size_t(piece.size())), &at))
+        s.refusedAhead.store(s.scannedAhead + at, std::memory_order_release);
+    s.scannedAhead += quint64(piece.size());
 }
 
 void parseXML(QByteArrayView bytes, XMLHandler& handler) {

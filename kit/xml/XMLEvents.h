@@ -121,6 +121,13 @@ private:
     std::string utf8_;
 };
 
+// How an XMLStreamParser is fed.
+struct XMLStreamOptions {
+    // Every piece goes through XMLStreamParser::scanAhead() before feed()
+    // takes it.
+    bool scannedAhead = false;
+};
+
 // Parses one part fed in pieces of any size, cut anywhere (inside a tag, a
 // reference or a multi-byte character alike): the events are the same for
 // every cutting. The events before an error have been delivered by then and
@@ -130,7 +137,9 @@ private:
 // out of the feed or finish that caused it.
 class XMLStreamParser {
 public:
-    explicit XMLStreamParser(XMLHandler& handler);
+    using Options = XMLStreamOptions;
+
+    explicit XMLStreamParser(XMLHandler& handler, Options options = {});
     ~XMLStreamParser();
     XMLStreamParser(const XMLStreamParser&) = delete;
     XMLStreamParser& operator=(const XMLStreamParser&) = delete;
@@ -141,6 +150,16 @@ public:
     // Ends the part. Throws XMLParseError when it is empty, cut short or not
     // well-formed.
     void finish();
+
+    // For a parser made with scannedAhead: counts the attributes of the next
+    // piece's start tags, which feed() would otherwise do before parsing it,
+    // where the piece is made (on the thread that inflates the part, say), so
+    // that the parse does not wait for the count. Every piece passes here, in
+    // order, and each before feed() takes it; the calls may come from another
+    // thread than feed's, as long as each happens before that piece's feed.
+    // Never throws: a tag with too many attributes is refused by the feed()
+    // that reaches it, as without scanning ahead.
+    void scanAhead(QByteArrayView piece);
 
 private:
     struct State;

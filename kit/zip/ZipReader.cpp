@@ -216,7 +216,8 @@ template <typename Hand> bool inflatePieces(QByteArrayView in, Hand hand) {
 // failure comes out after the pieces inflated before it.
 class PiecesAhead {
 public:
-    PiecesAhead(const Entry& entry, QByteArrayView stored) : entry_(entry), stored_(stored) {
+    PiecesAhead(const Entry& entry, QByteArrayView stored, const Sink& look)
+        : entry_(entry), stored_(stored), look_(look) {
         for (Slot& slot : slots_)
             slot.bytes.reset(new uchar[size_t(ZipLimits::streamPiece)]);
         worker_ = std::thread([this] { produce(); });
@@ -277,6 +278,8 @@ private:
                     if (produced > entry_.size)
                         throw checkFailed(entry_.path);
                     crc32Update(QByteArrayView(slot.bytes.get(), size), crc);
+                    if (look_)
+                        look_(QByteArrayView(slot.bytes.get(), size));
                     slot.size = size;
                     publish();
                 }
@@ -316,6 +319,7 @@ private:
 
     const Entry& entry_;
     const QByteArrayView stored_;
+    const Sink& look_;
     std::array<Slot, ZipLimits::piecesAhead> slots_;
 
     std::mutex mutex_;
@@ -519,7 +523,7 @@ QByteArray extract(const Entry& entry, QByteArrayView archive) {
     return contents;
 }
 
-void stream(const Entry& entry, QByteArrayView archive, const Sink& sink) {
+void stream(const Entry& entry, QByteArrayView archive, const Sink& sink, const Sink& look) {
     const QByteArrayView stored = storedBytes(entry, archive);
     switch (entry.method) {
     case methodStored:
@@ -545,6 +549,8 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink) {
         if (produced > entry.size)
             throw checkFailed(entry.path);
         crc32Update(piece, crc);
+        if (look)
+            look(piece);
         sink(piece);
     };
     bool complete = true;
@@ -552,7 +558,7 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink) {
         for (qsizetype at = 0; at < stored.size(); at += ZipLimits::streamPiece)
             hand(stored.sliced(at, std::min(ZipLimits::streamPiece, stored.size() - at)));
     } else if (entry.size >= ZipLimits::streamAheadMinimum) {
-        PiecesAhead(entry, stored).deliver(sink);
+        PiecesAhead(entry, stored, look).deliver(sink);
         return;
     } else if (entry.size > 0) {
         complete = inflatePieces(stored, hand);

@@ -103,6 +103,11 @@ using Sink = std::function<void(QByteArrayView piece)>;
 // thread a few pieces ahead; the sink is still called on the calling thread,
 // with the same pieces, and a failure still comes out after the pieces
 // before it.
-void stream(const Entry& entry, QByteArrayView archive, const Sink& sink);
+//
+// `look`, when given, sees each piece where it is made, just before the sink
+// gets it: on the inflating thread for an entry inflated ahead, so that work
+// on the bytes which needs no order with the sink's (a scan) is done there.
+// It must not throw.
+void stream(const Entry& entry, QByteArrayView archive, const Sink& sink, const Sink& look = {});
 
 } // namespace vellumet::ZipReader

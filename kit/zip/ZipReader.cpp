@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <zlib.h>
 
@@ -557,10 +559,19 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink, const 
     if (entry.method == methodStored) {
         for (qsizetype at = 0; at < stored.size(); at += ZipLimits::streamPiece)
             hand(stored.sliced(at, std::min(ZipLimits::streamPiece, stored.size() - at)));
-    } else if (entry.size >= ZipLimits::streamAheadMinimum) {
-        PiecesAhead(entry, stored, look).deliver(sink);
-        return;
     } else if (entry.size > 0) {
+        // A process out of threads still reads, on this one.
+        std::optional<PiecesAhead> ahead;
+        if (entry.size >= ZipLimits::streamAheadMinimum) {
+            try {
+                ahead.emplace(entry, stored, look);
+            } catch (const std::system_error&) {
+            }
+        }
+        if (ahead) {
+            ahead->deliver(sink);
+            return;
+        }
         complete = inflatePieces(stored, hand);
     }
     if (!complete || produced != entry.size || crc != entry.crc32)

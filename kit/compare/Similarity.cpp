@@ -126,6 +126,15 @@ constexpr qsizetype kIdTableKeys = 4;
 // How many postings ahead a list's walk asks for the block it will meet.
 constexpr qsizetype kPrefetchAhead = 8;
 
+// How much of each of its lists a search asks for before walking them, a
+// line at a time.
+constexpr qsizetype kPrefetchListBytes = 1024;
+constexpr qsizetype kCacheLineBytes = 64;
+
+// Places in a prefix past this are kept as this: a smaller place only
+// loosens the bound drawn from it.
+constexpr int kMostRank = std::numeric_limits<quint16>::max();
+
 // How many keys of their prefixes a query and a block needing `need` keys
 // must share.
 int sharedInPrefixes(int need) {
@@ -301,12 +310,16 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         ++starts_[size_t(e) + 1];
     for (size_t e = 1; e < starts_.size(); ++e)
         starts_[e] += starts_[e - 1];
-    postings_.resize(numbers.size());
+    positions_.resize(numbers.size());
+    ranks_.resize(numbers.size());
     std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
     size_t k = 0;
     for (size_t p = 0; p < bags.size(); ++p)
-        for (int rank = 0; k < ends[p]; ++k, ++rank)
-            postings_[next[size_t(numbers[k])]++] = {int(p), rank};
+        for (int rank = 0; k < ends[p]; ++k, ++rank) {
+            const size_t at = next[size_t(numbers[k])]++;
+            positions_[at] = int(p);
+            ranks_[at] = quint16(std::min(rank, kMostRank));
+        }
 }
 
 int SimilarityIndex::numberOf(int id, int occurrence) {
@@ -373,7 +386,9 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, doub
 //   element of x and the r-th of y's prefix, that element is c1: a rarer
 //   shared one would have met y earlier. So at most 1 + min(n - i - 1,
 //   size - r - 1) keys can be shared; likewise after each later meeting.
-//   A block whose bound falls below its need is dropped.
+//   Where blocks keep a state (a block may need one key), a block whose
+//   bound falls below its need is dropped; elsewhere the meetings are only
+//   counted.
 // - m is at least `fewest`, the least need of any indexed size, so c1 stands
 //   within the first n - fewest + 1 elements of x and cs within the first
 //   n - fewest + s: lists past the first n - fewest + 1 can only complete
@@ -400,13 +415,13 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     searchThreshold_ = threshold;
     searchStrictly_ = strictly;
     pending_.clear();
+    // The postings of query element i from `from` on, as [begin, end).
     const auto meeting = [&](size_t i) {
         const int e = queryElements_[i].number;
-        const auto end = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
-        const auto begin =
-            std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e)]), end, from,
-                             [](const Posting& a, int p) { return a.position < p; });
-        return std::pair{begin, end};
+        const auto first = positions_.begin() + qsizetype(starts_[size_t(e)]);
+        const auto last = positions_.begin() + qsizetype(starts_[size_t(e) + 1]);
+        return std::pair{size_t(std::lower_bound(first, last, from) - positions_.begin()),
+                         size_t(last - positions_.begin())};
     };
     // A block met again: one more shared key, and a tighter bound.
     const auto again = [&](Block& b, size_t i, int rank, int position) {
@@ -420,128 +435,127 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     };
     const auto opening = size_t(std::min(n, n - fewest + 1));
     const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
+    // The closing lists only complete the blocks met before: each list is
+    // walked when short beside them, else each such block is looked up in
+    // it. `pending` holds those blocks, `incomplete` tells the ones still to
+    // complete, and `meetAgain` counts a meeting.
+    const auto closeWith = [&](std::vector<int>& pending, const auto& incomplete,
+                               const auto& meetAgain) {
+        for (size_t i = opening; i < closing; ++i) {
+            pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                         [&](int p) { return !incomplete(p); }),
+                          pending.end());
+            if (pending.empty())
+                break;
+            if (queryElements_[i].number < 0)
+                continue;
+            auto [k, end] = meeting(i);
+            if (end - k <= pending.size() * 8) {
+                for (; k != end && positions_[k] < to; ++k)
+                    if (incomplete(positions_[k]))
+                        meetAgain(positions_[k], i, ranks_[k]);
+            } else {
+                for (int p : pending) {
+                    const auto at = std::lower_bound(positions_.begin() + qsizetype(k),
+                                                     positions_.begin() + qsizetype(end), p);
+                    if (at != positions_.begin() + qsizetype(end) && *at == p)
+                        meetAgain(p, i, ranks_[size_t(at - positions_.begin())]);
+                }
+            }
+        }
+    };
     if (fewest >= 2) {
-        // Every block needs two shared keys or more, so a first meeting only
-        // marks the block in a small array; its state is made at the second
-        // (the bound after a meeting only tightens, so none is lost). Most
-        // blocks a list names are met once.
-        const auto meet = [&](int position, size_t i, int rank) {
-            quint8& times = met_[size_t(position)];
-            if (times == 0) {
-                times = 1;
-                touched_.push_back(position);
-                return;
-            }
-            Block& b = blocks_[size_t(position)];
-            if (times == 1) {
-                times = 2;
-                b.need = needed(b.size);
-                b.shared = 1;
-            }
-            if (b.shared != kDropped)
-                again(b, i, rank, position);
-        };
-        const auto incomplete = [&](int position) {
-            const quint8 times = met_[size_t(position)];
-            const Block& b = blocks_[size_t(position)];
-            return times == 1 ||
-                   (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
-        };
+        // Every block needs two shared keys or more, and most blocks a list
+        // names are met once: the lists only count each block's meetings, a
+        // byte per block (up to the most any block needs), and a block met
+        // as often as it must share keys in prefixes is kept. Counting is
+        // the least work per posting, where unrelated text of one
+        // vocabulary spends its time.
+        // The lists lie apart from each other: their first lines are asked
+        // for at once, so that they arrive together rather than in turn.
+        for (size_t i = 0; i < closing; ++i) {
+            const int e = queryElements_[i].number;
+            if (e < 0)
+                continue;
+            const auto* first =
+                reinterpret_cast<const char*>(positions_.data() + starts_[size_t(e)]);
+            const auto* last =
+                reinterpret_cast<const char*>(positions_.data() + starts_[size_t(e) + 1]);
+            for (const char* line = first; line < last && line < first + kPrefetchListBytes;
+                 line += kCacheLineBytes)
+                __builtin_prefetch(line);
+        }
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i].number < 0)
                 continue;
-            for (auto [it, end] = meeting(i); it != end && it->position < to; ++it)
-                meet(it->position, i, it->rank);
+            for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
+                quint8& times = met_[size_t(positions_[k])];
+                if (times == 0)
+                    touched_.push_back(positions_[k]);
+                if (times < kPrefixShared)
+                    ++times;
+            }
         }
-        // The closing lists only complete blocks met before: each walked
-        // when short, else each such block looked up in it.
+        // Blocks met once or twice may still be completed.
         pending_.assign(touched_.begin(), touched_.end());
-        for (size_t i = opening; i < closing; ++i) {
-            pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                          [&](int p) { return !incomplete(p); }),
-                           pending_.end());
-            if (pending_.empty())
-                break;
-            if (queryElements_[i].number < 0)
-                continue;
-            auto [it, end] = meeting(i);
-            if (end - it <= qsizetype(pending_.size()) * 8) {
-                for (; it != end && it->position < to; ++it)
-                    if (met_[size_t(it->position)] != 0 && incomplete(it->position))
-                        meet(it->position, i, it->rank);
-            } else {
-                for (int p : pending_) {
-                    const auto at = std::lower_bound(
-                        it, end, p, [](const Posting& a, int q) { return a.position < q; });
-                    if (at != end && at->position == p)
-                        meet(p, i, at->rank);
-                }
-            }
-        }
-        for (int p : touched_)
+        closeWith(
+            pending_,
+            [&](int p) {
+                const quint8 times = met_[size_t(p)];
+                return times != 0 && times < kPrefixShared;
+            },
+            [&](int p, size_t, int) { ++met_[size_t(p)]; });
+        for (int p : touched_) {
+            const quint8 times = met_[size_t(p)];
             met_[size_t(p)] = 0;
-        touched_.clear();
-    } else {
-        for (size_t i = 0; i < opening; ++i) {
-            if (queryElements_[i].number < 0)
-                continue;
-            auto [it, end] = meeting(i);
-            for (; it != end && it->position < to; ++it) {
-                // The blocks a list names are scattered: ask for the ones a few
-                // postings ahead while this one is handled.
-                if (end - it > kPrefetchAhead)
-                    __builtin_prefetch(&blocks_[size_t(it[kPrefetchAhead].position)], 1);
-                Block& b = blocks_[size_t(it->position)];
-                if (b.stamp != stamp_) {
-                    b.stamp = stamp_;
-                    const int need = needed(b.size);
-                    const int bound =
-                        1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - it->rank - 1));
-                    if (bound < need) {
-                        b.shared = kDropped;
-                        continue;
-                    }
-                    b.shared = 1;
-                    b.need = need;
-                    if (sharedInPrefixes(need) == 1)
-                        found.push_back(it->position);
-                    else
-                        pending_.push_back(it->position);
-                } else if (b.shared != kDropped) {
-                    again(b, i, it->rank, it->position);
-                }
-            }
+            // A block needs at least `fewest` keys, so min(kPrefixShared,
+            // fewest) meetings or more.
+            if (times >= kPrefixShared ||
+                (times >= 2 && fewest < kPrefixShared &&
+                 sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= times))
+                found.push_back(p);
         }
-        // The closing lists only complete blocks met before: each walked when
-        // short, else each such block looked up in it.
-        const auto incomplete = [&](const Block& b) {
-            return b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
-        };
-        for (size_t i = opening; i < closing; ++i) {
-            pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                          [&](int p) { return !incomplete(blocks_[size_t(p)]); }),
-                           pending_.end());
-            if (pending_.empty())
-                break;
-            if (queryElements_[i].number < 0)
-                continue;
-            auto [it, end] = meeting(i);
-            if (end - it <= qsizetype(pending_.size()) * 8) {
-                for (; it != end && it->position < to; ++it) {
-                    Block& b = blocks_[size_t(it->position)];
-                    if (b.stamp == stamp_ && incomplete(b))
-                        again(b, i, it->rank, it->position);
+        touched_.clear();
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    for (size_t i = 0; i < opening; ++i) {
+        if (queryElements_[i].number < 0)
+            continue;
+        for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
+            const int position = positions_[k];
+            // The blocks a list names are scattered: ask for the ones a few
+            // postings ahead while this one is handled.
+            if (end - k > size_t(kPrefetchAhead))
+                __builtin_prefetch(&blocks_[size_t(positions_[k + kPrefetchAhead])], 1);
+            Block& b = blocks_[size_t(position)];
+            if (b.stamp != stamp_) {
+                b.stamp = stamp_;
+                const int need = needed(b.size);
+                const int bound =
+                    1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - ranks_[k] - 1));
+                if (bound < need) {
+                    b.shared = kDropped;
+                    continue;
                 }
-            } else {
-                for (int p : pending_) {
-                    const auto at = std::lower_bound(
-                        it, end, p, [](const Posting& a, int q) { return a.position < q; });
-                    if (at != end && at->position == p)
-                        again(blocks_[size_t(p)], i, at->rank, p);
-                }
+                b.shared = 1;
+                b.need = need;
+                if (sharedInPrefixes(need) == 1)
+                    found.push_back(position);
+                else
+                    pending_.push_back(position);
+            } else if (b.shared != kDropped) {
+                again(b, i, ranks_[k], position);
             }
         }
     }
+    closeWith(
+        pending_,
+        [&](int p) {
+            const Block& b = blocks_[size_t(p)];
+            return b.stamp == stamp_ && b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
+        },
+        [&](int p, size_t i, int rank) { again(blocks_[size_t(p)], i, rank, p); });
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](int p) { return blocks_[size_t(p)].shared == kDropped; }),
                 found.end());
@@ -556,11 +570,11 @@ std::vector<int> SimilarityIndex::likely(int from, int limit) const {
     for (const Element& e : queryElements_) {
         if (e.number < 0)
             continue;
-        const auto end = postings_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
-        auto it = std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e.number)]), end,
-                                   from, [](const Posting& a, int p) { return a.position < p; });
+        const auto end = positions_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
+        auto it =
+            std::lower_bound(positions_.begin() + qsizetype(starts_[size_t(e.number)]), end, from);
         for (; it != end && int(out.size()) < limit; ++it)
-            out.push_back(it->position);
+            out.push_back(*it);
         // The rarest element held at all: its blocks are the likeliest.
         if (!out.empty() || int(out.size()) >= limit)
             break;

@@ -95,10 +95,6 @@ private:
         int number = -1;   // the element's number here; -1 when no indexed bag holds it
         quint64 order = 0; // rarer elements first (see elementsOf)
     };
-    struct Posting {
-        int position; // the indexed block
-        int rank;     // the element's place in that block's prefix
-    };
     // (id, occurrence) -> a dense element number, by open addressing.
     class Elements {
     public:
@@ -142,9 +138,13 @@ private:
     qsizetype smallestBag_ = 0;  // the sizes of the indexed bags that are not empty
     qsizetype largestBag_ = 0;
     // The blocks whose prefix holds an element, by position, element after
-    // element: element e's are [starts_[e], starts_[e + 1]).
+    // element: element e's are [starts_[e], starts_[e + 1]). Each posting is
+    // a block's position and the element's place in that block's prefix
+    // (at most kMostRank, which only loosens a bound), kept apart: most
+    // searches read the positions alone.
     std::vector<size_t> starts_;
-    std::vector<Posting> postings_;
+    std::vector<int> positions_;
+    std::vector<quint16> ranks_;
     std::vector<int> emptyPositions_; // blocks without keys match each other
 
     // The current query: its elements in the global order, and the current
@@ -155,8 +155,8 @@ private:
     bool searchStrictly_ = false;
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
     std::vector<int> neededStamps_;
-    std::vector<int> pending_; // blocks met once that need a second shared key
-    std::vector<quint8> met_;  // by position: met once, twice or more (2) in this search
+    std::vector<int> pending_; // blocks met that may need more shared keys
+    std::vector<quint8> met_;  // by position: the lists that met it in this search (capped)
     std::vector<int> touched_; // the blocks marked in met_
     int stamp_ = 0;
 };

@@ -163,6 +163,9 @@ const BagShape kBagShapes[] = {
     {"large vocabulary", 400, 1, 25},
     {"near copies of few bags", 6, 8, 10},
     {"sparse ids", 60, 4, 20, 1000},
+    // At the pairing threshold these need two shared keys or three, the
+    // sizes where the search counts meetings against either need.
+    {"short bags needing two keys or three", 10, 3, 6},
 };
 
 } // namespace

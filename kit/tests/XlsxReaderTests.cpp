@@ -507,6 +507,52 @@ TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
     EXPECT_EQ(workbookRead(bytes, 27), "A: x,2,3 / 4,5,6\nB: x,2,3 / 4,5,6\nC: x,2,3 / 4,5,6");
 }
 
+// Plain texts wait to be looked up a batch at a time, and the cells after
+// them wait too; wherever the budget runs out among them, the workbook holds
+// what placing cell by cell holds. Shared strings, placed at once, are that
+// reading (their table costs its five entries of the budget).
+TEST(XlsxWorkbook, TheBudgetEndsWaitingCellsWhereItEndsOthers) {
+    const auto inlineText = [](const char* t) {
+        return QByteArray("<c t=\"inlineStr\"><is><t>") + t + "</t></is></c>";
+    };
+    const auto shared = [](int i) { return "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>"; };
+    const auto number = [](int x) { return "<c><v>" + QByteArray::number(x) + "</v></c>"; };
+    // Rows of three texts and a number, a blank row now and then: more
+    // cells than wait at once, so budgets end batches in the middle too.
+    const char* const texts[] = {"a", "b", "c", "d", "e"};
+    QByteArray waiting;
+    QByteArray atOnce;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray row = "<row r=\"" + QByteArray::number(i + 1 + i / 7) + "\">";
+        waiting += row;
+        atOnce += row;
+        for (int j = 0; j < 4; ++j) {
+            const int k = (i + j * 2) % 5;
+            waiting += j == 1 ? number(i) : inlineText(texts[k]);
+            atOnce += j == 1 ? number(i) : shared(k);
+        }
+        waiting += "</row>";
+        atOnce += "</row>";
+    }
+    const QByteArray strings = "<sst " + kMain +
+                               "><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si><si><t>d</t>"
+                               "</si><si><t>e</t></si></sst>";
+    const auto package = [&](const QByteArray& rows, bool withStrings) {
+        QList<std::pair<QString, QByteArray>> parts = {
+            {QStringLiteral("xl/worksheets/s.xml"), worksheet(rows)}};
+        if (withStrings)
+            parts.append({QStringLiteral("xl/sharedStrings.xml"), strings});
+        return workbookPackage({{"A", "worksheets/s.xml"}, {"B", "worksheets/s.xml"}}, parts);
+    };
+    const QByteArray a = package(waiting, false);
+    const QByteArray b = package(atOnce, true);
+    for (qint64 budget = 0; budget <= 400; budget += budget < 200 ? 1 : 50) {
+        SCOPED_TRACE(budget);
+        ASSERT_EQ(workbookRead(a, budget), workbookRead(b, budget + 5));
+    }
+    EXPECT_TRUE(workbookRead(a, 100).startsWith(QStringLiteral("A: a,0,e,b / b,1,a,c / ")));
+}
+
 TEST(XlsxWorkbook, WorkbookSavedBySpreadsheetApplication) {
     // calc-prices.xlsx: saved by LibreOffice Calc 7.4.7 on Debian 12 with
     // `soffice --headless --convert-to xlsx calc.csv` (the file names the

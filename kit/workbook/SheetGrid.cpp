@@ -906,6 +906,14 @@ size_t qHash(const SheetGrid& g, size_t seed) {
 
 // Cells go to the current row, which is either loose or the last row in
 // the cell array, so adding a cell to it is appending to one of the two.
+namespace {
+
+// Look-ups started at once: enough to keep the memory system busy, few
+// enough that what the first ones fetched is still at hand at the end.
+constexpr size_t kStagedBatch = 64;
+
+} // namespace
+
 struct SheetGrid::Builder::State {
     explicit State(const QString& name) : pool(std::make_shared<CellPool>()), writer(*pool, true) {
         data.name = name;
@@ -1076,6 +1084,45 @@ SheetGrid::Builder::Value SheetGrid::Builder::prepareValue(QStringView value) {
     return v;
 }
 
+void SheetGrid::Builder::stageValues(std::span<const QStringView> values,
+                                     std::span<Staged> staged) const {
+    const PoolWriter& writer = s_->writer;
+    PoolWriter::Staged s[kStagedBatch];
+    for (size_t from = 0; from < values.size(); from += kStagedBatch) {
+        const size_t n = std::min(kStagedBatch, values.size() - from);
+        for (size_t i = 0; i < n; ++i)
+            writer.begin(values[from + i], s[i]);
+        for (size_t i = 0; i < n; ++i) {
+            writer.fetchHeld(s[i]);
+            Staged& out = staged[from + i];
+            out.payload_ = s[i].record.payload;
+            out.kind_ = s[i].record.formulaAndKind;
+            out.hash_ = s[i].hash;
+            out.lookUp_ = s[i].lookUp;
+            out.recognisedState_ = !s[i].recognised ? 0 : !*s[i].recognised ? 1 : 2;
+            out.recognised_ = s[i].recognised && *s[i].recognised ? **s[i].recognised : 0;
+        }
+    }
+}
+
+SheetGrid::Builder::Value SheetGrid::Builder::prepareValue(QStringView value,
+                                                           const Staged& staged) {
+    PoolWriter::Staged s;
+    s.record.payload = staged.payload_;
+    s.record.formulaAndKind = staged.kind_;
+    s.hash = staged.hash_;
+    s.lookUp = staged.lookUp_;
+    if (staged.recognisedState_ == 1)
+        s.recognised = std::optional<double>();
+    else if (staged.recognisedState_ == 2)
+        s.recognised = std::optional<double>(staged.recognised_);
+    const CellRecord r = s_->writer.end(value, s);
+    Value v;
+    v.payload_ = r.payload;
+    v.kind_ = r.formulaAndKind;
+    return v;
+}
+
 SheetGrid::Builder::Style SheetGrid::Builder::prepareStyle(const std::optional<QString>& style) {
     Style s;
     s.index_ = s_->writer.styleField(style);
@@ -1109,9 +1156,7 @@ void SheetGrid::Builder::appendText(QStringView value) {
 }
 
 void SheetGrid::Builder::appendTexts(std::span<const QueuedText> texts) {
-    // Enough look-ups at once to keep the memory system busy, few enough
-    // that what the first ones fetched is still at hand at the end.
-    constexpr size_t kBatch = 64;
+    constexpr size_t kBatch = kStagedBatch;
     PoolWriter::Staged staged[kBatch];
     PoolWriter& writer = s_->writer;
     for (size_t from = 0; from < texts.size(); from += kBatch) {

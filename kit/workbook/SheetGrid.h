@@ -229,6 +229,24 @@ public:
     // not hold it yet.
     Value prepareValue(QStringView value);
     Style prepareStyle(const std::optional<QString>& style);
+    // prepareValue(QStringView) in two steps, for readers holding several
+    // texts at once: stageValues hashes a batch of texts and starts fetching
+    // what their look-ups will read, every one before the first is waited
+    // for, changing nothing; prepareValue with a staged text then gives
+    // what prepareValue(QStringView) would give at that moment, so the
+    // texts may be prepared in any order, with others in between.
+    class Staged {
+        friend class Builder;
+        quint64 payload_ = 0;
+        quint32 kind_ = 0;
+        quint32 hash_ = 0;
+        double recognised_ = 0;
+        quint8 recognisedState_ = 0; // 0: not yet recognised, 1: none, 2: recognised_
+        bool lookUp_ = false;
+    };
+    // As many staged as values.
+    void stageValues(std::span<const QStringView> values, std::span<Staged> staged) const;
+    Value prepareValue(QStringView value, const Staged& staged);
     // setCell and setNumber with the value and style prepared.
     bool setCell(qint64 column, Value value, Style style,
                  const std::optional<QString>& formula = std::nullopt);

@@ -7,6 +7,7 @@
 #include "xlsx/XLSXLimits.h"
 
 #include <QHash>
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -88,9 +89,15 @@ qint64 next(qint64 n) {
 // of its own: longer than most cells, short enough for any stack.
 constexpr size_t kWidenedText = 256;
 
+// Cells that wait to be placed at most, a batch of plain texts among them:
+// enough look-ups at once to overlap their waits on memory, few enough for
+// what they fetched to stay at hand.
+constexpr size_t kPendingCells = 64;
+
 // The worksheet's events turned into cells, stored into the grid as each
-// cell ends. Only what one cell needs is held, besides the grid and the
-// masters of the shared formulas.
+// cell ends, or a few dozen cells later where plain texts are looked up a
+// batch at a time. Only what one cell needs is held, besides the grid, the
+// cells waiting and the masters of the shared formulas.
 class SheetHandler final : public XMLHandler {
 public:
     SheetHandler(const Package& package, const QString& name, qint64& cellsLeft)
@@ -99,11 +106,18 @@ public:
     // The bytes of the part handed to the parser so far.
     void countBytes(qsizetype n) { bytesRead_ += n; }
 
+    // Cells still waiting are placed first; the budget may end them.
     SheetRead finish() && {
+        bool budgetMet = false;
+        try {
+            placePending();
+        } catch (const BudgetMet&) {
+            budgetMet = true;
+        }
         return {.grid = std::move(builder_).build(),
                 .cut = cut_,
                 .formulasNotExpanded = formulasNotExpanded_,
-                .budgetMet = false};
+                .budgetMet = budgetMet};
     }
 
     // Names are told apart by length and first letter: every cell of a
@@ -259,39 +273,177 @@ private:
         bool empty = true;
     };
 
+    // One ended cell, as placing it needs it.
+    struct Cell {
+        qint64 row = 0;
+        qint64 column = 0;
+        CellType type = CellType::number;
+        qint64 style = 0;
+        std::string_view value;
+        std::string_view inlineText;
+        const std::optional<QString>* formula = nullptr;
+        // The shown text widened and its look-up staged, for a cell that
+        // waited (see stagedText).
+        QStringView widened;
+        const SheetGrid::Builder::Staged* staged = nullptr;
+    };
+
+    // A cell waiting to be placed: its bytes are in pendingBytes_.
+    struct PendingCell {
+        qint64 row = 0;
+        qint64 column = 0;
+        CellType type = CellType::number;
+        qint64 style = 0;
+        size_t valueAt = 0;
+        size_t valueSize = 0;
+        size_t inlineAt = 0;
+        size_t inlineSize = 0;
+        std::optional<QString> formula;
+        bool staged = false;
+    };
+
+    // Plain texts are looked up in the grid a batch at a time, so that
+    // their waits on memory overlap: a cell showing one waits, and so does
+    // every cell after it until the batch is placed, in order, so the grid
+    // is built exactly as cell by cell. Cells of other kinds (shared strings,
+    // numbers) go at once while none waits.
     void endCell() {
         if (skipping_) {
             cut_ = true;
             skipping_ = false;
             return;
         }
-        const bool styled = style_ >= 0 && style_ < package_.styles.size();
-        const NumberFormat format = styled ? package_.styles[style_].format : NumberFormat();
+        const bool stage = isStaged(stagedText(type_, value_, inlineText_));
+        if (pending_.empty() && !stage) {
+            static const std::optional<QString> none;
+            place({.row = row_,
+                   .column = column_,
+                   .type = type_,
+                   .style = style_,
+                   .value = value_,
+                   .inlineText = inlineText_,
+                   .formula = formula_ ? &formula_ : &none});
+            return;
+        }
+        PendingCell& p = pending_.emplace_back();
+        p.row = row_;
+        p.column = column_;
+        p.type = type_;
+        p.style = style_;
+        p.valueAt = pendingBytes_.size();
+        p.valueSize = value_.size();
+        pendingBytes_ += value_;
+        p.inlineAt = pendingBytes_.size();
+        p.inlineSize = inlineText_.size();
+        pendingBytes_ += inlineText_;
+        p.formula = std::move(formula_);
+        p.staged = stage;
+        if (pending_.size() >= kPendingCells)
+            placePending();
+    }
+
+    // The text a cell of these kinds shows as it is written (see text), or
+    // none for the others.
+    static std::string_view stagedText(CellType type, std::string_view value,
+                                       std::string_view inlineText) {
+        switch (type) {
+        case CellType::inlineString:
+            return inlineText;
+        case CellType::date:
+            return value.ends_with("T00:00:00") ? value.substr(0, value.size() - 9) : value;
+        case CellType::text:
+            return value;
+        default:
+            return {};
+        }
+    }
+
+    // Whether text() would look the text up by a view widened on the stack.
+    static bool isStaged(std::string_view utf8) {
+        return !utf8.empty() && utf8.size() <= kWidenedText &&
+               std::none_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) != 0; });
+    }
+
+    void placePending() {
+        if (pending_.empty())
+            return;
+        const auto bytes = [&](size_t at, size_t size) {
+            return std::string_view(pendingBytes_).substr(at, size);
+        };
+        widened_.clear();
+        std::vector<size_t>& at = stagedAt_;
+        at.clear();
+        for (const PendingCell& p : pending_) {
+            if (!p.staged)
+                continue;
+            const std::string_view t =
+                stagedText(p.type, bytes(p.valueAt, p.valueSize), bytes(p.inlineAt, p.inlineSize));
+            at.push_back(widened_.size());
+            widened_.insert(widened_.end(), t.begin(), t.end());
+        }
+        views_.clear();
+        for (size_t i = 0; i < at.size(); ++i) {
+            const size_t end = i + 1 < at.size() ? at[i + 1] : widened_.size();
+            views_.emplace_back(widened_.data() + at[i], qsizetype(end - at[i]));
+        }
+        staged_.resize(views_.size());
+        builder_.stageValues(views_, staged_);
+        size_t next = 0;
+        try {
+            static const std::optional<QString> none;
+            for (const PendingCell& p : pending_) {
+                const bool staged = p.staged;
+                place({.row = p.row,
+                       .column = p.column,
+                       .type = p.type,
+                       .style = p.style,
+                       .value = bytes(p.valueAt, p.valueSize),
+                       .inlineText = bytes(p.inlineAt, p.inlineSize),
+                       .formula = p.formula ? &p.formula : &none,
+                       .widened = staged ? views_[next] : QStringView(),
+                       .staged = staged ? &staged_[next] : nullptr});
+                next += staged;
+            }
+        } catch (...) {
+            pending_.clear();
+            pendingBytes_.clear();
+            throw;
+        }
+        pending_.clear();
+        pendingBytes_.clear();
+    }
+
+    void place(const Cell& c) {
+        const bool styled = c.style >= 0 && c.style < package_.styles.size();
+        const NumberFormat format = styled ? package_.styles[c.style].format : NumberFormat();
         static const std::optional<QString> none;
-        const std::optional<QString>& formula = formula_ && !formula_->isEmpty() ? formula_ : none;
-        const SheetGrid::Builder::Style style = preparedStyle(styled);
+        const std::optional<QString>& formula =
+            *c.formula && !(*c.formula)->isEmpty() ? *c.formula : none;
+        const SheetGrid::Builder::Style style = preparedStyle(styled, c.style);
 
         // A number shown in the general format shows its number text, which
         // the grid keeps as the number alone; most cells of a sheet are such.
-        if (type_ == CellType::number && format.kind == NumberFormat::Kind::general) {
-            if (const std::optional<double> x = rawNumber(std::string_view(value_)))
-                return store([&] { return builder_.setNumber(column_, *x, style, formula); });
+        if (c.type == CellType::number && format.kind == NumberFormat::Kind::general) {
+            if (const std::optional<double> x = rawNumber(c.value))
+                return store(c.row, c.column,
+                             [&] { return builder_.setNumber(c.column, *x, style, formula); });
         }
-        const Prepared shown = shownValue(format);
-        if (shown.empty && !formula && !(styled && package_.styles[style_].description))
+        const Prepared shown = shownValue(format, c);
+        if (shown.empty && !formula && !(styled && package_.styles[c.style].description))
             return;
-        store([&] { return builder_.setCell(column_, shown.value, style, formula); });
+        store(c.row, c.column,
+              [&] { return builder_.setCell(c.column, shown.value, style, formula); });
     }
 
     // The style of the cell's "s" index, prepared once per sheet.
-    SheetGrid::Builder::Style preparedStyle(bool styled) {
+    SheetGrid::Builder::Style preparedStyle(bool styled, qint64 index) {
         if (!styled)
             return {};
         if (styles_.empty())
             styles_.resize(size_t(package_.styles.size()));
-        std::optional<SheetGrid::Builder::Style>& s = styles_[size_t(style_)];
+        std::optional<SheetGrid::Builder::Style>& s = styles_[size_t(index)];
         if (!s)
-            s = builder_.prepareStyle(package_.styles[style_].description);
+            s = builder_.prepareStyle(package_.styles[index].description);
         return *s;
     }
 
@@ -299,33 +451,30 @@ private:
     // gives it (else the grid recognises one in the shown text). Texts many
     // cells show are prepared once: shared strings by index, other texts by
     // their bytes, formatted numbers by number and format.
-    Prepared shownValue(NumberFormat format) {
-        switch (type_) {
+    Prepared shownValue(NumberFormat format, const Cell& c) {
+        switch (c.type) {
         case CellType::sharedString: {
-            const std::optional<qint64> i = parseInteger(value_);
+            const std::optional<qint64> i = parseInteger(c.value);
             return i && *i >= 0 && *i < package_.sharedStrings.size() ? sharedString(*i)
                                                                       : Prepared();
         }
         case CellType::inlineString:
-            return text(inlineText_);
-        case CellType::date: {
-            std::string_view v = value_;
-            if (v.ends_with("T00:00:00"))
-                v.remove_suffix(9);
-            return text(v);
-        }
+        case CellType::date:
         case CellType::text:
-            return text(value_);
+            if (c.staged)
+                return {.value = builder_.prepareValue(c.widened, *c.staged),
+                        .empty = c.widened.isEmpty()};
+            return text(stagedText(c.type, c.value, c.inlineText));
         case CellType::boolean:
-            return text(value_ == "1" ? std::string_view("TRUE") : std::string_view("FALSE"));
+            return text(c.value == "1" ? std::string_view("TRUE") : std::string_view("FALSE"));
         case CellType::number:
             break;
         }
-        if (value_.empty())
+        if (c.value.empty())
             return Prepared();
-        if (const std::optional<double> number = rawNumber(std::string_view(value_)))
+        if (const std::optional<double> number = rawNumber(c.value))
             return formattedNumber(*number, format);
-        return text(value_);
+        return text(c.value);
     }
 
     Prepared prepare(const QString& shown, std::optional<double> number = std::nullopt) {
@@ -377,18 +526,18 @@ private:
     // blank rows. The builder is asked about a row once, when cells start
     // going to it; after that a placed cell makes the row at least as long
     // as its column + 1, and nothing else changes its length.
-    template <typename Set> void store(Set set) {
-        if (row_ != selected_) {
-            const qint64 newRows = std::max<qint64>(0, row_ + 1 - builder_.rowCount());
+    template <typename Set> void store(qint64 row, qint64 column, Set set) {
+        if (row != selected_) {
+            const qint64 newRows = std::max<qint64>(0, row + 1 - builder_.rowCount());
             if (newRows > cellsLeft_)
                 throw BudgetMet();
-            if (!builder_.selectRow(row_))
+            if (!builder_.selectRow(row))
                 return;
             cellsLeft_ -= newRows;
-            selected_ = row_;
+            selected_ = row;
             selectedLength_ = builder_.currentRowLength();
         }
-        const qint64 added = std::max<qint64>(0, column_ + 1 - selectedLength_);
+        const qint64 added = std::max<qint64>(0, column + 1 - selectedLength_);
         if (added > cellsLeft_)
             throw BudgetMet();
         cellsLeft_ -= added;
@@ -417,6 +566,15 @@ private:
 
     std::string text_;
     bool collecting_ = false;
+
+    // Cells waiting to be placed, with their values and inline texts end
+    // to end, and what placing them uses again batch after batch.
+    std::vector<PendingCell> pending_;
+    std::string pendingBytes_;
+    std::vector<char16_t> widened_;
+    std::vector<size_t> stagedAt_; // where each staged text starts in widened_
+    std::vector<QStringView> views_;
+    std::vector<SheetGrid::Builder::Staged> staged_;
 
     std::unordered_map<std::string, Master> masters_;
     std::vector<std::optional<SheetGrid::Builder::Style>> styles_; // by "s" index

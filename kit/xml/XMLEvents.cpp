@@ -395,10 +395,38 @@ void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const
     ++s.depth;
     s.started = true;
 
+    const Name local = s.measured(localName);
+
+    // Most elements of a part (every cell of a worksheet) have no prefix
+    // and no declaration: their names are handed over as the parser holds
+    // them, with no buffer to size.
+    if (!prefix && namespaceCount == 0) {
+        bool prefixed = false;
+        for (int i = 0; i < attributeCount; ++i)
+            prefixed = prefixed || attributes[5 * i + 1];
+        if (!prefixed) {
+            if (s.attrList.size() < size_t(attributeCount))
+                s.attrList.resize(size_t(attributeCount));
+            for (int i = 0; i < attributeCount; ++i) {
+                const xmlChar** a = attributes + 5 * i;
+                s.attrList[size_t(i)] = {
+                    .name = s.measured(a[0]).view(),
+                    .value =
+                        std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3]))};
+            }
+            const std::string_view name = local.view();
+            s.deliver([&] {
+                s.handler.startElement(XMLElement(
+                    name, name.substr(local.local),
+                    std::span<const XMLAttribute>(s.attrList.data(), size_t(attributeCount))));
+            });
+            return;
+        }
+    }
+
     // Qualified names are built into one buffer sized first, so that the
     // views into it stay put; a name without prefix is handed over as the
     // parser holds it.
-    const Name local = s.measured(localName);
     size_t size = prefix ? s.measured(prefix).length + 1 + local.length : 0;
     for (int i = 0; i < namespaceCount; ++i)
         if (namespaces[2 * i])

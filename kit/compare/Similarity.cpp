@@ -386,9 +386,9 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, doub
 //   element of x and the r-th of y's prefix, that element is c1: a rarer
 //   shared one would have met y earlier. So at most 1 + min(n - i - 1,
 //   size - r - 1) keys can be shared; likewise after each later meeting.
-//   Where blocks keep a state (a block may need one key), a block whose
-//   bound falls below its need is dropped; elsewhere the meetings are only
-//   counted.
+//   A block whose bound falls below its need is dropped (where blocks are
+//   met again and again; where they are mostly met once, the meetings are
+//   only counted, which keeps a few blocks more).
 // - m is at least `fewest`, the least need of any indexed size, so c1 stands
 //   within the first n - fewest + 1 elements of x and cs within the first
 //   n - fewest + s: lists past the first n - fewest + 1 can only complete
@@ -465,18 +465,16 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         }
     };
     if (fewest >= 2) {
-        // Every block needs two shared keys or more, and most blocks a list
-        // names are met once: the lists only count each block's meetings, a
-        // byte per block (up to the most any block needs), and a block met
-        // as often as it must share keys in prefixes is kept. Counting is
-        // the least work per posting, where unrelated text of one
-        // vocabulary spends its time.
-        // The lists lie apart from each other: their first lines are asked
-        // for at once, so that they arrive together rather than in turn.
+        // Every block needs two shared keys or more. The lists lie apart
+        // from each other: their first lines are asked for at once, so that
+        // they arrive together rather than in turn.
+        size_t postings = 0; // on the opening lists, counted from their starts
         for (size_t i = 0; i < closing; ++i) {
             const int e = queryElements_[i].number;
             if (e < 0)
                 continue;
+            if (i < opening)
+                postings += starts_[size_t(e) + 1] - starts_[size_t(e)];
             const auto* first =
                 reinterpret_cast<const char*>(positions_.data() + starts_[size_t(e)]);
             const auto* last =
@@ -485,77 +483,124 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                  line += kCacheLineBytes)
                 __builtin_prefetch(line);
         }
+        if (postings <= blocks_.size()) {
+            // Blocks are met about once each, as in unrelated text of one
+            // vocabulary: the lists only count each block's meetings, a byte
+            // per block (up to the most any block needs), and a block met as
+            // often as it must share keys in prefixes is kept. Counting is
+            // the least work per posting; bounds would rule out few blocks.
+            for (size_t i = 0; i < opening; ++i) {
+                if (queryElements_[i].number < 0)
+                    continue;
+                for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
+                    quint8& times = met_[size_t(positions_[k])];
+                    if (times == 0)
+                        touched_.push_back(positions_[k]);
+                    if (times < kPrefixShared)
+                        ++times;
+                }
+            }
+            pending_.assign(touched_.begin(), touched_.end());
+            closeWith(
+                pending_,
+                [&](int p) {
+                    const quint8 times = met_[size_t(p)];
+                    return times != 0 && times < kPrefixShared;
+                },
+                [&](int p, size_t, int) { ++met_[size_t(p)]; });
+            for (int p : touched_) {
+                const quint8 times = met_[size_t(p)];
+                met_[size_t(p)] = 0;
+                // A block needs at least `fewest` keys, so min(kPrefixShared,
+                // fewest) meetings or more.
+                if (times >= kPrefixShared ||
+                    (times >= 2 && fewest < kPrefixShared &&
+                     sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= times))
+                    found.push_back(p);
+            }
+            touched_.clear();
+            std::sort(found.begin(), found.end());
+            return found;
+        }
+        // Else blocks are met again and again, as in text of a small
+        // vocabulary: a first meeting only marks the block in a small array,
+        // its state is made at the second, and its bound after each meeting
+        // (which only tightens, so none is lost) rules out most of them.
+        const auto meet = [&](int position, size_t i, int rank) {
+            quint8& times = met_[size_t(position)];
+            if (times == 0) {
+                times = 1;
+                touched_.push_back(position);
+                return;
+            }
+            Block& b = blocks_[size_t(position)];
+            if (times == 1) {
+                times = 2;
+                b.need = needed(b.size);
+                b.shared = 1;
+            }
+            if (b.shared != kDropped)
+                again(b, i, rank, position);
+        };
+        for (size_t i = 0; i < opening; ++i) {
+            if (queryElements_[i].number < 0)
+                continue;
+            for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k)
+                meet(positions_[k], i, ranks_[k]);
+        }
+        pending_.assign(touched_.begin(), touched_.end());
+        closeWith(
+            pending_,
+            [&](int position) {
+                const quint8 times = met_[size_t(position)];
+                const Block& b = blocks_[size_t(position)];
+                return times == 1 ||
+                       (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
+            },
+            meet);
+        for (int p : touched_)
+            met_[size_t(p)] = 0;
+        touched_.clear();
+    } else {
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i].number < 0)
                 continue;
             for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
-                quint8& times = met_[size_t(positions_[k])];
-                if (times == 0)
-                    touched_.push_back(positions_[k]);
-                if (times < kPrefixShared)
-                    ++times;
+                const int position = positions_[k];
+                // The blocks a list names are scattered: ask for the ones a few
+                // postings ahead while this one is handled.
+                if (end - k > size_t(kPrefetchAhead))
+                    __builtin_prefetch(&blocks_[size_t(positions_[k + kPrefetchAhead])], 1);
+                Block& b = blocks_[size_t(position)];
+                if (b.stamp != stamp_) {
+                    b.stamp = stamp_;
+                    const int need = needed(b.size);
+                    const int bound =
+                        1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - ranks_[k] - 1));
+                    if (bound < need) {
+                        b.shared = kDropped;
+                        continue;
+                    }
+                    b.shared = 1;
+                    b.need = need;
+                    if (sharedInPrefixes(need) == 1)
+                        found.push_back(position);
+                    else
+                        pending_.push_back(position);
+                } else if (b.shared != kDropped) {
+                    again(b, i, ranks_[k], position);
+                }
             }
         }
-        // Blocks met once or twice may still be completed.
-        pending_.assign(touched_.begin(), touched_.end());
         closeWith(
             pending_,
             [&](int p) {
-                const quint8 times = met_[size_t(p)];
-                return times != 0 && times < kPrefixShared;
+                const Block& b = blocks_[size_t(p)];
+                return b.stamp == stamp_ && b.shared != kDropped &&
+                       b.shared < sharedInPrefixes(b.need);
             },
-            [&](int p, size_t, int) { ++met_[size_t(p)]; });
-        for (int p : touched_) {
-            const quint8 times = met_[size_t(p)];
-            met_[size_t(p)] = 0;
-            // A block needs at least `fewest` keys, so min(kPrefixShared,
-            // fewest) meetings or more.
-            if (times >= kPrefixShared ||
-                (times >= 2 && fewest < kPrefixShared &&
-                 sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= times))
-                found.push_back(p);
-        }
-        touched_.clear();
-        std::sort(found.begin(), found.end());
-        return found;
+            [&](int p, size_t i, int rank) { again(blocks_[size_t(p)], i, rank, p); });
     }
-    for (size_t i = 0; i < opening; ++i) {
-        if (queryElements_[i].number < 0)
-            continue;
-        for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
-            const int position = positions_[k];
-            // The blocks a list names are scattered: ask for the ones a few
-            // postings ahead while this one is handled.
-            if (end - k > size_t(kPrefetchAhead))
-                __builtin_prefetch(&blocks_[size_t(positions_[k + kPrefetchAhead])], 1);
-            Block& b = blocks_[size_t(position)];
-            if (b.stamp != stamp_) {
-                b.stamp = stamp_;
-                const int need = needed(b.size);
-                const int bound =
-                    1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - ranks_[k] - 1));
-                if (bound < need) {
-                    b.shared = kDropped;
-                    continue;
-                }
-                b.shared = 1;
-                b.need = need;
-                if (sharedInPrefixes(need) == 1)
-                    found.push_back(position);
-                else
-                    pending_.push_back(position);
-            } else if (b.shared != kDropped) {
-                again(b, i, ranks_[k], position);
-            }
-        }
-    }
-    closeWith(
-        pending_,
-        [&](int p) {
-            const Block& b = blocks_[size_t(p)];
-            return b.stamp == stamp_ && b.shared != kDropped && b.shared < sharedInPrefixes(b.need);
-        },
-        [&](int p, size_t i, int rank) { again(blocks_[size_t(p)], i, rank, p); });
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](int p) { return blocks_[size_t(p)].shared == kDropped; }),
                 found.end());

@@ -156,7 +156,7 @@ private:
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
     std::vector<int> neededStamps_;
     std::vector<int> pending_; // blocks met that may need more shared keys
-    std::vector<quint8> met_;  // by position: the lists that met it in this search (capped)
+    std::vector<quint8> met_;  // by position: the meetings in this search, capped
     std::vector<int> touched_; // the blocks marked in met_
     int stamp_ = 0;
 };

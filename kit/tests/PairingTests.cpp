@@ -164,8 +164,10 @@ const BagShape kBagShapes[] = {
     {"near copies of few bags", 6, 8, 10},
     {"sparse ids", 60, 4, 20, 1000},
     // At the pairing threshold these need two shared keys or three, the
-    // sizes where the search counts meetings against either need.
-    {"short bags needing two keys or three", 10, 3, 6},
+    // sizes where a search weighs meetings against either need: with few
+    // words every block is met again and again, with more mostly once.
+    {"short bags needing two keys or three, few words", 10, 3, 6},
+    {"short bags needing two keys or three, more words", 40, 3, 6},
 };
 
 } // namespace

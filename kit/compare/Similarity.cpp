@@ -131,10 +131,6 @@ constexpr qsizetype kPrefetchAhead = 8;
 constexpr qsizetype kPrefetchListBytes = 1024;
 constexpr qsizetype kCacheLineBytes = 64;
 
-// Places in a prefix past this are kept as this: a smaller place only
-// loosens the bound drawn from it.
-constexpr int kMostRank = std::numeric_limits<quint16>::max();
-
 // How many keys of their prefixes a query and a block needing `need` keys
 // must share.
 int sharedInPrefixes(int need) {
@@ -310,15 +306,13 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         ++starts_[size_t(e) + 1];
     for (size_t e = 1; e < starts_.size(); ++e)
         starts_[e] += starts_[e - 1];
-    positions_.resize(numbers.size());
-    ranks_.resize(numbers.size());
+    postings_.resize(numbers.size());
     std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
     size_t k = 0;
     for (size_t p = 0; p < bags.size(); ++p)
         for (int rank = 0; k < ends[p]; ++k, ++rank) {
             const size_t at = next[size_t(numbers[k])]++;
-            positions_[at] = int(p);
-            ranks_[at] = quint16(std::min(rank, kMostRank));
+            postings_[at] = {int(p), rank};
         }
 }
 
@@ -418,10 +412,11 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     // The postings of query element i from `from` on, as [begin, end).
     const auto meeting = [&](size_t i) {
         const int e = queryElements_[i].number;
-        const auto first = positions_.begin() + qsizetype(starts_[size_t(e)]);
-        const auto last = positions_.begin() + qsizetype(starts_[size_t(e) + 1]);
-        return std::pair{size_t(std::lower_bound(first, last, from) - positions_.begin()),
-                         size_t(last - positions_.begin())};
+        const auto first = postings_.begin() + qsizetype(starts_[size_t(e)]);
+        const auto last = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
+        const auto begin = std::lower_bound(first, last, from,
+                                            [](const Posting& a, int p) { return a.position < p; });
+        return std::pair{size_t(begin - postings_.begin()), size_t(last - postings_.begin())};
     };
     // A block met again: one more shared key, and a tighter bound.
     const auto again = [&](Block& b, size_t i, int rank, int position) {
@@ -451,15 +446,17 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                 continue;
             auto [k, end] = meeting(i);
             if (end - k <= pending.size() * 8) {
-                for (; k != end && positions_[k] < to; ++k)
-                    if (incomplete(positions_[k]))
-                        meetAgain(positions_[k], i, ranks_[k]);
+                for (; k != end && postings_[k].position < to; ++k)
+                    if (incomplete(postings_[k].position))
+                        meetAgain(postings_[k].position, i, postings_[k].rank);
             } else {
                 for (int p : pending) {
-                    const auto at = std::lower_bound(positions_.begin() + qsizetype(k),
-                                                     positions_.begin() + qsizetype(end), p);
-                    if (at != positions_.begin() + qsizetype(end) && *at == p)
-                        meetAgain(p, i, ranks_[size_t(at - positions_.begin())]);
+                    const auto last = postings_.begin() + qsizetype(end);
+                    const auto at =
+                        std::lower_bound(postings_.begin() + qsizetype(k), last, p,
+                                         [](const Posting& a, int q) { return a.position < q; });
+                    if (at != last && at->position == p)
+                        meetAgain(p, i, at->rank);
                 }
             }
         }
@@ -476,9 +473,9 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             if (i < opening)
                 postings += starts_[size_t(e) + 1] - starts_[size_t(e)];
             const auto* first =
-                reinterpret_cast<const char*>(positions_.data() + starts_[size_t(e)]);
+                reinterpret_cast<const char*>(postings_.data() + starts_[size_t(e)]);
             const auto* last =
-                reinterpret_cast<const char*>(positions_.data() + starts_[size_t(e) + 1]);
+                reinterpret_cast<const char*>(postings_.data() + starts_[size_t(e) + 1]);
             for (const char* line = first; line < last && line < first + kPrefetchListBytes;
                  line += kCacheLineBytes)
                 __builtin_prefetch(line);
@@ -492,10 +489,10 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             for (size_t i = 0; i < opening; ++i) {
                 if (queryElements_[i].number < 0)
                     continue;
-                for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
-                    quint8& times = met_[size_t(positions_[k])];
+                for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k) {
+                    quint8& times = met_[size_t(postings_[k].position)];
                     if (times == 0)
-                        touched_.push_back(positions_[k]);
+                        touched_.push_back(postings_[k].position);
                     if (times < kPrefixShared)
                         ++times;
                 }
@@ -545,8 +542,8 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i].number < 0)
                 continue;
-            for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k)
-                meet(positions_[k], i, ranks_[k]);
+            for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
+                meet(postings_[k].position, i, postings_[k].rank);
         }
         pending_.assign(touched_.begin(), touched_.end());
         closeWith(
@@ -565,18 +562,18 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i].number < 0)
                 continue;
-            for (auto [k, end] = meeting(i); k != end && positions_[k] < to; ++k) {
-                const int position = positions_[k];
+            for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k) {
+                const int position = postings_[k].position;
                 // The blocks a list names are scattered: ask for the ones a few
                 // postings ahead while this one is handled.
                 if (end - k > size_t(kPrefetchAhead))
-                    __builtin_prefetch(&blocks_[size_t(positions_[k + kPrefetchAhead])], 1);
+                    __builtin_prefetch(&blocks_[size_t(postings_[k + kPrefetchAhead].position)], 1);
                 Block& b = blocks_[size_t(position)];
                 if (b.stamp != stamp_) {
                     b.stamp = stamp_;
                     const int need = needed(b.size);
-                    const int bound =
-                        1 + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - ranks_[k] - 1));
+                    const int bound = 1 + int(std::min<qsizetype>(n - qsizetype(i) - 1,
+                                                                  b.size - postings_[k].rank - 1));
                     if (bound < need) {
                         b.shared = kDropped;
                         continue;
@@ -588,7 +585,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                     else
                         pending_.push_back(position);
                 } else if (b.shared != kDropped) {
-                    again(b, i, ranks_[k], position);
+                    again(b, i, postings_[k].rank, position);
                 }
             }
         }
@@ -615,11 +612,11 @@ std::vector<int> SimilarityIndex::likely(int from, int limit) const {
     for (const Element& e : queryElements_) {
         if (e.number < 0)
             continue;
-        const auto end = positions_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
-        auto it =
-            std::lower_bound(positions_.begin() + qsizetype(starts_[size_t(e.number)]), end, from);
+        const auto end = postings_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
+        auto it = std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e.number)]), end,
+                                   from, [](const Posting& a, int p) { return a.position < p; });
         for (; it != end && int(out.size()) < limit; ++it)
-            out.push_back(*it);
+            out.push_back(it->position);
         // The rarest element held at all: its blocks are the likeliest.
         if (!out.empty() || int(out.size()) >= limit)
             break;

@@ -95,6 +95,10 @@ private:
         int number = -1;   // the element's number here; -1 when no indexed bag holds it
         quint64 order = 0; // rarer elements first (see elementsOf)
     };
+    struct Posting {
+        int position; // the indexed block
+        int rank;     // the element's place in that block's prefix
+    };
     // (id, occurrence) -> a dense element number, by open addressing.
     class Elements {
     public:
@@ -138,13 +142,9 @@ private:
     qsizetype smallestBag_ = 0;  // the sizes of the indexed bags that are not empty
     qsizetype largestBag_ = 0;
     // The blocks whose prefix holds an element, by position, element after
-    // element: element e's are [starts_[e], starts_[e + 1]). Each posting is
-    // a block's position and the element's place in that block's prefix
-    // (at most kMostRank, which only loosens a bound), kept apart: most
-    // searches read the positions alone.
+    // element: element e's are [starts_[e], starts_[e + 1]).
     std::vector<size_t> starts_;
-    std::vector<int> positions_;
-    std::vector<quint16> ranks_;
+    std::vector<Posting> postings_;
     std::vector<int> emptyPositions_; // blocks without keys match each other
 
     // The current query: its elements in the global order, and the current

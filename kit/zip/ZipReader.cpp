@@ -80,75 +80,6 @@ QString decodeName(QByteArrayView bytes, quint16 flags) {
     return QString::fromLatin1(bytes);
 }
 
-// Inflates a raw DEFLATE stream whose contents must be `size` bytes (at
-// least 1). The output grows as the decoder writes, never past `size`; a
-// stream that fails, stops short of its end or goes on past `size` gives
-// what was written before the fault, or nothing, so the length or CRC check
-// refuses it.
-QByteArray inflateRaw(QByteArrayView in, quint64 size) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return {};
-    struct End {
-        z_stream& zs;
-        ~End() { inflateEnd(&zs); }
-    } end{zs};
-
-    const uchar* nextIn = reinterpret_cast<const uchar*>(in.data());
-    quint64 inLeft = quint64(in.size());
-    auto feed = [&] {
-        if (zs.avail_in == 0 && inLeft > 0) {
-            const quint64 chunk = std::min<quint64>(inLeft, UINT_MAX);
-            zs.next_in = const_cast<uchar*>(nextIn);
-            zs.avail_in = uInt(chunk);
-            nextIn += chunk;
-            inLeft -= chunk;
-        }
-    };
-
-    quint64 capacity =
-        std::min(size, std::max(std::min(quint64(in.size()), size) * ZipLimits::inflateStartRatio,
-                                ZipLimits::inflateStartMinimum));
-    QByteArray out(qsizetype(capacity), Qt::Uninitialized);
-    quint64 produced = 0;
-    while (true) {
-        if (produced == capacity) {
-            if (capacity == size)
-                break;
-            capacity = std::min(size, capacity * 2);
-            out.resize(qsizetype(capacity));
-        }
-        feed();
-        const quint64 room = std::min<quint64>(capacity - produced, UINT_MAX);
-        zs.next_out = reinterpret_cast<uchar*>(out.data()) + produced;
-        zs.avail_out = uInt(room);
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        produced += room - zs.avail_out;
-        if (status == Z_STREAM_END) {
-            out.truncate(qsizetype(produced));
-            return out;
-        }
-        if (status != Z_OK)
-            return {};
-    }
-
-    // The declared size is reached: the stream must end here, without
-    // one more byte.
-    while (true) {
-        uchar spare = 0;
-        zs.next_out = &spare;
-        zs.avail_out = 1;
-        feed();
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        if (zs.avail_out == 0)
-            return {};
-        if (status == Z_STREAM_END)
-            return out;
-        if (status != Z_OK)
-            return {};
-    }
-}
-
 // Inflates a raw DEFLATE stream one piece at a time, into buffers the
 // caller gives.
 class PieceInflater {
@@ -194,6 +125,53 @@ private:
     const uchar* nextIn_;
     quint64 inLeft_;
 };
+
+// Inflates a raw DEFLATE stream whose contents must be `size` bytes (at
+// least 1). The output grows as the decoder writes, never past `size`; a
+// stream that fails, stops short of its end or goes on past `size` gives
+// what was written before the fault, or nothing, so the length or CRC check
+// refuses it.
+QByteArray inflateRaw(QByteArrayView in, quint64 size) {
+    PieceInflater inflater(in);
+    quint64 capacity =
+        std::min(size, std::max(std::min(quint64(in.size()), size) * ZipLimits::inflateStartRatio,
+                                ZipLimits::inflateStartMinimum));
+    QByteArray out(qsizetype(capacity), Qt::Uninitialized);
+    quint64 produced = 0;
+    while (true) {
+        if (produced == capacity) {
+            if (capacity == size)
+                break;
+            capacity = std::min(size, capacity * 2);
+            out.resize(qsizetype(capacity));
+        }
+        qsizetype made = 0;
+        const PieceInflater::Status status =
+            inflater.next(reinterpret_cast<uchar*>(out.data()) + produced,
+                          qsizetype(std::min<quint64>(capacity - produced, UINT_MAX)), made);
+        produced += quint64(made);
+        if (status == PieceInflater::Status::ended) {
+            out.truncate(qsizetype(produced));
+            return out;
+        }
+        if (status == PieceInflater::Status::failed)
+            return {};
+    }
+
+    // The declared size is reached: the stream must end here, without
+    // one more byte.
+    while (true) {
+        uchar spare = 0;
+        qsizetype made = 0;
+        const PieceInflater::Status status = inflater.next(&spare, 1, made);
+        if (made > 0)
+            return {};
+        if (status == PieceInflater::Status::ended)
+            return out;
+        if (status == PieceInflater::Status::failed)
+            return {};
+    }
+}
 
 // Inflates a raw DEFLATE stream into one fixed piece at a time, handing each
 // to `hand`. False when the stream fails or stops short of its end.

@@ -123,6 +123,11 @@ constexpr qsizetype kPrefixShared = 3;
 // many times the keys indexed: it costs a slot per id, hashing a slot per key.
 constexpr qsizetype kIdTableKeys = 4;
 
+// A block's entry in met_ counts its meetings in its low bits, up to
+// kPrefixShared; the high bits mark the search that counted them.
+constexpr quint32 kMeetingsMask = 3;
+static_assert(kPrefixShared <= kMeetingsMask);
+
 // How many postings ahead a list's walk asks for the block it will meet.
 constexpr qsizetype kPrefetchAhead = 8;
 
@@ -406,9 +411,21 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     if (fewest > n)
         return found;
     ++stamp_;
+    mark_ = mark_ + kMeetingsMask + 1;
+    if (mark_ == 0) { // every mark used (after 2^30 searches): clear the counts
+        std::fill(met_.begin(), met_.end(), 0);
+        mark_ = kMeetingsMask + 1;
+    }
+    touched_.clear();
+    twice_.clear();
     searchThreshold_ = threshold;
     searchStrictly_ = strictly;
     pending_.clear();
+    // The meetings of block p in this search.
+    const auto meetings = [&](int p) {
+        const quint32 m = met_[size_t(p)];
+        return (m & ~kMeetingsMask) == mark_ ? int(m & kMeetingsMask) : 0;
+    };
     // The postings of query element i from `from` on, as [begin, end).
     const auto meeting = [&](size_t i) {
         const int e = queryElements_[i].number;
@@ -432,19 +449,22 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
     // The closing lists only complete the blocks met before: each list is
     // walked when short beside them, else each such block is looked up in
-    // it. `pending` holds those blocks, `incomplete` tells the ones still to
-    // complete, and `meetAgain` counts a meeting.
+    // it. `pending` holds those blocks (and maybe some completed or dropped
+    // since: it is only narrowed for a list long beside it), `incomplete`
+    // tells the ones still to complete, and `meetAgain` counts a meeting.
     const auto closeWith = [&](std::vector<int>& pending, const auto& incomplete,
                                const auto& meetAgain) {
         for (size_t i = opening; i < closing; ++i) {
-            pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                         [&](int p) { return !incomplete(p); }),
-                          pending.end());
-            if (pending.empty())
-                break;
             if (queryElements_[i].number < 0)
                 continue;
             auto [k, end] = meeting(i);
+            if (end - k > pending.size() * 8) {
+                pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                             [&](int p) { return !incomplete(p); }),
+                              pending.end());
+                if (pending.empty())
+                    break;
+            }
             if (end - k <= pending.size() * 8) {
                 for (; k != end && postings_[k].position < to; ++k)
                     if (incomplete(postings_[k].position))
@@ -482,40 +502,45 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         }
         if (postings <= blocks_.size()) {
             // Blocks are met about once each, as in unrelated text of one
-            // vocabulary: the lists only count each block's meetings, a byte
-            // per block (up to the most any block needs), and a block met as
-            // often as it must share keys in prefixes is kept. Counting is
-            // the least work per posting; bounds would rule out few blocks.
+            // vocabulary: the lists only count each block's meetings (up to
+            // the most any block needs), and a block met as often as it must
+            // share keys in prefixes is kept. Counting is the least work per
+            // posting; bounds would rule out few blocks. A block needs at
+            // least `fewest` keys, so min(kPrefixShared, fewest) meetings or
+            // more: one met kPrefixShared times is kept at once, one met
+            // twice when its own need allows.
+            const auto count = [&](int p) {
+                quint32& m = met_[size_t(p)];
+                if ((m & ~kMeetingsMask) != mark_) {
+                    m = mark_ | 1;
+                    touched_.push_back(p);
+                    return;
+                }
+                const int times = int(m & kMeetingsMask) + 1;
+                if (times > kPrefixShared)
+                    return;
+                m = mark_ | quint32(times);
+                if (times == kPrefixShared)
+                    found.push_back(p);
+                else if (times == 2 && fewest < kPrefixShared)
+                    twice_.push_back(p);
+            };
             for (size_t i = 0; i < opening; ++i) {
                 if (queryElements_[i].number < 0)
                     continue;
-                for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k) {
-                    quint8& times = met_[size_t(postings_[k].position)];
-                    if (times == 0)
-                        touched_.push_back(postings_[k].position);
-                    if (times < kPrefixShared)
-                        ++times;
-                }
+                for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
+                    count(postings_[k].position);
             }
-            pending_.assign(touched_.begin(), touched_.end());
             closeWith(
-                pending_,
+                touched_,
                 [&](int p) {
-                    const quint8 times = met_[size_t(p)];
+                    const int times = meetings(p);
                     return times != 0 && times < kPrefixShared;
                 },
-                [&](int p, size_t, int) { ++met_[size_t(p)]; });
-            for (int p : touched_) {
-                const quint8 times = met_[size_t(p)];
-                met_[size_t(p)] = 0;
-                // A block needs at least `fewest` keys, so min(kPrefixShared,
-                // fewest) meetings or more.
-                if (times >= kPrefixShared ||
-                    (times >= 2 && fewest < kPrefixShared &&
-                     sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= times))
+                [&](int p, size_t, int) { count(p); });
+            for (int p : twice_)
+                if (meetings(p) == 2 && sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= 2)
                     found.push_back(p);
-            }
-            touched_.clear();
             std::sort(found.begin(), found.end());
             return found;
         }
@@ -524,15 +549,15 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         // its state is made at the second, and its bound after each meeting
         // (which only tightens, so none is lost) rules out most of them.
         const auto meet = [&](int position, size_t i, int rank) {
-            quint8& times = met_[size_t(position)];
-            if (times == 0) {
-                times = 1;
+            quint32& m = met_[size_t(position)];
+            if ((m & ~kMeetingsMask) != mark_) {
+                m = mark_ | 1;
                 touched_.push_back(position);
                 return;
             }
             Block& b = blocks_[size_t(position)];
-            if (times == 1) {
-                times = 2;
+            if ((m & kMeetingsMask) == 1) {
+                m = mark_ | 2;
                 b.need = needed(b.size);
                 b.shared = 1;
             }
@@ -545,19 +570,15 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
                 meet(postings_[k].position, i, postings_[k].rank);
         }
-        pending_.assign(touched_.begin(), touched_.end());
         closeWith(
-            pending_,
+            touched_,
             [&](int position) {
-                const quint8 times = met_[size_t(position)];
+                const int times = meetings(position);
                 const Block& b = blocks_[size_t(position)];
                 return times == 1 ||
                        (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
             },
             meet);
-        for (int p : touched_)
-            met_[size_t(p)] = 0;
-        touched_.clear();
     } else {
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i].number < 0)

@@ -156,8 +156,13 @@ private:
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
     std::vector<int> neededStamps_;
     std::vector<int> pending_; // blocks met that may need more shared keys
-    std::vector<quint8> met_;  // by position: the meetings in this search, capped
-    std::vector<int> touched_; // the blocks marked in met_
+    // By position: the meetings in the search marked `mark_` (the high bits;
+    // any other mark counts as none), capped, in the low bits. Marking
+    // searches spares clearing what each one counted.
+    std::vector<quint32> met_;
+    quint32 mark_ = 0;
+    std::vector<int> touched_; // the blocks met in this search
+    std::vector<int> twice_;   // the blocks that met two lists in this search
     int stamp_ = 0;
 };
 

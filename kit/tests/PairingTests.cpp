@@ -228,6 +228,31 @@ TEST(Similarity, SearchesInRangesNeverMissABlockThatReaches) {
     }
 }
 
+TEST(Similarity, AnIndexSearchedManyTimesFindsWhatAFreshOneFinds) {
+    // An index counts each search's meetings without clearing the last
+    // search's: after thousands of searches of every kind it must still find
+    // exactly what an index built for one search finds.
+    std::mt19937 rng(11);
+    const BagShape shape{"large vocabulary", 400, 1, 25};
+    const std::vector<KeyBag> indexed = randomBags(rng, shape, 160);
+    const std::vector<KeyBag> queries = randomBags(rng, shape, 50);
+    std::vector<const KeyBag*> pointers;
+    for (const KeyBag& b : indexed)
+        pointers.push_back(&b);
+    SimilarityIndex worn(pointers, 0.5);
+    constexpr int kSearches = 5000;
+    for (int k = 0; k < kSearches; ++k) {
+        const KeyBag& query = queries[size_t(k) % queries.size()];
+        worn.setQuery(query);
+        const std::vector<int> found = worn.candidates(0, int(indexed.size()), 0.5, false);
+        if (k % 97 != 0 && k < kSearches - int(queries.size()))
+            continue;
+        SimilarityIndex fresh(pointers, 0.5);
+        fresh.setQuery(query);
+        ASSERT_EQ(found, fresh.candidates(0, int(indexed.size()), 0.5, false)) << "search " << k;
+    }
+}
+
 TEST(Pairing, IndexedGapsMatchTheDirectScan) {
     // Large random gaps, paired through the index, against the plain rule:
     // the greedy pass measuring every revised block at or after the cursor,

@@ -110,6 +110,16 @@ size_t slotOf(quint64 key, int bits) {
     return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
+// An element's place in the global order (see elementsOf) for an element no
+// indexed bag holds: every indexed one is held by one bag at least.
+constexpr quint64 kNotIndexed = 0;
+
+// The number of the element at a place in the global order; -1 for one no
+// indexed bag holds.
+int numberAt(quint64 place) {
+    return place == kNotIndexed ? -1 : int(quint32(place));
+}
+
 // Marks an indexed block the current search has ruled out.
 constexpr int kDropped = -1;
 
@@ -193,8 +203,8 @@ SimilarityIndex::Elements::Elements(size_t expected) {
     slots_.assign(size_t(1) << bits_, Slot{0, -1});
 }
 
-int SimilarityIndex::Elements::find(Element e, bool add) {
-    const quint64 key = packElement(e.id, e.occurrence) + 1;
+int SimilarityIndex::Elements::find(int id, int occurrence, bool add) {
+    const quint64 key = packElement(id, occurrence) + 1;
     const size_t mask = slots_.size() - 1;
     size_t i = slotOf(key, bits_);
     for (; slots_[i].key != 0; i = (i + 1) & mask)
@@ -266,7 +276,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         int occurrence = 0;
         for (size_t k = 0; k < ids.size(); ++k) {
             occurrence = k > 0 && ids[k] == ids[k - 1] ? occurrence + 1 : 0;
-            const int e = firstById_.empty() ? elements_.find({ids[k], occurrence}, true)
+            const int e = firstById_.empty() ? elements_.find(ids[k], occurrence, true)
                                              : firstById_[size_t(ids[k])] + occurrence;
             if (size_t(e) >= frequency_.size())
                 frequency_.resize(size_t(e) + 1, 0);
@@ -281,7 +291,7 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
     // that shares m keys with a query shares its kPrefixShared rarest among
     // its first size - m + kPrefixShared (see candidates), and m is at least
     // the fewest it can share with any query size to reach the threshold.
-    std::vector<Element> elements;
+    std::vector<quint64> elements;
     std::vector<size_t> ends(bags.size(), 0);
     size_t kept = 0;
     for (size_t p = 0; p < bags.size(); ++p) {
@@ -295,14 +305,12 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             fewest > bag.size()
                 ? size_t(0)
                 : size_t(std::clamp<qsizetype>(bag.size() - fewest + kPrefixShared, 0, bag.size()));
-        std::partial_sort(elements.begin(), elements.begin() + qsizetype(length), elements.end(),
-                          [](const Element& a, const Element& b) {
-                              if (a.order != b.order)
-                                  return a.order < b.order;
-                              return a.occurrence < b.occurrence;
-                          });
+        const auto prefixEnd = elements.begin() + qsizetype(length);
+        if (prefixEnd != elements.end())
+            std::nth_element(elements.begin(), prefixEnd, elements.end());
+        std::sort(elements.begin(), prefixEnd);
         for (size_t k = 0; k < length; ++k)
-            numbers[kept++] = elements[k].number;
+            numbers[kept++] = numberAt(elements[k]);
         ends[p] = kept;
     }
     numbers.resize(kept);
@@ -323,15 +331,19 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
 
 int SimilarityIndex::numberOf(int id, int occurrence) {
     if (firstById_.empty())
-        return elements_.find({id, occurrence}, false);
+        return elements_.find(id, occurrence, false);
     if (id < 0 || size_t(id) + 1 >= firstById_.size())
         return -1;
     const int number = firstById_[size_t(id)] + occurrence;
     return number < firstById_[size_t(id) + 1] ? number : -1;
 }
 
+// The global order: rarer elements first (by how many indexed bags hold
+// them), then by number; an element no indexed bag holds comes before all,
+// as the rarest. Any one order serves the filter, as long as index and
+// queries share it; a single integer sorts fastest.
 void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
-                                 std::vector<Element>& elements) {
+                                 std::vector<quint64>& elements) {
     elements.clear();
     elements.reserve(bag.ids.size());
     int occurrence = 0;
@@ -339,22 +351,19 @@ void SimilarityIndex::elementsOf(const KeyBag& bag, const int* numbers,
         const int id = bag.ids[k];
         occurrence = k > 0 && id == bag.ids[k - 1] ? occurrence + 1 : 0;
         const int number = numbers ? numbers[k] : numberOf(id, occurrence);
-        // Rarer elements first: how many indexed bags hold the element (none
-        // for one no indexed bag holds), then the id as a signed number.
-        const int frequency = number >= 0 ? frequency_[size_t(number)] : 0;
-        const quint64 order = (quint64(quint32(frequency)) << 32) | (quint32(id) ^ 0x80000000u);
-        elements.push_back({id, occurrence, number, order});
+        elements.push_back(number < 0 ? kNotIndexed
+                                      : (quint64(quint32(frequency_[size_t(number)])) << 32) |
+                                            quint32(number));
     }
 }
 
 void SimilarityIndex::setQuery(const KeyBag& query) {
     query_ = &query;
-    elementsOf(query, nullptr, queryElements_);
-    std::sort(queryElements_.begin(), queryElements_.end(), [](const Element& a, const Element& b) {
-        if (a.order != b.order)
-            return a.order < b.order;
-        return a.occurrence < b.occurrence;
-    });
+    elementsOf(query, nullptr, queryOrder_);
+    std::sort(queryOrder_.begin(), queryOrder_.end());
+    queryElements_.resize(queryOrder_.size());
+    for (size_t i = 0; i < queryOrder_.size(); ++i)
+        queryElements_[i] = numberAt(queryOrder_[i]);
 }
 
 inline int SimilarityIndex::needed(int size) {
@@ -428,7 +437,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     };
     // The postings of query element i from `from` on, as [begin, end).
     const auto meeting = [&](size_t i) {
-        const int e = queryElements_[i].number;
+        const int e = queryElements_[i];
         const auto first = postings_.begin() + qsizetype(starts_[size_t(e)]);
         const auto last = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
         const auto begin = std::lower_bound(first, last, from,
@@ -455,7 +464,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     const auto closeWith = [&](std::vector<int>& pending, const auto& incomplete,
                                const auto& meetAgain) {
         for (size_t i = opening; i < closing; ++i) {
-            if (queryElements_[i].number < 0)
+            if (queryElements_[i] < 0)
                 continue;
             auto [k, end] = meeting(i);
             if (end - k > pending.size() * 8) {
@@ -487,7 +496,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         // they arrive together rather than in turn.
         size_t postings = 0; // on the opening lists, counted from their starts
         for (size_t i = 0; i < closing; ++i) {
-            const int e = queryElements_[i].number;
+            const int e = queryElements_[i];
             if (e < 0)
                 continue;
             if (i < opening)
@@ -526,7 +535,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                     twice_.push_back(p);
             };
             for (size_t i = 0; i < opening; ++i) {
-                if (queryElements_[i].number < 0)
+                if (queryElements_[i] < 0)
                     continue;
                 for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
                     count(postings_[k].position);
@@ -565,7 +574,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                 again(b, i, rank, position);
         };
         for (size_t i = 0; i < opening; ++i) {
-            if (queryElements_[i].number < 0)
+            if (queryElements_[i] < 0)
                 continue;
             for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
                 meet(postings_[k].position, i, postings_[k].rank);
@@ -581,7 +590,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             meet);
     } else {
         for (size_t i = 0; i < opening; ++i) {
-            if (queryElements_[i].number < 0)
+            if (queryElements_[i] < 0)
                 continue;
             for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k) {
                 const int position = postings_[k].position;
@@ -630,11 +639,11 @@ std::vector<int> SimilarityIndex::likely(int from, int limit) const {
     std::vector<int> out;
     if (query_ == nullptr)
         return out;
-    for (const Element& e : queryElements_) {
-        if (e.number < 0)
+    for (const int number : queryElements_) {
+        if (number < 0)
             continue;
-        const auto end = postings_.begin() + qsizetype(starts_[size_t(e.number) + 1]);
-        auto it = std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(e.number)]), end,
+        const auto end = postings_.begin() + qsizetype(starts_[size_t(number) + 1]);
+        auto it = std::lower_bound(postings_.begin() + qsizetype(starts_[size_t(number)]), end,
                                    from, [](const Posting& a, int p) { return a.position < p; });
         for (; it != end && int(out.size()) < limit; ++it)
             out.push_back(it->position);

@@ -87,14 +87,9 @@ public:
     std::vector<int> likely(int from, int limit) const;
 
 private:
-    // A key with the number of keys equal to it before it in its bag: bags
-    // are multisets, and the prefix filter works on sets of these.
-    struct Element {
-        int id;
-        int occurrence;
-        int number = -1;   // the element's number here; -1 when no indexed bag holds it
-        quint64 order = 0; // rarer elements first (see elementsOf)
-    };
+    // An element is a key with the number of keys equal to it before it in
+    // its bag: bags are multisets, and the prefix filter works on sets of
+    // these. Each element an indexed bag holds has a dense number.
     struct Posting {
         int position; // the indexed block
         int rank;     // the element's place in that block's prefix
@@ -103,9 +98,9 @@ private:
     class Elements {
     public:
         explicit Elements(size_t expected);
-        // The element's number, made when `add` and the element is new; -1
-        // for an element not seen.
-        int find(Element e, bool add);
+        // The number of element (id, occurrence), made when `add` and the
+        // element is new; -1 for an element not seen.
+        int find(int id, int occurrence, bool add);
         int size() const { return count_; }
 
     private:
@@ -125,9 +120,10 @@ private:
         int need = 0;   // the keys it must share to reach
     };
 
-    // The elements of a bag in the global order's terms; `numbers` gives
-    // their numbers when known, else they are looked up.
-    void elementsOf(const KeyBag& bag, const int* numbers, std::vector<Element>& elements);
+    // The elements of a bag as their places in the global order (see
+    // elementsOf); `numbers` gives their numbers when known, else they are
+    // looked up.
+    void elementsOf(const KeyBag& bag, const int* numbers, std::vector<quint64>& elements);
     // The number of element (id, occurrence); -1 when no indexed bag holds it.
     int numberOf(int id, int occurrence);
     // The fewest keys an indexed block of `size` keys must share with the
@@ -150,7 +146,8 @@ private:
     // The current query: its elements in the global order, and the current
     // search's threshold with the keys needed per block size.
     const KeyBag* query_ = nullptr;
-    std::vector<Element> queryElements_;
+    std::vector<quint64> queryOrder_; // their places in the global order
+    std::vector<int> queryElements_;  // their numbers, -1 where no indexed bag holds one
     double searchThreshold_ = 0;
     bool searchStrictly_ = false;
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped

@@ -435,13 +435,15 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         const quint32 m = met_[size_t(p)];
         return (m & ~kMeetingsMask) == mark_ ? int(m & kMeetingsMask) : 0;
     };
-    // The postings of query element i from `from` on, as [begin, end).
+    // The postings of query element i in [from, to), as [begin, end).
     const auto meeting = [&](size_t i) {
         const int e = queryElements_[i];
+        const auto before = [](const Posting& a, int p) { return a.position < p; };
         const auto first = postings_.begin() + qsizetype(starts_[size_t(e)]);
-        const auto last = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
-        const auto begin = std::lower_bound(first, last, from,
-                                            [](const Posting& a, int p) { return a.position < p; });
+        auto last = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
+        const auto begin = std::lower_bound(first, last, from, before);
+        if (begin != last && (last - 1)->position >= to)
+            last = std::lower_bound(begin, last, to, before);
         return std::pair{size_t(begin - postings_.begin()), size_t(last - postings_.begin())};
     };
     // A block met again: one more shared key, and a tighter bound.
@@ -475,7 +477,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
                     break;
             }
             if (end - k <= pending.size() * 8) {
-                for (; k != end && postings_[k].position < to; ++k)
+                for (; k != end; ++k)
                     if (incomplete(postings_[k].position))
                         meetAgain(postings_[k].position, i, postings_[k].rank);
             } else {
@@ -537,7 +539,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
             for (size_t i = 0; i < opening; ++i) {
                 if (queryElements_[i] < 0)
                     continue;
-                for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
+                for (auto [k, end] = meeting(i); k != end; ++k)
                     count(postings_[k].position);
             }
             closeWith(
@@ -576,7 +578,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i] < 0)
                 continue;
-            for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k)
+            for (auto [k, end] = meeting(i); k != end; ++k)
                 meet(postings_[k].position, i, postings_[k].rank);
         }
         closeWith(
@@ -592,7 +594,7 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
         for (size_t i = 0; i < opening; ++i) {
             if (queryElements_[i] < 0)
                 continue;
-            for (auto [k, end] = meeting(i); k != end && postings_[k].position < to; ++k) {
+            for (auto [k, end] = meeting(i); k != end; ++k) {
                 const int position = postings_[k].position;
                 // The blocks a list names are scattered: ask for the ones a few
                 // postings ahead while this one is handled.

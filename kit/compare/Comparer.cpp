@@ -833,13 +833,25 @@ private:
 };
 
 // The similarity keys of every block that takes part in pairing or moves.
+// Each block's are made apart from the others', so large gaps are shared
+// among threads as the cutting is.
 void makeGapBags(const std::vector<Item>& items, Side& old, Side& revised, const KeyTable& table) {
+    std::vector<std::pair<Side*, int>> blocks;
+    qsizetype characters = 0;
     for (const Item& item : items) {
-        for (int o : item.olds)
-            old.makeBag(o, table);
-        for (int n : item.news)
-            revised.makeBag(n, table);
+        for (int o : item.olds) {
+            blocks.push_back({&old, o});
+            characters += old.blocks.at(o).text.size();
+        }
+        for (int n : item.news) {
+            blocks.push_back({&revised, n});
+            characters += revised.blocks.at(n).text.size();
+        }
     }
+    inSlices(blocks.size(), characters, [&](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k)
+            blocks[k].first->makeBag(blocks[k].second, table);
+    });
 }
 
 } // namespace

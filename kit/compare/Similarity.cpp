@@ -381,10 +381,10 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, doub
 }
 
 // Why no block that reaches the threshold is missed. Order all elements
-// globally (rarest first, as `order` does). Say the query x (n keys) and an
-// indexed block y (size keys) share m keys, at least the `needed(size)` that
-// reach the threshold, and let s = min(kPrefixShared, need); call the s
-// rarest shared elements c1 < ... < cs.
+// globally (rarest first, as elementsOf places them). Say the query x (n
+// keys) and an indexed block y (size keys) share m keys, at least the
+// `needed(size)` that reach the threshold, and let s = min(kPrefixShared,
+// need); call the s rarest shared elements c1 < ... < cs.
 // - At least m - s shared elements follow cs in both bags, so c1..cs stand
 //   among the first n - m + s elements of x and the first size - m + s of y.
 //   The index keeps that prefix of y (m is at least the fewest y can share

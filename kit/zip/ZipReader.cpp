@@ -189,6 +189,30 @@ template <typename Hand> bool inflatePieces(QByteArrayView in, Hand hand) {
     }
 }
 
+// The length and CRC-32 of an entry's pieces, taken as they are made: a
+// piece past the declared size fails at once, the rest at the end.
+class PieceCheck {
+public:
+    explicit PieceCheck(const Entry& entry) : entry_(entry) {}
+
+    void add(QByteArrayView piece) {
+        produced_ += quint64(piece.size());
+        if (produced_ > entry_.size)
+            throw checkFailed(entry_.path);
+        crc32Update(piece, crc_);
+    }
+    // `complete`: the stream reached its end.
+    void finish(bool complete) const {
+        if (!complete || produced_ != entry_.size || crc_ != entry_.crc32)
+            throw checkFailed(entry_.path);
+    }
+
+private:
+    const Entry& entry_;
+    quint64 produced_ = 0;
+    quint32 crc_ = 0;
+};
+
 // The pieces of one entry inflated and checked on a second thread, at most
 // ZipLimits::piecesAhead ahead of the thread that hands them to the sink, so
 // that a parser fed by the sink spends no time inflating. The pieces, the
@@ -245,31 +269,25 @@ private:
         std::exception_ptr failure;
         try {
             PieceInflater inflater(stored_);
-            quint64 produced = 0;
-            quint32 crc = 0;
-            bool complete = true;
+            PieceCheck check(entry_);
             while (true) {
                 Slot& slot = freeSlot();
                 qsizetype size = 0;
                 const PieceInflater::Status status =
                     inflater.next(slot.bytes.get(), ZipLimits::streamPiece, size);
                 if (size > 0) {
-                    produced += quint64(size);
-                    if (produced > entry_.size)
-                        throw checkFailed(entry_.path);
-                    crc32Update(QByteArrayView(slot.bytes.get(), size), crc);
+                    const QByteArrayView piece(slot.bytes.get(), size);
+                    check.add(piece);
                     if (look_)
-                        look_(QByteArrayView(slot.bytes.get(), size));
+                        look_(piece);
                     slot.size = size;
                     publish();
                 }
                 if (status != PieceInflater::Status::more) {
-                    complete = status == PieceInflater::Status::ended;
+                    check.finish(status == PieceInflater::Status::ended);
                     break;
                 }
             }
-            if (!complete || produced != entry_.size || crc != entry_.crc32)
-                throw checkFailed(entry_.path);
         } catch (const Cancelled&) {
         } catch (...) {
             failure = std::current_exception();
@@ -522,13 +540,9 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink, const 
     if (entry.streamBudget && !entry.streamBudget->spend(entry.size))
         throw overStreamBudget(entry.path);
 
-    quint64 produced = 0;
-    quint32 crc = 0;
+    PieceCheck check(entry);
     auto hand = [&](QByteArrayView piece) {
-        produced += quint64(piece.size());
-        if (produced > entry.size)
-            throw checkFailed(entry.path);
-        crc32Update(piece, crc);
+        check.add(piece);
         if (look)
             look(piece);
         sink(piece);
@@ -552,8 +566,7 @@ void stream(const Entry& entry, QByteArrayView archive, const Sink& sink, const 
         }
         complete = inflatePieces(stored, hand);
     }
-    if (!complete || produced != entry.size || crc != entry.crc32)
-        throw checkFailed(entry.path);
+    check.finish(complete);
 }
 
 } // namespace vellumet::ZipReader

@@ -270,7 +270,7 @@ std::string adapterEvents(QByteArrayView input, qsizetype piece) {
         } else {
             XMLEvents adapter(start, end);
             parseWorkbookPart(
-                [&](const PieceCall& feed, const PieceCall& look) {
+                [&](const ZipReader::Sink& feed, const ZipReader::Sink& look) {
                     for (qsizetype at = 0; at < input.size(); at += piece) {
                         const QByteArrayView next =
                             input.sliced(at, std::min(piece, input.size() - at));

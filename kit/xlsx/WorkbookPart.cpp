@@ -36,7 +36,7 @@ void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
 }
 
 PartPieces wholePart(QByteArrayView part) {
-    return [part](const PieceCall& piece, const PieceCall& look) {
+    return [part](const ZipReader::Sink& piece, const ZipReader::Sink& look) {
         for (qsizetype at = 0; at < part.size(); at += ZipLimits::streamPiece) {
             const QByteArrayView next =
                 part.sliced(at, std::min(ZipLimits::streamPiece, part.size() - at));
@@ -47,7 +47,7 @@ PartPieces wholePart(QByteArrayView part) {
 }
 
 PartPieces entryPieces(const ZipReader::Entry& entry, QByteArrayView archive) {
-    return [&entry, archive](const PieceCall& piece, const PieceCall& look) {
+    return [&entry, archive](const ZipReader::Sink& piece, const ZipReader::Sink& look) {
         ZipReader::stream(entry, archive, piece, look);
     };
 }

@@ -23,8 +23,7 @@ void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEven
 // Hands a part's bytes over in order, calling `piece` once per piece, and
 // `look` with each piece before that, where it is made (see
 // ZipReader::stream).
-using PieceCall = std::function<void(QByteArrayView piece)>;
-using PartPieces = std::function<void(const PieceCall& piece, const PieceCall& look)>;
+using PartPieces = std::function<void(const ZipReader::Sink& piece, const ZipReader::Sink& look)>;
 
 // The same for a part that arrives in pieces, into a handler of its own;
 // what the pieces or the handler throw passes through.

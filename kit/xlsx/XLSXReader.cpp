@@ -596,7 +596,7 @@ SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, cons
     SheetHandler handler(package, name, cellsLeft);
     try {
         parseWorkbookPart(
-            [&](const PieceCall& feed, const PieceCall& look) {
+            [&](const ZipReader::Sink& feed, const ZipReader::Sink& look) {
                 pieces(
                     [&](QByteArrayView piece) {
                         handler.countBytes(piece.size());

@@ -1156,11 +1156,10 @@ void SheetGrid::Builder::appendText(QStringView value) {
 }
 
 void SheetGrid::Builder::appendTexts(std::span<const QueuedText> texts) {
-    constexpr size_t kBatch = kStagedBatch;
-    PoolWriter::Staged staged[kBatch];
+    PoolWriter::Staged staged[kStagedBatch];
     PoolWriter& writer = s_->writer;
-    for (size_t from = 0; from < texts.size(); from += kBatch) {
-        const size_t n = std::min(kBatch, texts.size() - from);
+    for (size_t from = 0; from < texts.size(); from += kStagedBatch) {
+        const size_t n = std::min(kStagedBatch, texts.size() - from);
         const QueuedText* batch = texts.data() + from;
         for (size_t i = 0; i < n; ++i)
             writer.begin(batch[i].value, staged[i]);

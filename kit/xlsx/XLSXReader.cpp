@@ -89,6 +89,9 @@ qint64 next(qint64 n) {
 // of its own: longer than most cells, short enough for any stack.
 constexpr size_t kWidenedText = 256;
 
+// What a cell without a formula points its formula at.
+const std::optional<QString> kNoFormula;
+
 // Cells that wait to be placed at most, a batch of plain texts among them:
 // enough look-ups at once to overlap their waits on memory, few enough for
 // what they fetched to stay at hand.
@@ -315,14 +318,13 @@ private:
         }
         const bool stage = isStaged(stagedText(type_, value_, inlineText_));
         if (pending_.empty() && !stage) {
-            static const std::optional<QString> none;
             place({.row = row_,
                    .column = column_,
                    .type = type_,
                    .style = style_,
                    .value = value_,
                    .inlineText = inlineText_,
-                   .formula = formula_ ? &formula_ : &none});
+                   .formula = formula_ ? &formula_ : &kNoFormula});
             return;
         }
         PendingCell& p = pending_.emplace_back();
@@ -390,7 +392,6 @@ private:
         builder_.stageValues(views_, staged_);
         size_t next = 0;
         try {
-            static const std::optional<QString> none;
             for (const PendingCell& p : pending_) {
                 const bool staged = p.staged;
                 place({.row = p.row,
@@ -399,7 +400,7 @@ private:
                        .style = p.style,
                        .value = bytes(p.valueAt, p.valueSize),
                        .inlineText = bytes(p.inlineAt, p.inlineSize),
-                       .formula = p.formula ? &p.formula : &none,
+                       .formula = p.formula ? &p.formula : &kNoFormula,
                        .widened = staged ? views_[next] : QStringView(),
                        .staged = staged ? &staged_[next] : nullptr});
                 next += staged;
@@ -416,9 +417,8 @@ private:
     void place(const Cell& c) {
         const bool styled = c.style >= 0 && c.style < package_.styles.size();
         const NumberFormat format = styled ? package_.styles[c.style].format : NumberFormat();
-        static const std::optional<QString> none;
         const std::optional<QString>& formula =
-            *c.formula && !(*c.formula)->isEmpty() ? *c.formula : none;
+            *c.formula && !(*c.formula)->isEmpty() ? *c.formula : kNoFormula;
         const SheetGrid::Builder::Style style = preparedStyle(styled, c.style);
 
         // A number shown in the general format shows its number text, which

@@ -8,7 +8,8 @@
 
 #include <QStringList>
 #include <bit>
-#include <charconv>
+#include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -329,20 +330,17 @@ TEST(XlsxNumberFormat, DisplayedValues) {
 
 namespace {
 
-// The strict integer reading as first written: the oracle for the short
-// cut taken for plain digits.
-std::optional<qint64> integerOracle(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() < '0' || text.front() > '9')
-            return std::nullopt;
-    }
-    qint64 value = 0;
-    const char* end = text.data() + text.size();
-    const std::from_chars_result r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || r.ptr != end)
+// Integers as strtoll reads them whole, in base ten, without leading white
+// space or overflow: the oracle for the strict integer reading.
+std::optional<qint64> integerOracle(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return std::nullopt;
-    return value;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || end != text.c_str() + text.size())
+        return std::nullopt;
+    return qint64(value);
 }
 
 } // namespace
@@ -370,8 +368,9 @@ TEST(XlsxNumberFormat, RawNumbersAndIntegersReadAsTheirOracles) {
         }
         const std::optional<double> got = rawNumber(std::string_view(t));
         ASSERT_EQ(got.has_value(), expected.has_value()) << t;
-        if (got)
+        if (got) {
             ASSERT_EQ(std::bit_cast<quint64>(*got), std::bit_cast<quint64>(*expected)) << t;
+        }
         ASSERT_EQ(parseInteger(t), integerOracle(t)) << t;
     }
     freelocale(c);

@@ -5,10 +5,11 @@
 // (start-up included, output to /dev/null); it is skipped when it is not
 // installed. Scanned pages are measured beside it: drawn for a recognizer
 // that reads nothing, and read by the system's recognizer on one thread and
-// on several. Run it with OMP_THREAD_LIMIT=1 in the environment, as the
-// application does: Tesseract reads it once, before main.
+// on several. The process is prepared as the application's (one OpenMP
+// thread per page, the heap's settings).
 
 #include "LetterPdfs.h"
+#include "base/ProcessStart.h"
 #include "pdf/PDFReader.h"
 
 #include <QFile>
@@ -163,11 +164,11 @@ BENCHMARK(BM_PdfScannedRecognition)
     ->Iterations(1);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariable("OMP_THREAD_LIMIT") != QStringLiteral("1"))
-        std::fprintf(stderr, "OMP_THREAD_LIMIT=1 is not set: recognition times will be off.\n");
     // Fonts and PDF writing need an application object; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The process as the application prepares it, so the figures are its own.
+    vellumet::ProcessStart::prepare(argv);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -20,7 +20,7 @@
 // the PDF reader and text recognition linked in) for any other file or --ocr.
 
 #include "Measure.h"
-#include "base/ProcessHeap.h"
+#include "base/ProcessStart.h"
 #include "compare/Comparer.h"
 #include "document/PlainText.h"
 #include "docx/DocxReader.h"
@@ -223,7 +223,7 @@ size_t digestOf(const Comparison& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ProcessHeap::prepareForLargeDocuments();
+    ProcessStart::prepare(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
 #ifndef VELLUMET_HARNESS_PDF

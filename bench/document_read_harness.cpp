@@ -10,7 +10,7 @@
 // two builds can be shown to read the files alike.
 
 #include "Measure.h"
-#include "base/ProcessHeap.h"
+#include "base/ProcessStart.h"
 #include "files/DocumentReader.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ QByteArray digestOf(const QString& path) {
 
 int main(int argc, char** argv) {
     // Set up as compare_harness sets it, so both read the same way.
-    ProcessHeap::prepareForLargeDocuments();
+    ProcessStart::prepare(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2 || args[0].startsWith(u"--") || args[1].startsWith(u"--")) {

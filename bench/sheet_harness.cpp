@@ -26,7 +26,7 @@
 #include "Measure.h"
 #include "SheetPairs.h"
 #include "SheetReads.h"
-#include "base/ProcessHeap.h"
+#include "base/ProcessStart.h"
 #include "files/SpreadsheetReader.h"
 #include "sheet/SheetCompare.h"
 
@@ -170,7 +170,7 @@ int readAndCompare(const FileArguments& args) {
 
 int main(int argc, char** argv) {
     // As the application sets it up, so that the figures are what users get.
-    ProcessHeap::prepareForLargeDocuments();
+    ProcessStart::prepare(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args[0] == u"--read")

@@ -4,11 +4,12 @@
 // Prints key=value figures: the read's whole time, the time from the stop
 // to the read's end, and the report's build and drawing times.
 //
-// Run it with OMP_THREAD_LIMIT=1 in the environment, as the application
-// does. --read or --print runs one part only.
+// The process is prepared as the application's. --read or --print runs one
+// part only.
 
 #include "LetterPdfs.h"
 #include "base/Errors.h"
+#include "base/ProcessStart.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
 #include "redline/Exporter.h"
@@ -97,6 +98,8 @@ void measurePrint() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The process as the application prepares it, so the figures are its own.
+    vellumet::ProcessStart::prepare(argv);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (!args.contains(QStringLiteral("--print")))

@@ -1,9 +1,8 @@
-// The executable: makes sure text recognition runs one thread per page,
-// sets the heap up for large documents, then starts the application
-// (Application.h).
+// The executable: prepares the process (ProcessStart.h), then starts the
+// application (Application.h).
 
 #include "base/Brand.h"
-#include "base/ProcessHeap.h"
+#include "base/ProcessStart.h"
 #include "shell/Application.h"
 #include "shell/Arguments.h"
 
@@ -11,32 +10,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QTextStream>
-#include <cstdlib>
-#include <unistd.h>
-
-namespace {
-
-// libgomp reads OMP_THREAD_LIMIT once, when it is loaded, which is before
-// main runs; recognition runs pages in parallel and is faster with one
-// thread each. So the variable is set and the program starts itself again.
-// If that fails, it runs on with libgomp's own choice.
-void limitRecognitionThreads(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT"))
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", /*overwrite=*/1);
-#ifdef __linux__
-    execv("/proc/self/exe", argv);
-#else
-    execvp(argv[0], argv);
-#endif
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    limitRecognitionThreads(argv);
-    // Before any thread starts: the heap's settings apply to the whole process.
-    vellumet::ProcessHeap::prepareForLargeDocuments();
+    // Before anything else: it may start the program again.
+    vellumet::ProcessStart::prepare(argv);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(vellumet::Brand::name);

@@ -3,6 +3,7 @@
 // Cases come from every bench/ui/*.cpp file (UiBench.h).
 
 #include "UiBench.h"
+#include "base/ProcessStart.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ double millis(const std::function<void()>& step) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The process as the application prepares it, so the figures are its own.
+    vellumet::ProcessStart::prepare(argv);
     QApplication app(argc, argv);
     QStringList wanted = app.arguments().mid(1);
     const bool list = wanted.removeAll("--list") > 0;

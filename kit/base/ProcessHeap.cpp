@@ -1,5 +1,6 @@
 #include "base/ProcessHeap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -24,11 +25,24 @@ constexpr int kLargestHeapBlockBytes = 32 << 20;
 // A block larger than the heap's start-up size, so that asking for it grows
 // the heap by the stretch at once.
 constexpr size_t kFirstGrowthBytes = size_t(1) << 20;
+// Arenas for the threads: one per processor, at least two so that a reading
+// thread never waits on the interface's allocations.
+constexpr long kFewestArenas = 2;
+
+int arenaCount() {
+    return int(std::max(sysconf(_SC_NPROCESSORS_ONLN), kFewestArenas));
+}
 
 } // namespace
 
+std::string tunables() {
+    return "glibc.malloc.arena_max=" + std::to_string(arenaCount()) +
+           ":glibc.malloc.mmap_threshold=" + std::to_string(kLargestHeapBlockBytes) +
+           ":glibc.malloc.top_pad=" + std::to_string(kHeapStretchBytes) + ":glibc.malloc.hugetlb=1";
+}
+
 void prepareForLargeDocuments() {
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, arenaCount());
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlockBytes);
     mallopt(M_TOP_PAD, kHeapStretchBytes);
     void* const block = std::malloc(kFirstGrowthBytes);
@@ -49,6 +63,10 @@ void prepareForLargeDocuments() {
 }
 
 #else
+
+std::string tunables() {
+    return {};
+}
 
 void prepareForLargeDocuments() {}
 

@@ -1,57 +1,98 @@
 #!/usr/bin/env python3
-"""Fails, naming file and line, when a folder includes one that stands below it
-(or beside it) in the layer order of scripts/layers.txt. Usage: check-layers.py [ROOT]"""
+"""Fails, naming file and line, when a folder includes a header from a folder
+that scripts/layers.txt does not list for it, and when a folder that holds
+sources is not in that list at all. Usage: check-layers.py [ROOT]
+
+Tests (any tests/ folder) and the test, bench and fuzz mains sit outside the
+layers: they may include anything."""
 import pathlib
 import re
 import sys
 
-root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
-levels = {}
-for number, line in enumerate(
-        l for l in (root / "scripts/layers.txt").read_text().splitlines()
-        if l.strip() and not l.startswith("#")):
-    for folder in line.split():
-        levels[folder] = number
+OUTSIDE = {"bench", "fuzz", "testsupport", "scripts", "tests"}
+SOURCE_SUFFIXES = (".h", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
-def layer_of(path):
-    """The longest layer folder that holds `path` (relative to the root)."""
-    parts = path.parts
-    for n in range(len(parts), 0, -1):
+
+def read_rules(path):
+    """{folder: set of folders it may include}, from lines `folder: other other`."""
+    rules = {}
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        folder, sep, allowed = line.partition(":")
+        if not sep:
+            sys.exit(f"{path}:{number}: expected `folder: folders it may include`")
+        rules[folder.strip()] = set(allowed.split())
+    return rules
+
+
+def layer_of(relative, rules):
+    """The longest listed folder that holds `relative`, or None."""
+    parts = relative.parts
+    for n in range(len(parts) - 1, 0, -1):
         folder = "/".join(parts[:n])
-        if folder in levels:
+        if folder in rules:
             return folder
     return None
 
-# Include roots: every layer folder's parent that the build puts on the path.
-include_roots = [root / "kit"] + [root / f for f in levels if "/" not in f] + [root / "app"]
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-failures = []
-for folder in sorted(levels):
-    for source in sorted((root / folder).rglob("*")):
-        if source.suffix not in (".h", ".cpp") or "tests" in source.relative_to(root).parts:
+
+def sources(root):
+    for source in sorted(root.rglob("*")):
+        relative = source.relative_to(root)
+        if source.suffix not in SOURCE_SUFFIXES or not source.is_file():
             continue
-        own = layer_of(source.relative_to(root))
-        if own != folder:
-            continue  # a deeper layer folder checks it
+        if relative.parts[0].startswith((".", "build")) or OUTSIDE & set(relative.parts):
+            continue
+        yield source, relative
+
+
+def check(root):
+    rules = read_rules(root / "scripts/layers.txt")
+    # Include roots: the tree, kit's own folder and every listed top folder.
+    include_roots = [root, root / "kit"] + sorted(
+        {root / f.split("/")[0] for f in rules if (root / f.split("/")[0]).is_dir()})
+    failures, unlisted, used = [], set(), set()
+    for source, relative in sources(root):
+        own = layer_of(relative, rules)
+        if own is None:
+            unlisted.add(str(relative.parent))
+            continue
         for number, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
-            m = include.match(text)
+            m = INCLUDE.match(text)
             if not m:
                 continue
             candidates = [source.parent / m.group(1)] + [r / m.group(1) for r in include_roots]
-            target = next((c for c in candidates if c.exists()), None)
+            target = next((c for c in candidates if c.is_file()), None)
             if target is None:
                 continue
-            other = layer_of(target.resolve().relative_to(root.resolve()))
+            other = layer_of(target.resolve().relative_to(root.resolve()), rules)
             if other is None or other == own:
                 continue
-            if levels[other] >= levels[own]:
-                where = "beside" if levels[other] == levels[own] else "below"
-                failures.append(f"{source.relative_to(root)}:{number}: {own} includes "
-                                f"{m.group(1)} from {other}, which stands {where} it")
+            used.add((own, other))
+            if other not in rules[own]:
+                failures.append(f"{relative}:{number}: {own} includes {m.group(1)} "
+                                f"from {other}, not listed for it in scripts/layers.txt")
+    failures += [f"{folder}: holds sources but is not in scripts/layers.txt"
+                 for folder in sorted(unlisted)]
+    unused = sorted(f"{a} -> {b}" for a in rules for b in rules[a] if (a, b) not in used)
+    return failures, unused
 
-for f in failures:
-    print(f)
-if failures:
-    print(f"layer check: {len(failures)} include(s) against scripts/layers.txt")
-    sys.exit(1)
-print("layer check: every include follows scripts/layers.txt")
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    failures, unused = check(root)
+    for f in failures:
+        print(f)
+    if failures:
+        print(f"layer check: {len(failures)} problem(s) against scripts/layers.txt")
+        return 1
+    for u in unused:
+        print(f"note: allowed but unused: {u}")
+    print("layer check: every include follows scripts/layers.txt")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -675,8 +675,8 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
                     continue;
                 const KeyBag& nk = revised.bags[size_t(n)];
                 // Only a candidate that beats the best so far matters.
-                const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, true)
-                                           : diceSimilarityAbove(ok, nk, floor, false);
+                const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, Floor::excluded)
+                                           : diceSimilarityAbove(ok, nk, floor, Floor::included);
                 if (s < floor)
                     continue;
                 if (best < 0 || s > bestScore) {

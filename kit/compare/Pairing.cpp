@@ -5,6 +5,9 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vellumet::Comparer {
 
@@ -39,6 +42,141 @@ quint64 cellKey(const BlockKind& k) {
 // beat, and a higher score is looked for among fewer, rarer keys.
 constexpr int kLikelyBlocks = 2;
 
+// The revised blocks of a gap as the greedy pass searches them: scanned
+// directly when the gap is small, else through a similarity index built
+// once, with the table cells by cell.
+class RevisedSearch {
+public:
+    RevisedSearch(const QList<int>& olds, const QList<int>& news,
+                  const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
+                  const QList<Block>& oldBlocks, const QList<Block>& newBlocks)
+        : news_(news), oldKeys_(oldKeys), newKeys_(newKeys), oldBlocks_(oldBlocks),
+          newBlocks_(newBlocks) {
+        if (olds.size() * news.size() > kDirectScanCombinations)
+            buildIndex(olds);
+    }
+
+    // The position in news of the most similar revised block at or after
+    // `cursor` for original block `o` (the earliest of equals), or -1.
+    int mostSimilar(int o, int cursor) {
+        const Block& ob = oldBlocks_[o];
+        const KeyBag& ok = oldKeys_[size_t(o)];
+        const std::vector<int> positions = index_ ? indexed(ob, ok, cursor) : allFrom(cursor);
+        int best = -1;
+        double bestScore = 0;
+        for (int p : positions) {
+            // Only a candidate that beats the best so far matters.
+            const double score = best >= 0
+                                     ? scoreOf(ob, ok, p, bestScore, Floor::excluded)
+                                     : scoreOf(ob, ok, p, limits::pairSimilarity, Floor::included);
+            if (score < 0)
+                continue;
+            if (best < 0 || score > bestScore) {
+                best = p;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+private:
+    void buildIndex(const QList<int>& olds) {
+        newBags_.reserve(size_t(news_.size()));
+        for (qsizetype p = 0; p < news_.size(); ++p) {
+            newBags_.push_back(&newKeys_[size_t(news_[p])]);
+            const Block& n = newBlocks_[news_[p]];
+            if (n.kind.isTableCell())
+                cells_[cellKey(n.kind)].push_back(int(p));
+        }
+        QuerySizes sizes{.smallest = std::numeric_limits<qsizetype>::max(), .largest = 0};
+        for (int o : olds) {
+            sizes.smallest = std::min(sizes.smallest, oldKeys_[size_t(o)].size());
+            sizes.largest = std::max(sizes.largest, oldKeys_[size_t(o)].size());
+        }
+        index_ = std::make_unique<SimilarityIndex>(newBags_, limits::pairSimilarity, sizes);
+    }
+
+    // The score of revised block `p` for `ob`: below the pairing threshold
+    // (or not past `floor` as `bound` says) gives a negative value.
+    double scoreOf(const Block& ob, const KeyBag& ok, int p, double floor, Floor bound) const {
+        const int n = news_[p];
+        if (sameTableCell(ob, newBlocks_[n]))
+            return 1.0;
+        const double s = diceSimilarityAbove(ok, newKeys_[size_t(n)], floor, bound);
+        return s < limits::pairSimilarity ? -1.0 : s;
+    }
+
+    std::vector<int> allFrom(int cursor) const {
+        std::vector<int> positions;
+        for (int p = cursor; p < news_.size(); ++p)
+            positions.push_back(p);
+        return positions;
+    }
+
+    // The positions of the same cell as `ob`, at or after `cursor`.
+    std::vector<int> sameCell(const Block& ob, int cursor) const {
+        if (!ob.kind.isTableCell())
+            return {};
+        const auto found = cells_.constFind(cellKey(ob.kind));
+        if (found == cells_.constEnd())
+            return {};
+        return std::vector<int>(std::lower_bound(found->begin(), found->end(), cursor),
+                                found->end());
+    }
+
+    // The likely blocks, and the first block of the same cell (it scores 1),
+    // give the score to beat: a block at `start` scoring `startScore`, or -1.
+    std::pair<int, double> scoreToBeat(const Block& ob, const KeyBag& ok, int cursor,
+                                       const std::vector<int>& cell) {
+        std::vector<int> likely = index_->likely(cursor, kLikelyBlocks);
+        if (!cell.empty())
+            likely.push_back(cell.front());
+        int start = -1;
+        double startScore = 0;
+        for (int p : likely) {
+            const double s = scoreOf(ob, ok, p, limits::pairSimilarity, Floor::included);
+            if (s >= 0 && (start < 0 || s > startScore || (s == startScore && p < start))) {
+                start = p;
+                startScore = s;
+            }
+        }
+        return {start, startScore};
+    }
+
+    // The positions the index says may be the most similar, ascending.
+    std::vector<int> indexed(const Block& ob, const KeyBag& ok, int cursor) {
+        const std::vector<int> cell = sameCell(ob, cursor);
+        index_->setQuery(ok);
+        const auto [start, startScore] = scoreToBeat(ob, ok, cursor, cell);
+        const int end = int(news_.size());
+        std::vector<int> positions;
+        if (start < 0) {
+            positions = index_->candidates(cursor, end, limits::pairSimilarity, Floor::included);
+        } else {
+            positions = index_->candidates(cursor, start, startScore, Floor::included);
+            positions.push_back(start);
+            const std::vector<int> after =
+                index_->candidates(start + 1, end, startScore, Floor::excluded);
+            positions.insert(positions.end(), after.begin(), after.end());
+        }
+        if (!cell.empty()) {
+            positions.insert(positions.end(), cell.begin(), cell.end());
+            std::sort(positions.begin(), positions.end());
+            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        }
+        return positions;
+    }
+
+    const QList<int>& news_;
+    const std::vector<KeyBag>& oldKeys_;
+    const std::vector<KeyBag>& newKeys_;
+    const QList<Block>& oldBlocks_;
+    const QList<Block>& newBlocks_;
+    std::vector<const KeyBag*> newBags_;
+    QHash<quint64, std::vector<int>> cells_; // cell -> positions in news
+    std::unique_ptr<SimilarityIndex> index_;
+};
+
 // The greedy forward pass: each original block takes the most similar
 // revised block at or after the cursor (the earliest of equals).
 //
@@ -50,100 +188,13 @@ constexpr int kLikelyBlocks = 2;
 QList<BlockPair> greedyPairs(const QList<int>& olds, const QList<int>& news,
                              const std::vector<KeyBag>& oldKeys, const std::vector<KeyBag>& newKeys,
                              const QList<Block>& oldBlocks, const QList<Block>& newBlocks) {
+    RevisedSearch revised(olds, news, oldKeys, newKeys, oldBlocks, newBlocks);
     QList<BlockPair> pairs;
-    const bool direct = olds.size() * news.size() <= kDirectScanCombinations;
-
-    std::vector<const KeyBag*> newBags;
-    QHash<quint64, std::vector<int>> cells; // cell -> positions in news
-    std::unique_ptr<SimilarityIndex> index;
-    if (!direct) {
-        newBags.reserve(size_t(news.size()));
-        for (qsizetype p = 0; p < news.size(); ++p) {
-            newBags.push_back(&newKeys[size_t(news[p])]);
-            const Block& n = newBlocks[news[p]];
-            if (n.kind.isTableCell())
-                cells[cellKey(n.kind)].push_back(int(p));
-        }
-        QuerySizes sizes{.smallest = std::numeric_limits<qsizetype>::max(), .largest = 0};
-        for (int o : olds) {
-            sizes.smallest = std::min(sizes.smallest, oldKeys[size_t(o)].size());
-            sizes.largest = std::max(sizes.largest, oldKeys[size_t(o)].size());
-        }
-        index = std::make_unique<SimilarityIndex>(newBags, limits::pairSimilarity, sizes);
-    }
-
     int cursor = 0;
-    std::vector<int> positions;
-    // The score of revised block `p` for `ob`: below the pairing threshold
-    // (or not above `floor` when `strictly`) gives a negative value.
-    const auto scoreOf = [&](const Block& ob, const KeyBag& ok, int p, double floor,
-                             bool strictly) {
-        const int n = news[p];
-        if (sameTableCell(ob, newBlocks[n]))
-            return 1.0;
-        const double s = diceSimilarityAbove(ok, newKeys[size_t(n)], floor, strictly);
-        return s < limits::pairSimilarity ? -1.0 : s;
-    };
     for (int o : olds) {
         if (cursor >= news.size())
             break;
-        const Block& ob = oldBlocks[o];
-        const KeyBag& ok = oldKeys[size_t(o)];
-        positions.clear();
-        if (direct) {
-            for (int p = cursor; p < news.size(); ++p)
-                positions.push_back(p);
-        } else {
-            std::vector<int> sameCell;
-            if (ob.kind.isTableCell()) {
-                const auto found = cells.constFind(cellKey(ob.kind));
-                if (found != cells.constEnd())
-                    sameCell.assign(std::lower_bound(found->begin(), found->end(), cursor),
-                                    found->end());
-            }
-            index->setQuery(ok);
-            // The likely blocks, and the first block of the same cell (it
-            // scores 1), give the score to beat.
-            std::vector<int> likely = index->likely(cursor, kLikelyBlocks);
-            if (!sameCell.empty())
-                likely.push_back(sameCell.front());
-            int start = -1;
-            double startScore = 0;
-            for (int p : likely) {
-                const double s = scoreOf(ob, ok, p, limits::pairSimilarity, false);
-                if (s >= 0 && (start < 0 || s > startScore || (s == startScore && p < start))) {
-                    start = p;
-                    startScore = s;
-                }
-            }
-            const int end = int(news.size());
-            if (start < 0) {
-                positions = index->candidates(cursor, end, limits::pairSimilarity, false);
-            } else {
-                positions = index->candidates(cursor, start, startScore, false);
-                positions.push_back(start);
-                const std::vector<int> after = index->candidates(start + 1, end, startScore, true);
-                positions.insert(positions.end(), after.begin(), after.end());
-            }
-            if (!sameCell.empty()) {
-                positions.insert(positions.end(), sameCell.begin(), sameCell.end());
-                std::sort(positions.begin(), positions.end());
-                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-            }
-        }
-        int best = -1;
-        double bestScore = 0;
-        for (int p : positions) {
-            // Only a candidate that beats the best so far matters.
-            const double score = best >= 0 ? scoreOf(ob, ok, p, bestScore, true)
-                                           : scoreOf(ob, ok, p, limits::pairSimilarity, false);
-            if (score < 0)
-                continue;
-            if (best < 0 || score > bestScore) {
-                best = p;
-                bestScore = score;
-            }
-        }
+        const int best = revised.mostSimilar(o, cursor);
         if (best >= 0) {
             pairs.append({o, news[best]});
             cursor = best + 1;

@@ -83,8 +83,10 @@ double diceSimilarity(const QStringList& a, const QStringList& b) {
     return diceSimilarity(interner.bag(a), interner.bag(b));
 }
 
-double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool strictly) {
-    const auto reaches = [&](double s) { return strictly ? s > floor : s >= floor; };
+double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, Floor bound) {
+    const auto reaches = [&](double s) {
+        return bound == Floor::excluded ? s > floor : s >= floor;
+    };
     if (a.empty() || b.empty()) {
         const double s = diceSimilarity(a, b);
         return reaches(s) ? s : -1.0;
@@ -155,20 +157,20 @@ int sharedInPrefixes(int need) {
 // Whether `shared` keys common to two bags of `total` keys in all reach the
 // threshold: the very arithmetic of the similarity, so bounds drawn from it
 // agree with the measured similarity to the last bit.
-bool reaches(qsizetype shared, qsizetype total, double threshold, bool strictly) {
+bool reaches(qsizetype shared, qsizetype total, double threshold, Floor bound) {
     const double s = 2.0 * double(shared) / double(total);
-    return strictly ? s > threshold : s >= threshold;
+    return bound == Floor::excluded ? s > threshold : s >= threshold;
 }
 
 // The fewest keys a bag of `own` keys must share with a bag of `other` keys
 // to reach the threshold; more than either holds when it cannot.
-qsizetype fewestShared(qsizetype own, qsizetype other, double threshold, bool strictly) {
+qsizetype fewestShared(qsizetype own, qsizetype other, double threshold, Floor bound) {
     const qsizetype most = std::min(own, other);
     qsizetype m =
         std::clamp<qsizetype>(qsizetype(threshold * double(own + other) / 2.0) - 1, 0, most + 1);
-    while (m > 0 && reaches(m - 1, own + other, threshold, strictly))
+    while (m > 0 && reaches(m - 1, own + other, threshold, bound))
         --m;
-    while (m <= most && !reaches(m, own + other, threshold, strictly))
+    while (m <= most && !reaches(m, own + other, threshold, bound))
         ++m;
     return m;
 }
@@ -179,14 +181,14 @@ qsizetype fewestShared(qsizetype own, qsizetype other, double threshold, bool st
 // similarity is highest when it holds no more; that best case only improves
 // as m grows, so the first m it reaches with is found by halving.
 qsizetype fewestSharedWithAny(qsizetype own, qsizetype smallest, qsizetype largest,
-                              double threshold, bool strictly) {
+                              double threshold, Floor bound) {
     qsizetype low = 0;
     qsizetype high = std::min(own, largest) + 1; // past the last m possible
     if (smallest > largest)
         return own + 1;
     while (low < high) {
         const qsizetype m = low + (high - low) / 2;
-        if (reaches(m, own + std::max(smallest, m), threshold, strictly))
+        if (reaches(m, own + std::max(smallest, m), threshold, bound))
             high = m;
         else
             low = m + 1;
@@ -235,9 +237,21 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
                                  QuerySizes querySizes)
     : threshold_(threshold), elements_(0), blocks_(bags.size()), met_(bags.size(), 0) {
     Q_ASSERT(threshold > 0);
-    // Every element of every bag gets its number and its count: by a table
-    // of ids when the ids are few beside the keys (one look-up in a small
-    // array), else by hashing.
+    const qsizetype keys = measureBags(bags);
+    std::vector<size_t> firsts;
+    std::vector<int> numbers = numberElements(bags, keys, firsts);
+    neededBySize_.assign(size_t(largestBag_) + 1, 0);
+    neededStamps_.assign(size_t(largestBag_) + 1, -1);
+    const std::vector<size_t> ends = keepPrefixes(bags, querySizes, firsts, numbers);
+    listPostings(numbers, ends);
+}
+
+// Every bag's size, the smallest and largest of them, and the keys in all.
+// Every element of every bag is then numbered by a table of ids when the
+// ids are few beside the keys (one look-up in a small array), else by
+// hashing: this makes the table, element (id, occurrence) standing at
+// firstById_[id] + occurrence for the occurrences some bag holds.
+qsizetype SimilarityIndex::measureBags(const std::vector<const KeyBag*>& bags) {
     qsizetype keys = 0;
     int smallestId = 0;
     int largestId = -1;
@@ -253,8 +267,6 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         largestId = std::max(largestId, ids.back());
     }
     if (smallestId >= 0 && largestId >= 0 && qsizetype(largestId) <= kIdTableKeys * keys) {
-        // Element (id, occurrence) is firstById_[id] + occurrence, for the
-        // occurrences some bag holds.
         std::vector<int> most(size_t(largestId) + 1, 0);
         for (const KeyBag* bag : bags)
             for (size_t k = 0, run = 0; k < bag->ids.size(); ++k) {
@@ -267,9 +279,16 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             firstById_[id + 1] = firstById_[id] + most[id];
         frequency_.assign(size_t(firstById_.back()), 0);
     }
+    return keys;
+}
+
+// The numbers of every bag's elements (`keys` in all), bag after bag (bag
+// p's from firsts[p]), counting how many bags hold each.
+std::vector<int> SimilarityIndex::numberElements(const std::vector<const KeyBag*>& bags,
+                                                 qsizetype keys, std::vector<size_t>& firsts) {
     std::vector<int> numbers;
     numbers.reserve(size_t(keys));
-    std::vector<size_t> firsts(bags.size(), 0);
+    firsts.assign(bags.size(), 0);
     for (size_t p = 0; p < bags.size(); ++p) {
         firsts[p] = numbers.size();
         const std::vector<int>& ids = bags[p]->ids;
@@ -284,13 +303,18 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
             numbers.push_back(e);
         }
     }
-    neededBySize_.assign(size_t(largestBag_) + 1, 0);
-    neededStamps_.assign(size_t(largestBag_) + 1, -1);
-    // Then each bag's prefix, its elements replaced by their numbers; then
-    // the postings laid out by element, each list in position order. A bag
-    // that shares m keys with a query shares its kPrefixShared rarest among
-    // its first size - m + kPrefixShared (see candidates), and m is at least
-    // the fewest it can share with any query size to reach the threshold.
+    return numbers;
+}
+
+// Narrows `numbers` to each bag's prefix, in the global order; returns where
+// each bag's prefix ends. A bag that shares m keys with a query shares its
+// kPrefixShared rarest among its first size - m + kPrefixShared (see
+// candidates), and m is at least the fewest it can share with any query
+// size to reach the threshold.
+std::vector<size_t> SimilarityIndex::keepPrefixes(const std::vector<const KeyBag*>& bags,
+                                                  QuerySizes querySizes,
+                                                  const std::vector<size_t>& firsts,
+                                                  std::vector<int>& numbers) {
     std::vector<quint64> elements;
     std::vector<size_t> ends(bags.size(), 0);
     size_t kept = 0;
@@ -299,8 +323,8 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         if (bag.empty())
             emptyPositions_.push_back(int(p));
         elementsOf(bag, numbers.data() + firsts[p], elements);
-        const qsizetype fewest = fewestSharedWithAny(bag.size(), querySizes.smallest,
-                                                     querySizes.largest, threshold, false);
+        const qsizetype fewest = fewestSharedWithAny(
+            bag.size(), querySizes.smallest, querySizes.largest, threshold_, Floor::included);
         const auto length =
             fewest > bag.size()
                 ? size_t(0)
@@ -314,17 +338,23 @@ SimilarityIndex::SimilarityIndex(const std::vector<const KeyBag*>& bags, double 
         ends[p] = kept;
     }
     numbers.resize(kept);
+    return ends;
+}
+
+// The postings laid out by element, each list in position order.
+void SimilarityIndex::listPostings(const std::vector<int>& prefixes,
+                                   const std::vector<size_t>& ends) {
     starts_.assign(frequency_.size() + 1, 0);
-    for (int e : numbers)
+    for (int e : prefixes)
         ++starts_[size_t(e) + 1];
     for (size_t e = 1; e < starts_.size(); ++e)
         starts_[e] += starts_[e - 1];
-    postings_.resize(numbers.size());
+    postings_.resize(prefixes.size());
     std::vector<size_t> next(starts_.begin(), starts_.end() - 1);
     size_t k = 0;
-    for (size_t p = 0; p < bags.size(); ++p)
+    for (size_t p = 0; p < ends.size(); ++p)
         for (int rank = 0; k < ends[p]; ++k, ++rank) {
-            const size_t at = next[size_t(numbers[k])]++;
+            const size_t at = next[size_t(prefixes[k])]++;
             postings_[at] = {int(p), rank};
         }
 }
@@ -370,14 +400,14 @@ inline int SimilarityIndex::needed(int size) {
     if (neededStamps_[size_t(size)] != stamp_) [[unlikely]] {
         neededStamps_[size_t(size)] = stamp_;
         neededBySize_[size_t(size)] =
-            int(fewestShared(query_->size(), size, searchThreshold_, searchStrictly_));
+            int(fewestShared(query_->size(), size, searchThreshold_, searchBound_));
     }
     return neededBySize_[size_t(size)];
 }
 
 std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, double threshold) {
     setQuery(query);
-    return candidates(from, std::numeric_limits<int>::max(), threshold, false);
+    return candidates(from, std::numeric_limits<int>::max(), threshold, Floor::included);
 }
 
 // Why no block that reaches the threshold is missed. Order all elements
@@ -402,23 +432,290 @@ std::vector<int> SimilarityIndex::candidates(const KeyBag& query, int from, doub
 //   n - fewest + s: lists past the first n - fewest + 1 can only complete
 //   blocks met before, and lists past n - fewest + kPrefixShared nothing.
 // - A block is kept once it met s of the query's lists.
-std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold, bool strictly) {
-    Q_ASSERT(threshold >= threshold_);
-    Q_ASSERT(query_ != nullptr);
-    std::vector<int> found;
-    const KeyBag& query = *query_;
-    if (query.empty()) {
-        for (auto it = std::lower_bound(emptyPositions_.begin(), emptyPositions_.end(), from);
-             it != emptyPositions_.end() && *it < to; ++it)
-            found.push_back(*it);
-        return found;
+// One search: the query's lists walked for the blocks in [from, to), by the
+// strategy that suits how often the lists meet the same blocks.
+class SimilarityIndex::Search {
+public:
+    Search(SimilarityIndex& index, int from, int to, qsizetype fewest)
+        : index_(index), from_(from), to_(to), n_(index.query_->size()),
+          opening_(size_t(std::min(n_, n_ - fewest + 1))),
+          closing_(size_t(std::min(n_, n_ - fewest + kPrefixShared))), fewest_(fewest) {}
+
+    // Asks for the first lines of the lists the search will walk, which lie
+    // apart from each other, so that they arrive together rather than in
+    // turn; returns how many postings the opening lists hold.
+    size_t prefetchLists() const;
+    // Blocks met about once each, as in unrelated text of one vocabulary.
+    std::vector<int> byCounting();
+    // Blocks met again and again, as in text of a small vocabulary.
+    std::vector<int> byMarking();
+    // Some block may reach the threshold with a single shared key.
+    std::vector<int> byBounds();
+
+private:
+    using Postings = std::pair<size_t, size_t>;
+
+    // The postings of query element i in [from, to), as [begin, end).
+    Postings meeting(size_t i) const;
+    // The meetings of block p in this search.
+    int meetings(int p) const;
+    // A block met again: one more shared key, and a tighter bound.
+    void again(Block& b, size_t i, int rank, int position);
+    // A block met once more, only counted.
+    void count(int p);
+    // A block met once more, marked at its first meeting and bounded after.
+    void meet(int position, size_t i, int rank);
+    // A block met by the single-key strategy's opening lists.
+    void meetFirst(const Posting& posting, size_t i);
+    // The closing lists only complete the blocks met before: each list is
+    // walked when short beside them, else each such block is looked up in
+    // it. `pending` holds those blocks (and maybe some completed or dropped
+    // since: it is only narrowed for a list long beside it), `incomplete`
+    // tells the ones still to complete, and `meetAgain` counts a meeting.
+    template <typename Incomplete, typename MeetAgain>
+    void closeWith(std::vector<int>& pending, const Incomplete& incomplete,
+                   const MeetAgain& meetAgain);
+    // The blocks found that no later meeting dropped, ascending.
+    std::vector<int> keptFound();
+
+    SimilarityIndex& index_;
+    const int from_;
+    const int to_;
+    const qsizetype n_;      // the query's keys
+    const size_t opening_;   // the lists that may meet a block first
+    const size_t closing_;   // the lists that may still complete one
+    const qsizetype fewest_; // the least need of any indexed size
+    std::vector<int> found_;
+};
+
+inline SimilarityIndex::Search::Postings SimilarityIndex::Search::meeting(size_t i) const {
+    const int e = index_.queryElements_[i];
+    const auto before = [](const Posting& a, int p) { return a.position < p; };
+    const auto first = index_.postings_.begin() + qsizetype(index_.starts_[size_t(e)]);
+    auto last = index_.postings_.begin() + qsizetype(index_.starts_[size_t(e) + 1]);
+    const auto begin = std::lower_bound(first, last, from_, before);
+    if (begin != last && (last - 1)->position >= to_)
+        last = std::lower_bound(begin, last, to_, before);
+    return {size_t(begin - index_.postings_.begin()), size_t(last - index_.postings_.begin())};
+}
+
+inline int SimilarityIndex::Search::meetings(int p) const {
+    const quint32 m = index_.met_[size_t(p)];
+    return (m & ~kMeetingsMask) == index_.mark_ ? int(m & kMeetingsMask) : 0;
+}
+
+inline void SimilarityIndex::Search::again(Block& b, size_t i, int rank, int position) {
+    ++b.shared;
+    const int bound = b.shared + int(std::min<qsizetype>(n_ - qsizetype(i) - 1, b.size - rank - 1));
+    if (bound < b.need)
+        b.shared = kDropped;
+    else if (b.shared == sharedInPrefixes(b.need))
+        found_.push_back(position);
+}
+
+template <typename Incomplete, typename MeetAgain>
+void SimilarityIndex::Search::closeWith(std::vector<int>& pending, const Incomplete& incomplete,
+                                        const MeetAgain& meetAgain) {
+    const std::vector<Posting>& postings = index_.postings_;
+    for (size_t i = opening_; i < closing_; ++i) {
+        if (index_.queryElements_[i] < 0)
+            continue;
+        auto [k, end] = meeting(i);
+        if (end - k > pending.size() * 8) {
+            pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                         [&](int p) { return !incomplete(p); }),
+                          pending.end());
+            if (pending.empty())
+                break;
+        }
+        if (end - k <= pending.size() * 8) {
+            for (; k != end; ++k)
+                if (incomplete(postings[k].position))
+                    meetAgain(postings[k].position, i, postings[k].rank);
+        } else {
+            for (int p : pending) {
+                const auto last = postings.begin() + qsizetype(end);
+                const auto at =
+                    std::lower_bound(postings.begin() + qsizetype(k), last, p,
+                                     [](const Posting& a, int q) { return a.position < q; });
+                if (at != last && at->position == p)
+                    meetAgain(p, i, at->rank);
+            }
+        }
     }
-    if (from >= to || largestBag_ == 0)
-        return found;
-    const qsizetype n = query.size();
-    const qsizetype fewest = fewestSharedWithAny(n, smallestBag_, largestBag_, threshold, strictly);
-    if (fewest > n)
-        return found;
+}
+
+size_t SimilarityIndex::Search::prefetchLists() const {
+    size_t postings = 0; // on the opening lists, counted from their starts
+    for (size_t i = 0; i < closing_; ++i) {
+        const int e = index_.queryElements_[i];
+        if (e < 0)
+            continue;
+        const size_t begin = index_.starts_[size_t(e)];
+        const size_t end = index_.starts_[size_t(e) + 1];
+        if (i < opening_)
+            postings += end - begin;
+        const auto* first = reinterpret_cast<const char*>(index_.postings_.data() + begin);
+        const auto* last = reinterpret_cast<const char*>(index_.postings_.data() + end);
+        for (const char* line = first; line < last && line < first + kPrefetchListBytes;
+             line += kCacheLineBytes)
+            __builtin_prefetch(line);
+    }
+    return postings;
+}
+
+inline void SimilarityIndex::Search::count(int p) {
+    quint32& m = index_.met_[size_t(p)];
+    if ((m & ~kMeetingsMask) != index_.mark_) {
+        m = index_.mark_ | 1;
+        index_.touched_.push_back(p);
+        return;
+    }
+    const int times = int(m & kMeetingsMask) + 1;
+    if (times > kPrefixShared)
+        return;
+    m = index_.mark_ | quint32(times);
+    if (times == kPrefixShared)
+        found_.push_back(p);
+    else if (times == 2 && fewest_ < kPrefixShared)
+        index_.twice_.push_back(p);
+}
+
+// The lists only count each block's meetings (up to the most any block
+// needs), and a block met as often as it must share keys in prefixes is
+// kept. Counting is the least work per posting; bounds would rule out few
+// blocks. A block needs at least `fewest` keys, so min(kPrefixShared,
+// fewest) meetings or more: one met kPrefixShared times is kept at once, one
+// met twice when its own need allows.
+std::vector<int> SimilarityIndex::Search::byCounting() {
+    for (size_t i = 0; i < opening_; ++i) {
+        if (index_.queryElements_[i] < 0)
+            continue;
+        for (auto [k, end] = meeting(i); k != end; ++k)
+            count(index_.postings_[k].position);
+    }
+    closeWith(
+        index_.touched_,
+        [&](int p) {
+            const int times = meetings(p);
+            return times != 0 && times < kPrefixShared;
+        },
+        [&](int p, size_t, int) { count(p); });
+    for (int p : index_.twice_)
+        if (meetings(p) == 2 &&
+            sharedInPrefixes(index_.needed(index_.blocks_[size_t(p)].size)) <= 2)
+            found_.push_back(p);
+    std::sort(found_.begin(), found_.end());
+    return std::move(found_);
+}
+
+inline void SimilarityIndex::Search::meet(int position, size_t i, int rank) {
+    quint32& m = index_.met_[size_t(position)];
+    if ((m & ~kMeetingsMask) != index_.mark_) {
+        m = index_.mark_ | 1;
+        index_.touched_.push_back(position);
+        return;
+    }
+    Block& b = index_.blocks_[size_t(position)];
+    if ((m & kMeetingsMask) == 1) {
+        m = index_.mark_ | 2;
+        b.need = index_.needed(b.size);
+        b.shared = 1;
+    }
+    if (b.shared != kDropped)
+        again(b, i, rank, position);
+}
+
+// A first meeting only marks the block in a small array, its state is made
+// at the second, and its bound after each meeting (which only tightens, so
+// none is lost) rules out most of them.
+std::vector<int> SimilarityIndex::Search::byMarking() {
+    for (size_t i = 0; i < opening_; ++i) {
+        if (index_.queryElements_[i] < 0)
+            continue;
+        for (auto [k, end] = meeting(i); k != end; ++k)
+            meet(index_.postings_[k].position, i, index_.postings_[k].rank);
+    }
+    closeWith(
+        index_.touched_,
+        [&](int position) {
+            const int times = meetings(position);
+            const Block& b = index_.blocks_[size_t(position)];
+            return times == 1 ||
+                   (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
+        },
+        [&](int position, size_t i, int rank) { meet(position, i, rank); });
+    return keptFound();
+}
+
+inline void SimilarityIndex::Search::meetFirst(const Posting& posting, size_t i) {
+    const int position = posting.position;
+    Block& b = index_.blocks_[size_t(position)];
+    if (b.stamp == index_.stamp_) {
+        if (b.shared != kDropped)
+            again(b, i, posting.rank, position);
+        return;
+    }
+    b.stamp = index_.stamp_;
+    const int need = index_.needed(b.size);
+    const int bound =
+        1 + int(std::min<qsizetype>(n_ - qsizetype(i) - 1, b.size - posting.rank - 1));
+    if (bound < need) {
+        b.shared = kDropped;
+        return;
+    }
+    b.shared = 1;
+    b.need = need;
+    if (sharedInPrefixes(need) == 1)
+        found_.push_back(position);
+    else
+        index_.pending_.push_back(position);
+}
+
+// Every block met gets its state at once and is bounded after each meeting.
+std::vector<int> SimilarityIndex::Search::byBounds() {
+    const std::vector<Posting>& postings = index_.postings_;
+    for (size_t i = 0; i < opening_; ++i) {
+        if (index_.queryElements_[i] < 0)
+            continue;
+        for (auto [k, end] = meeting(i); k != end; ++k) {
+            // The blocks a list names are scattered: ask for the ones a few
+            // postings ahead while this one is handled.
+            if (end - k > size_t(kPrefetchAhead))
+                __builtin_prefetch(&index_.blocks_[size_t(postings[k + kPrefetchAhead].position)],
+                                   1);
+            meetFirst(postings[k], i);
+        }
+    }
+    closeWith(
+        index_.pending_,
+        [&](int p) {
+            const Block& b = index_.blocks_[size_t(p)];
+            return b.stamp == index_.stamp_ && b.shared != kDropped &&
+                   b.shared < sharedInPrefixes(b.need);
+        },
+        [&](int p, size_t i, int rank) { again(index_.blocks_[size_t(p)], i, rank, p); });
+    return keptFound();
+}
+
+std::vector<int> SimilarityIndex::Search::keptFound() {
+    found_.erase(
+        std::remove_if(found_.begin(), found_.end(),
+                       [&](int p) { return index_.blocks_[size_t(p)].shared == kDropped; }),
+        found_.end());
+    std::sort(found_.begin(), found_.end());
+    return std::move(found_);
+}
+
+std::vector<int> SimilarityIndex::emptyBlocksIn(int from, int to) const {
+    std::vector<int> found;
+    for (auto it = std::lower_bound(emptyPositions_.begin(), emptyPositions_.end(), from);
+         it != emptyPositions_.end() && *it < to; ++it)
+        found.push_back(*it);
+    return found;
+}
+
+void SimilarityIndex::startSearch(double threshold, Floor bound) {
     ++stamp_;
     mark_ = mark_ + kMeetingsMask + 1;
     if (mark_ == 0) { // every mark used (after 2^30 searches): clear the counts
@@ -428,213 +725,29 @@ std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold,
     touched_.clear();
     twice_.clear();
     searchThreshold_ = threshold;
-    searchStrictly_ = strictly;
+    searchBound_ = bound;
     pending_.clear();
-    // The meetings of block p in this search.
-    const auto meetings = [&](int p) {
-        const quint32 m = met_[size_t(p)];
-        return (m & ~kMeetingsMask) == mark_ ? int(m & kMeetingsMask) : 0;
-    };
-    // The postings of query element i in [from, to), as [begin, end).
-    const auto meeting = [&](size_t i) {
-        const int e = queryElements_[i];
-        const auto before = [](const Posting& a, int p) { return a.position < p; };
-        const auto first = postings_.begin() + qsizetype(starts_[size_t(e)]);
-        auto last = postings_.begin() + qsizetype(starts_[size_t(e) + 1]);
-        const auto begin = std::lower_bound(first, last, from, before);
-        if (begin != last && (last - 1)->position >= to)
-            last = std::lower_bound(begin, last, to, before);
-        return std::pair{size_t(begin - postings_.begin()), size_t(last - postings_.begin())};
-    };
-    // A block met again: one more shared key, and a tighter bound.
-    const auto again = [&](Block& b, size_t i, int rank, int position) {
-        ++b.shared;
-        const int bound =
-            b.shared + int(std::min<qsizetype>(n - qsizetype(i) - 1, b.size - rank - 1));
-        if (bound < b.need)
-            b.shared = kDropped;
-        else if (b.shared == sharedInPrefixes(b.need))
-            found.push_back(position);
-    };
-    const auto opening = size_t(std::min(n, n - fewest + 1));
-    const auto closing = size_t(std::min(n, n - fewest + kPrefixShared));
-    // The closing lists only complete the blocks met before: each list is
-    // walked when short beside them, else each such block is looked up in
-    // it. `pending` holds those blocks (and maybe some completed or dropped
-    // since: it is only narrowed for a list long beside it), `incomplete`
-    // tells the ones still to complete, and `meetAgain` counts a meeting.
-    const auto closeWith = [&](std::vector<int>& pending, const auto& incomplete,
-                               const auto& meetAgain) {
-        for (size_t i = opening; i < closing; ++i) {
-            if (queryElements_[i] < 0)
-                continue;
-            auto [k, end] = meeting(i);
-            if (end - k > pending.size() * 8) {
-                pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                             [&](int p) { return !incomplete(p); }),
-                              pending.end());
-                if (pending.empty())
-                    break;
-            }
-            if (end - k <= pending.size() * 8) {
-                for (; k != end; ++k)
-                    if (incomplete(postings_[k].position))
-                        meetAgain(postings_[k].position, i, postings_[k].rank);
-            } else {
-                for (int p : pending) {
-                    const auto last = postings_.begin() + qsizetype(end);
-                    const auto at =
-                        std::lower_bound(postings_.begin() + qsizetype(k), last, p,
-                                         [](const Posting& a, int q) { return a.position < q; });
-                    if (at != last && at->position == p)
-                        meetAgain(p, i, at->rank);
-                }
-            }
-        }
-    };
-    if (fewest >= 2) {
-        // Every block needs two shared keys or more. The lists lie apart
-        // from each other: their first lines are asked for at once, so that
-        // they arrive together rather than in turn.
-        size_t postings = 0; // on the opening lists, counted from their starts
-        for (size_t i = 0; i < closing; ++i) {
-            const int e = queryElements_[i];
-            if (e < 0)
-                continue;
-            if (i < opening)
-                postings += starts_[size_t(e) + 1] - starts_[size_t(e)];
-            const auto* first =
-                reinterpret_cast<const char*>(postings_.data() + starts_[size_t(e)]);
-            const auto* last =
-                reinterpret_cast<const char*>(postings_.data() + starts_[size_t(e) + 1]);
-            for (const char* line = first; line < last && line < first + kPrefetchListBytes;
-                 line += kCacheLineBytes)
-                __builtin_prefetch(line);
-        }
-        if (postings <= blocks_.size()) {
-            // Blocks are met about once each, as in unrelated text of one
-            // vocabulary: the lists only count each block's meetings (up to
-            // the most any block needs), and a block met as often as it must
-            // share keys in prefixes is kept. Counting is the least work per
-            // posting; bounds would rule out few blocks. A block needs at
-            // least `fewest` keys, so min(kPrefixShared, fewest) meetings or
-            // more: one met kPrefixShared times is kept at once, one met
-            // twice when its own need allows.
-            const auto count = [&](int p) {
-                quint32& m = met_[size_t(p)];
-                if ((m & ~kMeetingsMask) != mark_) {
-                    m = mark_ | 1;
-                    touched_.push_back(p);
-                    return;
-                }
-                const int times = int(m & kMeetingsMask) + 1;
-                if (times > kPrefixShared)
-                    return;
-                m = mark_ | quint32(times);
-                if (times == kPrefixShared)
-                    found.push_back(p);
-                else if (times == 2 && fewest < kPrefixShared)
-                    twice_.push_back(p);
-            };
-            for (size_t i = 0; i < opening; ++i) {
-                if (queryElements_[i] < 0)
-                    continue;
-                for (auto [k, end] = meeting(i); k != end; ++k)
-                    count(postings_[k].position);
-            }
-            closeWith(
-                touched_,
-                [&](int p) {
-                    const int times = meetings(p);
-                    return times != 0 && times < kPrefixShared;
-                },
-                [&](int p, size_t, int) { count(p); });
-            for (int p : twice_)
-                if (meetings(p) == 2 && sharedInPrefixes(needed(blocks_[size_t(p)].size)) <= 2)
-                    found.push_back(p);
-            std::sort(found.begin(), found.end());
-            return found;
-        }
-        // Else blocks are met again and again, as in text of a small
-        // vocabulary: a first meeting only marks the block in a small array,
-        // its state is made at the second, and its bound after each meeting
-        // (which only tightens, so none is lost) rules out most of them.
-        const auto meet = [&](int position, size_t i, int rank) {
-            quint32& m = met_[size_t(position)];
-            if ((m & ~kMeetingsMask) != mark_) {
-                m = mark_ | 1;
-                touched_.push_back(position);
-                return;
-            }
-            Block& b = blocks_[size_t(position)];
-            if ((m & kMeetingsMask) == 1) {
-                m = mark_ | 2;
-                b.need = needed(b.size);
-                b.shared = 1;
-            }
-            if (b.shared != kDropped)
-                again(b, i, rank, position);
-        };
-        for (size_t i = 0; i < opening; ++i) {
-            if (queryElements_[i] < 0)
-                continue;
-            for (auto [k, end] = meeting(i); k != end; ++k)
-                meet(postings_[k].position, i, postings_[k].rank);
-        }
-        closeWith(
-            touched_,
-            [&](int position) {
-                const int times = meetings(position);
-                const Block& b = blocks_[size_t(position)];
-                return times == 1 ||
-                       (times == 2 && b.shared != kDropped && b.shared < sharedInPrefixes(b.need));
-            },
-            meet);
-    } else {
-        for (size_t i = 0; i < opening; ++i) {
-            if (queryElements_[i] < 0)
-                continue;
-            for (auto [k, end] = meeting(i); k != end; ++k) {
-                const int position = postings_[k].position;
-                // The blocks a list names are scattered: ask for the ones a few
-                // postings ahead while this one is handled.
-                if (end - k > size_t(kPrefetchAhead))
-                    __builtin_prefetch(&blocks_[size_t(postings_[k + kPrefetchAhead].position)], 1);
-                Block& b = blocks_[size_t(position)];
-                if (b.stamp != stamp_) {
-                    b.stamp = stamp_;
-                    const int need = needed(b.size);
-                    const int bound = 1 + int(std::min<qsizetype>(n - qsizetype(i) - 1,
-                                                                  b.size - postings_[k].rank - 1));
-                    if (bound < need) {
-                        b.shared = kDropped;
-                        continue;
-                    }
-                    b.shared = 1;
-                    b.need = need;
-                    if (sharedInPrefixes(need) == 1)
-                        found.push_back(position);
-                    else
-                        pending_.push_back(position);
-                } else if (b.shared != kDropped) {
-                    again(b, i, postings_[k].rank, position);
-                }
-            }
-        }
-        closeWith(
-            pending_,
-            [&](int p) {
-                const Block& b = blocks_[size_t(p)];
-                return b.stamp == stamp_ && b.shared != kDropped &&
-                       b.shared < sharedInPrefixes(b.need);
-            },
-            [&](int p, size_t i, int rank) { again(blocks_[size_t(p)], i, rank, p); });
-    }
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](int p) { return blocks_[size_t(p)].shared == kDropped; }),
-                found.end());
-    std::sort(found.begin(), found.end());
-    return found;
+}
+
+std::vector<int> SimilarityIndex::candidates(int from, int to, double threshold, Floor bound) {
+    Q_ASSERT(threshold >= threshold_);
+    Q_ASSERT(query_ != nullptr);
+    if (query_->empty())
+        return emptyBlocksIn(from, to);
+    if (from >= to || largestBag_ == 0)
+        return {};
+    const qsizetype n = query_->size();
+    const qsizetype fewest = fewestSharedWithAny(n, smallestBag_, largestBag_, threshold, bound);
+    if (fewest > n)
+        return {};
+    startSearch(threshold, bound);
+    Search search(*this, from, to, fewest);
+    if (fewest < 2)
+        return search.byBounds();
+    // Every block needs two shared keys or more.
+    if (search.prefetchLists() <= blocks_.size())
+        return search.byCounting();
+    return search.byMarking();
 }
 
 std::vector<int> SimilarityIndex::likely(int from, int limit) const {

@@ -48,10 +48,13 @@ private:
 double diceSimilarity(const KeyBag& a, const KeyBag& b);
 double diceSimilarity(const QStringList& a, const QStringList& b);
 
+// Whether a similarity equal to a floor reaches it.
+enum class Floor { included, excluded };
+
 // The similarity of two blocks when it reaches `floor` (or exceeds it, when
-// `strictly`), else a negative value; gives up as soon as the floor is out
-// of reach, so rejecting a block costs less than measuring it.
-double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, bool strictly);
+// the floor is excluded), else a negative value; gives up as soon as the
+// floor is out of reach, so rejecting a block costs less than measuring it.
+double diceSimilarityAbove(const KeyBag& a, const KeyBag& b, double floor, Floor bound);
 
 // Finds, for a query block, the indexed blocks whose similarity to it may
 // reach a threshold: never misses one, and usually returns few others.
@@ -80,8 +83,9 @@ public:
     // the searches), then any number of these.
     void setQuery(const KeyBag& query);
     // Positions in [from, to), ascending, whose similarity to the query may
-    // reach `threshold` (at least the index's), or exceed it when `strictly`.
-    std::vector<int> candidates(int from, int to, double threshold, bool strictly);
+    // reach `threshold` (at least the index's), or exceed it when the
+    // threshold is excluded.
+    std::vector<int> candidates(int from, int to, double threshold, Floor bound);
     // Up to `limit` positions at or after `from` that share the query's
     // rarest keys: likely the most similar ones, worth measuring first.
     std::vector<int> likely(int from, int limit) const;
@@ -120,6 +124,23 @@ private:
         int need = 0;   // the keys it must share to reach
     };
 
+    class Search; // one call of candidates(from, to, threshold, bound)
+
+    // The construction's steps: what the bags hold, every element's number
+    // (bag after bag), each bag's prefix, and the lists of the prefixes.
+    qsizetype measureBags(const std::vector<const KeyBag*>& bags);
+    std::vector<int> numberElements(const std::vector<const KeyBag*>& bags, qsizetype keys,
+                                    std::vector<size_t>& firsts);
+    std::vector<size_t> keepPrefixes(const std::vector<const KeyBag*>& bags, QuerySizes querySizes,
+                                     const std::vector<size_t>& firsts, std::vector<int>& numbers);
+    void listPostings(const std::vector<int>& prefixes, const std::vector<size_t>& ends);
+
+    // The blocks without keys in [from, to): the only ones an empty query
+    // reaches.
+    std::vector<int> emptyBlocksIn(int from, int to) const;
+    // Forgets what the last search knew of the blocks.
+    void startSearch(double threshold, Floor bound);
+
     // The elements of a bag as their places in the global order (see
     // elementsOf); `numbers` gives their numbers when known, else they are
     // looked up.
@@ -149,7 +170,7 @@ private:
     std::vector<quint64> queryOrder_; // their places in the global order
     std::vector<int> queryElements_;  // their numbers, -1 where no indexed bag holds one
     double searchThreshold_ = 0;
-    bool searchStrictly_ = false;
+    Floor searchBound_ = Floor::included;
     std::vector<int> neededBySize_; // size -> keys needed, valid where stamped
     std::vector<int> neededStamps_;
     std::vector<int> pending_; // blocks met that may need more shared keys

@@ -102,6 +102,9 @@ template <typename Unit> bool isLineBreakUnit(Unit c) {
     return c == Unit('\n') || c == Unit('\r');
 }
 
+// Whether a piece of text is its last, or more may follow.
+enum class Piece { more, last };
+
 // The walk of splitDelimited, over UTF-16 units or over the bytes of valid
 // UTF-8 alike: every unit that ends or opens a field (quote, delimiter, CR,
 // LF) is ASCII, and no byte of a multi-byte UTF-8 sequence or unit of a
@@ -117,19 +120,114 @@ template <typename Unit> bool isLineBreakUnit(Unit c) {
 // or a CR LF) and returns where that field starts, so the next walk takes
 // it up from there with the piece that follows; rowStarted carries over.
 // The whole text, or the last piece, is walked to its end, n returned.
-template <typename Unit, typename Sink>
-qsizetype walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink, bool& rowStarted,
-                     bool last) {
-    const Unit quote = Unit('"');
-    const auto endOfPlain = [&](qsizetype from) {
+template <typename Unit, typename Sink> class FieldWalk {
+public:
+    FieldWalk(const Unit* text, qsizetype n, Unit delimiter, Sink& sink)
+        : text_(text), n_(n), delimiter_(delimiter), sink_(sink) {}
+
+    qsizetype walk(bool& rowStarted, Piece piece) {
+        qsizetype i = 0;
+        while (true) {
+            const qsizetype start = i;
+            const Field f = i < n_ && text_[i] == kQuote ? quoted(i + 1) : plain(i);
+            const qsizetype j = f.end;
+            // A quote still open, or closed by the last unit, ends here too.
+            if (piece == Piece::more && (j == n_ || (text_[j] == Unit('\r') && j + 1 == n_)))
+                return start;
+            if (j == n_) {
+                if (f.length > 0 || rowStarted || f.quoteLeftOpen) {
+                    sink_.field(f.at, f.length);
+                    sink_.endRow();
+                }
+                return n_;
+            }
+            sink_.field(f.at, f.length);
+            if (sink_.stopped())
+                return n_;
+            i = j + 1;
+            if (text_[j] == delimiter_) {
+                rowStarted = true;
+                continue;
+            }
+            sink_.endRow();
+            rowStarted = false;
+            if (text_[j] == Unit('\r') && i < n_ && text_[i] == Unit('\n'))
+                ++i;
+        }
+    }
+
+private:
+    static constexpr Unit kQuote = Unit('"');
+
+    // A field's text, and the unit that ends it (n at the text's end).
+    struct Field {
+        const Unit* at;
+        qsizetype length;
+        qsizetype end;
+        bool quoteLeftOpen = false;
+    };
+
+    Field plain(qsizetype i) const {
+        const qsizetype j = endOfPlain(i);
+        return {.at = text_ + i, .length = j - i, .end = j};
+    }
+
+    // The field whose opening quote stands just before `i`.
+    Field quoted(qsizetype i) {
+        Field f{.at = text_ + i, .length = 0, .end = n_};
+        bool buffered = false; // the field is in buffer_, unescaped
+        while (true) {
+            const qsizetype close = nextQuote(i);
+            if (close < 0) {
+                if (buffered)
+                    buffer_.append(text_ + i, size_t(n_ - i));
+                else
+                    f = {.at = text_ + i, .length = n_ - i, .end = n_};
+                i = n_;
+                f.quoteLeftOpen = true;
+                break;
+            }
+            if (close + 1 < n_ && text_[close + 1] == kQuote) {
+                if (!buffered)
+                    buffer_.clear();
+                buffered = true;
+                buffer_.append(text_ + i, size_t(close + 1 - i));
+                i = close + 2;
+                continue;
+            }
+            if (buffered) {
+                buffer_.append(text_ + i, size_t(close - i));
+            } else {
+                f.at = text_ + i;
+                f.length = close - i;
+            }
+            i = close + 1;
+            break;
+        }
+        // After the closing quote the field goes on as plain text.
+        f.end = endOfPlain(i);
+        if (f.end > i && !buffered) {
+            buffer_.assign(f.at, size_t(f.length));
+            buffered = true;
+        }
+        if (buffered) {
+            buffer_.append(text_ + i, size_t(f.end - i));
+            f.at = buffer_.data();
+            f.length = qsizetype(buffer_.size());
+        }
+        return f;
+    }
+
+    // The first delimiter or line break at or after `from`, or n.
+    qsizetype endOfPlain(qsizetype from) const {
         qsizetype j = from;
 #if defined(__SSE2__)
         if constexpr (sizeof(Unit) == 1) {
-            const __m128i delimiters = _mm_set1_epi8(char(delimiter));
+            const __m128i delimiters = _mm_set1_epi8(char(delimiter_));
             const __m128i returns = _mm_set1_epi8('\r');
             const __m128i feeds = _mm_set1_epi8('\n');
-            for (; j + 16 <= n; j += 16) {
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j));
+            for (; j + 16 <= n_; j += 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + j));
                 const int ends = _mm_movemask_epi8(_mm_or_si128(
                     _mm_or_si128(_mm_cmpeq_epi8(b, delimiters), _mm_cmpeq_epi8(b, returns)),
                     _mm_cmpeq_epi8(b, feeds)));
@@ -138,105 +236,39 @@ qsizetype walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink, 
             }
         }
 #endif
-        while (j < n && text[j] != delimiter && !isLineBreakUnit(text[j]))
+        while (j < n_ && text_[j] != delimiter_ && !isLineBreakUnit(text_[j]))
             ++j;
         return j;
-    };
-    const auto nextQuote = [&](qsizetype from) -> qsizetype {
+    }
+
+    // The first quote at or after `from`, or -1.
+    qsizetype nextQuote(qsizetype from) const {
         if constexpr (sizeof(Unit) == 1) {
-            const void* at = std::memchr(text + from, '"', size_t(n - from));
-            return at ? static_cast<const Unit*>(at) - text : -1;
+            const void* at = std::memchr(text_ + from, '"', size_t(n_ - from));
+            return at ? static_cast<const Unit*>(at) - text_ : -1;
         } else {
-            const qsizetype at = QStringView(text + from, n - from).indexOf(QChar(quote));
+            const qsizetype at = QStringView(text_ + from, n_ - from).indexOf(QChar(kQuote));
             return at < 0 ? -1 : from + at;
         }
-    };
-    qsizetype i = 0;
-    std::basic_string<Unit> buffer; // a field with an escaped quote or text after one, unescaped
-    while (true) {
-        const qsizetype start = i;
-        bool quoteLeftOpen = false;
-        const Unit* field = text + i;
-        qsizetype length = 0;
-        qsizetype j;
-        if (i < n && text[i] == quote) {
-            ++i;
-            bool buffered = false;
-            while (true) {
-                const qsizetype close = nextQuote(i);
-                if (close < 0) {
-                    if (buffered) {
-                        buffer.append(text + i, size_t(n - i));
-                    } else {
-                        field = text + i;
-                        length = n - i;
-                    }
-                    i = n;
-                    quoteLeftOpen = true;
-                    break;
-                }
-                if (close + 1 < n && text[close + 1] == quote) {
-                    if (!buffered)
-                        buffer.clear();
-                    buffered = true;
-                    buffer.append(text + i, size_t(close + 1 - i));
-                    i = close + 2;
-                    continue;
-                }
-                if (buffered) {
-                    buffer.append(text + i, size_t(close - i));
-                } else {
-                    field = text + i;
-                    length = close - i;
-                }
-                i = close + 1;
-                break;
-            }
-            // After the closing quote the field goes on as plain text.
-            j = endOfPlain(i);
-            if (j > i && !buffered) {
-                buffer.assign(field, size_t(length));
-                buffered = true;
-            }
-            if (buffered) {
-                buffer.append(text + i, size_t(j - i));
-                field = buffer.data();
-                length = qsizetype(buffer.size());
-            }
-        } else {
-            j = endOfPlain(i);
-            length = j - i;
-        }
-        // A quote still open, or closed by the last unit, ends here too.
-        if (!last && (j == n || (text[j] == Unit('\r') && j + 1 == n)))
-            return start;
-        if (j == n) {
-            if (length > 0 || rowStarted || quoteLeftOpen) {
-                sink.field(field, length);
-                sink.endRow();
-            }
-            return n;
-        }
-        sink.field(field, length);
-        if (sink.stopped())
-            return n;
-        if (text[j] == delimiter) {
-            rowStarted = true;
-            i = j + 1;
-            continue;
-        }
-        sink.endRow();
-        rowStarted = false;
-        i = j + 1;
-        if (text[j] == Unit('\r') && i < n && text[i] == Unit('\n'))
-            ++i;
     }
+
+    const Unit* const text_;
+    const qsizetype n_;
+    const Unit delimiter_;
+    Sink& sink_;
+    std::basic_string<Unit> buffer_; // a field with an escaped quote or text after one
+};
+
+template <typename Unit, typename Sink>
+qsizetype walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink, bool& rowStarted,
+                     Piece piece) {
+    return FieldWalk<Unit, Sink>(text, n, delimiter, sink).walk(rowStarted, piece);
 }
 
 template <typename Unit, typename Sink>
 void walkFields(const Unit* text, qsizetype n, Unit delimiter, Sink& sink) {
     bool rowStarted = false;
-    walkFields(text, n, delimiter, sink, rowStarted, true);
+    walkFields(text, n, delimiter, sink, rowStarted, Piece::last);
 }
 
 struct ListSink {
@@ -685,8 +717,8 @@ std::optional<Workbook> readUTF8Pieces(Pieces& pieces, qint64 expectedBytes, con
     while (true) {
         const QByteArrayView piece = pieces.bytes();
         sink.setBytes(piece);
-        const qsizetype walked =
-            walkFields(piece.data(), piece.size(), delimiter, sink, rowStarted, pieces.last());
+        const qsizetype walked = walkFields(piece.data(), piece.size(), delimiter, sink, rowStarted,
+                                            pieces.last() ? Piece::last : Piece::more);
         if (sink.malformed())
             return std::nullopt;
         if (pieces.last())

@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "styledtext/DateText.h"
 #include "styledtext/PdfPages.h"
+#include "styledtext/ReportStyle.h"
 #include "styledtext/StyledText.h"
 
 #include <QByteArray>
@@ -52,20 +53,8 @@ QByteArray pdf(const StyledText& text, const QString& title);
 QByteArray pdf(const StyledText& text, const QString& title, const PdfPages::CutNotice& notice,
                int maxPages = PdfPages::kMaxPages);
 
-// Where each change's part of a report starts and where the last one ends,
-// so that a report cut at the page cap can say how many changes it misses.
-struct ChangeSpans {
-    QList<qsizetype> starts{};
-    qsizetype end = 0;
-    int notReached = 0; // changes never put into the text, as they lay past the cap
-
-    // The changes whose part does not end before `cut`, and those not reached.
-    int missing(qsizetype cut) const;
-};
-
-// "This report ends here because it reached 2001 pages; 3 changes are
-// missing or incomplete.": the closing line of a report cut at the cap.
-StyledText reportCutNotice(int missing, int maxPages);
+using ChangeSpans = ReportStyle::ChangeSpans;
+using ReportStyle::reportCutNotice;
 
 // "about 3 pages", "1 page".
 QString pageCountText(const ExtractedDocument& document);

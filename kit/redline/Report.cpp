@@ -172,26 +172,6 @@ StyledText buildReport(const Comparison& comparison, ChangeSpans& spans) {
 
 } // namespace
 
-int ChangeSpans::missing(qsizetype cut) const {
-    int count = notReached;
-    for (qsizetype k = 0; k < starts.size(); ++k) {
-        const qsizetype spanEnd = k + 1 < starts.size() ? starts[k + 1] : end;
-        if (spanEnd > cut)
-            ++count;
-    }
-    return count;
-}
-
-StyledText reportCutNotice(int missing, int maxPages) {
-    QString text =
-        QStringLiteral("This report ends here because it reached %1 pages").arg(maxPages);
-    if (missing > 0)
-        text += QStringLiteral("; ") + plural(missing, QStringLiteral("change")) +
-                (missing == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-                QStringLiteral(" missing or incomplete");
-    return StyledText(text + u'.', PdfPages::cutNoticeAttributes());
-}
-
 StyledText reportText(const Comparison& comparison) {
     ChangeSpans spans;
     return buildReport(comparison, spans);

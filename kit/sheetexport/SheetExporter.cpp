@@ -1,8 +1,8 @@
 #include "sheetexport/SheetExporter.h"
 
 #include "base/Brand.h"
-#include "redline/Exporter.h"
-#include "redline/RedlineStyle.h"
+#include "styledtext/DateText.h"
+#include "styledtext/ReportStyle.h"
 #include "workbook/CellNumbers.h"
 
 #include <QChar>
@@ -107,8 +107,8 @@ constexpr double kMinLineHeightPerPoint = 0.5;
 struct Colours {
     Color ink = Color::grey(kInkWhite);
     Color muted = Color::grey(kMutedWhite);
-    Color red = RedlineStyle::color(RedlineStyle::deletedHex);
-    Color blue = RedlineStyle::color(RedlineStyle::insertedHex);
+    Color red = ReportStyle::color(ReportStyle::deletedHex);
+    Color blue = ReportStyle::color(ReportStyle::insertedHex);
 };
 
 TextAttributes styled(const Font& font, const Color& colour, double before, double indent = 0) {
@@ -300,7 +300,7 @@ void appendChange(ReportBuilder& report, const SheetChange& change, const Colour
 // once whatever follows would lie past the page cap for certain; the spans
 // count the changes left out.
 void appendChanges(ReportBuilder& report, const SheetComparison& comparison, const Colours& c,
-                   Exporter::ChangeSpans& spans) {
+                   ReportStyle::ChangeSpans& spans) {
     const QList<SheetChange>& changes = comparison.changes();
     for (const SheetDiff& sheet : comparison.sheets()) {
         if (sheet.changeIDs.isEmpty())
@@ -325,7 +325,7 @@ void appendChanges(ReportBuilder& report, const SheetComparison& comparison, con
 }
 
 StyledText buildReport(const SheetComparison& comparison, int maxPages,
-                       Exporter::ChangeSpans& spans) {
+                       ReportStyle::ChangeSpans& spans) {
     const Colours c;
     ReportBuilder report(maxPages);
     report.paragraph(Brand::name + QStringLiteral(" spreadsheet change report"),
@@ -424,17 +424,17 @@ QString countsLine(const SheetCounts& counts) {
 }
 
 StyledText reportText(const SheetComparison& comparison, int maxPages) {
-    Exporter::ChangeSpans spans;
+    ReportStyle::ChangeSpans spans;
     return buildReport(comparison, maxPages, spans);
 }
 
 QByteArray reportPDF(const SheetComparison& comparison, int maxPages) {
-    Exporter::ChangeSpans spans;
+    ReportStyle::ChangeSpans spans;
     const StyledText text = buildReport(comparison, maxPages, spans);
-    return Exporter::pdf(
+    return PdfPages::pdf(
         text, Brand::name + QStringLiteral(" change report: ") + comparison.new_().name,
         [&spans](qsizetype cut, int cap) {
-            return Exporter::reportCutNotice(spans.missing(cut), cap);
+            return ReportStyle::reportCutNotice(spans.missing(cut), cap);
         },
         maxPages);
 }

@@ -78,9 +78,9 @@ TEST(Similarity, ThresholdedSimilarityAgreesWithTheFullOne) {
         const KeyBag b = randomBag();
         const double s = diceSimilarity(a, b);
         for (double floor : {0.0, 0.2, 0.5, 0.85, s}) {
-            for (bool strictly : {false, true}) {
-                const bool reaches = strictly ? s > floor : s >= floor;
-                const double got = diceSimilarityAbove(a, b, floor, strictly);
+            for (Floor bound : {Floor::included, Floor::excluded}) {
+                const bool reaches = bound == Floor::excluded ? s > floor : s >= floor;
+                const double got = diceSimilarityAbove(a, b, floor, bound);
                 if (reaches) {
                     ASSERT_EQ(got, s);
                 } else {
@@ -174,7 +174,7 @@ const BagShape kBagShapes[] = {
 
 TEST(Similarity, SearchesInRangesNeverMissABlockThatReaches) {
     // Every block of the range whose similarity reaches the threshold (or
-    // exceeds it, when strictly) must be returned, whatever the thresholds,
+    // exceeds it, when the threshold is excluded) must be returned, whatever the thresholds,
     // ranges and declared query sizes; the thresholds include similarities
     // that occur, where reaching and exceeding differ.
     std::mt19937 rng(7);
@@ -202,11 +202,11 @@ TEST(Similarity, SearchesInRangesNeverMissABlockThatReaches) {
                             thresholds.push_back(s);
                     }
                     for (double threshold : thresholds) {
-                        for (bool strictly : {false, true}) {
+                        for (Floor bound : {Floor::included, Floor::excluded}) {
                             const int from = int(rng() % 80);
                             const int to = from + int(rng() % 100);
                             const std::vector<int> found =
-                                index.candidates(from, to, threshold, strictly);
+                                index.candidates(from, to, threshold, bound);
                             ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
                             ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) ==
                                         found.end());
@@ -214,10 +214,10 @@ TEST(Similarity, SearchesInRangesNeverMissABlockThatReaches) {
                                 ASSERT_TRUE(p >= from && p < to) << p;
                             for (int p = from; p < std::min(to, int(indexed.size())); ++p) {
                                 const double s = diceSimilarity(query, indexed[size_t(p)]);
-                                if (strictly ? s > threshold : s >= threshold) {
+                                if (bound == Floor::excluded ? s > threshold : s >= threshold) {
                                     ASSERT_TRUE(std::binary_search(found.begin(), found.end(), p))
                                         << "missed " << p << " at " << threshold
-                                        << (strictly ? " strictly" : "");
+                                        << (bound == Floor::excluded ? " excluded" : "");
                                 }
                             }
                         }
@@ -244,12 +244,14 @@ TEST(Similarity, AnIndexSearchedManyTimesFindsWhatAFreshOneFinds) {
     for (int k = 0; k < kSearches; ++k) {
         const KeyBag& query = queries[size_t(k) % queries.size()];
         worn.setQuery(query);
-        const std::vector<int> found = worn.candidates(0, int(indexed.size()), 0.5, false);
+        const std::vector<int> found =
+            worn.candidates(0, int(indexed.size()), 0.5, Floor::included);
         if (k % 97 != 0 && k < kSearches - int(queries.size()))
             continue;
         SimilarityIndex fresh(pointers, 0.5);
         fresh.setQuery(query);
-        ASSERT_EQ(found, fresh.candidates(0, int(indexed.size()), 0.5, false)) << "search " << k;
+        ASSERT_EQ(found, fresh.candidates(0, int(indexed.size()), 0.5, Floor::included))
+            << "search " << k;
     }
 }
 

@@ -168,7 +168,7 @@ struct XMLStreamParser::State {
         sax.endElementNs = &State::onEnd;
         sax.characters = &State::onCharacters;
         sax.ignorableWhitespace = &State::onCharacters;
-        sax.cdataBlock = &State::onCharacters;
+        sax.cdataBlock = &State::onCData;
         sax.internalSubset = &State::onDoctype;
         sax.serror = &State::onError;
         context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
@@ -214,6 +214,7 @@ struct XMLStreamParser::State {
         }
     }
     void flushText() {
+        cdataFrom = std::string::npos;
         if (text.empty())
             return;
         deliver([&] { handler.characters(text); });
@@ -227,6 +228,7 @@ struct XMLStreamParser::State {
     static void onEnd(void* user, const xmlChar* localName, const xmlChar* prefix,
                       const xmlChar* uri);
     static void onCharacters(void* user, const xmlChar* characters, int length);
+    static void onCData(void* user, const xmlChar* characters, int length);
     static void onDoctype(void* user, const xmlChar* name, const xmlChar* externalID,
                           const xmlChar* systemID);
     static void onError(void* user, xmlErrorPtr error);
@@ -285,8 +287,13 @@ struct XMLStreamParser::State {
     }
 
     size_t depth = 0;
-    bool started = false;               // an element has started
-    std::string text;                   // the run of character data since the last tag
+    bool started = false; // an element has started
+    std::string text;     // the run of character data since the last tag
+    // Where the CDATA sections that end the run begin in it; npos when the
+    // run ends in other text. libxml2 hands a section over in pieces whose
+    // size depends on how the part was cut, so a section still open at an
+    // error is left out whole.
+    size_t cdataFrom = std::string::npos;
     std::string names;                  // qualified names built for the current event
     std::vector<XMLAttribute> attrList; // the current start tag's attributes
 
@@ -491,9 +498,17 @@ void XMLStreamParser::State::onEnd(void* user, const xmlChar* localName, const x
 
 void XMLStreamParser::State::onCharacters(void* user, const xmlChar* characters, int length) {
     State& s = of(user);
+    s.cdataFrom = std::string::npos;
     if (s.text.size() + size_t(length) > XMLLimits::maxTextRun)
         return s.fail(textTooLong(s.offset()));
     s.text.append(reinterpret_cast<const char*>(characters), size_t(length));
+}
+
+void XMLStreamParser::State::onCData(void* user, const xmlChar* characters, int length) {
+    State& s = of(user);
+    const size_t from = s.cdataFrom == std::string::npos ? s.text.size() : s.cdataFrom;
+    onCharacters(user, characters, length);
+    s.cdataFrom = from;
 }
 
 void XMLStreamParser::State::onDoctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -522,7 +537,10 @@ void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
         s.error = emptyPart();
     else
         s.error = XMLParseError(description, qsizetype(xmlByteConsumed(s.context)));
-    // The run of text before the damage was read whole; hand it over.
+    // The run of text before the damage was read whole, but for CDATA
+    // sections the damage may lie in; hand it over.
+    if (s.cdataFrom != std::string::npos)
+        s.text.resize(s.cdataFrom);
     s.flushText();
 }
 

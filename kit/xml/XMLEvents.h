@@ -130,10 +130,12 @@ struct XMLStreamOptions {
 
 // Parses one part fed in pieces of any size, cut anywhere (inside a tag, a
 // reference or a multi-byte character alike): the events are the same for
-// every cutting. The events before an error have been delivered by then and
-// are not undone: the starts and texts of the elements still open at the
-// error, but never their ends, so a reader that acts on ends sees only what
-// was complete. An exception thrown by the handler stops the parse and comes
+// every cutting, and so is the outcome. The events before an error have been
+// delivered by then and are not undone: the starts and texts of the elements
+// still open at the error, but never their ends, so a reader that acts on
+// ends sees only what was complete. Text that ends in CDATA sections at the
+// error is cut before them: where the pieces of such a section are handed
+// over depends on the cutting. An exception thrown by the handler stops the parse and comes
 // out of the feed or finish that caused it.
 class XMLStreamParser {
 public:

@@ -19,7 +19,7 @@ template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
 } // namespace
 
 AppModel::AppModel(bool persist, Seams seams, QObject* parent)
-    : QObject(parent), seams_(std::move(seams)), persist_(persist) {
+    : QObject(parent), seams_(std::move(seams)), persist_(persist), notifications_(this) {
     if (!seams_.runner)
         seams_.runner = std::make_shared<ConcurrentRunner>();
     // The INI file itself is opened on first use, so a model that does not
@@ -46,8 +46,8 @@ AppModel::~AppModel() = default;
 void AppModel::setCompareMode(CompareMode mode) {
     if (!assignIfDifferent(compareMode_, mode))
         return;
-    emit compareModeChanged();
-    emit documentStateChanged();
+    notifications_.raise(&AppModel::compareModeChanged);
+    notifications_.raise(&AppModel::documentStateChanged);
 }
 
 const DocumentRef& AppModel::document(Side side) const {
@@ -56,17 +56,18 @@ const DocumentRef& AppModel::document(Side side) const {
 
 void AppModel::setOriginal(DocumentRef document) {
     original_ = std::move(document);
-    emit originalChanged();
-    emit documentStateChanged();
+    notifications_.raise(&AppModel::originalChanged);
+    notifications_.raise(&AppModel::documentStateChanged);
 }
 
 void AppModel::setRevised(DocumentRef document) {
     revised_ = std::move(document);
-    emit revisedChanged();
-    emit documentStateChanged();
+    notifications_.raise(&AppModel::revisedChanged);
+    notifications_.raise(&AppModel::documentStateChanged);
 }
 
 void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
+    const auto hold = notifications_.hold();
     const quint64 before = comparisonSerial_;
     if (comparison != comparison_)
         comparisonSerial_ = comparison ? ++comparisonsStored_ : 0;
@@ -74,8 +75,8 @@ void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
         index = std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison));
     comparison_ = std::move(comparison);
     query_ = ChangeQuery(comparison_ ? std::move(index) : nullptr);
-    emit comparisonChanged();
-    emit documentStateChanged();
+    notifications_.raise(&AppModel::comparisonChanged);
+    notifications_.raise(&AppModel::documentStateChanged);
     listInputChanged();
     if (comparisonSerial_ != before)
         resetSummary();
@@ -83,44 +84,48 @@ void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
 
 void AppModel::setRedline(QList<RedlineParagraph> redline) {
     if (assignIfDifferent(redline_, std::move(redline)))
-        emit redlineChanged();
+        notifications_.raise(&AppModel::redlineChanged);
 }
 
 void AppModel::setError(std::optional<QString> error) {
     if (assignIfDifferent(error_, std::move(error)))
-        emit errorChanged();
+        notifications_.raise(&AppModel::errorChanged);
 }
 
 void AppModel::setMode(ViewMode mode) {
     if (assignIfDifferent(mode_, mode))
-        emit modeChanged();
+        notifications_.raise(&AppModel::modeChanged);
 }
 
 void AppModel::setFilter(ChangeFilter filter) {
     if (!assignIfDifferent(filter_, filter))
         return;
-    emit filterChanged();
+    const auto hold = notifications_.hold();
+    notifications_.raise(&AppModel::filterChanged);
     listInputChanged();
 }
 
 void AppModel::setSearch(const QString& search) {
     if (!assignIfDifferent(search_, search))
         return;
-    emit searchChanged();
+    const auto hold = notifications_.hold();
+    notifications_.raise(&AppModel::searchChanged);
     listInputChanged();
 }
 
 void AppModel::listInputChanged() {
+    // Dropped here, where its inputs are written, so no listener can find
+    // the list of an earlier comparison, filter or search.
     listed_.reset();
-    emit filteredChangesChanged();
-    emit positionTextChanged();
+    notifications_.raise(&AppModel::filteredChangesChanged);
+    notifications_.raise(&AppModel::positionTextChanged);
 }
 
 void AppModel::setSelected(std::optional<int> selected) {
     if (!assignIfDifferent(selected_, selected))
         return;
-    emit selectedChanged();
-    emit positionTextChanged();
+    notifications_.raise(&AppModel::selectedChanged);
+    notifications_.raise(&AppModel::positionTextChanged);
 }
 
 const QList<int>& AppModel::filteredChanges() const {
@@ -173,37 +178,39 @@ void AppModel::move(int delta) {
 
 void AppModel::setFocusSearch(bool focus) {
     if (assignIfDifferent(focusSearch_, focus))
-        emit focusSearchChanged();
+        notifications_.raise(&AppModel::focusSearchChanged);
 }
 
 void AppModel::setSummaryAI(bool on) {
-    if (assignIfDifferent(summaryAI_, on))
-        emit summaryAIChanged();
+    const bool changed = assignIfDifferent(summaryAI_, on);
     if (persist_)
         seams_.defaults->setBool(kSummaryAIKey, on);
+    if (changed)
+        notifications_.raise(&AppModel::summaryAIChanged);
 }
 
 void AppModel::setAIStatus(const AIAvailability& status) {
     if (assignIfDifferent(aiStatus_, status))
-        emit aiStatusChanged();
+        notifications_.raise(&AppModel::aiStatusChanged);
 }
 
 void AppModel::setSummary(SummaryPoints summary) {
     if (assignIfDifferent(summary_, std::move(summary)))
-        emit summaryChanged();
+        notifications_.raise(&AppModel::summaryChanged);
 }
 
 void AppModel::setSummarizing(bool summarizing) {
     if (assignIfDifferent(summarizing_, summarizing))
-        emit summarizingChanged();
+        notifications_.raise(&AppModel::summarizingChanged);
 }
 
 void AppModel::setSummaryProblem(std::optional<QString> problem) {
     if (assignIfDifferent(summaryProblem_, std::move(problem)))
-        emit summaryProblemChanged();
+        notifications_.raise(&AppModel::summaryProblemChanged);
 }
 
 void AppModel::resetSummary() {
+    const auto hold = notifications_.hold();
     setAIStatus(seams_.services.availability());
     summaries_.drop();
     if (auto task = std::exchange(summaryTask_, nullptr))
@@ -217,8 +224,8 @@ void AppModel::setOptions(const CompareOptions& options) {
     if (options == options_)
         return;
     const CompareOptions previous = std::exchange(options_, options);
-    emit optionsChanged();
     persistOptions();
+    notifications_.raise(&AppModel::optionsChanged);
     optionsDidChange(previous);
 }
 
@@ -229,7 +236,7 @@ void AppModel::persistOptions() {
 
 void AppModel::setURLs(const SideURLs& urls) {
     if (assignIfDifferent(urls_, urls))
-        emit urlsChanged();
+        notifications_.raise(&AppModel::urlsChanged);
 }
 
 void AppModel::setURL(Side side, const std::optional<QUrl>& url) {
@@ -237,7 +244,7 @@ void AppModel::setURL(Side side, const std::optional<QUrl>& url) {
         urls_.insert(side, *url);
     else
         urls_.remove(side);
-    emit urlsChanged();
+    notifications_.raise(&AppModel::urlsChanged);
 }
 
 bool AppModel::hasComparison() const {

@@ -10,6 +10,12 @@
 // differs, on every write (documents and comparisons), or always for a write
 // of one entry in place. Signals carry no values; large values are shared,
 // immutable and handed out as pointers that stay valid while held.
+//
+// The model is whole before it tells anyone: a setter finishes its state,
+// derived lists included, before its first signal, and an operation that
+// writes several fields (a comparison stored with its redline and
+// selection, a document read, a swap, a clear) emits nothing until all of
+// them are written.
 
 #include "ai/AIAvailability.h"
 #include "ai/AIFailure.h"
@@ -19,6 +25,7 @@
 #include "document/Document.h"
 #include "models/ChangeSearch.h"
 #include "models/Modes.h"
+#include "models/Notifications.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
 #include "redline/RedlineParagraph.h"
@@ -268,6 +275,7 @@ private:
     Seams seams_;
     bool persist_;
     BusyTracker busy_;
+    Notifications<AppModel> notifications_;
     SheetModel* sheets_ = nullptr;
 
     CompareMode compareMode_ = CompareMode::documents;

@@ -113,8 +113,11 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
                 return;
             if (reads.isNewest(ticket)) {
                 if (read.value) {
-                    setURL(side, url);
-                    setDocument(*read.value, side);
+                    {
+                        const auto hold = notifications_.hold();
+                        setURL(side, url);
+                        setDocument(*read.value, side);
+                    }
                     if (then == Then::compare)
                         compare(next);
                     else if (next)
@@ -131,6 +134,7 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
 }
 
 void AppModel::setDocument(DocumentRef document, Side side) {
+    const auto hold = notifications_.hold();
     if (side == Side::original)
         setOriginal(std::move(document));
     else
@@ -181,6 +185,7 @@ void AppModel::compare(std::function<void()> next) {
 
 void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                                QList<RedlineParagraph> redline) {
+    const auto hold = notifications_.hold();
     setComparison(std::move(comparison), std::move(index));
     setRedline(std::move(redline));
     // An id still in range stays selected, even when it now denotes another
@@ -197,10 +202,13 @@ void AppModel::swap() {
         urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
     const std::optional<QUrl> revisedURL =
         urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    setOriginal(revised_);
-    setRevised(formerOriginal);
-    setURL(Side::original, revisedURL);
-    setURL(Side::revised, originalURL);
+    {
+        const auto hold = notifications_.hold();
+        setOriginal(revised_);
+        setRevised(formerOriginal);
+        setURL(Side::original, revisedURL);
+        setURL(Side::revised, originalURL);
+    }
     compare();
 }
 
@@ -209,6 +217,7 @@ void AppModel::clear() {
     for (RequestCounter& reads : reads_)
         reads.drop();
     comparisons_.drop();
+    const auto hold = notifications_.hold();
     setOriginal(nullptr);
     setRevised(nullptr);
     setURLs({});
@@ -229,17 +238,20 @@ void AppModel::loadSamples() {
 void AppModel::loadSampleDocuments() {
     for (RequestCounter& reads : reads_)
         reads.drop();
-    for (Side side : allSides()) {
-        try {
-            setDocument(
-                std::make_shared<const ExtractedDocument>(seams_.services.sampleDocument(side)),
-                side);
-        } catch (const MessageError& e) {
-            setError(e.message());
-            return;
+    {
+        const auto hold = notifications_.hold();
+        for (Side side : allSides()) {
+            try {
+                setDocument(
+                    std::make_shared<const ExtractedDocument>(seams_.services.sampleDocument(side)),
+                    side);
+            } catch (const MessageError& e) {
+                setError(e.message());
+                return;
+            }
         }
+        setURLs({});
     }
-    setURLs({});
     compare();
 }
 

@@ -29,6 +29,7 @@ private:
 } // namespace
 
 void AppModel::summarize() {
+    const auto hold = notifications_.hold();
     setAIStatus(seams_.services.availability());
     std::shared_ptr<const AIModel> model;
     if (summaryAI_ && aiStatus_.isAvailable() && !summarizing_ && comparison_)
@@ -39,12 +40,12 @@ void AppModel::summarize() {
         return;
     }
 
-    setSummarizing(true);
-    setSummaryProblem(std::nullopt);
     const RequestCounter::Ticket ticket = summaries_.begin();
     const quint64 serial = comparisonSerial_;
     auto task = std::make_shared<StoppableSummary>();
     summaryTask_ = task;
+    setSummarizing(true);
+    setSummaryProblem(std::nullopt);
     seams_.runner->start([summarize = seams_.services.summarize, model = std::move(model),
                           comparison = comparison_, stop = task->token(),
                           guard = QPointer<AppModel>(this), ticket, serial]() -> Runner::Finish {
@@ -69,6 +70,7 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
     // task owns the summary state, so this one writes nothing at all.
     if (!summaries_.isNewest(ticket))
         return;
+    const auto hold = notifications_.hold();
     if (const auto* lines = std::get_if<QList<SummaryPoint>>(&result)) {
         // A summary without requests finishes even when stopped; and one
         // made for a comparison since replaced is not this comparison's.

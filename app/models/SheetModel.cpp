@@ -44,7 +44,7 @@ bool isValidTolerance(double tolerance) {
 }
 
 SheetModel::SheetModel(bool persist, Seams seams, QObject* parent)
-    : QObject(parent), seams_(std::move(seams)), persist_(persist) {
+    : QObject(parent), seams_(std::move(seams)), persist_(persist), notifications_(this) {
     if (persist_ && seams_.defaults)
         if (const auto data = seams_.defaults->data(kSheetOptionsKey))
             options_ = sheetOptionsFromJSON(*data);
@@ -58,78 +58,83 @@ const WorkbookRef& SheetModel::workbook(Side side) const {
 
 void SheetModel::setOriginal(WorkbookRef workbook) {
     original_ = std::move(workbook);
-    emit originalChanged();
+    notifications_.raise(&SheetModel::originalChanged);
 }
 
 void SheetModel::setRevised(WorkbookRef workbook) {
     revised_ = std::move(workbook);
-    emit revisedChanged();
+    notifications_.raise(&SheetModel::revisedChanged);
 }
 
 void SheetModel::setComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
+    const auto hold = notifications_.hold();
     if (comparison && !index)
         index = std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison));
     comparison_ = std::move(comparison);
     query_ = ChangeQuery(comparison_ ? std::move(index) : nullptr);
     rememberSheetName();
-    emit comparisonChanged();
+    notifications_.raise(&SheetModel::comparisonChanged);
     listInputChanged();
-    emit currentDiffChanged();
-    emit selectedChangeChanged();
+    notifications_.raise(&SheetModel::currentDiffChanged);
+    notifications_.raise(&SheetModel::selectedChangeChanged);
 }
 
 void SheetModel::setFilter(SheetFilter filter) {
     if (!assignIfDifferent(filter_, filter))
         return;
-    emit filterChanged();
+    const auto hold = notifications_.hold();
+    notifications_.raise(&SheetModel::filterChanged);
     listInputChanged();
 }
 
 void SheetModel::setSearch(const QString& search) {
     if (!assignIfDifferent(search_, search))
         return;
-    emit searchChanged();
+    const auto hold = notifications_.hold();
+    notifications_.raise(&SheetModel::searchChanged);
     listInputChanged();
 }
 
 void SheetModel::listInputChanged() {
+    // Dropped here, where its inputs are written, so no listener can find
+    // the list of an earlier comparison, filter or search.
     visible_.reset();
-    emit visibleChangesChanged();
-    emit statusTextChanged();
+    notifications_.raise(&SheetModel::visibleChangesChanged);
+    notifications_.raise(&SheetModel::statusTextChanged);
 }
 
 void SheetModel::setSelected(std::optional<int> selected) {
     if (!assignIfDifferent(selected_, selected))
         return;
-    emit selectedChanged();
-    emit selectedChangeChanged();
-    emit statusTextChanged();
+    notifications_.raise(&SheetModel::selectedChanged);
+    notifications_.raise(&SheetModel::selectedChangeChanged);
+    notifications_.raise(&SheetModel::statusTextChanged);
 }
 
 void SheetModel::setSheet(std::optional<int> sheet) {
     if (!assignIfDifferent(sheet_, sheet))
         return;
     rememberSheetName();
-    emit sheetChanged();
-    emit currentDiffChanged();
+    notifications_.raise(&SheetModel::sheetChanged);
+    notifications_.raise(&SheetModel::currentDiffChanged);
 }
 
 void SheetModel::setCell(const std::optional<GridPos>& cell) {
     if (assignIfDifferent(cell_, cell))
-        emit cellChanged();
+        notifications_.raise(&SheetModel::cellChanged);
 }
 
 void SheetModel::setFocusSearch(bool focus) {
     if (assignIfDifferent(focusSearch_, focus))
-        emit focusSearchChanged();
+        notifications_.raise(&SheetModel::focusSearchChanged);
 }
 
 void SheetModel::setOptions(const SheetCompareOptions& options) {
     if (!isValidTolerance(options.tolerance) || options == options_)
         return;
     const SheetCompareOptions previous = std::exchange(options_, options);
-    emit optionsChanged();
     saveOptions();
+    notifications_.raise(&SheetModel::optionsChanged);
     optionsDidChange(previous);
 }
 
@@ -137,10 +142,12 @@ void SheetModel::changeOptionsInPlace(const SheetCompareOptions& changed) {
     if (!isValidTolerance(changed.tolerance))
         return;
     const SheetCompareOptions previous = std::exchange(options_, changed);
-    emit optionsChanged();
-    if (options_ == previous)
+    if (options_ == previous) {
+        notifications_.raise(&SheetModel::optionsChanged);
         return;
+    }
     saveOptions();
+    notifications_.raise(&SheetModel::optionsChanged);
     optionsDidChange(previous);
 }
 
@@ -155,7 +162,7 @@ void SheetModel::optionsDidChange(const SheetCompareOptions&) {
 
 void SheetModel::setURLs(const SheetURLs& urls) {
     if (assignIfDifferent(urls_, urls))
-        emit urlsChanged();
+        notifications_.raise(&SheetModel::urlsChanged);
 }
 
 void SheetModel::setURL(Side side, const std::optional<QUrl>& url) {
@@ -163,7 +170,7 @@ void SheetModel::setURL(Side side, const std::optional<QUrl>& url) {
         urls_.insert(side, *url);
     else
         urls_.remove(side);
-    emit urlsChanged();
+    notifications_.raise(&SheetModel::urlsChanged);
 }
 
 const SheetDiff* SheetModel::currentDiff() const {
@@ -229,6 +236,7 @@ void SheetModel::setKeyColumn(const std::optional<QString>& column) {
 }
 
 void SheetModel::select(std::optional<int> id) {
+    const auto hold = notifications_.hold();
     setSelected(id);
     if (!id || !comparison_)
         return;
@@ -244,6 +252,7 @@ void SheetModel::select(std::optional<int> id) {
 }
 
 void SheetModel::selectCell(GridPos pos) {
+    const auto hold = notifications_.hold();
     setCell(pos);
     const SheetDiff* diff = currentDiff();
     if (!diff)

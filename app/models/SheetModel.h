@@ -6,13 +6,17 @@
 //
 // It keeps no progress or error text of its own: it writes those of its
 // AppModel (`app`), which owns it. Everything runs on the main thread; the
-// NOTIFY rules are those of AppModel. The queries are cached per
-// comparison, filter and search, and the cache is dropped when one of them
-// is written. Pointers a query hands out stay valid while the comparison
-// they came from is held.
+// NOTIFY rules are those of AppModel, and so is the rule that the model is
+// whole before it tells anyone: no signal goes out while an operation is
+// still writing (a comparison with its sheet and selection, a change
+// selected with its sheet and cell). The list of visible changes is cached
+// per comparison, filter and search, and dropped where one of them is
+// written, before any signal. Pointers a query hands out stay valid while
+// the comparison they came from is held.
 
 #include "models/ChangeSearch.h"
 #include "models/Modes.h"
+#include "models/Notifications.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
 #include "numbers/NumbersExport.h"
@@ -224,6 +228,7 @@ private:
 
     Seams seams_;
     bool persist_;
+    Notifications<SheetModel> notifications_;
     QPointer<AppModel> app_;
 
     WorkbookRef original_;

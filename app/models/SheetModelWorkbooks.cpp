@@ -127,8 +127,11 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
                 return;
             if (reads(request.side).isNewest(request.ticket)) {
                 if (read.value) {
-                    setURL(request.side, request.url);
-                    setWorkbook(*read.value, request.side);
+                    {
+                        const auto hold = notifications_.hold();
+                        setURL(request.side, request.url);
+                        setWorkbook(*read.value, request.side);
+                    }
                     if (request.then == Then::compare)
                         compare(request.next);
                     else if (request.next)
@@ -144,6 +147,7 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
 }
 
 void SheetModel::setWorkbook(WorkbookRef workbook, Side side) {
+    const auto hold = notifications_.hold();
     if (side == Side::original)
         setOriginal(std::move(workbook));
     else
@@ -194,6 +198,7 @@ void SheetModel::compare(std::function<void()> next) {
 }
 
 void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
+    const auto hold = notifications_.hold();
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
     setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
@@ -225,15 +230,19 @@ void SheetModel::swap() {
         urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
     const std::optional<QUrl> revisedURL =
         urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    setOriginal(revised_);
-    setRevised(formerOriginal);
-    setURL(Side::original, revisedURL);
-    setURL(Side::revised, originalURL);
+    {
+        const auto hold = notifications_.hold();
+        setOriginal(revised_);
+        setRevised(formerOriginal);
+        setURL(Side::original, revisedURL);
+        setURL(Side::revised, originalURL);
+    }
     compare();
 }
 
 void SheetModel::clear() {
     dropRequests();
+    const auto hold = notifications_.hold();
     setOriginal(nullptr);
     setRevised(nullptr);
     setURLs({});
@@ -248,19 +257,22 @@ void SheetModel::clear() {
 void SheetModel::loadSamples() {
     for (RequestCounter& reads : reads_)
         reads.drop();
-    for (Side side : allSides()) {
-        try {
-            if (!seams_.services.sampleWorkbook)
-                throw ReadError(noSpreadsheetSupportMessage());
-            setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
-                        side);
-        } catch (const MessageError& e) {
-            if (app_)
-                app_->setError(e.message());
-            return;
+    {
+        const auto hold = notifications_.hold();
+        for (Side side : allSides()) {
+            try {
+                if (!seams_.services.sampleWorkbook)
+                    throw ReadError(noSpreadsheetSupportMessage());
+                setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
+                            side);
+            } catch (const MessageError& e) {
+                if (app_)
+                    app_->setError(e.message());
+                return;
+            }
         }
+        setURLs({});
     }
-    setURLs({});
     compare();
 }
 

@@ -43,15 +43,17 @@ MoreAppsList::MoreAppsList(MoreAppsConfig config, MoreAppsLoader loader, Memory 
 }
 
 void MoreAppsList::apply(const MoreAppsFeed& feed, MoreAppsSource source) {
+    // Both written before either is told, so no listener sees the new
+    // entries under the old source.
     auto apps = visible(feed.apps, config_);
-    if (apps != apps_) {
-        apps_ = std::move(apps);
+    const bool appsDiffer = apps != apps_;
+    const bool sourceDiffers = source != source_;
+    apps_ = std::move(apps);
+    source_ = source;
+    if (appsDiffer)
         emit appsChanged();
-    }
-    if (source != source_) {
-        source_ = source;
+    if (sourceDiffers)
         emit sourceChanged();
-    }
 }
 
 void MoreAppsList::refresh() {

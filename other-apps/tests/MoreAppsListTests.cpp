@@ -143,9 +143,14 @@ TEST_F(MoreAppsListTest, ADownloadIsShownAsNetworkAndRememberedAsCache) {
     online.allowsNetwork = true;
     MoreAppsList list(online, loader(), MoreAppsList::Memory::ignore);
     QSignalSpy finished(&list, &MoreAppsList::refreshFinished);
+    // Each signal finds the list whole: the new entries with their source.
+    QStringList heard;
+    for (auto signal : {&MoreAppsList::appsChanged, &MoreAppsList::sourceChanged})
+        QObject::connect(&list, signal, [&] { heard << shown(list); });
     list.refresh();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(shown(list), "network:8");
+    EXPECT_EQ(heard.join(", ").toStdString(), "network:8, network:8");
     MoreAppsList later(online, loader(), MoreAppsList::Memory::use);
     EXPECT_EQ(shown(later), "cache:8");
 }

@@ -66,17 +66,21 @@ void UpdateBanner::setHost(std::unique_ptr<UpdateBannerHost> host) {
     host_ = std::move(host);
 }
 
-void UpdateBanner::setOffer(std::optional<Offer> offer) {
+bool UpdateBanner::storeOffer(std::optional<Offer> offer) {
     if (offer == offer_)
-        return;
+        return false;
     offer_ = std::move(offer);
-    emit offerChanged();
+    return true;
 }
 
 void UpdateBanner::present(Offer offer, Handler handler) {
-    setOffer(offer);
+    // The offer, its handler and the badge are settled before the bar
+    // hears of the offer.
+    const bool changed = storeOffer(offer);
     handler_ = std::move(handler);
     setBadge();
+    if (changed)
+        emit offerChanged();
     if (attachesToWindows) {
         host().detach();
         host().startObserving();
@@ -92,18 +96,22 @@ void UpdateBanner::choose(UpdateBannerChoice choice) {
     lastFrame_ = host().carrierFrame();
     if (!lastFrame_)
         lastFrame_ = host().bestWindowFrame();
-    setOffer(std::nullopt);
-    host().stop();
+    const bool changed = storeOffer(std::nullopt);
     clearBadge();
+    if (changed)
+        emit offerChanged();
+    host().stop();
     if (handler)
         handler(choice);
 }
 
 void UpdateBanner::withdraw() {
-    setOffer(std::nullopt);
+    const bool changed = storeOffer(std::nullopt);
     handler_ = nullptr;
-    host().stop();
     clearBadge();
+    if (changed)
+        emit offerChanged();
+    host().stop();
 }
 
 void UpdateBanner::showcase(const QString& version, const QString& notes) {

@@ -117,7 +117,9 @@ signals:
     void offerChanged();
 
 private:
-    void setOffer(std::optional<Offer> offer);
+    // Stores `offer`; says whether it differs from the one held. The
+    // caller finishes the rest of its state before telling anyone.
+    bool storeOffer(std::optional<Offer> offer);
     void announce(const Offer& offer);
 
     Platform platform_;

@@ -37,12 +37,19 @@ TEST(UpdateBanner, OurBadgeComesAndGoes) {
          {std::optional<QString>(), std::optional<QString>("1")}) {
         FakeBanner f;
         f.badge->shown = before;
+        // The badge is settled before the bar hears of the offer.
+        QStringList heard;
+        QObject::connect(&f.banner, &UpdateBanner::offerChanged, [&] {
+            heard << QStringLiteral("%1, %2").arg(f.banner.offer() ? "offer" : "none",
+                                                  f.banner.badgeIsOurs() ? "ours" : "not ours");
+        });
         f.banner.present(offer(), {});
         EXPECT_EQ(f.badge->shown, "1");
         EXPECT_TRUE(f.banner.badgeIsOurs());
         f.banner.choose(UpdateBannerChoice::later);
         EXPECT_EQ(f.badge->shown, std::nullopt);
         EXPECT_FALSE(f.banner.badgeIsOurs());
+        EXPECT_EQ(heard, (QStringList{"offer, ours", "none, not ours"}));
     }
 }
 

@@ -255,6 +255,27 @@ TEST_F(DocumentListTest, ReplacingTheRowsNeverClearsTheModelsSelection) {
     EXPECT_EQ(model.selected(), 5);
 }
 
+TEST_F(DocumentListTest, AShorterComparisonIsListedBeforeAnyoneHearsOfIt) {
+    // Compared again with fewer changes (an option turned on) while the last
+    // change is selected: the list must never lay out the old rows against
+    // the new comparison.
+    open();
+    model.setComparison(documentComparison(9));
+    model.setSelected(8);
+    QStringList announced;
+    // Connected after the view's own connection, so it sees what the view
+    // made of the announcement.
+    QObject::connect(&model, &AppModel::comparisonChanged, [&] {
+        announced << QStringLiteral("%1 rows of %2 changes")
+                         .arg(list().model()->rowCount())
+                         .arg(model.comparison()->changes().size());
+    });
+    model.setComparison(documentComparison(3));
+    QApplication::processEvents();
+    EXPECT_EQ(announced, QStringList{"3 rows of 3 changes"});
+    EXPECT_EQ(frame().footer()->text(), "3 changes");
+}
+
 TEST_F(DocumentListTest, EveryFocusRequestFocusesTheSearchField) {
     open();
     model.setComparison(documentComparison(12));
@@ -386,6 +407,36 @@ TEST_F(SheetListTest, TheFormatsChipFollowsTheOptionsAndAddedCountsRowsSheetsAnd
     EXPECT_EQ(frame().chip(4)->accessibleDescription(), "Shows all changes");
     QTest::mouseClick(frame().chip(4), Qt::LeftButton);
     EXPECT_EQ(sheets.filter(), SheetFilter::all);
+}
+
+TEST_F(SheetListTest, ANewComparisonIsListedBeforeAnyoneHearsOfIt) {
+    // Compared again while a search is typed: the list must never show the
+    // previous comparison's matches against the new comparison.
+    open();
+    compare(book("a.xlsx", {{"Data", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}}}),
+            book("b.xlsx", {{"Data", {{"a", "10"}, {"b", "20"}, {"c", "30"}, {"d", "40"}}}}));
+    sheets.setSearch("20");
+    ASSERT_EQ(sheets.visibleChanges(), QList<int>{1});
+    sheets.select(1);
+    QStringList announced;
+    QObject::connect(&sheets, &SheetModel::comparisonChanged, [&] {
+        QStringList rows;
+        for (int r = 0; r < view->list()->model()->rowCount(); ++r)
+            if (const QModelIndex index = view->list()->model()->index(r, 0);
+                index.data(kRowPressableRole).toBool())
+                rows << sheets.comparison()
+                            ->changes()[index.data(Qt::UserRole).toInt()]
+                            .newValue.value_or("-");
+        announced << QStringLiteral("rows [%1] of %2 changes")
+                         .arg(rows.join(','))
+                         .arg(sheets.comparison()->changes().size());
+    });
+    sheets.setRevised(
+        book("b.xlsx", {{"Data", {{"a", "10"}, {"b", "2"}, {"c", "30"}, {"d", "40"}}}}));
+    sheets.compare();
+    QApplication::processEvents();
+    EXPECT_EQ(announced, QStringList{"rows [] of 3 changes"});
+    EXPECT_EQ(frame().footer()->text(), "0 changes");
 }
 
 TEST_F(SheetListTest, EveryFocusRequestFocusesTheSearchField) {

@@ -1,5 +1,7 @@
 #include "summary/NounTagger.h"
 
+#include "summary/SummaryWords.h"
+
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -58,6 +60,80 @@ std::optional<QList<QByteArray>> lines(const QString& path) {
     return all.split('\n');
 }
 
+// The words around a noun that say it stands as one. Closed English word
+// classes, so short fixed lists serve.
+const QSet<QString>& determiners() {
+    static const QSet<QString> set = {
+        QStringLiteral("the"),   QStringLiteral("a"),       QStringLiteral("an"),
+        QStringLiteral("this"),  QStringLiteral("that"),    QStringLiteral("these"),
+        QStringLiteral("those"), QStringLiteral("each"),    QStringLiteral("every"),
+        QStringLiteral("any"),   QStringLiteral("no"),      QStringLiteral("some"),
+        QStringLiteral("all"),   QStringLiteral("another"), QStringLiteral("such"),
+        QStringLiteral("my"),    QStringLiteral("your"),    QStringLiteral("his"),
+        QStringLiteral("her"),   QStringLiteral("its"),     QStringLiteral("our"),
+        QStringLiteral("their"), QStringLiteral("whose"),
+    };
+    return set;
+}
+
+const QSet<QString>& numberWords() {
+    static const QSet<QString> set = {
+        QStringLiteral("one"),   QStringLiteral("two"),    QStringLiteral("three"),
+        QStringLiteral("four"),  QStringLiteral("five"),   QStringLiteral("six"),
+        QStringLiteral("seven"), QStringLiteral("eight"),  QStringLiteral("nine"),
+        QStringLiteral("ten"),   QStringLiteral("eleven"), QStringLiteral("twelve"),
+    };
+    return set;
+}
+
+// The words after which a word is a verb: subject pronouns, modal and
+// auxiliary verbs, and the infinitive's "to".
+const QSet<QString>& verbLeaders() {
+    static const QSet<QString> set = {
+        QStringLiteral("i"),      QStringLiteral("we"),    QStringLiteral("you"),
+        QStringLiteral("he"),     QStringLiteral("she"),   QStringLiteral("it"),
+        QStringLiteral("they"),   QStringLiteral("will"),  QStringLiteral("shall"),
+        QStringLiteral("may"),    QStringLiteral("must"),  QStringLiteral("can"),
+        QStringLiteral("should"), QStringLiteral("would"), QStringLiteral("could"),
+        QStringLiteral("might"),  QStringLiteral("to"),    QStringLiteral("do"),
+        QStringLiteral("does"),   QStringLiteral("did"),   QStringLiteral("is"),
+        QStringLiteral("are"),    QStringLiteral("was"),   QStringLiteral("were"),
+        QStringLiteral("be"),     QStringLiteral("been"),  QStringLiteral("being"),
+        QStringLiteral("has"),    QStringLiteral("have"),  QStringLiteral("had"),
+    };
+    return set;
+}
+
+// A name has at most four words, so at most three modifiers stand between
+// a noun and the determiner that opens its phrase.
+constexpr int kMaxModifiers = 3;
+
+// One word of the text as the context rules read it.
+struct ContextWord {
+    QString word;      // normalised, punctuation trimmed from both ends
+    bool possessive{}; // ends in 's or s'
+    bool number{};     // holds a digit, or is a small number word
+    bool endsClause{}; // ends in , ; : . ! or ?: nothing before it belongs to what follows
+    bool endsInColon{};
+};
+
+QList<ContextWord> contextWords(const QString& text) {
+    QList<ContextWord> out;
+    for (const QString& raw : SummaryWords::words(text)) {
+        const QString normal = SummaryWords::normalised(raw);
+        const QString word = SummaryWords::trimmedPunctuation(normal);
+        const bool possessive = normal.size() > 2 && (normal.endsWith(QLatin1String("'s")) ||
+                                                      normal.endsWith(QLatin1String("s'")));
+        const QChar last = normal.isEmpty() ? QChar() : normal.back();
+        out.append({.word = word,
+                    .possessive = possessive,
+                    .number = SummaryWords::hasNumeric(word) || numberWords().contains(word),
+                    .endsClause = QStringView(u",;:.!?").contains(last),
+                    .endsInColon = last == QLatin1Char(':')});
+    }
+    return out;
+}
+
 } // namespace
 
 struct WordNetTagger::Data {
@@ -90,7 +166,46 @@ struct WordNetTagger::Data {
         }
         return std::nullopt;
     }
+
+    // Whether words[at] reads as a noun where it stands; none when the words
+    // around it do not say.
+    std::optional<bool> nounWhereItStands(const QList<ContextWord>& words, qsizetype at) const;
 };
+
+std::optional<bool> WordNetTagger::Data::nounWhereItStands(const QList<ContextWord>& words,
+                                                           qsizetype at) const {
+    const Data& d = *this;
+    const ContextWord& self = words[at];
+    const ContextWord* previous = at > 0 && !words[at - 1].endsClause ? &words[at - 1] : nullptr;
+    const ContextWord* next = at + 1 < words.size() && !self.endsClause ? &words[at + 1] : nullptr;
+
+    // "we deposit", "to pay", "are charged": a verb.
+    if (previous && !previous->possessive && verbLeaders().contains(previous->word))
+        return false;
+    // "deposit of", "Deposit:": a noun naming what follows.
+    if ((next && next->word == QLatin1String("of")) || self.endsInColon)
+        return true;
+    // "the deposit", "a late fee", "the security deposit", "tenant's deposit",
+    // "12 monthly payments": a noun phrase opened by a determiner, a
+    // possessive or a number, with up to three modifiers between.
+    for (qsizetype i = at - 1; previous && i >= 0 && at - i <= kMaxModifiers + 1; --i) {
+        const ContextWord& w = words[i];
+        if (determiners().contains(w.word) || w.possessive || w.number)
+            return true;
+        if (verbLeaders().contains(w.word) ||
+            (!d.senses(w.word, noun) && !d.senses(w.word, adjective)))
+            break;
+        if (i > 0 && words[i - 1].endsClause)
+            break;
+    }
+    // "late fee": right after an adjective.
+    if (previous && !d.senses(previous->word, noun) && d.senses(previous->word, adjective))
+        return true;
+    // "deposit the": a verb before its object.
+    if (next && determiners().contains(next->word))
+        return false;
+    return std::nullopt;
+}
 
 WordNetTagger::WordNetTagger(QString folder) : folder_(std::move(folder)) {}
 
@@ -143,15 +258,25 @@ bool WordNetTagger::hasData() const {
 }
 
 bool WordNetTagger::isNoun(const QString& word, const QString& before) const {
-    (void)before;
     const Data& d = data();
     if (!d.found || word.isEmpty())
         return false;
     const auto asNoun = d.senses(word, noun);
     if (!asNoun)
         return false;
-    return *asNoun >= d.senses(word, verb).value_or(0) &&
-           *asNoun >= d.senses(word, adjective).value_or(0);
+    const auto asVerb = d.senses(word, verb);
+    const auto asAdjective = d.senses(word, adjective);
+    if (!asVerb && !asAdjective)
+        return true;
+    const QList<ContextWord> words = contextWords(before);
+    for (qsizetype at = words.size() - 1; at >= 0; --at)
+        if (words[at].word == word) {
+            if (const std::optional<bool> there = d.nounWhereItStands(words, at))
+                return *there;
+            break;
+        }
+    // Nothing around it decides: the reading seen more often in tagged text.
+    return *asNoun >= asVerb.value_or(0) && *asNoun >= asAdjective.value_or(0);
 }
 
 std::shared_ptr<const WordNetTagger> WordNetTagger::shared() {

@@ -1,14 +1,23 @@
 #pragma once
 
-// Whether a word reads as a noun, the test a value's name must pass before a
-// summary line may show it. The interface lets tests script the answer; the
-// real tagger reads the English word classes of WordNet's index files
-// (Debian's wordnet-base). A word is looked up by its lemma (the index's own
-// form, an exception file's base form, or a suffix rule's) and is a noun when
-// the noun index holds it and its noun senses seen in tagged text number at
-// least its verb and its adjective senses. Without the data, or for a word
-// WordNet does not hold (other languages, most names), the answer is false,
-// and the summary line shows the value by excerpts instead of a name.
+// Whether a word reads as a noun where it stands, the test a value's name
+// must pass before a summary line may show it. The interface lets tests
+// script the answer; the real tagger reads the English word classes of
+// WordNet's index files (Debian's wordnet-base). A word is looked up by its
+// lemma (the index's own form, an exception file's base form, or a suffix
+// rule's). Without a noun sense it is no noun; with only noun senses it is
+// one. A word that can also be a verb or an adjective (deposit, charge, fine,
+// pay) is read at its last place in the text: after a subject pronoun, a
+// modal or auxiliary verb or "to" it is a verb ("we deposit"); followed by
+// "of" or ending in a colon it is a noun ("deposit of", "Deposit:"); opened
+// by a determiner, a possessive or a number, with up to three modifiers
+// between ("the security deposit"), or right after an adjective ("late fee"),
+// it is a noun; followed by a determiner it is a verb ("deposit the").
+// Clause punctuation (, ; : . ! ?) cuts the context. Where nothing decides,
+// or the word is not in the text, the reading seen more often in tagged text
+// wins. Without the data, or for a word WordNet does not hold (other
+// languages, most names), the answer is false, and the summary line shows
+// the value by excerpts instead of a name.
 //
 // The data is loaded once, on the first question, and then shared read-only
 // between threads. Loading takes a few seconds: ask from a worker thread,
@@ -36,7 +45,6 @@ public:
     explicit WordNetTagger(QString folder = defaultFolder);
     ~WordNetTagger() override;
 
-    // Context is not read: WordNet knows words, not sentences.
     bool isNoun(const QString& word, const QString& before) const override;
     // Whether the index files were found and read (loads them when needed).
     bool hasData() const;

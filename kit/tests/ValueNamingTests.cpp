@@ -1,4 +1,7 @@
 #include "SummaryTestSupport.h"
+#include "compare/Comparer.h"
+#include "docx/DocxReader.h"
+#include "samples/Samples.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -160,6 +163,80 @@ TEST(WordNetTagger, ReadsWordClassesFromTheSystemDatabase) {
     const WordNetTagger missing(QStringLiteral("/nonexistent/wordnet"));
     EXPECT_FALSE(missing.hasData());
     EXPECT_FALSE(missing.isNoun("fee", {}));
+}
+
+// Words that are nouns and verbs alike (deposit, charge, fine, pay) are read
+// where they stand: counted alone, most of them are verbs.
+TEST(WordNetTagger, ReadsAWordWhereItStands) {
+    const WordNetTagger tagger;
+    if (!tagger.hasData())
+        GTEST_SKIP() << "wordnet-base is not installed";
+    const struct {
+        const char* text;
+        const char* word;
+        bool noun;
+    } rows[] = {
+        {"the security deposit of $2,900", "deposit", true},
+        {"A security deposit of", "deposit", true},
+        {"we deposit the cheque", "deposit", false},
+        {"Tenants deposit the cheque", "deposit", false},
+        {"Deposit: $500", "deposit", true},
+        {"a late fee", "fee", true},
+        {"fees are charged", "fees", true},
+        {"fees are charged", "charged", false},
+        {"at no extra charge", "charge", true},
+        {"a fine of $100", "fine", true},
+        {"the tenant\u2019s balance", "balance", true},
+        {"the tenants' balance", "balance", true},
+        {"pay an advance of $200", "pay", false},
+        {"pay an advance of $200", "advance", true},
+        {"the Tenant pays rent of", "rent", true},
+        {"they will delay the move", "delay", false},
+        {"a delay of 5 days", "delay", true},
+        {"her share of 20%", "share", true},
+        {"12 shares", "shares", true},
+        {"to share", "share", false},
+        // Clause punctuation cuts the context: "the" does not open "pay".
+        {"after the move, pay", "pay", false},
+    };
+    QStringList wrong;
+    for (const auto& r : rows)
+        if (tagger.isNoun(r.word, r.text) != r.noun)
+            wrong << QStringLiteral("%1 in \u201C%2\u201D").arg(r.word, r.text);
+    EXPECT_EQ(wrong.join('\n').toStdString(), "");
+}
+
+// The sample agreement invites these names for its changed values; each
+// must label its value in both versions.
+TEST(WordNetTagger, NamesTheSampleAgreementsValues) {
+    const WordNetTagger tagger;
+    if (!tagger.hasData())
+        GTEST_SKIP() << "wordnet-base is not installed";
+    const Comparison comparison =
+        Comparer::compare(DocxReader::read(Samples::oldDocx(), Samples::oldName()),
+                          DocxReader::read(Samples::newDocx(), Samples::newName()), {});
+    const struct {
+        QString name;
+        QString oldValue;
+        const char* label;
+    } rows[] = {
+        {"security deposit", "$2,900.00", "the security deposit"},
+        {"late fee", "3%", "the late fee"},
+        {"rent", "$1,450.00", "the rent"},
+    };
+    for (const auto& r : rows) {
+        std::optional<QString> label;
+        bool found = false;
+        for (const Change& c : comparison.changes())
+            for (const NumberChange& n : c.numberChanges)
+                if (!found && n.old == r.oldValue && c.old && c.new_ &&
+                    c.old->text.contains(r.name, Qt::CaseInsensitive)) {
+                    found = true;
+                    label = CS::label(r.name, n, c.old->text, c.new_->text, tagger);
+                }
+        EXPECT_TRUE(found) << r.name.toStdString();
+        EXPECT_EQ(label.value_or("-").toStdString(), r.label) << r.name.toStdString();
+    }
 }
 
 } // namespace

@@ -196,17 +196,44 @@ bool isLoopback(const QUrl& address) {
     return !ip.isNull() && ip.isLoopback();
 }
 
-std::optional<QUrl> named(const QString& settingsPath) {
-    QString text = qEnvironmentVariable(environmentVariable);
-    if (text.isEmpty()) {
-        const QString path = settingsPath.isEmpty() ? userSettingsPath() : settingsPath;
-        if (QFile::exists(path))
-            text = QSettings(path, QSettings::IniFormat).value(settingsKey).toString();
-    }
-    const QUrl address(text.trimmed(), QUrl::StrictMode);
-    if (text.isEmpty() || !isLoopback(address))
+Checked check(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl address(trimmed, QUrl::StrictMode);
+    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))
+        return {.refusal = QStringLiteral(
+                    "Start the address with http:// or https://, as in http://127.0.0.1:8080.")};
+    if (!address.isValid() || address.host().isEmpty())
+        return {.refusal = QStringLiteral(
+                    "This isn’t a server address. Type one such as http://127.0.0.1:8080.")};
+    if (!isLoopback(address))
+        return {.refusal = QStringLiteral("Only a server on this computer can be used "
+                                          "(127.0.0.1, ::1 or localhost), so nothing leaves it.")};
+    return {.address = address};
+}
+
+std::optional<QString> environmentText() {
+    const QString text = qEnvironmentVariable(environmentVariable);
+    if (text.isEmpty())
         return std::nullopt;
-    return address;
+    return text;
+}
+
+std::optional<QUrl> named(const QString& settingsPath) {
+    if (const std::optional<QString> text = environmentText())
+        return check(*text).address;
+    const QString path = settingsPath.isEmpty() ? userSettingsPath() : settingsPath;
+    if (!QFile::exists(path))
+        return std::nullopt;
+    return check(QSettings(path, QSettings::IniFormat).value(settingsKey).toString()).address;
+}
+
+QString shownAddress(const QUrl& address) {
+    QString path = address.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return address.adjusted(QUrl::RemoveUserInfo).authority() + path;
 }
 
 QJsonObject jsonSchema(const AISchema& schema, const QString& name) {

@@ -14,12 +14,6 @@ Provider& installedProvider() {
     return provider;
 }
 
-std::shared_ptr<const AIModel> serverModel() {
-    if (auto address = ModelServer::named())
-        return std::make_shared<ModelServer::ServerModel>(*address);
-    return nullptr;
-}
-
 } // namespace
 
 void setProvider(Provider provider) {
@@ -27,24 +21,40 @@ void setProvider(Provider provider) {
     installedProvider() = std::move(provider);
 }
 
-std::shared_ptr<const AIModel> anyModel() {
+std::shared_ptr<const AIModel> anyModel(const std::optional<QUrl>& server) {
     Provider provider;
     {
         std::lock_guard lock(providerMutex);
         provider = installedProvider();
     }
-    return provider ? provider() : serverModel();
+    if (provider)
+        return provider();
+    return server ? std::make_shared<ModelServer::ServerModel>(*server) : nullptr;
+}
+
+AIAvailability availability(const std::optional<QUrl>& server) {
+    const auto model = anyModel(server);
+    // Naming a server is the user's own setting on this platform, as turning
+    // the model service on is elsewhere.
+    return model ? model->availability()
+                 : AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
+}
+
+std::shared_ptr<const AIModel> model(const std::optional<QUrl>& server) {
+    auto model = anyModel(server);
+    return model && model->availability().isAvailable() ? model : nullptr;
 }
 
 AIAvailability availability() {
-    const auto model = anyModel();
-    return model ? model->availability()
-                 : AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible);
+    return availability(ModelServer::named());
 }
 
 std::shared_ptr<const AIModel> model() {
-    auto model = anyModel();
-    return model && model->availability().isAvailable() ? model : nullptr;
+    return model(ModelServer::named());
+}
+
+std::shared_ptr<const AIModel> anyModel() {
+    return anyModel(ModelServer::named());
 }
 
 } // namespace vellumet::OnDeviceAI

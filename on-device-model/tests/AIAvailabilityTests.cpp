@@ -118,7 +118,7 @@ TEST(OnDeviceAI, AServerOffThisMachineIsNeverUsed) {
     // A documentation-range address: refused before anything is sent.
     qputenv("VELLUMET_MODEL_SERVER", "http://192.0.2.1:8080");
     EXPECT_EQ(OnDeviceAI::availability(),
-              AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible));
+              AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
     EXPECT_EQ(OnDeviceAI::model(), nullptr);
     EXPECT_EQ(OnDeviceAI::anyModel(), nullptr);
     qunsetenv("VELLUMET_MODEL_SERVER");

@@ -1,112 +1,23 @@
+#include "FakeModelServer.h"
 #include "ai/AISession.h"
 #include "ai/FakeModel.h"
 #include "ai/ModelServer.h"
 #include "ai/OnDeviceAI.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSettings>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace vellumet;
 using namespace std::chrono_literals;
+using vellumet::testing::FakeModelServer;
 
 namespace {
-
-// An HTTP server on 127.0.0.1 with a thread of its own, so blocking model
-// calls can talk to it from any thread. Each request gets the script's
-// reply (none: the server stays silent); requests are kept as
-// "METHOD /path body". It takes a bounded number of connections.
-class FakeModelServer {
-public:
-    // Connections beyond this are refused: no test needs more.
-    static constexpr int maxConnections = 32;
-    using Script = std::function<std::optional<QByteArray>(const QByteArray& path)>;
-
-    explicit FakeModelServer(Script script) : script_(std::move(script)) {
-        std::promise<quint16> port;
-        thread_.reset(QThread::create([this, &port] { serve(port); }));
-        thread_->start();
-        port_ = port.get_future().get();
-    }
-    ~FakeModelServer() {
-        QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
-        thread_->wait();
-    }
-    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1").arg(port_)); }
-    QList<QByteArray> requests() const {
-        QMutexLocker lock(&mutex_);
-        return requests_;
-    }
-
-    static QByteArray reply(int status, const QByteArray& body) {
-        return "HTTP/1.1 " + QByteArray::number(status) +
-               " X\r\nContent-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-private:
-    void serve(std::promise<quint16>& port) {
-        QEventLoop loop;
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost);
-        server.setMaxPendingConnections(maxConnections);
-        loop_ = &loop;
-        int connections = 0;
-        QObject::connect(&server, &QTcpServer::newConnection, [&] {
-            while (auto* socket = server.nextPendingConnection()) {
-                if (++connections > maxConnections) {
-                    socket->abort();
-                    continue;
-                }
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
-                    *buffer += socket->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    qsizetype length = 0;
-                    for (const QByteArray& line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    const QList<QByteArray> first =
-                        buffer->left(buffer->indexOf("\r\n")).split(' ');
-                    const QByteArray path = first.value(1);
-                    {
-                        QMutexLocker lock(&mutex_);
-                        requests_ << first.value(0) + " " + path + " " + buffer->mid(end + 4);
-                    }
-                    buffer->clear();
-                    if (auto answer = script_(path)) {
-                        socket->write(*answer);
-                        socket->disconnectFromHost();
-                    }
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        port.set_value(server.serverPort());
-        loop.exec();
-    }
-
-    Script script_;
-    std::unique_ptr<QThread> thread_;
-    QEventLoop* loop_ = nullptr;
-    quint16 port_ = 0;
-    mutable QMutex mutex_;
-    QList<QByteArray> requests_;
-};
 
 const QByteArray modelList = R"({"object":"list","data":[{"id":"tiny-model","object":"model"}]})";
 
@@ -158,11 +69,14 @@ TEST(ModelServer, OnlyLoopbackAddressesAreUsed) {
     const QString settings = dir.filePath("Vellumet.ini");
     qunsetenv(ModelServer::environmentVariable);
     EXPECT_EQ(ModelServer::named(settings), std::nullopt);
+    EXPECT_EQ(ModelServer::environmentText(), std::nullopt);
     QSettings(settings, QSettings::IniFormat).setValue("ModelServer", "http://localhost:11434");
     EXPECT_EQ(ModelServer::named(settings), QUrl("http://localhost:11434"));
     qputenv(ModelServer::environmentVariable, "http://[::1]:8080");
     EXPECT_EQ(ModelServer::named(settings), QUrl("http://[::1]:8080"));
+    // The environment wins even when it names an address that is refused.
     qputenv(ModelServer::environmentVariable, "http://10.0.0.2:8080");
+    EXPECT_EQ(ModelServer::environmentText(), "http://10.0.0.2:8080");
     EXPECT_EQ(ModelServer::named(settings), std::nullopt);
     qunsetenv(ModelServer::environmentVariable);
 
@@ -175,6 +89,43 @@ TEST(ModelServer, OnlyLoopbackAddressesAreUsed) {
             used << address;
     EXPECT_EQ(used.join(" ").toStdString(),
               "http://127.0.0.1:8080 https://127.3.4.5/ http://LOCALHOST http://[::1]:1");
+}
+
+// What the settings field tells as the user types, and how a sentence
+// names the server.
+TEST(ModelServer, TypedAddressesAreCheckedWithASentence) {
+    const QString noScheme =
+        "Start the address with http:// or https://, as in http://127.0.0.1:8080.";
+    const QString notLocal = "Only a server on this computer can be used (127.0.0.1, ::1 or "
+                             "localhost), so nothing leaves it.";
+    const QString notAnAddress =
+        "This isn’t a server address. Type one such as http://127.0.0.1:8080.";
+    const struct {
+        const char* typed;
+        QString outcome; // the address shown, or the refusal
+    } rows[] = {
+        {"", "none"},
+        {"  ", "none"},
+        {"http://127.0.0.1:8080", "127.0.0.1:8080"},
+        {" http://localhost:11434/ ", "localhost:11434"},
+        {"https://[::1]:8443/llama/", "[::1]:8443/llama"},
+        {"http://127.0.0.1", "127.0.0.1"},
+        {"127.0.0.1:8080", noScheme},
+        {"localhost:8080", noScheme},
+        {"ftp://127.0.0.1", noScheme},
+        {"http://", notAnAddress},
+        {"http://127.0.0.1:80 80", notAnAddress},
+        {"http://192.168.1.2:8080", notLocal},
+        {"https://example.com", notLocal},
+    };
+    for (const auto& r : rows) {
+        const ModelServer::Checked checked = ModelServer::check(r.typed);
+        const QString outcome = checked.refusal   ? *checked.refusal
+                                : checked.address ? ModelServer::shownAddress(*checked.address)
+                                                  : "none";
+        EXPECT_EQ(outcome, r.outcome) << r.typed;
+        EXPECT_FALSE(checked.address && checked.refusal) << r.typed;
+    }
 }
 
 TEST(ModelServer, AvailabilityFromTheModelList) {

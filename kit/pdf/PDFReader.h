@@ -77,9 +77,10 @@ inline constexpr int runningMinPages = 3;
 // ...on at least this share of the pages, more than the chapter openings
 // of a book, which repeat "Chapter 1", "Chapter 2" at one height...
 inline constexpr double runningPageShare = 0.25;
-// ...and at least this share of them repeat the text of another, digits
-// ignored: chapter heads repeat page after page, while the first lines of
-// body text, which also start at one height on every page, rarely do.
+// ...and at least this share of them repeat the text of another (page
+// numbers left out, or digits ignored in the margin band): chapter heads
+// repeat page after page, while the first lines of body text, which also
+// start at one height on every page, rarely do.
 inline constexpr double runningRepeatShare = 0.5;
 // A page number at either end of a line, further than this many type heights
 // from the next word, is a line of its own: word spaces, even justified,
@@ -88,6 +89,17 @@ inline constexpr double pageNumberGapHeights = 2.0;
 // Rows whose distances from the page edge differ by less than this many of
 // their heights are at the same height: a head keeps its place to the point.
 inline constexpr double runningDriftHeights = 0.5;
+// A running head or foot stands off the text by more than the text's line
+// spacing plus this many line heights on at least this share of its pages:
+// LibreOffice's 0.1-inch header spacing adds a third of a line, while the
+// last line of a paragraph at a page's foot adds nothing.
+inline constexpr double runningApartHeights = 0.2;
+inline constexpr double runningApartShare = 0.5;
+// Rows centred nearer a page edge than this share of the page height are in
+// its margin: heads inside LibreOffice's 2 cm margins sit at up to 8 % of a
+// Letter page, while a page's first line below a one-inch margin is centred
+// at 10 % or more.
+inline constexpr double runningMarginBand = 0.09;
 // A file may declare at most this many objects per byte of its length in
 // its cross-reference sections, or...
 inline constexpr qsizetype declaredObjectsPerByte = 1;

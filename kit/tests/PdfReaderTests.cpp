@@ -599,6 +599,84 @@ TEST(PdfReader, RepeatsThatAreNoRunningHead) {
     EXPECT_EQ(textBlocks(pages), expected);
 }
 
+TEST(PdfReader, RunningLinesStandApartFromTheText) {
+    // Eight pages that differ only by a number somewhere. A running head
+    // repeats and stands off the text; a chapter heading opening every page
+    // repeats only with its number ignored and sits below the margin; a
+    // page's only line is no head of anything; the last line of a
+    // paragraph at each page's foot, above a "Page N" footer, goes on from
+    // the line before it.
+    const QString full = QStringLiteral("Body text of the chapter fills the line to its end");
+    // A paragraph of two lines from `baseline` on, the second one the page's own.
+    const auto paragraph = [&](int page, double baseline) {
+        return QList<Text>{
+            {72, baseline, full},
+            {72, baseline + 14,
+             QStringLiteral("and page %1 has words of its own.").arg(QChar(u'a' + page))}};
+    };
+    const auto paragraphText = [&](int page) {
+        return full + QStringLiteral(" and page %1 has words of its own.").arg(QChar(u'a' + page));
+    };
+    struct Case {
+        const char* name;
+        std::function<QList<Text>(int page)> texts;
+        std::function<QStringList(int page)> blocks;
+    };
+    const Case cases[] = {
+        {"a head in the margin with the page's number",
+         [&](int p) {
+             return QList<Text>{{72, 62, QStringLiteral("Draft %1 of the annual report").arg(p)}} +
+                    paragraph(p, 100);
+         },
+         [&](int p) {
+             return QStringList{
+                 QStringLiteral("%1 header %1: Draft %1 of the annual report").arg(p),
+                 QStringLiteral("%1 p %1: ").arg(p) + paragraphText(p)};
+         }},
+        {"a chapter heading opening every page",
+         [&](int p) {
+             return QList<Text>{{72, 90, QStringLiteral("Chapter %1").arg(p), 16}} +
+                    paragraph(p, 130);
+         },
+         [&](int p) {
+             return QStringList{QStringLiteral("%1 p %2: Chapter %1").arg(p).arg(2 * p - 1),
+                                QStringLiteral("%1 p %2: ").arg(p).arg(2 * p) + paragraphText(p)};
+         }},
+        {"one line on every page",
+         [](int p) {
+             return QList<Text>{{72, 72, QStringLiteral("Potato %1").arg(p), 18}};
+         },
+         [](int p) { return QStringList{QStringLiteral("%1 p %1: Potato %1").arg(p)}; }},
+        {"a paragraph's last line above the footer",
+         [&](int p) {
+             return paragraph(p, 100) +
+                    QList<Text>{
+                        {72, 712, full},
+                        {72, 726, full},
+                        {72, 740, QStringLiteral("and item %1 of the list ends here.").arg(p)},
+                        {280, 770, QStringLiteral("Page %1").arg(p)}};
+         },
+         [&](int p) {
+             return QStringList{QStringLiteral("%1 p %2: ").arg(p).arg(2 * p - 1) +
+                                    paragraphText(p),
+                                QStringLiteral("%1 p %2: %3 %3 and item %1 of the list ends here.")
+                                    .arg(p)
+                                    .arg(2 * p)
+                                    .arg(full)};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TestPage> pages;
+        QStringList expected;
+        for (int p = 1; p <= 8; ++p) {
+            pages.append(TestPage{c.texts(p)});
+            expected += c.blocks(p);
+        }
+        EXPECT_EQ(textBlocks(pages), expected);
+    }
+}
+
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {
     // The first page opens with a paragraph whose line sets the full width.
     const QString opening =

@@ -557,44 +557,79 @@ struct PageGroups {
     // The page is filled with text to its end, whose last line is full: its
     // paragraph may go on over the page break.
     bool filled = false;
+    // The page's text reaches down far enough for its last paragraph to go
+    // on over the page break at all.
+    bool reachesFoot = false;
 };
+
+// The last line of body text among `lines`, if any.
+const Line* lastBodyLine(const QList<Line>& lines, double pageHeight) {
+    const auto last = std::find_if(lines.crbegin(), lines.crend(), [&](const Line& l) {
+        return bandOf(l, pageHeight, 0) == Band::body;
+    });
+    return last == lines.crend() ? nullptr : &*last;
+}
 
 // Whether the last line of body text among `lines` is a full line at the
 // bottom of the page.
 bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
-    const auto last = std::find_if(lines.crbegin(), lines.crend(), [&](const Line& l) {
-        return bandOf(l, pageHeight, 0) == Band::body;
-    });
-    return last != lines.crend() && minY(last->rect) < limits::filledPageBottom * pageHeight &&
+    const Line* last = lastBodyLine(lines, pageHeight);
+    return last && minY(last->rect) < limits::filledPageBottom * pageHeight &&
            !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
+// Whether the last line of body text among `lines` lies low enough on its
+// page for its paragraph to go on overleaf.
+bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
+    const Line* last = lastBodyLine(lines, pageHeight);
+    return last && minY(last->rect) < limits::runOnPageBottom * pageHeight;
+}
+
+// Each page's paragraphs, page numbers standing alone left out or kept.
+QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers) {
+    QList<PageGroups> paragraphs;
+    for (const Page& page : pages) {
+        QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers);
+        if (pageNumbers == PageNumbers::leftOut)
+            groups.removeIf(
+                [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
+        paragraphs.append(
+            PageGroups{.page = &page,
+                       .groups = std::move(groups),
+                       .filled = filledToTheEnd(page.lines, page.size.height()),
+                       .reachesFoot = reachesTheFoot(page.lines, page.size.height())});
+    }
+    return paragraphs;
+}
+
+bool noParagraphs(const QList<PageGroups>& pages) {
+    return std::all_of(pages.cbegin(), pages.cend(),
+                       [](const PageGroups& p) { return p.groups.isEmpty(); });
+}
+
 // Each page's paragraphs, with the lines that run along the page edges as
-// headers and footers, and without page numbers standing alone.
+// headers and footers, and without page numbers standing alone, unless the
+// text layer holds nothing else: a file of page labels is still a file with
+// text.
 QList<PageGroups> paragraphsOf(QList<Page>& pages) {
     QList<EdgePage> edges;
     for (Page& page : pages)
         edges.append(EdgePage{.lines = &page.lines, .height = page.size.height()});
     markRunningLines(edges);
 
-    QList<PageGroups> paragraphs;
-    for (const Page& page : pages) {
-        QList<Group> groups = group(page.lines, page.size.height(), 0);
-        groups.removeIf(
-            [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
-        paragraphs.append(PageGroups{.page = &page,
-                                     .groups = std::move(groups),
-                                     .filled = filledToTheEnd(page.lines, page.size.height())});
-    }
+    QList<PageGroups> paragraphs = pageParagraphs(pages, PageNumbers::leftOut);
+    if (noParagraphs(paragraphs))
+        paragraphs = pageParagraphs(pages, PageNumbers::kept);
     return paragraphs;
 }
 
-// Whether a paragraph broken by the end of a page goes on in `after`: it
-// closes no sentence, and `after` goes on in lower case or `before` filled
-// its page (a name or a number may go on at the top of the next).
-bool runsOn(const Group& before, bool filledPage, const Group& after) {
-    return !closesSentence(before.text) &&
-           (filledPage || text::isLowercase(text::firstScalar(after.text)));
+// Whether a paragraph broken by the end of a page goes on in `after`: its
+// page's text reaches the foot, it closes no sentence, and `after` goes on
+// in lower case or `before` filled its page (a name or a number may go on at
+// the top of the next).
+bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
+    return page.reachesFoot && !closesSentence(before.text) &&
+           (page.filled || text::isLowercase(text::firstScalar(after.text)));
 }
 
 // Joins each paragraph that runs over a page break into one, on the page
@@ -602,11 +637,11 @@ bool runsOn(const Group& before, bool filledPage, const Group& after) {
 void joinAcrossPages(QList<PageGroups>& pages) {
     const auto isBody = [](const Group& g) { return g.band == Band::body; };
     Group* last = nullptr;
-    bool lastFull = false;
+    const PageGroups* lastPage = nullptr;
     for (PageGroups& page : pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
-        if (last && first != page.groups.end() && runsOn(*last, lastFull, *first)) {
+        if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
             join(last->text, first->text);
             page.groups.erase(first);
             joined = true;
@@ -615,7 +650,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         if (lastHere != page.groups.rend())
             last = &*lastHere;
         if (joined || lastHere != page.groups.rend())
-            lastFull = page.filled;
+            lastPage = &page;
     }
 }
 
@@ -712,7 +747,8 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
     return out;
 }
 
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom) {
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+                   PageNumbers pageNumbers) {
     if (lines.isEmpty())
         return {};
 
@@ -741,7 +777,8 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
         const Band lineBand = bandOf(line, pageHeight, pageBottom);
         // A page number says nothing about the text, and would make every
         // running head differ from the next.
-        if (lineBand != Band::body && isPageNumber(line.text))
+        if (pageNumbers == PageNumbers::leftOut && lineBand != Band::body &&
+            isPageNumber(line.text))
             continue;
         bool split = false;
         if (!previous || lineBand != band) {

@@ -113,6 +113,10 @@ inline constexpr qsizetype declaredObjectsFloor = qsizetype(1) << 16;
 // capital or a number: one-inch margins end the text at 9 %, a footer above
 // them at about 15 %.
 inline constexpr double filledPageBottom = 0.2;
+// A paragraph goes on over a page break only from a page whose text reaches
+// below this share of its height: text that stops higher up stops there, as
+// a page's label or a chapter's last lines do.
+inline constexpr double runOnPageBottom = 0.5;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the character before a line-end hyphen: far
@@ -173,8 +177,13 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
 // ordered top to bottom, and left to right within a row; empty texts dropped.
 QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page);
 
+// Whether page numbers standing alone in the header and footer bands are
+// left out of the paragraphs: they are, unless they are all the text there is.
+enum class PageNumbers { leftOut, kept };
+
 // The paragraphs of a page's lines, in the order of the lines, for a page of
 // height `pageHeight` whose box starts at `pageBottom`.
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom);
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+                   PageNumbers pageNumbers = PageNumbers::leftOut);
 
 } // namespace vellumet::PDFReader

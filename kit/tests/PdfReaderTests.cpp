@@ -934,20 +934,42 @@ TEST(PdfReader, PageNumberAloneCountsAsScanned) {
     EXPECT_EQ(describe(read), QStringList{"1* p 1: The recognized page text"});
     EXPECT_EQ(read.ocrPages, QList<int>{1});
 
-    // Recognition that finds nothing leaves the text layer, unmarked, whose
-    // page number alone is no text to compare.
+    // Recognition that finds nothing leaves the text layer, unmarked; with
+    // recognition off the text layer is read as it is. A page number that
+    // is all the text there is stays.
     FakeRecognizer empty;
     const ExtractedDocument kept = readWith(bytes, empty);
-    EXPECT_TRUE(kept.blocks.isEmpty());
+    EXPECT_EQ(describe(kept), QStringList{"1 footer 1: 12"});
     EXPECT_TRUE(kept.ocrPages.isEmpty());
     EXPECT_TRUE(kept.notes.isEmpty());
     EXPECT_FALSE(empty.images().isEmpty());
 
-    // With recognition off the page looks scanned, as it is.
     FakeRecognizer off;
     const ExtractedDocument plain = readWith(bytes, off, false);
-    EXPECT_TRUE(plain.blocks.isEmpty());
-    EXPECT_EQ(plain.notes, QStringList{kTurnOnNote});
+    EXPECT_EQ(describe(plain), QStringList{"1 footer 1: 12"});
+    EXPECT_TRUE(plain.notes.isEmpty());
+}
+
+TEST(PdfReader, ATextLayerOfPageLabelsIsKept) {
+    // Pages whose only text is their label, as test files have: near the
+    // top of the page, or in the header band. Each label is its page's text;
+    // none goes on over the page break.
+    for (const double baseline : {72.0, 30.0}) {
+        SCOPED_TRACE(baseline);
+        QList<TestPage> pages;
+        QStringList expected;
+        for (int p = 1; p <= 4; ++p) {
+            pages.append(TestPage{{{72, baseline, QStringLiteral("page %1").arg(p), 18}}});
+            expected.append(
+                QStringLiteral("%1 %2 %1: page %1").arg(p).arg(baseline < 50 ? "header" : "p"));
+        }
+        for (bool ocr : {false, true}) {
+            FakeRecognizer nothingSeen;
+            const ExtractedDocument doc = readWith(drawPdf(pages), nothingSeen, ocr);
+            EXPECT_EQ(describe(doc), expected);
+            EXPECT_TRUE(doc.notes.isEmpty());
+        }
+    }
 }
 
 TEST(PdfReader, NoteNamesTheRecognizedPages) {

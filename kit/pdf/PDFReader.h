@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 #include <stop_token>
+#include <vector>
 
 namespace vellumet::PDFReader {
 
@@ -65,8 +66,36 @@ inline constexpr double headingHeightRatio = 1.12;
 // new column or region of the page.
 inline constexpr double backwardsGapHeights = 3.0;
 // A line narrower than this share of the common width is short; a short line
-// that closes a sentence ends its paragraph.
+// that closes a sentence ends its paragraph, and so does a short line set in
+// another face than the text that follows it, as a heading at the text's
+// size is.
 inline constexpr double shortLineShare = 0.7;
+// A letter whose width, in type heights, differs from the width most of the
+// page's occurrences of it have by more than this share is set in another
+// face: a bold face widens many letters by 4 to 25 % (Liberation, Noto,
+// DejaVu, Carlito), while kerning moves only the odd letter.
+inline constexpr double faceWidthTolerance = 0.03;
+// A line is set in another face than the text when at least this share of
+// its measured letters differ, and in the text's face when at most the
+// second share do. Tuned on LibreOffice's prints of pandoc's manual, as
+// pandoc writes it and with its headings set bold at the text's size
+// (Noto, Liberation Serif, Carlito), against their .docx: 99 % of those
+// headings differ by 20 % or more, and 0.2 % of the text lines; 2 % of the
+// text lines differ by more than 15 %, mostly for the code in them.
+inline constexpr double faceOtherShare = 0.2;
+inline constexpr double faceBodyShare = 0.15;
+// The face a line opens in is measured on its first words, up to this many
+// letters: one kerned capital among them still reads as the text.
+inline constexpr int faceLeadLetters = 8;
+// A line's face is measured on at most this many of its first letters:
+// plenty to tell, and it bounds what a long document keeps of its letters
+// until all its pages are read.
+inline constexpr int faceLettersPerLine = 64;
+// Fewer measured letters than this say too little of their face.
+inline constexpr int faceMinLetters = 3;
+// A letter's width on a page is known from this many occurrences of it: a
+// heading's capitals, seen once, are not the text's.
+inline constexpr int faceLetterOccurrences = 4;
 // Lines centred above this share of the page height form the header band.
 inline constexpr double headerBand = 0.94;
 // Lines centred below this share of the page height form the footer band.
@@ -130,6 +159,19 @@ inline constexpr int pagesPerThread = 8;
 inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
 } // namespace limits
 
+// The typeface of a word or line as its letters' widths tell it: the face
+// most of the page's text is set in, another face (a bold heading at the
+// size of the text), or unknown (too few letters, a mix, or no widths).
+enum class Face { unknown, body, other };
+
+// One letter of a line and its advance, in the heights of its word's box.
+struct LetterWidth {
+    char16_t letter = 0;
+    float width = 0;
+
+    friend bool operator==(const LetterWidth&, const LetterWidth&) = default;
+};
+
 // One line of a page: its text and its rectangle in points, y growing upward
 // from the page's bottom edge (so rect.y() is the line's bottom).
 struct Line {
@@ -142,6 +184,13 @@ struct Line {
     // Repeats at the page's edge across pages: a header in the upper half of
     // the page, a footer in the lower, wherever its band would put it.
     bool running = false;
+    // The face its measured letters are set in, and the face of its first
+    // words.
+    Face face = Face::unknown;
+    Face lead = Face::unknown;
+    // Its first letters with their widths, kept until the faces of the
+    // document's lines are known.
+    std::vector<LetterWidth> letters;
 
     friend bool operator==(const Line&, const Line&) = default;
 };

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Quoted.h"
 #include "pdf/DeclaredObjects.h"
+#include "pdf/Faces.h"
 #include "pdf/LineText.h"
 #include "pdf/RunningLines.h"
 #include "text/Text.h"
@@ -46,13 +47,34 @@ void silencePoppler() {
     (void)silenced;
 }
 
+// The letters of a word with their advances in the word's height, appended
+// to `letters` up to the cap a line keeps. The letters are measured up to the
+// first character outside the Basic Multilingual Plane, after which poppler's
+// boxes no longer match the text's units.
+void measureLetters(const Poppler::TextBox& word, const QString& text,
+                    std::vector<LetterWidth>& letters) {
+    const double height = word.boundingBox().height();
+    if (!(height > 0))
+        return;
+    for (qsizetype i = 0; i < text.size() && !text[i].isSurrogate() &&
+                          letters.size() < size_t(limits::faceLettersPerLine);
+         ++i) {
+        const double advance = word.charBoundingBox(int(i)).width();
+        if (text[i].isLetter() && advance > 0)
+            letters.push_back(
+                LetterWidth{.letter = text[i].unicode(), .width = float(advance / height)});
+    }
+}
+
 // The words of one line of a text layer, gathered as poppler chains them.
 class LineOfWords {
 public:
     bool isEmpty() const { return words_.empty(); }
 
     void add(const Poppler::TextBox& word) {
-        words_.push_back(Word{word.text(), word.boundingBox(), word.hasSpaceAfter()});
+        Word& added =
+            words_.emplace_back(Word{word.text(), word.boundingBox(), word.hasSpaceAfter(), {}});
+        measureLetters(word, added.text, added.letters);
     }
 
     // The line in reading order, measured from the page's bottom edge as
@@ -78,6 +100,7 @@ private:
         QString text;
         QRectF box;
         bool spaceAfter = false;
+        std::vector<LetterWidth> letters;
     };
 
     // Whether the word at `number`, one of two neighbours, is a page number
@@ -90,19 +113,23 @@ private:
                isPageNumber(text::trimmedWhitespaceAndNewlines(words_[number].text));
     }
 
-    void append(size_t begin, size_t end, double pageHeight, QList<Line>& lines) const {
+    void append(size_t begin, size_t end, double pageHeight, QList<Line>& lines) {
         if (begin >= end)
             return;
         QString text;
         std::vector<double> heights;
+        std::vector<LetterWidth> letters;
         // The union is taken by hand: QRectF::united drops empty boxes.
         double x0 = words_[begin].box.left(), y0 = words_[begin].box.top();
         double x1 = words_[begin].box.right(), y1 = words_[begin].box.bottom();
         for (size_t i = begin; i < end; ++i) {
-            const Word& w = words_[i];
+            Word& w = words_[i];
             x0 = std::min(x0, w.box.left()), y0 = std::min(y0, w.box.top());
             x1 = std::max(x1, w.box.right()), y1 = std::max(y1, w.box.bottom());
             heights.push_back(w.box.height());
+            const size_t room = size_t(limits::faceLettersPerLine) - letters.size();
+            letters.insert(letters.end(), w.letters.begin(),
+                           w.letters.begin() + qsizetype(std::min(room, w.letters.size())));
             text += w.text;
             if (w.spaceAfter)
                 text += u' ';
@@ -113,14 +140,16 @@ private:
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         lines.append(Line{.text = std::move(text),
                           .rect = QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0),
-                          .typeHeight = heights[heights.size() / 2]});
+                          .typeHeight = heights[heights.size() / 2],
+                          .letters = std::move(letters)});
     }
 
     std::vector<Word> words_;
 };
 
-// The lines of a page's text layer in the library's reading order. Poppler
-// gives words; the words of one line are chained by nextWord().
+// The lines of a page's text layer in the library's reading order, each
+// with its letters measured. Poppler gives words; the words of one line are
+// chained by nextWord().
 QList<Line> pageLines(const Poppler::Page& page, double pageHeight) {
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
     QList<Line> lines;
@@ -258,6 +287,15 @@ bool sizeChanges(double a, double b) {
     if (!(a > 0 && b > 0))
         return false;
     return std::max(a, b) > limits::headingHeightRatio * std::min(a, b);
+}
+
+// Whether the face changes between a short line and the next one, as it
+// does from a bold heading at the text's size to the text under it, and
+// from the text to the heading: one line wholly set in another face, the
+// other in the text's.
+bool changesFace(const Line& shortLine, const Line& line) {
+    return (shortLine.face == Face::other && line.lead == Face::body) ||
+           (shortLine.face == Face::body && line.face == Face::other);
 }
 
 bool closesSentence(const QString& text) {
@@ -557,44 +595,83 @@ struct PageGroups {
     // The page is filled with text to its end, whose last line is full: its
     // paragraph may go on over the page break.
     bool filled = false;
+    // The page's text reaches down far enough for its last paragraph to go
+    // on over the page break at all.
+    bool reachesFoot = false;
 };
+
+// The last line of body text among `lines`, if any.
+const Line* lastBodyLine(const QList<Line>& lines, double pageHeight) {
+    const auto last = std::find_if(lines.crbegin(), lines.crend(), [&](const Line& l) {
+        return bandOf(l, pageHeight, 0) == Band::body;
+    });
+    return last == lines.crend() ? nullptr : &*last;
+}
 
 // Whether the last line of body text among `lines` is a full line at the
 // bottom of the page.
 bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
-    const auto last = std::find_if(lines.crbegin(), lines.crend(), [&](const Line& l) {
-        return bandOf(l, pageHeight, 0) == Band::body;
-    });
-    return last != lines.crend() && minY(last->rect) < limits::filledPageBottom * pageHeight &&
+    const Line* last = lastBodyLine(lines, pageHeight);
+    return last && minY(last->rect) < limits::filledPageBottom * pageHeight &&
            !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
-// Each page's paragraphs, with the lines that run along the page edges as
-// headers and footers, and without page numbers standing alone.
-QList<PageGroups> paragraphsOf(QList<Page>& pages) {
-    QList<EdgePage> edges;
-    for (Page& page : pages)
-        edges.append(EdgePage{.lines = &page.lines, .height = page.size.height()});
-    markRunningLines(edges);
+// Whether the last line of body text among `lines` lies low enough on its
+// page for its paragraph to go on overleaf.
+bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
+    const Line* last = lastBodyLine(lines, pageHeight);
+    return last && minY(last->rect) < limits::runOnPageBottom * pageHeight;
+}
 
+// Each page's paragraphs, page numbers standing alone left out or kept.
+QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers) {
     QList<PageGroups> paragraphs;
     for (const Page& page : pages) {
-        QList<Group> groups = group(page.lines, page.size.height(), 0);
-        groups.removeIf(
-            [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
-        paragraphs.append(PageGroups{.page = &page,
-                                     .groups = std::move(groups),
-                                     .filled = filledToTheEnd(page.lines, page.size.height())});
+        QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers);
+        if (pageNumbers == PageNumbers::leftOut)
+            groups.removeIf(
+                [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
+        paragraphs.append(
+            PageGroups{.page = &page,
+                       .groups = std::move(groups),
+                       .filled = filledToTheEnd(page.lines, page.size.height()),
+                       .reachesFoot = reachesTheFoot(page.lines, page.size.height())});
     }
     return paragraphs;
 }
 
-// Whether a paragraph broken by the end of a page goes on in `after`: it
-// closes no sentence, and `after` goes on in lower case or `before` filled
-// its page (a name or a number may go on at the top of the next).
-bool runsOn(const Group& before, bool filledPage, const Group& after) {
-    return !closesSentence(before.text) &&
-           (filledPage || text::isLowercase(text::firstScalar(after.text)));
+bool noParagraphs(const QList<PageGroups>& pages) {
+    return std::all_of(pages.cbegin(), pages.cend(),
+                       [](const PageGroups& p) { return p.groups.isEmpty(); });
+}
+
+// Each page's paragraphs, with the lines that run along the page edges as
+// headers and footers, and without page numbers standing alone, unless the
+// text layer holds nothing else: a file of page labels is still a file with
+// text.
+QList<PageGroups> paragraphsOf(QList<Page>& pages) {
+    QList<EdgePage> edges;
+    QList<QList<Line>*> faces;
+    for (Page& page : pages) {
+        edges.append(EdgePage{.lines = &page.lines, .height = page.size.height()});
+        faces.append(&page.lines);
+    }
+    markRunningLines(edges);
+    assignFaces(faces);
+
+    QList<PageGroups> paragraphs = pageParagraphs(pages, PageNumbers::leftOut);
+    if (noParagraphs(paragraphs))
+        paragraphs = pageParagraphs(pages, PageNumbers::kept);
+    return paragraphs;
+}
+
+// Whether a paragraph broken by the end of a page goes on in `after`: its
+// page's text reaches the foot, it closes no sentence, and `after` goes on
+// in lower case or `before` filled its page (a name or a number may go on at
+// the top of the next).
+bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
+    return page.reachesFoot && !closesSentence(before.text) &&
+           (page.filled || text::isLowercase(text::firstScalar(after.text)));
 }
 
 // Joins each paragraph that runs over a page break into one, on the page
@@ -602,11 +679,11 @@ bool runsOn(const Group& before, bool filledPage, const Group& after) {
 void joinAcrossPages(QList<PageGroups>& pages) {
     const auto isBody = [](const Group& g) { return g.band == Band::body; };
     Group* last = nullptr;
-    bool lastFull = false;
+    const PageGroups* lastPage = nullptr;
     for (PageGroups& page : pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
-        if (last && first != page.groups.end() && runsOn(*last, lastFull, *first)) {
+        if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
             join(last->text, first->text);
             page.groups.erase(first);
             joined = true;
@@ -615,7 +692,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         if (lastHere != page.groups.rend())
             last = &*lastHere;
         if (joined || lastHere != page.groups.rend())
-            lastFull = page.filled;
+            lastPage = &page;
     }
 }
 
@@ -712,7 +789,8 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
     return out;
 }
 
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom) {
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+                   PageNumbers pageNumbers) {
     if (lines.isEmpty())
         return {};
 
@@ -741,7 +819,8 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
         const Band lineBand = bandOf(line, pageHeight, pageBottom);
         // A page number says nothing about the text, and would make every
         // running head differ from the next.
-        if (lineBand != Band::body && isPageNumber(line.text))
+        if (pageNumbers == PageNumbers::leftOut && lineBand != Band::body &&
+            isPageNumber(line.text))
             continue;
         bool split = false;
         if (!previous || lineBand != band) {
@@ -754,7 +833,7 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
                 split = true;
             else
                 split = previous->rect.width() < limits::shortLineShare * common &&
-                        closesSentence(previous->text);
+                        (closesSentence(previous->text) || changesFace(*previous, line));
         }
         if (split) {
             finish();

@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 #include <stop_token>
+#include <vector>
 
 namespace vellumet::PDFReader {
 
@@ -65,8 +66,36 @@ inline constexpr double headingHeightRatio = 1.12;
 // new column or region of the page.
 inline constexpr double backwardsGapHeights = 3.0;
 // A line narrower than this share of the common width is short; a short line
-// that closes a sentence ends its paragraph.
+// that closes a sentence ends its paragraph, and so does a short line set in
+// another face than the text that follows it, as a heading at the text's
+// size is.
 inline constexpr double shortLineShare = 0.7;
+// A letter whose width, in type heights, differs from the width most of the
+// page's occurrences of it have by more than this share is set in another
+// face: a bold face widens many letters by 4 to 25 % (Liberation, Noto,
+// DejaVu, Carlito), while kerning moves only the odd letter.
+inline constexpr double faceWidthTolerance = 0.03;
+// A line is set in another face than the text when at least this share of
+// its measured letters differ, and in the text's face when at most the
+// second share do. Tuned on LibreOffice's prints of pandoc's manual, as
+// pandoc writes it and with its headings set bold at the text's size
+// (Noto, Liberation Serif, Carlito), against their .docx: 99 % of those
+// headings differ by 20 % or more, and 0.2 % of the text lines; 2 % of the
+// text lines differ by more than 15 %, mostly for the code in them.
+inline constexpr double faceOtherShare = 0.2;
+inline constexpr double faceBodyShare = 0.15;
+// The face a line opens in is measured on its first words, up to this many
+// letters: one kerned capital among them still reads as the text.
+inline constexpr int faceLeadLetters = 8;
+// A line's face is measured on at most this many of its first letters:
+// plenty to tell, and it bounds what a long document keeps of its letters
+// until all its pages are read.
+inline constexpr int faceLettersPerLine = 64;
+// Fewer measured letters than this say too little of their face.
+inline constexpr int faceMinLetters = 3;
+// A letter's width on a page is known from this many occurrences of it: a
+// heading's capitals, seen once, are not the text's.
+inline constexpr int faceLetterOccurrences = 4;
 // Lines centred above this share of the page height form the header band.
 inline constexpr double headerBand = 0.94;
 // Lines centred below this share of the page height form the footer band.
@@ -77,9 +106,10 @@ inline constexpr int runningMinPages = 3;
 // ...on at least this share of the pages, more than the chapter openings
 // of a book, which repeat "Chapter 1", "Chapter 2" at one height...
 inline constexpr double runningPageShare = 0.25;
-// ...and at least this share of them repeat the text of another, digits
-// ignored: chapter heads repeat page after page, while the first lines of
-// body text, which also start at one height on every page, rarely do.
+// ...and at least this share of them repeat the text of another (page
+// numbers left out, or digits ignored in the margin band): chapter heads
+// repeat page after page, while the first lines of body text, which also
+// start at one height on every page, rarely do.
 inline constexpr double runningRepeatShare = 0.5;
 // A page number at either end of a line, further than this many type heights
 // from the next word, is a line of its own: word spaces, even justified,
@@ -88,6 +118,17 @@ inline constexpr double pageNumberGapHeights = 2.0;
 // Rows whose distances from the page edge differ by less than this many of
 // their heights are at the same height: a head keeps its place to the point.
 inline constexpr double runningDriftHeights = 0.5;
+// A running head or foot stands off the text by more than the text's line
+// spacing plus this many line heights on at least this share of its pages:
+// LibreOffice's 0.1-inch header spacing adds a third of a line, while the
+// last line of a paragraph at a page's foot adds nothing.
+inline constexpr double runningApartHeights = 0.2;
+inline constexpr double runningApartShare = 0.5;
+// Rows centred nearer a page edge than this share of the page height are in
+// its margin: heads inside LibreOffice's 2 cm margins sit at up to 8 % of a
+// Letter page, while a page's first line below a one-inch margin is centred
+// at 10 % or more.
+inline constexpr double runningMarginBand = 0.09;
 // A file may declare at most this many objects per byte of its length in
 // its cross-reference sections, or...
 inline constexpr qsizetype declaredObjectsPerByte = 1;
@@ -101,6 +142,10 @@ inline constexpr qsizetype declaredObjectsFloor = qsizetype(1) << 16;
 // capital or a number: one-inch margins end the text at 9 %, a footer above
 // them at about 15 %.
 inline constexpr double filledPageBottom = 0.2;
+// A paragraph goes on over a page break only from a page whose text reaches
+// below this share of its height: text that stops higher up stops there, as
+// a page's label or a chapter's last lines do.
+inline constexpr double runOnPageBottom = 0.5;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the character before a line-end hyphen: far
@@ -114,6 +159,19 @@ inline constexpr int pagesPerThread = 8;
 inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
 } // namespace limits
 
+// The typeface of a word or line as its letters' widths tell it: the face
+// most of the page's text is set in, another face (a bold heading at the
+// size of the text), or unknown (too few letters, a mix, or no widths).
+enum class Face { unknown, body, other };
+
+// One letter of a line and its advance, in the heights of its word's box.
+struct LetterWidth {
+    char16_t letter = 0;
+    float width = 0;
+
+    friend bool operator==(const LetterWidth&, const LetterWidth&) = default;
+};
+
 // One line of a page: its text and its rectangle in points, y growing upward
 // from the page's bottom edge (so rect.y() is the line's bottom).
 struct Line {
@@ -126,6 +184,13 @@ struct Line {
     // Repeats at the page's edge across pages: a header in the upper half of
     // the page, a footer in the lower, wherever its band would put it.
     bool running = false;
+    // The face its measured letters are set in, and the face of its first
+    // words.
+    Face face = Face::unknown;
+    Face lead = Face::unknown;
+    // Its first letters with their widths, kept until the faces of the
+    // document's lines are known.
+    std::vector<LetterWidth> letters;
 
     friend bool operator==(const Line&, const Line&) = default;
 };
@@ -161,8 +226,13 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
 // ordered top to bottom, and left to right within a row; empty texts dropped.
 QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page);
 
+// Whether page numbers standing alone in the header and footer bands are
+// left out of the paragraphs: they are, unless they are all the text there is.
+enum class PageNumbers { leftOut, kept };
+
 // The paragraphs of a page's lines, in the order of the lines, for a page of
 // height `pageHeight` whose box starts at `pageBottom`.
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom);
+QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+                   PageNumbers pageNumbers = PageNumbers::leftOut);
 
 } // namespace vellumet::PDFReader

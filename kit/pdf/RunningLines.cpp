@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unicode/regex.h>
 #include <utility>
 #include <vector>
@@ -25,7 +26,12 @@ struct EdgeRow {
     qsizetype page = 0;
     double distance = 0; // of the row's centre from the page edge, in points
     double height = 0;
-    QString key;
+    QString key;      // digits ignored
+    QString exactKey; // page numbers left out, other digits kept
+    // Set off from the page's other lines by more than their line spacing.
+    bool apart = false;
+    // Within the page's margin band.
+    bool inMargin = false;
     QList<qsizetype> lines;
 };
 
@@ -63,12 +69,66 @@ EdgeRow rowAround(const QList<Line>& lines, const QList<qsizetype>& candidates, 
     std::sort(row.lines.begin(), row.lines.end(),
               [&](qsizetype a, qsizetype b) { return lines[a].rect.x() < lines[b].rect.x(); });
     QStringList texts;
+    QStringList words;
     for (qsizetype i : row.lines) {
         texts.append(lines[i].text);
+        if (!isPageNumber(lines[i].text))
+            words.append(lines[i].text);
         row.height = std::max(row.height, lines[i].rect.height());
     }
     row.key = digitsIgnored(texts.join(u' '));
+    row.exactKey = words.join(u' ');
     return row;
+}
+
+// The gap most lines of the page leave to the next line of their paragraph:
+// the median gap between lines that follow one another down the page less
+// than two line heights apart; 0 when no line does.
+double lineGap(const QList<Line>& lines, double lineHeight) {
+    std::vector<double> gaps;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QRectF& above = lines[i - 1].rect;
+        const QRectF& below = lines[i].rect;
+        const double pitch = midY(above) - midY(below);
+        if (pitch >= limits::sameLineHeights * lineHeight && pitch < 2 * lineHeight)
+            gaps.push_back(above.y() - (below.y() + below.height()));
+    }
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// Whether the row stands off the nearest line inward of it, toward the page's
+// middle, by more than the page's line spacing: a line of a paragraph never
+// does, and a row with no line inward of it is the page's only text, no head
+// or foot of anything.
+bool standsApart(const QList<Line>& lines, const EdgeRow& row, double lineHeight, double gap) {
+    double rowInner = 0; // the row's edge toward the page's middle
+    double centre = 0;
+    for (qsizetype k = 0; k < row.lines.size(); ++k) {
+        const QRectF& r = lines[row.lines[k]].rect;
+        const double inner = row.edge == Edge::top ? r.y() : r.y() + r.height();
+        rowInner = k == 0 ? inner
+                          : (row.edge == Edge::top ? std::min(rowInner, inner)
+                                                   : std::max(rowInner, inner));
+        centre += midY(r) / double(row.lines.size());
+    }
+    std::optional<double> nearest;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF& r = lines[i].rect;
+        const double rise = midY(r) - centre;
+        if (row.lines.contains(i) || std::abs(rise) < limits::sameLineHeights * lineHeight ||
+            (row.edge == Edge::top) != (rise < 0))
+            continue;
+        const double facing = row.edge == Edge::top ? r.y() + r.height() : r.y();
+        if (!nearest || (row.edge == Edge::top ? facing > *nearest : facing < *nearest))
+            nearest = facing;
+    }
+    if (!nearest)
+        return false;
+    const double rowGap = row.edge == Edge::top ? rowInner - *nearest : *nearest - rowInner;
+    return rowGap > gap + limits::runningApartHeights * lineHeight;
 }
 
 // The outermost rows of a page between its header and footer bands: one at
@@ -99,23 +159,39 @@ QList<EdgeRow> edgeRows(const EdgePage& page, qsizetype index) {
         rows = {top, bottom};
     else
         rows = {top.distance <= bottom.distance ? top : bottom};
-    for (EdgeRow& row : rows)
+    const double gap = lineGap(lines, h);
+    for (EdgeRow& row : rows) {
         row.page = index;
+        row.apart = standsApart(lines, row, h, gap);
+        const double share = page.height > 1 ? row.distance / page.height : row.distance;
+        row.inMargin = share < limits::runningMarginBand;
+    }
     return rows;
 }
 
-// Whether the rows of one height, out of `pageCount` pages, are common and
-// repeat enough to be a running head or foot.
+// Whether the rows of one height, out of `pageCount` pages, are common, set
+// off from the text, and repeat enough to be a running head or foot. A row
+// that repeats another only with its numbers ignored, as "Chapter 1" and
+// "Chapter 2" do, counts only in the margin band: chapter headings also open
+// pages at one height.
 bool running(const QList<const EdgeRow*>& rows, qsizetype pageCount) {
     if (rows.size() < limits::runningMinPages ||
         double(rows.size()) < limits::runningPageShare * double(pageCount))
         return false;
+    const qsizetype apart =
+        std::count_if(rows.cbegin(), rows.cend(), [](const EdgeRow* row) { return row->apart; });
+    if (double(apart) < limits::runningApartShare * double(rows.size()))
+        return false;
     QHash<QString, qsizetype> counts;
-    for (const EdgeRow* row : rows)
+    QHash<QString, qsizetype> exactCounts;
+    for (const EdgeRow* row : rows) {
         ++counts[row->key];
+        ++exactCounts[row->exactKey];
+    }
     qsizetype repeated = 0;
     for (const EdgeRow* row : rows)
-        repeated += counts.value(row->key) > 1;
+        repeated +=
+            exactCounts.value(row->exactKey) > 1 || (row->inMargin && counts.value(row->key) > 1);
     return double(repeated) >= limits::runningRepeatShare * double(rows.size());
 }
 

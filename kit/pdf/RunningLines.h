@@ -22,8 +22,10 @@ struct EdgePage {
 
 // Marks as running every line of the outermost row at the top or bottom of
 // a page, outside the header and footer bands, when such rows sit at about
-// the same height on a good share of the pages and mostly repeat one
-// another's text, digits ignored.
+// the same height on a good share of the pages, stand off the page's text
+// by more than its line spacing, and mostly repeat one another's text: the
+// same words, or, in the page's margin band, the same words with other
+// numbers.
 void markRunningLines(const QList<EdgePage>& pages);
 
 // Whether a header or footer text is a page number and nothing else: "12",

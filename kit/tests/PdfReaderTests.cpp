@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
+#include "pdf/Faces.h"
 #include "pdf/PDFReader.h"
 
 #include <QBuffer>
@@ -38,6 +39,7 @@ inline void PrintTo(const Line& l, std::ostream* os) {
 
 using namespace vellumet;
 using PDFReader::Band;
+using PDFReader::Face;
 using PDFReader::Group;
 using PDFReader::Line;
 
@@ -55,6 +57,7 @@ struct Text {
     double baseline;
     QString text;
     int size = 10;
+    bool bold = false;
 };
 
 struct TestPage {
@@ -87,6 +90,7 @@ QByteArray drawPdf(const QList<TestPage>& pages) {
             for (const Text& t : page.texts) {
                 QFont font(QStringLiteral("DejaVu Sans"));
                 font.setPixelSize(t.size);
+                font.setBold(t.bold);
                 painter.setFont(font);
                 painter.drawText(QPointF(t.x, t.baseline), t.text);
             }
@@ -328,6 +332,62 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
           L("Body text", 400),
           Line{.text = "Draft", .rect = QRectF(72, 100, 100, 12), .running = true}},
          {"header: Chapter 1", "body: Body text", "footer: Draft"}},
+        {"a short line in another face ends the paragraph when the text goes on in its own",
+         {Line{.text = "Heading",
+               .rect = QRectF(72, 700, 100, 12),
+               .face = Face::other,
+               .lead = Face::other},
+          Line{.text = "body text after",
+               .rect = QRectF(72, 686, 400, 12),
+               .face = Face::body,
+               .lead = Face::body},
+          Line{.text = "and more", .rect = QRectF(72, 672, 100, 12), .lead = Face::body}},
+         {"body: Heading", "body: body text after and more"}},
+        {"a short line in the text's face goes on",
+         {Line{.text = "a last line",
+               .rect = QRectF(72, 700, 100, 12),
+               .face = Face::body,
+               .lead = Face::body},
+          Line{.text = "that goes on",
+               .rect = QRectF(72, 686, 400, 12),
+               .face = Face::body,
+               .lead = Face::body}},
+         {"body: a last line that goes on"}},
+        {"a full line in another face goes on",
+         {Line{.text = "A full line in another face",
+               .rect = QRectF(72, 700, 400, 12),
+               .face = Face::other,
+               .lead = Face::other},
+          Line{.text = "goes on",
+               .rect = QRectF(72, 686, 400, 12),
+               .face = Face::body,
+               .lead = Face::body}},
+         {"body: A full line in another face goes on"}},
+        {"a short line in the text's face ends the paragraph before a line in another",
+         {Line{.text = "a last line",
+               .rect = QRectF(72, 700, 100, 12),
+               .face = Face::body,
+               .lead = Face::body},
+          Line{.text = "Heading",
+               .rect = QRectF(72, 686, 100, 12),
+               .face = Face::other,
+               .lead = Face::other},
+          Line{.text = "a last line",
+               .rect = QRectF(72, 672, 100, 12),
+               .face = Face::body,
+               .lead = Face::body},
+          Line{.text = "and code in it", .rect = QRectF(72, 658, 400, 12), .lead = Face::other}},
+         {"body: a last line", "body: Heading", "body: a last line and code in it"}},
+        {"a short line in another face goes on in another face",
+         {Line{.text = "A short line",
+               .rect = QRectF(72, 700, 100, 12),
+               .face = Face::other,
+               .lead = Face::other},
+          Line{.text = "before code",
+               .rect = QRectF(72, 686, 400, 12),
+               .face = Face::other,
+               .lead = Face::other}},
+         {"body: A short line before code"}},
         {"a larger type ends the paragraph before and after it",
          {Line{.text = "body text before", .rect = QRectF(72, 718, 400, 12), .typeHeight = 12},
           Line{.text = "Heading", .rect = QRectF(72, 700, 100, 16), .typeHeight = 16},
@@ -366,6 +426,46 @@ TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
               (QList<Group>{{QStringLiteral("text"), Band::footer}}));
     EXPECT_EQ(PDFReader::group(lines, 792, -100),
               (QList<Group>{{QStringLiteral("text"), Band::body}}));
+}
+
+TEST(PdfFaces, LinesMeasuredAgainstTheWidthsMostLettersHave) {
+    // Text set at 0.5 type heights a letter; a bold face 10 % wider.
+    using Letters = std::vector<PDFReader::LetterWidth>;
+    const auto letters = [](const char* text, float width, Letters before = {}) {
+        for (const char* c = text; *c; ++c)
+            if (*c != ' ')
+                before.push_back({.letter = char16_t(*c), .width = width});
+        return before;
+    };
+    const auto line = [](Letters measured) {
+        return Line{.text = QStringLiteral("-"), .letters = std::move(measured)};
+    };
+    const Letters kerned = [&] {
+        auto l = letters("toward sources", 0.5f);
+        l[0].width = 0.45f; // "To": one kerned letter among eight
+        return l;
+    }();
+    QList<Line> lines{
+        line(letters("the sources of a document are read", 0.5f)),
+        line(letters("and their sources are read one after another", 0.5f)),
+        line(letters("headings", 0.55f)),
+        line(letters("read one after another at the text width", 0.5f, letters("sources", 0.55f))),
+        line(kerned),
+        line(letters("ah", 0.55f)),
+        line(letters("xyz", 0.9f)),
+        Line{.text = QStringLiteral("recognized")},
+    };
+    PDFReader::assignFaces({&lines});
+    const std::pair<Face, Face> expected[] = {
+        {Face::body, Face::body},       {Face::body, Face::body},
+        {Face::other, Face::other},     {Face::unknown, Face::other},
+        {Face::body, Face::body},       {Face::unknown, Face::unknown},
+        {Face::unknown, Face::unknown}, {Face::unknown, Face::unknown},
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::pair(lines[i].face, lines[i].lead), expected[i]) << "line " << i;
+        EXPECT_TRUE(lines[i].letters.empty());
+    }
 }
 
 // --- Recognized lines -------------------------------------------------------
@@ -505,6 +605,19 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
           {72, 128, "and their installation on the site.", 10}},
          {"1 p 1: Scope of the work",
           "1 p 2: The work covers the delivery of all goods and their installation on the site."}},
+        {"a bold heading at the size of the text ends its paragraph",
+         {{72, 100, "Delimiters", 10, true},
+          {72, 112, "To mark variables and control structures in the template, either", 10},
+          {72, 124, "dollar signs or curly braces", 10},
+          {72, 136, "Templates", 10, true},
+          {72, 148, "The templates set the structure of a standalone document, with", 10},
+          {72, 160, "their delimiters, their variables and their control structures.", 10}},
+         {"1 p 1: Delimiters",
+          "1 p 2: To mark variables and control structures in the template, either dollar signs "
+          "or curly braces",
+          "1 p 3: Templates",
+          "1 p 4: The templates set the structure of a standalone document, with their "
+          "delimiters, their variables and their control structures."}},
         {"a raised note mark keeps its paragraph",
          {{72, 100, "A sentence with a note mark at its", 10},
           {245, 95, "12", 6},
@@ -597,6 +710,84 @@ TEST(PdfReader, RepeatsThatAreNoRunningHead) {
         expected.append(QStringLiteral("%1 p %1: %2").arg(p).arg(text));
     }
     EXPECT_EQ(textBlocks(pages), expected);
+}
+
+TEST(PdfReader, RunningLinesStandApartFromTheText) {
+    // Eight pages that differ only by a number somewhere. A running head
+    // repeats and stands off the text; a chapter heading opening every page
+    // repeats only with its number ignored and sits below the margin; a
+    // page's only line is no head of anything; the last line of a
+    // paragraph at each page's foot, above a "Page N" footer, goes on from
+    // the line before it.
+    const QString full = QStringLiteral("Body text of the chapter fills the line to its end");
+    // A paragraph of two lines from `baseline` on, the second one the page's own.
+    const auto paragraph = [&](int page, double baseline) {
+        return QList<Text>{
+            {72, baseline, full},
+            {72, baseline + 14,
+             QStringLiteral("and page %1 has words of its own.").arg(QChar(u'a' + page))}};
+    };
+    const auto paragraphText = [&](int page) {
+        return full + QStringLiteral(" and page %1 has words of its own.").arg(QChar(u'a' + page));
+    };
+    struct Case {
+        const char* name;
+        std::function<QList<Text>(int page)> texts;
+        std::function<QStringList(int page)> blocks;
+    };
+    const Case cases[] = {
+        {"a head in the margin with the page's number",
+         [&](int p) {
+             return QList<Text>{{72, 62, QStringLiteral("Draft %1 of the annual report").arg(p)}} +
+                    paragraph(p, 100);
+         },
+         [&](int p) {
+             return QStringList{
+                 QStringLiteral("%1 header %1: Draft %1 of the annual report").arg(p),
+                 QStringLiteral("%1 p %1: ").arg(p) + paragraphText(p)};
+         }},
+        {"a chapter heading opening every page",
+         [&](int p) {
+             return QList<Text>{{72, 90, QStringLiteral("Chapter %1").arg(p), 16}} +
+                    paragraph(p, 130);
+         },
+         [&](int p) {
+             return QStringList{QStringLiteral("%1 p %2: Chapter %1").arg(p).arg(2 * p - 1),
+                                QStringLiteral("%1 p %2: ").arg(p).arg(2 * p) + paragraphText(p)};
+         }},
+        {"one line on every page",
+         [](int p) {
+             return QList<Text>{{72, 72, QStringLiteral("Potato %1").arg(p), 18}};
+         },
+         [](int p) { return QStringList{QStringLiteral("%1 p %1: Potato %1").arg(p)}; }},
+        {"a paragraph's last line above the footer",
+         [&](int p) {
+             return paragraph(p, 100) +
+                    QList<Text>{
+                        {72, 712, full},
+                        {72, 726, full},
+                        {72, 740, QStringLiteral("and item %1 of the list ends here.").arg(p)},
+                        {280, 770, QStringLiteral("Page %1").arg(p)}};
+         },
+         [&](int p) {
+             return QStringList{QStringLiteral("%1 p %2: ").arg(p).arg(2 * p - 1) +
+                                    paragraphText(p),
+                                QStringLiteral("%1 p %2: %3 %3 and item %1 of the list ends here.")
+                                    .arg(p)
+                                    .arg(2 * p)
+                                    .arg(full)};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TestPage> pages;
+        QStringList expected;
+        for (int p = 1; p <= 8; ++p) {
+            pages.append(TestPage{c.texts(p)});
+            expected += c.blocks(p);
+        }
+        EXPECT_EQ(textBlocks(pages), expected);
+    }
 }
 
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {
@@ -856,20 +1047,42 @@ TEST(PdfReader, PageNumberAloneCountsAsScanned) {
     EXPECT_EQ(describe(read), QStringList{"1* p 1: The recognized page text"});
     EXPECT_EQ(read.ocrPages, QList<int>{1});
 
-    // Recognition that finds nothing leaves the text layer, unmarked, whose
-    // page number alone is no text to compare.
+    // Recognition that finds nothing leaves the text layer, unmarked; with
+    // recognition off the text layer is read as it is. A page number that
+    // is all the text there is stays.
     FakeRecognizer empty;
     const ExtractedDocument kept = readWith(bytes, empty);
-    EXPECT_TRUE(kept.blocks.isEmpty());
+    EXPECT_EQ(describe(kept), QStringList{"1 footer 1: 12"});
     EXPECT_TRUE(kept.ocrPages.isEmpty());
     EXPECT_TRUE(kept.notes.isEmpty());
     EXPECT_FALSE(empty.images().isEmpty());
 
-    // With recognition off the page looks scanned, as it is.
     FakeRecognizer off;
     const ExtractedDocument plain = readWith(bytes, off, false);
-    EXPECT_TRUE(plain.blocks.isEmpty());
-    EXPECT_EQ(plain.notes, QStringList{kTurnOnNote});
+    EXPECT_EQ(describe(plain), QStringList{"1 footer 1: 12"});
+    EXPECT_TRUE(plain.notes.isEmpty());
+}
+
+TEST(PdfReader, ATextLayerOfPageLabelsIsKept) {
+    // Pages whose only text is their label, as test files have: near the
+    // top of the page, or in the header band. Each label is its page's text;
+    // none goes on over the page break.
+    for (const double baseline : {72.0, 30.0}) {
+        SCOPED_TRACE(baseline);
+        QList<TestPage> pages;
+        QStringList expected;
+        for (int p = 1; p <= 4; ++p) {
+            pages.append(TestPage{{{72, baseline, QStringLiteral("page %1").arg(p), 18}}});
+            expected.append(
+                QStringLiteral("%1 %2 %1: page %1").arg(p).arg(baseline < 50 ? "header" : "p"));
+        }
+        for (bool ocr : {false, true}) {
+            FakeRecognizer nothingSeen;
+            const ExtractedDocument doc = readWith(drawPdf(pages), nothingSeen, ocr);
+            EXPECT_EQ(describe(doc), expected);
+            EXPECT_TRUE(doc.notes.isEmpty());
+        }
+    }
 }
 
 TEST(PdfReader, NoteNamesTheRecognizedPages) {

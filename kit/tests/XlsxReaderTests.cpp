@@ -1,3 +1,4 @@
+#include "HandCompoundFile.h"
 #include "base/Errors.h"
 #include "workbook/CellNumbers.h"
 #include "workbook/FormulaText.h"
@@ -55,7 +56,7 @@ QByteArray package(const QList<std::pair<QString, QByteArray>>& parts) {
 // styles; or the sentence of the failure.
 QString opened(QByteArrayView bytes) {
     try {
-        const Package p = openPackage(bytes);
+        const Package p = openPackage(bytes, QStringLiteral("Book"));
         QStringList sheets;
         for (const Sheet& s : p.sheets)
             sheets.append(s.name + QStringLiteral(" → ") + s.path);
@@ -472,6 +473,19 @@ TEST(XlsxWorkbook, NotesAndFailures) {
                          {{"xl/media/image1.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}}),
          "Part of the workbook couldn’t be read (…"},
         {"not a package", "PK\x05\x06 short",
+         "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
+         "first."},
+        // A workbook protected by a password is an encrypted stream in a
+        // compound file, the container an .xls is made of too.
+        {"a password-protected workbook",
+         HandCompoundFile{.streams = {"\x06"
+                                      "DataSpaces",
+                                      "EncryptionInfo", "EncryptedPackage"}}
+             .bytes(),
+         "“Book” is password-protected. Open it in Excel, enter the password and save an "
+         "unlocked copy."},
+        {"an .xls under a new name",
+         HandCompoundFile{.streams = {"Workbook", "EncryptionInfo"}}.bytes(),
          "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
          "first."},
     };

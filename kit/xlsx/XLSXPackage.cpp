@@ -1,9 +1,11 @@
 #include "xlsx/XLSXPackage.h"
 
 #include "base/Errors.h"
+#include "base/Quoted.h"
 #include "text/Text.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
+#include "zip/CompoundFile.h"
 
 #include <QHash>
 #include <optional>
@@ -15,6 +17,18 @@ namespace {
 ReadError notAZipArchive() {
     return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need "
                                     "saving as .xlsx or CSV first."));
+}
+
+ReadError passwordProtected(const QString& name) {
+    return ReadError(quoted(name) +
+                     QStringLiteral(" is password-protected. Open it in Excel, enter "
+                                    "the password and save an unlocked copy."));
+}
+
+// Bytes that are no ZIP package may still be a workbook: one protected by a
+// password is kept encrypted in a compound file.
+ReadError notAZipPackage(QByteArrayView bytes, const QString& name) {
+    return CompoundFile::isEncryptedPackage(bytes) ? passwordProtected(name) : notAZipArchive();
 }
 
 ReadError noWorkbookPart() {
@@ -128,12 +142,12 @@ QStringList sharedStrings(const PartPieces& pieces) {
 
 } // namespace
 
-Package openPackage(QByteArrayView bytes) {
+Package openPackage(QByteArrayView bytes, const QString& name) {
     Package package;
     try {
         package.entries = ZipReader::entries(bytes);
     } catch (const ZipReader::Failure&) {
-        throw notAZipArchive();
+        throw notAZipPackage(bytes, name);
     }
     const auto part = [&](const char* path) {
         return ZipReader::read(QString::fromLatin1(path), bytes, package.entries);

@@ -39,7 +39,9 @@ struct Package {
 
 // Lists the package, finds its sheets through the workbook part and its
 // relationships, and reads the shared strings and styles when present.
-Package openPackage(QByteArrayView bytes);
+// `name` is the workbook's, for the sentence that names it (a workbook
+// kept encrypted under a password).
+Package openPackage(QByteArrayView bytes, const QString& name);
 
 // One text per si element, the runs of rich text joined; phonetic hints
 // (rPh) are left out. Entries past XLSXLimits::maxStoredCells are not kept,

@@ -625,7 +625,7 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name) {
 }
 
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCells) {
-    const Package package = openPackage(bytes);
+    const Package package = openPackage(bytes, name);
     Workbook workbook{.name = name, .format = SheetFormat::xlsx};
     qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
     for (const Sheet& sheet : package.sheets) {

@@ -182,6 +182,23 @@ TEST(XlsxPackage, SharedStrings) {
          "<si><rPh><rPh><t>x</t></rPh><t>y</t></rPh><t>z</t></si>",
          {"漢字", "z"}},
         {"references and CDATA", "<si><t>a&amp;b&#10;<![CDATA[<c>]]></t></si>", {"a&b\n<c>"}},
+        // Characters XML would not keep are written _xHHHH_, and an
+        // underscore that would start one _x005F_.
+        {"escapes decoded, in either case of hex digit",
+         "<si><t>a_x000D__x000a_b</t></si><si><t>_x0041__x00e9_</t></si>",
+         {"a\r\nb", "Aé"}},
+        {"an escaped underscore makes the rest literal",
+         "<si><t>_x005F_x000D_</t></si><si><t>_x005F__x005F_</t></si>",
+         {"_x000D_", "__"}},
+        {"what is not an escape stays",
+         "<si><t>_x41_ _X0041_ _x004G_ _x0041 __x0041__</t></si>",
+         {"_x41_ _X0041_ _x004G_ _x0041 _A_"}},
+        {"surrogates: a pair is its character, one alone U+FFFD",
+         "<si><t>_xD83D__xDE00_ _xD83D_x _xDE00_</t></si>",
+         {"\U0001F600 \uFFFDx \uFFFD"}},
+        {"each run decoded on its own",
+         "<si><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></si>",
+         {"_x0041_B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +337,10 @@ TEST(XlsxSheet, CellsFromSnippets) {
          "<row><c t=\"inlineStr\"><is><r><t>Ka</t></r><r><t>nji</t></r><rPh><t>k</t></rPh></is>"
          "</c><c t=\"str\"><t>no</t><v>yes</v></c></row>",
          "Kanjik,yes"},
+        {"inline strings decode their escapes, other texts do not",
+         "<row><c t=\"inlineStr\"><is><t>a_x000D_</t><rPh><t>_x005F_x0042_</t></rPh></is></c>"
+         "<c t=\"str\"><v>_x0041_</v></c></row>",
+         "a\r_x0042_,_x0041_"},
         {"x: prefixes and CDATA",
          "<x:row xmlns:x=\"urn:x\"><x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<a&b>]]></x:t></x:is>"
          "</x:c><x:c><x:f>A1&amp;\"!\"</x:f><x:v>1</x:v></x:c></x:row>",
@@ -436,6 +457,31 @@ TEST(XlsxWorkbook, WritersWorkbooksReadBack) {
     const Workbook w = readWorkbook(bytes, QStringLiteral("Book"));
     EXPECT_EQ(w.name, "Book");
     EXPECT_EQ(w.format, SheetFormat::xlsx);
+}
+
+// Texts that XML would change or refuse, and texts that look like the
+// escapes written for them, come back as they were written.
+TEST(XlsxWorkbook, WritersTextsReadBackCharacterForCharacter) {
+    const QStringList texts{
+        QStringLiteral("a\rb"),
+        QStringLiteral("line\r\nbreak\tand tab"),
+        QStringLiteral("\u0001\u0008\u000B\u000C\u001F\uFFFE\uFFFF"),
+        QStringLiteral("_x000D_"),
+        QStringLiteral("_x005F_"),
+        QStringLiteral("_x005f_x0041_ and _X0041_"),
+        QStringLiteral("snake_case_x0_ __x0041__"),
+        QStringLiteral("\U0001F600_xD83D_"),
+    };
+    QList<QList<XLSXWriter::Value>> rows;
+    for (const QString& t : texts)
+        rows.append({t});
+    const Workbook w = readWorkbook(XLSXWriter::make({XLSXWriter::Sheet::ofValues("T", rows)}),
+                                    QStringLiteral("Book"));
+    ASSERT_EQ(w.sheets.size(), 1);
+    QStringList readBack;
+    for (qsizetype r = 0; r < w.sheets[0].rowCount(); ++r)
+        readBack.append(w.sheets[0].cell(r, 0).value());
+    EXPECT_EQ(readBack, texts);
 }
 
 TEST(XlsxWorkbook, NotesAndFailures) {

@@ -5,6 +5,7 @@
 #include "text/Text.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
+#include "xlsx/XStringEscapes.h"
 #include "zip/CompoundFile.h"
 
 #include <QHash>
@@ -99,8 +100,8 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
 
 // The shared strings part's events turned into texts: one per si, the
 // text of its t elements joined outside phonetic hints (a t's text being
-// the character data since the last tag before its end), decoded once when
-// the si ends.
+// the character data since the last tag before its end, its escapes
+// decoded), turned into a QString once when the si ends.
 class SharedStringsHandler final : public XMLHandler {
 public:
     void startElement(const XMLElement& e) override {
@@ -117,7 +118,7 @@ public:
     void endElement(const XMLElement& e) override {
         const std::string_view name = e.localName();
         if (name == "t" && phoneticDepth_ == 0)
-            current_ += text_;
+            XStringEscapes::appendDecoded(current_, text_);
         else if (name == "rPh")
             --phoneticDepth_;
         else if (name == "si" && strings_.size() < XLSXLimits::maxStoredCells)

@@ -43,9 +43,10 @@ struct Package {
 // kept encrypted under a password).
 Package openPackage(QByteArrayView bytes, const QString& name);
 
-// One text per si element, the runs of rich text joined; phonetic hints
-// (rPh) are left out. Entries past XLSXLimits::maxStoredCells are not kept,
-// so cells naming them show nothing.
+// One text per si element, the runs of rich text joined, each run's _xHHHH_
+// escapes decoded (XStringEscapes); phonetic hints (rPh) are left out.
+// Entries past XLSXLimits::maxStoredCells are not kept, so cells naming them
+// show nothing.
 QStringList readSharedStrings(QByteArrayView bytes);
 
 // The package path a relationship target of the workbook names: "/xl/a.xml"

@@ -5,6 +5,7 @@
 #include "workbook/FormulaText.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
+#include "xlsx/XStringEscapes.h"
 
 #include <QHash>
 #include <algorithm>
@@ -169,7 +170,7 @@ private:
             if (name[0] == 'v')
                 value_.swap(text_);
             else if (name[0] == 't' && inInlineString_)
-                inlineText_ += text_;
+                XStringEscapes::appendDecoded(inlineText_, text_);
             else if (name[0] == 'f')
                 endFormula();
         } else if (name == "is") {

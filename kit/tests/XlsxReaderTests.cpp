@@ -425,14 +425,17 @@ QString workbookRead(QByteArrayView bytes, qint64 storedCells = XLSXLimits::maxS
 }
 
 // A package whose workbook lists `sheets` as name → target, with the parts.
+// A sheet of an empty target gets an empty relationship id.
 QByteArray workbookPackage(const QList<std::pair<QByteArray, QByteArray>>& sheets,
                            const QList<std::pair<QString, QByteArray>>& parts) {
     QByteArray list;
     QByteArray rels;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        const QByteArray id = "rId" + QByteArray::number(i + 1);
+        const QByteArray id =
+            sheets[i].second.isEmpty() ? QByteArray() : "rId" + QByteArray::number(i + 1);
         list += "<sheet name=\"" + sheets[i].first + "\" r:id=\"" + id + "\"/>";
-        rels += relationship(id.constData(), sheets[i].second.constData());
+        if (!id.isEmpty())
+            rels += relationship(id.constData(), sheets[i].second.constData());
     }
     QList<std::pair<QString, QByteArray>> all{
         {QStringLiteral("xl/workbook.xml"), workbookPart("<sheets>" + list + "</sheets>")},
@@ -498,6 +501,22 @@ TEST(XlsxWorkbook, NotesAndFailures) {
          "Here: 1\nnote: The sheet “Gone” is missing from the file and was skipped."},
         {"every sheet missing", workbookPackage({{"Gone", "worksheets/gone.xml"}}, {}),
          "“Book” has no sheets that could be read."},
+        // A sheet without a usable relationship is looked for where the n-th
+        // sheet usually is, but never in a part another sheet's relationship
+        // names: it would show that sheet's cells as its own.
+        {"an empty id and a later sheet's part",
+         workbookPackage({{"Data", ""}, {"Chart", "worksheets/sheet1.xml"}},
+                         {{"xl/worksheets/sheet1.xml", one}}),
+         "Chart: 1\nnote: The sheet “Data” is missing from the file and was skipped."},
+        {"an empty id and an earlier sheet's part",
+         workbookPackage({{"One", "/xl/worksheets/sheet2.xml"}, {"Two", ""}},
+                         {{"xl/worksheets/sheet2.xml", one}}),
+         "One: 1\nnote: The sheet “Two” is missing from the file and was skipped."},
+        {"an empty id and a part no sheet names",
+         workbookPackage({{"One", "worksheets/a.xml"}, {"Two", ""}},
+                         {{"xl/worksheets/a.xml", one},
+                          {"xl/worksheets/sheet2.xml", worksheet("<row><c><v>2</v></c></row>")}}),
+         "One: 1\nTwo: 2"},
         {"cells past the limits",
          workbookPackage({{"Big", "worksheets/s.xml"}},
                          {{"xl/worksheets/s.xml",

@@ -9,6 +9,7 @@
 #include "zip/CompoundFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <optional>
 
 namespace vellumet::XLSXReader {
@@ -44,6 +45,27 @@ QString string(std::string_view utf8) {
     return text::utf8String(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
+// Gives each sheet its part: the one its relationship names, or for a sheet
+// without a usable relationship the part where the n-th sheet usually is.
+// That part stays with the sheet whose relationship names it, if any:
+// taking it too would show that sheet's cells twice, under two names, so
+// the sheet without one is missing (its path is left empty).
+void placeUnnamedSheets(QList<Sheet>& sheets, const QList<std::optional<QString>>& named) {
+    QSet<QString> taken;
+    for (const std::optional<QString>& path : named)
+        if (path)
+            taken.insert(*path);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        if (named[i]) {
+            sheets[i].path = *named[i];
+            continue;
+        }
+        const QString usual = resolveTarget(QStringLiteral("worksheets/sheet%1.xml").arg(i + 1));
+        if (!taken.contains(usual))
+            sheets[i].path = usual;
+    }
+}
+
 // The relationship id of a sheet element: the first attribute named "id" or
 // "…:id" (r:id as written, whatever the prefix).
 std::optional<std::string_view> relationshipId(const XMLElement& e) {
@@ -71,10 +93,11 @@ QHash<QString, QString> readRelationships(QByteArrayView bytes) {
     return targets;
 }
 
-// The sheets and the date system of the workbook part. A sheet without a
-// usable relationship is looked for where the n-th sheet usually is.
+// The sheets and the date system of the workbook part.
 void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targets,
                       Package& package) {
+    // Each sheet's part as its relationship names it, none without one.
+    QList<std::optional<QString>> named;
     parseWorkbookPart(
         bytes,
         [&](std::string_view name, const XMLElement& e) {
@@ -88,14 +111,13 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
                     return;
                 const std::optional<std::string_view> id = relationshipId(e);
                 const auto target = id ? targets.constFind(string(*id)) : targets.cend();
-                const QString path =
-                    target != targets.cend()
-                        ? *target
-                        : QStringLiteral("worksheets/sheet%1.xml").arg(package.sheets.size() + 1);
-                package.sheets.append({.name = string(*sheetName), .path = resolveTarget(path)});
+                named.append(target != targets.cend() ? std::optional(resolveTarget(*target))
+                                                      : std::nullopt);
+                package.sheets.append({.name = string(*sheetName), .path = {}});
             }
         },
         [](std::string_view, std::string_view) {});
+    placeUnnamedSheets(package.sheets, named);
 }
 
 // The shared strings part's events turned into texts: one per si, the

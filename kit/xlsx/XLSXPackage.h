@@ -24,7 +24,9 @@ namespace vellumet::XLSXReader {
 // One sheet as the workbook part lists it.
 struct Sheet {
     QString name; // as the workbook gives it, case and spacing kept
-    QString path; // of its worksheet part, such as xl/worksheets/sheet1.xml
+    // Of its worksheet part, such as xl/worksheets/sheet1.xml; empty when the
+    // workbook names no part of its own for it.
+    QString path;
 
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };

@@ -630,7 +630,8 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCe
     Workbook workbook{.name = name, .format = SheetFormat::xlsx};
     qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
     for (const Sheet& sheet : package.sheets) {
-        const ZipReader::Entry* entry = ZipReader::find(sheet.path, package.entries);
+        const ZipReader::Entry* entry =
+            sheet.path.isEmpty() ? nullptr : ZipReader::find(sheet.path, package.entries);
         if (!entry) {
             workbook.notes.append(missingSheetNote(sheet.name));
             continue;

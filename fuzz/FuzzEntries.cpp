@@ -338,6 +338,9 @@ Problem badWorkbookRefusal(const QString& message) {
         QStringLiteral("The workbook has no sheets."),
         QStringLiteral("“") + documentName() +
             QStringLiteral("” has no sheets that could be read."),
+        QStringLiteral("“") + documentName() +
+            QStringLiteral("” is password-protected. Open it in Excel, enter the password and "
+                           "save an unlocked copy."),
     };
     if (std::find(std::begin(fixed), std::end(fixed), message) == std::end(fixed) &&
         !message.startsWith(QStringLiteral("Part of the workbook couldn’t be read (")))

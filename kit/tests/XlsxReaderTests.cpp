@@ -1,3 +1,4 @@
+#include "HandCompoundFile.h"
 #include "base/Errors.h"
 #include "workbook/CellNumbers.h"
 #include "workbook/FormulaText.h"
@@ -55,7 +56,7 @@ QByteArray package(const QList<std::pair<QString, QByteArray>>& parts) {
 // styles; or the sentence of the failure.
 QString opened(QByteArrayView bytes) {
     try {
-        const Package p = openPackage(bytes);
+        const Package p = openPackage(bytes, QStringLiteral("Book"));
         QStringList sheets;
         for (const Sheet& s : p.sheets)
             sheets.append(s.name + QStringLiteral(" → ") + s.path);
@@ -181,6 +182,23 @@ TEST(XlsxPackage, SharedStrings) {
          "<si><rPh><rPh><t>x</t></rPh><t>y</t></rPh><t>z</t></si>",
          {"漢字", "z"}},
         {"references and CDATA", "<si><t>a&amp;b&#10;<![CDATA[<c>]]></t></si>", {"a&b\n<c>"}},
+        // Characters XML would not keep are written _xHHHH_, and an
+        // underscore that would start one _x005F_.
+        {"escapes decoded, in either case of hex digit",
+         "<si><t>a_x000D__x000a_b</t></si><si><t>_x0041__x00e9_</t></si>",
+         {"a\r\nb", "Aé"}},
+        {"an escaped underscore makes the rest literal",
+         "<si><t>_x005F_x000D_</t></si><si><t>_x005F__x005F_</t></si>",
+         {"_x000D_", "__"}},
+        {"what is not an escape stays",
+         "<si><t>_x41_ _X0041_ _x004G_ _x0041 __x0041__</t></si>",
+         {"_x41_ _X0041_ _x004G_ _x0041 _A_"}},
+        {"surrogates: a pair is its character, one alone U+FFFD",
+         "<si><t>_xD83D__xDE00_ _xD83D_x _xDE00_</t></si>",
+         {"\U0001F600 \uFFFDx \uFFFD"}},
+        {"each run decoded on its own",
+         "<si><r><t>_x00</t></r><r><t>41_</t></r><r><t>_x0042_</t></r></si>",
+         {"_x0041_B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +337,10 @@ TEST(XlsxSheet, CellsFromSnippets) {
          "<row><c t=\"inlineStr\"><is><r><t>Ka</t></r><r><t>nji</t></r><rPh><t>k</t></rPh></is>"
          "</c><c t=\"str\"><t>no</t><v>yes</v></c></row>",
          "Kanjik,yes"},
+        {"inline strings decode their escapes, other texts do not",
+         "<row><c t=\"inlineStr\"><is><t>a_x000D_</t><rPh><t>_x005F_x0042_</t></rPh></is></c>"
+         "<c t=\"str\"><v>_x0041_</v></c></row>",
+         "a\r_x0042_,_x0041_"},
         {"x: prefixes and CDATA",
          "<x:row xmlns:x=\"urn:x\"><x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<a&b>]]></x:t></x:is>"
          "</x:c><x:c><x:f>A1&amp;\"!\"</x:f><x:v>1</x:v></x:c></x:row>",
@@ -403,14 +425,17 @@ QString workbookRead(QByteArrayView bytes, qint64 storedCells = XLSXLimits::maxS
 }
 
 // A package whose workbook lists `sheets` as name → target, with the parts.
+// A sheet of an empty target gets an empty relationship id.
 QByteArray workbookPackage(const QList<std::pair<QByteArray, QByteArray>>& sheets,
                            const QList<std::pair<QString, QByteArray>>& parts) {
     QByteArray list;
     QByteArray rels;
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        const QByteArray id = "rId" + QByteArray::number(i + 1);
+        const QByteArray id =
+            sheets[i].second.isEmpty() ? QByteArray() : "rId" + QByteArray::number(i + 1);
         list += "<sheet name=\"" + sheets[i].first + "\" r:id=\"" + id + "\"/>";
-        rels += relationship(id.constData(), sheets[i].second.constData());
+        if (!id.isEmpty())
+            rels += relationship(id.constData(), sheets[i].second.constData());
     }
     QList<std::pair<QString, QByteArray>> all{
         {QStringLiteral("xl/workbook.xml"), workbookPart("<sheets>" + list + "</sheets>")},
@@ -437,6 +462,31 @@ TEST(XlsxWorkbook, WritersWorkbooksReadBack) {
     EXPECT_EQ(w.format, SheetFormat::xlsx);
 }
 
+// Texts that XML would change or refuse, and texts that look like the
+// escapes written for them, come back as they were written.
+TEST(XlsxWorkbook, WritersTextsReadBackCharacterForCharacter) {
+    const QStringList texts{
+        QStringLiteral("a\rb"),
+        QStringLiteral("line\r\nbreak\tand tab"),
+        QStringLiteral("\u0001\u0008\u000B\u000C\u001F\uFFFE\uFFFF"),
+        QStringLiteral("_x000D_"),
+        QStringLiteral("_x005F_"),
+        QStringLiteral("_x005f_x0041_ and _X0041_"),
+        QStringLiteral("snake_case_x0_ __x0041__"),
+        QStringLiteral("\U0001F600_xD83D_"),
+    };
+    QList<QList<XLSXWriter::Value>> rows;
+    for (const QString& t : texts)
+        rows.append({t});
+    const Workbook w = readWorkbook(XLSXWriter::make({XLSXWriter::Sheet::ofValues("T", rows)}),
+                                    QStringLiteral("Book"));
+    ASSERT_EQ(w.sheets.size(), 1);
+    QStringList readBack;
+    for (qsizetype r = 0; r < w.sheets[0].rowCount(); ++r)
+        readBack.append(w.sheets[0].cell(r, 0).value());
+    EXPECT_EQ(readBack, texts);
+}
+
 TEST(XlsxWorkbook, NotesAndFailures) {
     const QByteArray one = worksheet("<row><c><v>1</v></c></row>");
     struct Case {
@@ -451,6 +501,22 @@ TEST(XlsxWorkbook, NotesAndFailures) {
          "Here: 1\nnote: The sheet “Gone” is missing from the file and was skipped."},
         {"every sheet missing", workbookPackage({{"Gone", "worksheets/gone.xml"}}, {}),
          "“Book” has no sheets that could be read."},
+        // A sheet without a usable relationship is looked for where the n-th
+        // sheet usually is, but never in a part another sheet's relationship
+        // names: it would show that sheet's cells as its own.
+        {"an empty id and a later sheet's part",
+         workbookPackage({{"Data", ""}, {"Chart", "worksheets/sheet1.xml"}},
+                         {{"xl/worksheets/sheet1.xml", one}}),
+         "Chart: 1\nnote: The sheet “Data” is missing from the file and was skipped."},
+        {"an empty id and an earlier sheet's part",
+         workbookPackage({{"One", "/xl/worksheets/sheet2.xml"}, {"Two", ""}},
+                         {{"xl/worksheets/sheet2.xml", one}}),
+         "One: 1\nnote: The sheet “Two” is missing from the file and was skipped."},
+        {"an empty id and a part no sheet names",
+         workbookPackage({{"One", "worksheets/a.xml"}, {"Two", ""}},
+                         {{"xl/worksheets/a.xml", one},
+                          {"xl/worksheets/sheet2.xml", worksheet("<row><c><v>2</v></c></row>")}}),
+         "One: 1\nTwo: 2"},
         {"cells past the limits",
          workbookPackage({{"Big", "worksheets/s.xml"}},
                          {{"xl/worksheets/s.xml",
@@ -472,6 +538,19 @@ TEST(XlsxWorkbook, NotesAndFailures) {
                          {{"xl/media/image1.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}}),
          "Part of the workbook couldn’t be read (…"},
         {"not a package", "PK\x05\x06 short",
+         "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
+         "first."},
+        // A workbook protected by a password is an encrypted stream in a
+        // compound file, the container an .xls is made of too.
+        {"a password-protected workbook",
+         HandCompoundFile{.streams = {"\x06"
+                                      "DataSpaces",
+                                      "EncryptionInfo", "EncryptedPackage"}}
+             .bytes(),
+         "“Book” is password-protected. Open it in Excel, enter the password and save an "
+         "unlocked copy."},
+        {"an .xls under a new name",
+         HandCompoundFile{.streams = {"Workbook", "EncryptionInfo"}}.bytes(),
          "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
          "first."},
     };

@@ -175,17 +175,23 @@ TEST(XlsxWriter, NumbersReadBackAsTheSameDouble) {
     EXPECT_EQ(readBack, numbers) << sheet.toStdString();
 }
 
-TEST(XlsxWriter, TextXMLCannotCarryIsDroppedAndTheRestKept) {
+// Cell texts are escaped for the shared strings (read back whole, see
+// XlsxWorkbook.WritersTextsReadBackCharacterForCharacter); elsewhere what
+// XML cannot carry is dropped.
+TEST(XlsxWriter, TextXMLCannotCarryIsEscapedOrDroppedAndTheRestKept) {
     const QString hostile = QStringLiteral("a\u0001b\u000Bc\r\n\td") + QChar(0xFFFE) +
-                            QChar(0xD800) + QStringLiteral("e\U0001F600");
+                            QChar(0xD800) + QStringLiteral("e\U0001F600_x0041_");
     const QByteArray package = XLSXWriter::make(
         {Sheet::ofValues(hostile, {{hostile, Value::textFormula(hostile, hostile)}})});
     for (const auto& [path, text] : partsOf(package)) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(testing_xml::xmlProblem(text.toUtf8()), QString());
-        if (path.startsWith(u"xl/worksheets") || path.contains(u"sharedStrings") ||
-            path == u"xl/workbook.xml") {
-            EXPECT_TRUE(text.contains(QStringLiteral("abc\r\n\tde\U0001F600")));
+        if (path.contains(u"sharedStrings")) {
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("a_x0001_b_x000B_c_x000D_\n\td_xFFFE_e\U0001F600_x005F_x0041_")))
+                << text.toStdString();
+        } else if (path.startsWith(u"xl/worksheets") || path == u"xl/workbook.xml") {
+            EXPECT_TRUE(text.contains(QStringLiteral("abc\r\n\tde\U0001F600_x0041_")));
         }
     }
 }

@@ -1,11 +1,15 @@
 #include "xlsx/XLSXPackage.h"
 
 #include "base/Errors.h"
+#include "base/Quoted.h"
 #include "text/Text.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
+#include "xlsx/XStringEscapes.h"
+#include "zip/CompoundFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <optional>
 
 namespace vellumet::XLSXReader {
@@ -15,6 +19,18 @@ namespace {
 ReadError notAZipArchive() {
     return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need "
                                     "saving as .xlsx or CSV first."));
+}
+
+ReadError passwordProtected(const QString& name) {
+    return ReadError(quoted(name) +
+                     QStringLiteral(" is password-protected. Open it in Excel, enter "
+                                    "the password and save an unlocked copy."));
+}
+
+// Bytes that are no ZIP package may still be a workbook: one protected by a
+// password is kept encrypted in a compound file.
+ReadError notAZipPackage(QByteArrayView bytes, const QString& name) {
+    return CompoundFile::isEncryptedPackage(bytes) ? passwordProtected(name) : notAZipArchive();
 }
 
 ReadError noWorkbookPart() {
@@ -27,6 +43,27 @@ ReadError noSheets() {
 
 QString string(std::string_view utf8) {
     return text::utf8String(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// Gives each sheet its part: the one its relationship names, or for a sheet
+// without a usable relationship the part where the n-th sheet usually is.
+// That part stays with the sheet whose relationship names it, if any:
+// taking it too would show that sheet's cells twice, under two names, so
+// the sheet without one is missing (its path is left empty).
+void placeUnnamedSheets(QList<Sheet>& sheets, const QList<std::optional<QString>>& named) {
+    QSet<QString> taken;
+    for (const std::optional<QString>& path : named)
+        if (path)
+            taken.insert(*path);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        if (named[i]) {
+            sheets[i].path = *named[i];
+            continue;
+        }
+        const QString usual = resolveTarget(QStringLiteral("worksheets/sheet%1.xml").arg(i + 1));
+        if (!taken.contains(usual))
+            sheets[i].path = usual;
+    }
 }
 
 // The relationship id of a sheet element: the first attribute named "id" or
@@ -56,10 +93,11 @@ QHash<QString, QString> readRelationships(QByteArrayView bytes) {
     return targets;
 }
 
-// The sheets and the date system of the workbook part. A sheet without a
-// usable relationship is looked for where the n-th sheet usually is.
+// The sheets and the date system of the workbook part.
 void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targets,
                       Package& package) {
+    // Each sheet's part as its relationship names it, none without one.
+    QList<std::optional<QString>> named;
     parseWorkbookPart(
         bytes,
         [&](std::string_view name, const XMLElement& e) {
@@ -73,20 +111,19 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
                     return;
                 const std::optional<std::string_view> id = relationshipId(e);
                 const auto target = id ? targets.constFind(string(*id)) : targets.cend();
-                const QString path =
-                    target != targets.cend()
-                        ? *target
-                        : QStringLiteral("worksheets/sheet%1.xml").arg(package.sheets.size() + 1);
-                package.sheets.append({.name = string(*sheetName), .path = resolveTarget(path)});
+                named.append(target != targets.cend() ? std::optional(resolveTarget(*target))
+                                                      : std::nullopt);
+                package.sheets.append({.name = string(*sheetName), .path = {}});
             }
         },
         [](std::string_view, std::string_view) {});
+    placeUnnamedSheets(package.sheets, named);
 }
 
 // The shared strings part's events turned into texts: one per si, the
 // text of its t elements joined outside phonetic hints (a t's text being
-// the character data since the last tag before its end), decoded once when
-// the si ends.
+// the character data since the last tag before its end, its escapes
+// decoded), turned into a QString once when the si ends.
 class SharedStringsHandler final : public XMLHandler {
 public:
     void startElement(const XMLElement& e) override {
@@ -103,7 +140,7 @@ public:
     void endElement(const XMLElement& e) override {
         const std::string_view name = e.localName();
         if (name == "t" && phoneticDepth_ == 0)
-            current_ += text_;
+            XStringEscapes::appendDecoded(current_, text_);
         else if (name == "rPh")
             --phoneticDepth_;
         else if (name == "si" && strings_.size() < XLSXLimits::maxStoredCells)
@@ -128,12 +165,12 @@ QStringList sharedStrings(const PartPieces& pieces) {
 
 } // namespace
 
-Package openPackage(QByteArrayView bytes) {
+Package openPackage(QByteArrayView bytes, const QString& name) {
     Package package;
     try {
         package.entries = ZipReader::entries(bytes);
     } catch (const ZipReader::Failure&) {
-        throw notAZipArchive();
+        throw notAZipPackage(bytes, name);
     }
     const auto part = [&](const char* path) {
         return ZipReader::read(QString::fromLatin1(path), bytes, package.entries);

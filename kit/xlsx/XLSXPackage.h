@@ -24,7 +24,9 @@ namespace vellumet::XLSXReader {
 // One sheet as the workbook part lists it.
 struct Sheet {
     QString name; // as the workbook gives it, case and spacing kept
-    QString path; // of its worksheet part, such as xl/worksheets/sheet1.xml
+    // Of its worksheet part, such as xl/worksheets/sheet1.xml; empty when the
+    // workbook names no part of its own for it.
+    QString path;
 
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };
@@ -39,11 +41,14 @@ struct Package {
 
 // Lists the package, finds its sheets through the workbook part and its
 // relationships, and reads the shared strings and styles when present.
-Package openPackage(QByteArrayView bytes);
+// `name` is the workbook's, for the sentence that names it (a workbook
+// kept encrypted under a password).
+Package openPackage(QByteArrayView bytes, const QString& name);
 
-// One text per si element, the runs of rich text joined; phonetic hints
-// (rPh) are left out. Entries past XLSXLimits::maxStoredCells are not kept,
-// so cells naming them show nothing.
+// One text per si element, the runs of rich text joined, each run's _xHHHH_
+// escapes decoded (XStringEscapes); phonetic hints (rPh) are left out.
+// Entries past XLSXLimits::maxStoredCells are not kept, so cells naming them
+// show nothing.
 QStringList readSharedStrings(QByteArrayView bytes);
 
 // The package path a relationship target of the workbook names: "/xl/a.xml"

@@ -5,6 +5,7 @@
 #include "workbook/FormulaText.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
+#include "xlsx/XStringEscapes.h"
 
 #include <QHash>
 #include <algorithm>
@@ -169,7 +170,7 @@ private:
             if (name[0] == 'v')
                 value_.swap(text_);
             else if (name[0] == 't' && inInlineString_)
-                inlineText_ += text_;
+                XStringEscapes::appendDecoded(inlineText_, text_);
             else if (name[0] == 'f')
                 endFormula();
         } else if (name == "is") {
@@ -625,11 +626,12 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name) {
 }
 
 Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCells) {
-    const Package package = openPackage(bytes);
+    const Package package = openPackage(bytes, name);
     Workbook workbook{.name = name, .format = SheetFormat::xlsx};
     qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
     for (const Sheet& sheet : package.sheets) {
-        const ZipReader::Entry* entry = ZipReader::find(sheet.path, package.entries);
+        const ZipReader::Entry* entry =
+            sheet.path.isEmpty() ? nullptr : ZipReader::find(sheet.path, package.entries);
         if (!entry) {
             workbook.notes.append(missingSheetNote(sheet.name));
             continue;

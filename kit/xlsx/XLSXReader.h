@@ -2,8 +2,9 @@
 
 // Reading an Excel workbook (.xlsx, .xlsm) held in memory into a Workbook:
 // every sheet the workbook part lists becomes a grid of the texts a user
-// would see, with formulas (shared ones expanded per cell), numbers and
-// formatting descriptions. Charts, comments, merged cells, hidden states,
+// would see (shared and inline strings with their _xHHHH_ escapes decoded,
+// see XStringEscapes), with formulas (shared ones expanded per cell),
+// numbers and formatting descriptions. Charts, comments, merged cells, hidden states,
 // defined names and column widths are not read.
 //
 // Worksheets are streamed from the package into the XML events and their

@@ -1,6 +1,7 @@
 #include "xlsx/XLSXWriter.h"
 
 #include "text/Text.h"
+#include "xlsx/XStringEscapes.h"
 #include "xml/XMLText.h"
 #include "zip/ZipWriter.h"
 
@@ -235,7 +236,7 @@ QString sharedStringsXML(const QStringList& entries) {
             element(QLatin1StringView("si"), {},
                     element(QLatin1StringView("t"),
                             attribute(QLatin1StringView("xml:space"), QStringLiteral("preserve")),
-                            escapeXML(entry)));
+                            escapeXML(XStringEscapes::escaped(entry))));
     return kDeclaration + element(QLatin1StringView("sst"),
                                   attribute(QLatin1StringView("xmlns"), kMainNamespace) +
                                       attribute(QLatin1StringView("count"), entries.size()) +

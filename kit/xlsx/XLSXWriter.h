@@ -3,8 +3,11 @@
 // Writing minimal Excel workbooks (.xlsx) from sheets of typed values with
 // one of four fixed cell styles: the sample workbooks are made with it and
 // read back through the Excel reader. Built in memory and zipped
-// deterministically, so equal sheets give equal bytes. Never fails: text that
-// XML cannot carry loses those characters and nothing else.
+// deterministically, so equal sheets give equal bytes. Never fails: the texts
+// of cells keep every character but unpaired surrogates, through the shared
+// strings' _xHHHH_ escapes (XStringEscapes) that the reader decodes; in sheet
+// names, formulas and the cached texts of formulas, characters that XML
+// cannot carry are lost and nothing else.
 
 #include <QByteArray>
 #include <QList>

@@ -136,4 +136,9 @@ std::optional<QStringList> entryNames(QByteArrayView bytes) {
     return Reader(bytes).names();
 }
 
+bool isEncryptedPackage(QByteArrayView bytes) {
+    const std::optional<QStringList> names = entryNames(bytes);
+    return names && names->contains(u"EncryptionInfo") && names->contains(u"EncryptedPackage");
+}
+
 } // namespace vellumet::CompoundFile

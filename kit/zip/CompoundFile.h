@@ -21,6 +21,11 @@ bool hasSignature(QByteArrayView bytes);
 // directory leaves the file.
 std::optional<QStringList> entryNames(QByteArrayView bytes);
 
+// Whether `bytes` are an Office package kept encrypted under a password: a
+// compound file whose directory holds both EncryptionInfo and
+// EncryptedPackage, whatever the package inside (.docx or .xlsx).
+bool isEncryptedPackage(QByteArrayView bytes);
+
 // Directories of Word files and encrypted packages hold tens of entries; the
 // cap bounds what a hostile directory chain can make the reader walk.
 inline constexpr int maxEntries = 4096;

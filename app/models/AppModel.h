@@ -196,8 +196,10 @@ public:
     // compared.
     void choose(Side side);
     static FileRequest documentRequest(Side side);
-    // Dropped or opened files: local files only, the first two. The first
-    // decides the mode; of two, the older is the original.
+    // Dropped or opened files: local files only, the first two. One that
+    // cannot be read (missing, a folder, not readable) is reported and
+    // takes no side. The first decides the mode; of two, the older is the
+    // original.
     void handleDrop(const QList<QUrl>& urls);
     // Reads one file into a side (a spreadsheet goes to `sheets`), then
     // compares or not, then runs `next` (not when superseded or cancelled).

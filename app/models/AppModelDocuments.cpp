@@ -1,4 +1,5 @@
 #include "base/Brand.h"
+#include "files/FileBytes.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 
@@ -28,6 +29,19 @@ QDateTime modificationDate(const QUrl& url) {
     const QDateTime date = QFileInfo(url.toLocalFile()).lastModified();
     return date.isValid() ? date
                           : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2);
+}
+
+// The files that can be tried; each that cannot adds its sentence to
+// `problems`.
+QList<QUrl> readableFiles(const QList<QUrl>& urls, QStringList& problems) {
+    QList<QUrl> readable;
+    for (const QUrl& url : urls) {
+        if (const auto problem = unreadableFile(url.toLocalFile(), url.fileName()))
+            problems << problem->message();
+        else
+            readable << url;
+    }
+    return readable;
 }
 
 } // namespace
@@ -60,6 +74,13 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     for (const QUrl& url : dropped)
         if (url.isLocalFile() && urls.size() < 2)
             urls << url;
+    // A file that cannot be read is reported at once and takes no side, so
+    // it never pushes the other file to the revised side; the others open
+    // as if dropped without it.
+    QStringList problems;
+    urls = readableFiles(urls, problems);
+    if (!problems.isEmpty())
+        setError(problems.join(QLatin1Char('\n')));
     if (urls.isEmpty())
         return;
     const CompareMode mode =

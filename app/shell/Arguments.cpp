@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace vellumet::shell {
@@ -32,6 +33,16 @@ std::optional<QUrl> localFileURL(const QString& argument) {
     return QUrl::fromLocalFile(QDir::cleanPath(path));
 }
 
+// The parser's help under the program's own name: read before the
+// application exists, it knows none.
+QString helpText(const QCommandLineParser& parser, const QStringList& commandLine) {
+    const QString program = commandLine.isEmpty() ? QStringLiteral("vellumet")
+                                                  : QFileInfo(commandLine.front()).fileName();
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), program);
+    return text;
+}
+
 } // namespace
 
 QList<QUrl> urlsFromArguments(const QStringList& arguments, const QString& workingDirectory) {
@@ -54,32 +65,43 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         Brand::name +
-        QStringLiteral(" compares two versions of a document or a spreadsheet on this computer."));
+        QStringLiteral(" compares two versions of a document or a spreadsheet on this computer: "
+                       "Word (.docx), PDF and plain text, or Excel (.xlsx), CSV and TSV. It reads "
+                       "the files only and uploads nothing."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption samples(QStringLiteral("samples"),
-                                     QStringLiteral("Load the sample documents and workbooks."));
+    const QCommandLineOption samples(
+        QStringLiteral("samples"),
+        QStringLiteral("Open with the sample documents and sample workbooks loaded."));
     const QCommandLineOption snapshot(
         QStringLiteral("snapshot"),
-        QStringLiteral("Save a picture of each state of the window into <folder>, then quit."),
+        QStringLiteral("Save a picture of each state of the window into <folder> (made if "
+                       "missing), then quit; the exit code is not 0 when one did not draw. "
+                       "Nothing of yours is read or written."),
         QStringLiteral("folder"));
     parser.addOptions({samples, snapshot});
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("The original and the revised file."),
-                                 QStringLiteral("[files…]"));
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("The two versions to compare, in either order: the older one is the "
+                       "original. One file opens as the original. A running window takes "
+                       "the files instead."),
+        QStringLiteral("[original revised]"));
 
     LaunchOptions options;
-    if (!parser.parse(commandLine)) {
-        options.message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
-        options.exitCode = 2;
-        return options;
-    }
-    if (parser.isSet(help)) {
-        options.message = parser.helpText();
+    const bool parsed = parser.parse(commandLine);
+    // Help and the version are answered even beside options this parser
+    // does not know: they may be the toolkit's own (-platform …).
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        options.message = helpText(parser, commandLine);
         return options;
     }
     if (parser.isSet(version)) {
         options.message = Brand::name + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        return options;
+    }
+    if (!parsed) {
+        options.message = parser.errorText() + QLatin1Char('\n') + helpText(parser, commandLine);
+        options.exitCode = 2;
         return options;
     }
     options.files = urlsFromArguments(parser.positionalArguments(), workingDirectory);

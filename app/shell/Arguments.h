@@ -31,7 +31,10 @@ struct LaunchOptions {
 };
 
 // Reads the whole command line (program name first) through
-// QCommandLineParser.
+// QCommandLineParser. Needs no application object, so help and the version
+// can be answered where no display is (main reads the line once before the
+// application is made and once after, without the toolkit's own options).
+// Help and the version win over options it does not know.
 LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& workingDirectory);
 
 } // namespace vellumet::shell

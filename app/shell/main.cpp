@@ -1,5 +1,6 @@
-// The executable: prepares the process (ProcessStart.h), then starts the
-// application (Application.h).
+// The executable: prepares the process (ProcessStart.h), answers --help
+// and --version without a display, then starts the application
+// (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
@@ -11,17 +12,40 @@
 #include <QIcon>
 #include <QTextStream>
 
+namespace {
+
+// The command line as the program received it, program name first.
+QStringList commandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Before anything else: it may start the program again.
     vellumet::ProcessStart::prepare(argv);
 
-    QApplication app(argc, argv);
     QApplication::setOrganizationName(vellumet::Brand::name);
     QApplication::setApplicationName(vellumet::Brand::name);
     QApplication::setApplicationVersion(QStringLiteral(VELLUMET_VERSION));
+    // Help and the version are answered before the application object is
+    // made: it needs a display, and a terminal over SSH or a CI box has none.
+    const vellumet::shell::LaunchOptions early =
+        vellumet::shell::parseLaunchOptions(commandLine(argc, argv), QDir::currentPath());
+    if (early.message && early.exitCode == 0) {
+        QTextStream(stdout) << *early.message << '\n';
+        return 0;
+    }
+
+    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vellumet"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/vellumet.svg")));
 
+    // Read again without the toolkit's own options, which the application
+    // took: a mistake found first may have been one of them.
     const vellumet::shell::LaunchOptions options =
         vellumet::shell::parseLaunchOptions(QApplication::arguments(), QDir::currentPath());
     if (options.message) {

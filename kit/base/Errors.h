@@ -45,11 +45,19 @@ public:
     using MessageError::MessageError;
 };
 
-// A failure of the file system before any reader starts (a missing file,
-// no permission), carrying the platform's own sentence.
+// A failure of the file system around a read (a missing file, a folder, no
+// permission, a disk that fails part way). Its sentence names the file,
+// whatever route the file came by.
 class FileReadError : public MessageError {
 public:
     using MessageError::MessageError;
+    // "Couldn’t open “name”: reason." `reason` is a clause: lower case, no
+    // full stop ("there is no such file").
+    static FileReadError opening(const QString& name, const QString& reason);
+    // "Couldn’t read “name”: reason.", for a read that failed part way.
+    static FileReadError reading(const QString& name, const QString& reason);
+    // The platform's own sentence ("Input/output error") as such a clause.
+    static QString clause(const QString& platformSentence);
 };
 
 // Work ended early because its caller asked it to stop. It is no failure

@@ -251,7 +251,7 @@ ExtractedDocument PlainText::read(QIODevice& device, const QString& name) {
             buffer.resize(std::max<qsizetype>(kReadBytes, 2 * buffer.size()));
         const qint64 got = device.read(buffer.data() + filled, buffer.size() - filled);
         if (got < 0)
-            throw FileReadError(device.errorString());
+            throw FileReadError::reading(name, FileReadError::clause(device.errorString()));
         filled += qsizetype(got);
         const bool end = got == 0;
         const qsizetype used = cutter.cut(QByteArrayView(buffer.constData(), filled), end);

@@ -19,7 +19,7 @@ namespace vellumet::PlainText {
 ExtractedDocument read(QByteArrayView bytes, const QString& name);
 
 // The document of what `device` reads to its end, read a megabyte at a
-// time. Throws FileReadError with the device's sentence when a read fails.
+// time. Throws FileReadError naming `name` when a read fails.
 ExtractedDocument read(QIODevice& device, const QString& name);
 
 } // namespace vellumet::PlainText

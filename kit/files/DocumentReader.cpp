@@ -21,8 +21,7 @@ namespace {
 // bytes nor its whole text are ever held at once.
 ExtractedDocument readPlainTextFile(const QString& path, const QString& name) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(file.errorString());
+    openForReading(file, name);
     return PlainText::read(file, name);
 }
 
@@ -49,9 +48,9 @@ ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop) {
     const QString name = info.fileName();
 
     if (ext == u"docx" || ext == u"docm" || ext == u"dotx")
-        return DocxReader::read(readFileBytes(path), name);
+        return DocxReader::read(readFileBytes(path, name), name);
     if (ext == u"pdf")
-        return PDFReader::read(readFileBytes(path), name, ocr, std::move(stop));
+        return PDFReader::read(readFileBytes(path, name), name, ocr, std::move(stop));
     if (ext == u"txt" || ext == u"text" || ext == u"md")
         return readPlainTextFile(path, name);
     if (ext == u"doc")

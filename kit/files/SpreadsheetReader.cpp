@@ -43,10 +43,9 @@ ReadError unknownKindError(const QString& name) {
 // any other file is.
 class FileBuffer {
 public:
-    explicit FileBuffer(const QString& path) {
+    FileBuffer(const QString& path, const QString& name) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileReadError(file.errorString());
+        openForReading(file, name, QIODevice::Unbuffered);
         const qint64 size = file.size();
         if (size > 0) {
             size_ = size_t(size);
@@ -63,7 +62,7 @@ public:
                 return;
             release();
         }
-        fallback_ = readFileBytes(path);
+        fallback_ = readFileBytes(path, name);
     }
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -94,19 +93,18 @@ private:
 Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileReadError(file.errorString());
-        const DelimitedText::ByteSource source = [&file](char* into, qsizetype room) {
+        openForReading(file, name, QIODevice::Unbuffered);
+        const DelimitedText::ByteSource source = [&file, &name](char* into, qsizetype room) {
             const qint64 got = file.read(into, room);
             if (got < 0)
-                throw FileReadError(file.errorString());
+                throw FileReadError::reading(name, FileReadError::clause(file.errorString()));
             return qsizetype(got);
         };
         if (std::optional<Workbook> read =
                 DelimitedText::readUTF8Source(source, file.size(), name, tabs))
             return *std::move(read);
     }
-    FileBuffer file(path);
+    FileBuffer file(path, name);
     QString text = DelimitedText::decodeText(file.bytes());
     file.release();
     return DelimitedText::readText(std::move(text), name, tabs);
@@ -115,7 +113,7 @@ Workbook readDelimited(const QString& path, const QString& name, bool tabs) {
 // A display name is given only for the workbook Numbers exported, so the
 // workbook is marked as coming from Numbers.
 Workbook readExcel(const QString& path, const QString& name, bool fromNumbers) {
-    Workbook workbook = XLSXReader::readWorkbook(readFileBytes(path), name);
+    Workbook workbook = XLSXReader::readWorkbook(readFileBytes(path, name), name);
     if (fromNumbers)
         workbook.format = SheetFormat::numbers;
     return workbook;

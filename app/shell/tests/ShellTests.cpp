@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +78,40 @@ TEST(LaunchOptions, ReadsTheCommandLine) {
     ASSERT_TRUE(wrong.message.has_value());
     EXPECT_NE(wrong.exitCode, 0);
     EXPECT_TRUE(wrong.message->contains("no-such-option"));
+}
+
+// Over SSH or on a CI box there is no display: help and the version must
+// not need one (the application object aborts without it).
+TEST(CommandLine, HelpAndTheVersionNeedNoDisplay) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList printed; // parts of what it prints
+    };
+    const Case cases[] = {
+        {"help",
+         {"--help"},
+         {"Usage: vellumet [options] [original revised]", "--samples", "--snapshot <folder>",
+          "in either order"}},
+        {"short help beside a toolkit option", {"-platform", "xcb", "-h"}, {"Usage: vellumet"}},
+        {"version", {"--version"}, {"Vellumet " VELLUMET_VERSION "\n"}},
+    };
+    for (const Case& c : cases) {
+        QProcess app;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", ":4711");
+        environment.remove("WAYLAND_DISPLAY");
+        app.setProcessEnvironment(environment);
+        app.start(VELLUMET_EXECUTABLE, c.arguments);
+        ASSERT_TRUE(app.waitForFinished(60'000)) << c.name;
+        const QString printed = QString::fromUtf8(app.readAllStandardOutput());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(app.exitCode(), 0) << c.name << ": " << app.readAllStandardError().toStdString();
+        for (const QString& part : c.printed)
+            EXPECT_TRUE(printed.contains(part)) << c.name << ": " << part.toStdString() << " in\n"
+                                                << printed.toStdString();
+    }
 }
 
 // -------------------------------------------------------------- main window
@@ -287,6 +323,84 @@ TEST(SingleInstance, ForwardedLinesThatAreNotLocalFilesAreDropped) {
     // A second instance under the same name finds the first listening.
     SingleInstance second(name);
     EXPECT_FALSE(second.listen());
+}
+
+// Every way a file comes in ends in a sentence that names it, read by the
+// real library.
+TEST(OpeningFiles, AFileThatCannotBeReadIsNamedWhateverItsRoute) {
+    const QTemporaryDir dir;
+    const QUrl missingText = QUrl::fromLocalFile(dir.filePath("missing.txt"));
+    const QUrl missingSheet = QUrl::fromLocalFile(dir.filePath("missing.csv"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Drafts.docx"));
+    const QUrl folder = QUrl::fromLocalFile(dir.filePath("Drafts.docx"));
+
+    // A panel that answers with the file the row names.
+    struct Panel final : models::FileDialogs {
+        QUrl answer;
+        std::optional<QUrl> openFile(const models::FileRequest&) override { return answer; }
+        std::optional<QUrl> saveFile(const models::FileRequest&) override { return std::nullopt; }
+    };
+    struct Case {
+        const char* name;
+        QUrl url;
+        std::function<void(AppDelegate&, AppModel&, const QUrl&)> open;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"command line", missingText,
+         [](AppDelegate& d, AppModel&, const QUrl& url) { d.applicationDidFinishLaunching({url}); },
+         u"Couldn’t open “missing.txt”: there is no such file."},
+        {"a file manager's Open With", missingText,
+         [](AppDelegate&, AppModel&, const QUrl& url) {
+             QFileOpenEvent event(url);
+             QApplication::sendEvent(qApp, &event);
+         },
+         u"Couldn’t open “missing.txt”: there is no such file."},
+        {"a second launch", missingSheet,
+         [](AppDelegate& d, AppModel&, const QUrl& url) {
+             const QString name =
+                 QStringLiteral("vellumet-test-route-%1").arg(QCoreApplication::applicationPid());
+             auto* instance = new SingleInstance(name, &d);
+             ASSERT_TRUE(instance->listen());
+             QObject::connect(instance, &SingleInstance::filesForwarded, &d,
+                              &AppDelegate::openForwarded);
+             ASSERT_TRUE(SingleInstance::forward(name, {url}));
+         },
+         u"Couldn’t open “missing.csv”: there is no such file."},
+        {"dropped on the window", folder,
+         [](AppDelegate&, AppModel& m, const QUrl& url) { m.handleDrop({url}); },
+         u"Couldn’t open “Drafts.docx”: it is a folder, not a file."},
+        {"dropped on a document slot", missingText,
+         [](AppDelegate&, AppModel& m, const QUrl& url) {
+             m.load(url, models::Side::revised, models::Then::compare);
+         },
+         u"Couldn’t open “missing.txt”: there is no such file."},
+        {"dropped on a workbook slot", missingSheet,
+         [](AppDelegate&, AppModel& m, const QUrl& url) {
+             m.sheets()->load(url, models::Side::original, models::Then::compare);
+         },
+         u"Couldn’t open “missing.csv”: there is no such file."},
+        {"the document panel", folder,
+         [](AppDelegate&, AppModel& m, const QUrl&) { m.choose(models::Side::original); },
+         u"Couldn’t open “Drafts.docx”: it is a folder, not a file."},
+        {"the workbook panel", missingSheet,
+         [](AppDelegate&, AppModel& m, const QUrl&) { m.sheets()->choose(models::Side::revised); },
+         u"Couldn’t open “missing.csv”: there is no such file."},
+    };
+    for (const Case& c : cases) {
+        auto panel = std::make_shared<Panel>();
+        panel->answer = c.url;
+        AppModel model(/*persist=*/false, models::Seams{.dialogs = panel});
+        auto window = makeWindow(&model);
+        AppDelegate delegate(window.get());
+        setSharedAppModel(&model);
+        c.open(delegate, model, c.url);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.error().has_value(); }, 10'000)) << c.name;
+        EXPECT_EQ(model.error().value_or(QString()), QString::fromUtf16(c.expected)) << c.name;
+        EXPECT_EQ(model.original(), nullptr) << c.name;
+        EXPECT_EQ(model.sheets()->original(), nullptr) << c.name;
+        setSharedAppModel(nullptr);
+    }
 }
 
 // ------------------------------------------------------------------ quitting

@@ -117,11 +117,6 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderFileIsTh
              return QList<QUrl>{t.file("x.txt", 5), t.file("y.txt", 5)};
          },
          false, "documents | x.txt y.txt compared | - - -"},
-        {"a file without a date is the original",
-         [](auto& t) {
-             return QList<QUrl>{t.file("dated.txt", 5), t.file("undated.txt")};
-         },
-         false, "documents | undated.txt dated.txt compared | - - -"},
         {"two spreadsheets",
          [](auto& t) {
              return QList<QUrl>{t.file("a.csv", 1), t.file("b.csv", 2)};
@@ -145,6 +140,62 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderFileIsTh
             m->load(file("first.txt", 0), Side::original, Then::stop);
         m->handleDrop(c.urls(*this));
         EXPECT_EQ(state(*m).toStdString(), c.expected) << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+    }
+}
+
+// A file that is not there (or a folder) would have counted as the oldest
+// and pushed the readable one to the revised side; it is reported instead,
+// and the readable one opens as a file dropped alone does.
+TEST_F(DocumentOperationsTest, FilesThatCannotBeReadTakeNoSide) {
+    struct Case {
+        const char* name;
+        std::function<QList<QUrl>(DocumentOperationsTest&)> urls;
+        bool originalFirst; // a document original is there before the drop
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"the second is missing",
+         [](auto& t) {
+             return QList<QUrl>{t.file("a.txt", 5), t.file("missing.txt")};
+         },
+         false,
+         "documents | a.txt - - | - - - | Couldn’t open “missing.txt”: there is no such file."},
+        {"the first is missing and would decide the mode",
+         [](auto& t) {
+             return QList<QUrl>{t.file("missing.csv"), t.file("b.txt", 5)};
+         },
+         false,
+         "documents | b.txt - - | - - - | Couldn’t open “missing.csv”: there is no such file."},
+        {"a folder",
+         [](auto& t) {
+             QDir(t.dir.path()).mkdir("Drafts");
+             return QList<QUrl>{t.file("Drafts"), t.file("b.txt", 5)};
+         },
+         false,
+         "documents | b.txt - - | - - - | Couldn’t open “Drafts”: it is a folder, not a file."},
+        {"an original there: the readable one is the revised",
+         [](auto& t) {
+             return QList<QUrl>{t.file("missing.txt"), t.file("b.txt", 5)};
+         },
+         true,
+         "documents | first.txt b.txt compared | - - - | "
+         "Couldn’t open “missing.txt”: there is no such file."},
+        {"both missing",
+         [](auto& t) {
+             return QList<QUrl>{t.file("x.txt"), t.file("y.csv")};
+         },
+         false,
+         "documents | - - - | - - - | Couldn’t open “x.txt”: there is no such file.\n"
+         "Couldn’t open “y.csv”: there is no such file."},
+    };
+    for (const Case& c : cases) {
+        auto m = model(std::make_shared<ImmediateRunner>());
+        if (c.originalFirst)
+            m->load(file("first.txt", 0), Side::original, Then::stop);
+        m->handleDrop(c.urls(*this));
+        EXPECT_EQ(state(*m) + " | " + m->error().value_or("-"), QString::fromUtf8(c.expected))
+            << c.name;
         EXPECT_EQ(m->busy(), std::nullopt) << c.name;
     }
 }

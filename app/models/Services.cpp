@@ -53,8 +53,8 @@ Services Services::standard() {
             [](Side side) {
                 return side == Side::original ? SheetSamples::old() : SheetSamples::new_();
             },
-        .availability = &OnDeviceAI::availability,
-        .onDeviceModel = &OnDeviceAI::model,
+        .availability = [] { return OnDeviceAI::availability(); },
+        .onDeviceModel = [] { return OnDeviceAI::model(); },
         .summarize =
             [](std::shared_ptr<const AIModel> model, const Comparison& comparison,
                std::stop_token stop) {

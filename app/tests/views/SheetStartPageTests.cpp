@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -83,7 +84,12 @@ protected:
         };
         return s;
     }
-    QUrl file(const QString& name) { return QUrl::fromLocalFile(dir.filePath(name)); }
+    // A file that exists, as a dropped one does: files that cannot be read
+    // take no side. The seam reads its workbook.
+    QUrl file(const QString& name) {
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    }
     bool drop(Side side, const QList<QUrl>& urls) {
         return views::testing::dropOnSlot(view.slot(side), urls);
     }

@@ -86,7 +86,8 @@ Exchange exchange(const QUrl& url, const std::optional<QByteArray>& body,
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : 0;
-    if (!result.tooLarge && !result.stopped)
+    // An aborted or timed-out reply is closed and has nothing to read.
+    if (!result.tooLarge && !result.stopped && reply->isOpen())
         result.body = reply->readAll();
     if (result.status == 0)
         result.transportError = reply->errorString();

@@ -1,6 +1,7 @@
 #include "models/AppModel.h"
 
 #include "models/SheetModel.h"
+#include "models/SummaryReason.h"
 
 #include <algorithm>
 
@@ -26,14 +27,24 @@ AppModel::AppModel(bool persist, Seams seams, QObject* parent)
     // persist never touches it.
     if (persist_ && !seams_.defaults)
         seams_.defaults = std::make_shared<IniUserDefaults>();
-    aiStatus_ = seams_.services.availability();
+    if (!seams_.probes)
+        seams_.probes = seams_.runner;
     sheets_ = new SheetModel(persist, seams_, this);
     if (persist_) {
         summaryAI_ = seams_.defaults->boolValue(kSummaryAIKey).value_or(true);
         if (const auto data = seams_.defaults->data(kCompareOptionsKey))
             options_ = compareOptionsFromJSON(*data);
+        modelServer_ = seams_.defaults->string(kModelServerKey).value_or(QString());
     }
     sheets_->setApp(this);
+    aiStatus_ = AIAvailability::unavailable(modelServerAddress()
+                                                ? AIUnavailableReason::modelNotReady
+                                                : AIUnavailableReason::appleIntelligenceOff);
+    probe_ = std::make_unique<AvailabilityProbe>(
+        seams_.probes, seams_.availabilityStands, seams_.services.availability,
+        [this] { return modelServerAddress(); },
+        [this](const AIAvailability& status) { availabilityRead(status); });
+    probe_->request();
 
     connect(&busy_, &BusyTracker::textChanged, this, &AppModel::busyChanged);
     for (auto signal : {&SheetModel::originalChanged, &SheetModel::revisedChanged,
@@ -187,6 +198,9 @@ void AppModel::setSummaryAI(bool on) {
         seams_.defaults->setBool(kSummaryAIKey, on);
     if (changed)
         notifications_.raise(&AppModel::summaryAIChanged);
+    // A refusal for the switch does not outlive the switch.
+    if (problemIsAvailability_)
+        availabilityRead(aiStatus_);
 }
 
 void AppModel::setAIStatus(const AIAvailability& status) {
@@ -205,13 +219,54 @@ void AppModel::setSummarizing(bool summarizing) {
 }
 
 void AppModel::setSummaryProblem(std::optional<QString> problem) {
+    problemIsAvailability_ = false;
     if (assignIfDifferent(summaryProblem_, std::move(problem)))
         notifications_.raise(&AppModel::summaryProblemChanged);
 }
 
+void AppModel::readAIStatus() {
+    probe_->request();
+}
+
+std::optional<QString> AppModel::aiReason() const {
+    return summaryReason(aiStatus_, modelServerAddress());
+}
+
+bool AppModel::offersSummaryStrip(qsizetype changes) const {
+    // A summary picks the main changes out of several; one change is its
+    // own summary.
+    constexpr qsizetype kMinimumChanges = 2;
+    return summaryAI_ && changes >= kMinimumChanges &&
+           (aiStatus_.isAvailable() || aiStatus_.reason() == AIUnavailableReason::modelNotReady ||
+            summaryProblem_);
+}
+
+std::optional<QString> AppModel::summaryNotice() const {
+    return summaryProblem_ ? summaryProblem_ : aiReason();
+}
+
+void AppModel::setModelServer(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == modelServer_ || ModelServer::check(trimmed).refusal)
+        return;
+    modelServer_ = trimmed;
+    notifications_.raise(&AppModel::modelServerChanged);
+    if (persist_)
+        seams_.defaults->setString(kModelServerKey, modelServer_);
+    probe_->renew();
+}
+
+std::optional<QString> AppModel::modelServerFromEnvironment() {
+    return ModelServer::environmentText();
+}
+
+std::optional<QUrl> AppModel::modelServerAddress() const {
+    return ModelServer::check(modelServerFromEnvironment().value_or(modelServer_)).address;
+}
+
 void AppModel::resetSummary() {
     const auto hold = notifications_.hold();
-    setAIStatus(seams_.services.availability());
+    readAIStatus();
     summaries_.drop();
     if (auto task = std::exchange(summaryTask_, nullptr))
         task->cancel();

@@ -19,10 +19,12 @@
 
 #include "ai/AIAvailability.h"
 #include "ai/AIFailure.h"
+#include "ai/ModelServer.h"
 #include "ai/SummaryPoint.h"
 #include "compare/CompareOptions.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
+#include "models/AvailabilityProbe.h"
 #include "models/ChangeSearch.h"
 #include "models/Modes.h"
 #include "models/Notifications.h"
@@ -50,8 +52,9 @@ using DocumentRef = std::shared_ptr<const ExtractedDocument>;
 using ComparisonRef = std::shared_ptr<const Comparison>;
 using SideURLs = QMap<Side, QUrl>;
 using SummaryPoints = std::optional<QList<SummaryPoint>>;
-// What a summary task ends with: its lines, or the kind of its failure.
-using SummaryResult = std::variant<QList<SummaryPoint>, AIFailure::Kind>;
+// What a summary task ends with: its lines, the kind of its failure, or the
+// availability it read at its start when that gave it no model.
+using SummaryResult = std::variant<QList<SummaryPoint>, AIFailure::Kind, AIAvailability>;
 
 // A running summary, kept so that it can be cancelled.
 class SummaryTask {
@@ -63,6 +66,7 @@ public:
 // The keys of the user defaults.
 inline const QString kSummaryAIKey = QStringLiteral("summaryAI");
 inline const QString kCompareOptionsKey = QStringLiteral("compareOptions");
+inline const QString kModelServerKey = QString::fromLatin1(ModelServer::settingsKey);
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -89,6 +93,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool summarizing READ summarizing WRITE setSummarizing NOTIFY summarizingChanged)
     Q_PROPERTY(std::optional<QString> summaryProblem READ summaryProblem WRITE setSummaryProblem
                    NOTIFY summaryProblemChanged)
+    Q_PROPERTY(QString modelServer READ modelServer WRITE setModelServer NOTIFY modelServerChanged)
     Q_PROPERTY(vellumet::CompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
     Q_PROPERTY(vellumet::models::SideURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
     Q_PROPERTY(bool hasComparison READ hasComparison NOTIFY documentStateChanged)
@@ -96,8 +101,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasBothDocuments READ hasBothDocuments NOTIFY documentStateChanged)
 
 public:
-    // With `persist`, "summaryAI" and "compareOptions" are read here and
-    // written on change; without, the user defaults are never opened.
+    // With `persist`, "summaryAI", "compareOptions" and "ModelServer" are
+    // read here and written on change; without, the user defaults are never
+    // opened. The availability's first read starts here.
     explicit AppModel(bool persist, Seams seams = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -160,26 +166,59 @@ public:
     bool summaryAI() const { return summaryAI_; }
     // Also stored when unchanged.
     void setSummaryAI(bool on);
+    // The last availability read; until the first read answers, what can be
+    // told without asking a server: none named, or one named and not known
+    // to answer yet.
     const AIAvailability& aiStatus() const { return aiStatus_; }
     void setAIStatus(const AIAvailability& status);
+    // Asks for the availability again on a worker; the answer goes to
+    // aiStatus when it comes (see AvailabilityProbe: one read at a time, an
+    // answer standing for a moment). A sentence that a start of the summary
+    // was refused for follows each answer: it goes once the model is
+    // available, and names the new reason otherwise. Nothing here waits.
+    void readAIStatus();
+    // Why the model is not available, as the strip and the settings say it
+    // (summaryReason with the server named); none while it is.
+    std::optional<QString> aiReason() const;
     const SummaryPoints& summary() const { return summary_; }
     void setSummary(SummaryPoints summary);
     bool summarizing() const { return summarizing_; }
     void setSummarizing(bool summarizing);
     const std::optional<QString>& summaryProblem() const { return summaryProblem_; }
     void setSummaryProblem(std::optional<QString> problem);
+    // Whether the summary strip shows for a comparison of `changes` changes:
+    // the switch on, at least two changes, and the model available, a server
+    // named that is not answering (the strip then says so), or a sentence
+    // to show. The window and the strip both ask here.
+    bool offersSummaryStrip(qsizetype changes) const;
+    // The sentence the strip shows: summaryProblem, or else aiReason().
+    std::optional<QString> summaryNotice() const;
     const std::shared_ptr<SummaryTask>& summaryTask() const { return summaryTask_; }
     void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
-    // Availability read again, the running summary cancelled, the summary
+    // Availability asked again, the running summary cancelled, the summary
     // state cleared.
     void resetSummary();
-    // Availability read again; with the switch on, the model available, a
-    // comparison and no summary running, starts one on a worker. Otherwise
-    // the reason sentence, when there is one, goes to summaryProblem. Only
-    // the newest task writes the summary state: a reset or a newer start
+    // With the switch on, a comparison and no summary running, starts one
+    // on a worker, which first reads the availability afresh: a model that
+    // is not available there ends the task with its reason sentence in
+    // summaryProblem (and the availability in aiStatus). With the switch
+    // off, the reason sentence goes to summaryProblem at once. Only the
+    // newest task writes the summary state: a reset or a newer start
     // silences every earlier one, and a result made for another comparison
     // is dropped.
     void summarize();
+
+    // The model server's address as the user typed it in the settings
+    // (stored under "ModelServer"); empty names none. A text that
+    // ModelServer::check refuses is not taken. A new address asks for the
+    // availability anew.
+    const QString& modelServer() const { return modelServer_; }
+    void setModelServer(const QString& text);
+    // The address VELLUMET_MODEL_SERVER gives, which wins over modelServer.
+    static std::optional<QString> modelServerFromEnvironment();
+    // The server the model is asked at: the environment's address when it
+    // is set, else modelServer's; none when that names none or is refused.
+    std::optional<QUrl> modelServerAddress() const;
 
     const CompareOptions& options() const { return options_; }
     // An equal value changes nothing; a different one is stored in the user
@@ -256,6 +295,7 @@ signals:
     void summaryChanged();
     void summarizingChanged();
     void summaryProblemChanged();
+    void modelServerChanged();
     void optionsChanged();
     void urlsChanged();
     // An input of hasComparison, hasAnyDocument or hasBothDocuments was
@@ -273,6 +313,8 @@ private:
     void optionsDidChange(const CompareOptions& previous);
     void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
                        const SummaryResult& result);
+    void availabilityRead(const AIAvailability& status);
+    void refuseSummary(const AIAvailability& status);
 
     Seams seams_;
     bool persist_;
@@ -300,7 +342,11 @@ private:
     SummaryPoints summary_;
     bool summarizing_ = false;
     std::optional<QString> summaryProblem_;
+    // summaryProblem_ is the reason a start was refused for, kept in step
+    // with each availability read.
+    bool problemIsAvailability_ = false;
     std::shared_ptr<SummaryTask> summaryTask_;
+    QString modelServer_;
     CompareOptions options_;
     SideURLs urls_;
 
@@ -308,6 +354,7 @@ private:
     RequestCounter comparisons_;
     RequestCounter exports_;
     RequestCounter summaries_;
+    std::unique_ptr<AvailabilityProbe> probe_;
 };
 
 } // namespace vellumet::models

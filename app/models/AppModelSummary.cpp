@@ -1,5 +1,6 @@
-// The summary of the document comparison: starting it on a worker, and
-// taking its result back only while it is still the one wanted.
+// The summary of the document comparison: starting it on a worker, which
+// first asks whether the model can be had, and taking its result back only
+// while it is still the one wanted.
 
 #include "models/AppModel.h"
 #include "models/SummaryReason.h"
@@ -30,15 +31,12 @@ private:
 
 void AppModel::summarize() {
     const auto hold = notifications_.hold();
-    setAIStatus(seams_.services.availability());
-    std::shared_ptr<const AIModel> model;
-    if (summaryAI_ && aiStatus_.isAvailable() && !summarizing_ && comparison_)
-        model = seams_.services.onDeviceModel ? seams_.services.onDeviceModel() : nullptr;
-    if (!model) {
-        if (const auto reason = summaryReason(aiStatus_.turnedOn(summaryAI_)))
-            setSummaryProblem(*reason);
+    if (!summaryAI_) {
+        refuseSummary(aiStatus_);
         return;
     }
+    if (summarizing_ || !comparison_)
+        return;
 
     const RequestCounter::Ticket ticket = summaries_.begin();
     const quint64 serial = comparisonSerial_;
@@ -46,12 +44,25 @@ void AppModel::summarize() {
     summaryTask_ = task;
     setSummarizing(true);
     setSummaryProblem(std::nullopt);
-    seams_.runner->start([summarize = seams_.services.summarize, model = std::move(model),
-                          comparison = comparison_, stop = task->token(),
-                          guard = QPointer<AppModel>(this), ticket, serial]() -> Runner::Finish {
+    const Services& services = seams_.services;
+    seams_.runner->start([availability = services.availability,
+                          onDeviceModel = services.onDeviceModel, summarize = services.summarize,
+                          server = modelServerAddress(), comparison = comparison_,
+                          stop = task->token(), guard = QPointer<AppModel>(this), ticket,
+                          serial]() -> Runner::Finish {
         SummaryResult result;
         try {
-            result = summarize(model, *comparison, stop);
+            // Read here, on the worker: a server that does not answer costs
+            // its time-out here, never on the window's thread.
+            const AIAvailability status =
+                availability ? availability(server)
+                             : AIAvailability::unavailable(AIUnavailableReason::unknown);
+            std::shared_ptr<const AIModel> model =
+                status.isAvailable() && onDeviceModel ? onDeviceModel(server) : nullptr;
+            if (model)
+                result = summarize(model, *comparison, stop);
+            else
+                result = status;
         } catch (const AIFailure& failure) {
             result = failure.kind;
         } catch (...) {
@@ -71,7 +82,13 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
     if (!summaries_.isNewest(ticket))
         return;
     const auto hold = notifications_.hold();
-    if (const auto* lines = std::get_if<QList<SummaryPoint>>(&result)) {
+    if (const auto* refused = std::get_if<AIAvailability>(&result)) {
+        // Available but no model to be had says nothing; any other
+        // availability says why.
+        availabilityRead(*refused);
+        refuseSummary(*refused);
+    } else if (const auto* lines = std::get_if<QList<SummaryPoint>>(&result)) {
+        availabilityRead(AIAvailability::available());
         // A summary without requests finishes even when stopped; and one
         // made for a comparison since replaced is not this comparison's.
         if (!stop.stop_requested() && comparison_ && comparisonSerial_ == serial) {
@@ -80,6 +97,7 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
                 setSummaryProblem(kNoSummary);
         }
     } else {
+        availabilityRead(AIAvailability::available());
         switch (std::get<AIFailure::Kind>(result)) {
         case AIFailure::Kind::cancelled:
             break;
@@ -92,6 +110,23 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
         }
     }
     setSummarizing(false);
+}
+
+void AppModel::refuseSummary(const AIAvailability& status) {
+    if (const auto reason = summaryReason(status.turnedOn(summaryAI_), modelServerAddress())) {
+        setSummaryProblem(*reason);
+        problemIsAvailability_ = true;
+    }
+}
+
+void AppModel::availabilityRead(const AIAvailability& status) {
+    setAIStatus(status);
+    if (problemIsAvailability_) {
+        if (summaryReason(status.turnedOn(summaryAI_)))
+            refuseSummary(status);
+        else
+            setSummaryProblem(std::nullopt);
+    }
 }
 
 } // namespace vellumet::models

@@ -5,12 +5,14 @@
 // and the print panel. The application passes the real ones; tests pass fakes. Both
 // models of one window share one set.
 
+#include "models/AvailabilityProbe.h"
 #include "models/FileDialogs.h"
 #include "models/Printer.h"
 #include "models/Runner.h"
 #include "models/Services.h"
 #include "models/UserDefaults.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vellumet::models {
@@ -21,6 +23,10 @@ struct Seams {
     std::shared_ptr<UserDefaults> defaults{};
     // None: QtConcurrent's pool.
     std::shared_ptr<Runner> runner{};
+    // Where the on-device model's availability is read. None: `runner`.
+    std::shared_ptr<Runner> probes{};
+    // How long one availability answer serves later asks.
+    std::chrono::milliseconds availabilityStands = AvailabilityProbe::kAnswerStands;
     // None: no panel can be shown, so choosing a file does nothing.
     std::shared_ptr<FileDialogs> dialogs{};
     // None: nothing can be printed, so printing does nothing.

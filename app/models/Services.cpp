@@ -53,8 +53,10 @@ Services Services::standard() {
             [](Side side) {
                 return side == Side::original ? SheetSamples::old() : SheetSamples::new_();
             },
-        .availability = [] { return OnDeviceAI::availability(); },
-        .onDeviceModel = [] { return OnDeviceAI::model(); },
+        .availability =
+            [](const std::optional<QUrl>& server) { return OnDeviceAI::availability(server); },
+        .onDeviceModel =
+            [](const std::optional<QUrl>& server) { return OnDeviceAI::model(server); },
         .summarize =
             [](std::shared_ptr<const AIModel> model, const Comparison& comparison,
                std::stop_token stop) {

@@ -66,10 +66,12 @@ struct Services {
     // The built-in sample workbook of a side.
     std::function<Workbook(Side)> sampleWorkbook;
 
-    // The on-device model, asked afresh on every call.
-    std::function<AIAvailability()> availability;
+    // The on-device model at the server named (none: none named), asked
+    // afresh on every call. Both may wait on the server for its time-out:
+    // the models call them on workers only.
+    std::function<AIAvailability(const std::optional<QUrl>& server)> availability;
     // A model to summarise with when one is available now; null otherwise.
-    std::function<std::shared_ptr<const AIModel>()> onDeviceModel;
+    std::function<std::shared_ptr<const AIModel>(const std::optional<QUrl>& server)> onDeviceModel;
     // The summary lines of a comparison, the model naming values; throws
     // AIFailure, `cancelled` once `stop` is requested during a request.
     std::function<QList<SummaryPoint>(std::shared_ptr<const AIModel> model,

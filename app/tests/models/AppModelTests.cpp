@@ -31,7 +31,7 @@ protected:
 
     Seams seams() {
         Seams s;
-        s.services.availability = [this] { return availability; };
+        s.services.availability = [this](const std::optional<QUrl>&) { return availability; };
         s.defaults = std::make_shared<IniUserDefaults>(iniPath);
         s.runner = std::make_shared<QueuedRunner>();
         return s;
@@ -111,6 +111,14 @@ TEST_F(AppModelTest, NotifyRules) {
         {"equal summaryAI", SIGNAL(summaryAIChanged()), [](AppModel& m) { m.setSummaryAI(true); },
          0},
         {"equal error", SIGNAL(errorChanged()), [](AppModel& m) { m.setError({}); }, 0},
+        {"model server, then the same with spaces", SIGNAL(modelServerChanged()),
+         [](AppModel& m) {
+             m.setModelServer("http://127.0.0.1:8080");
+             m.setModelServer(" http://127.0.0.1:8080 ");
+         },
+         1},
+        {"refused model server", SIGNAL(modelServerChanged()),
+         [](AppModel& m) { m.setModelServer("http://10.0.0.2:8080"); }, 0},
         {"mode-aware queries follow a spreadsheet", SIGNAL(documentStateChanged()),
          [](AppModel& m) { m.sheets()->setRevised(std::make_shared<const Workbook>()); }, 1},
     };
@@ -138,10 +146,15 @@ TEST_F(AppModelTest, SettingsPersistInTheIniFile) {
         m->setSummaryAI(false);
 
         m->setOptions(CompareOptions{.ignoreCase = true, .detectMoves = false});
+        m->setModelServer("http://localhost:11434");
+        m->setModelServer("http://example.com"); // refused: not kept
     }
+    EXPECT_EQ(stored(kModelServerKey).toString(), "http://localhost:11434");
     auto again = model(true);
     EXPECT_FALSE(again->summaryAI());
     EXPECT_EQ(again->options(), (CompareOptions{.ignoreCase = true, .detectMoves = false}));
+    EXPECT_EQ(again->modelServer(), "http://localhost:11434");
+    EXPECT_EQ(again->modelServerAddress(), QUrl("http://localhost:11434"));
 }
 
 TEST_F(AppModelTest, ABooleanReadsBackFromItsText) {
@@ -211,20 +224,68 @@ TEST_F(AppModelTest, EveryNewComparisonResetsTheSummaryEvenAtTheSameMillisecond)
                                             "none: reset cancelled, serial new");
 }
 
-TEST_F(AppModelTest, ResetSummaryReadsTheAvailabilityAgain) {
-    auto m = model(false);
-    EXPECT_EQ(m->aiStatus(), AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+// The availability is read on a worker, never on the model's thread: one
+// read at a time, its answer standing for a moment, a new server read anew.
+TEST_F(AppModelTest, TheAvailabilityIsReadOffTheThreadOneReadAtATime) {
+    auto probes = std::make_shared<QueuedRunner>();
+    Seams s = seams();
+    s.probes = probes;
+    s.availabilityStands = std::chrono::hours(1);
+    AppModel m(false, s);
+    // Nothing answered yet: what is known without asking, no server named.
+    EXPECT_EQ(m.aiStatus(), AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    EXPECT_EQ(probes->pending(), 1u);
+    QSignalSpy status(&m, &AppModel::aiStatusChanged);
+
+    // Asks while a read runs get one more read after it, which may see what
+    // the running one began too early to see.
+    m.resetSummary();
+    m.readAIStatus();
+    EXPECT_EQ(probes->pending(), 1u);
+    probes->finish(0);
+    EXPECT_EQ(m.aiStatus(), availability);
+    EXPECT_EQ(probes->pending(), 1u);
+    probes->finish(0);
+    EXPECT_EQ(probes->pending(), 0u);
+    EXPECT_EQ(status.count(), 1);
+
     availability = AIAvailability::available();
-    QSignalSpy status(m.get(), &AppModel::aiStatusChanged);
-    QSignalSpy summarizing(m.get(), &AppModel::summarizingChanged);
-    m->setSummarizing(true);
-    m->resetSummary();
-    EXPECT_TRUE(m->aiStatus().isAvailable());
-    EXPECT_FALSE(m->summarizing());
+    m.resetSummary(); // the answer still stands
+    EXPECT_EQ(probes->pending(), 0u);
+
+    // A new server is read anew, and an answer about the one before is
+    // dropped for a read of the new one.
+    m.setModelServer("http://127.0.0.1:8080");
+    ASSERT_EQ(probes->pending(), 1u);
+    m.setModelServer("http://127.0.0.1:9090");
+    probes->finish(0);
     EXPECT_EQ(status.count(), 1);
-    EXPECT_EQ(summarizing.count(), 2);
-    m->resetSummary();
-    EXPECT_EQ(status.count(), 1);
+    ASSERT_EQ(probes->pending(), 1u);
+    probes->finish(0);
+    EXPECT_TRUE(m.aiStatus().isAvailable());
+    EXPECT_EQ(status.count(), 2);
+}
+
+TEST_F(AppModelTest, TheModelServerNamedAndItsSentences) {
+    store(kModelServerKey, "http://127.0.0.1:8080");
+    auto m = model(true);
+    // Named and not answered yet: not ready, and the sentences name it.
+    EXPECT_EQ(m->aiStatus(), AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+    EXPECT_EQ(m->aiReason(), "The on-device model server at 127.0.0.1:8080 isn’t answering.");
+
+    qputenv(ModelServer::environmentVariable, "http://localhost:11434/");
+    EXPECT_EQ(AppModel::modelServerFromEnvironment(), "http://localhost:11434/");
+    EXPECT_EQ(m->modelServerAddress(), QUrl("http://localhost:11434/"));
+    EXPECT_EQ(m->aiReason(), "The on-device model server at localhost:11434 isn’t answering.");
+    qputenv(ModelServer::environmentVariable, "http://192.0.2.1:8080");
+    EXPECT_EQ(m->modelServerAddress(), std::nullopt) << "the environment wins, refused or not";
+    qunsetenv(ModelServer::environmentVariable);
+
+    m->setModelServer("");
+    EXPECT_EQ(m->modelServerAddress(), std::nullopt);
+    m->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    EXPECT_EQ(m->aiReason(),
+              "No on-device model server is set. Name one under Settings › Compare.");
 }
 
 TEST_F(AppModelTest, ModeAwareQueriesIgnoreTheOtherMode) {
@@ -276,21 +337,33 @@ TEST_F(AppModelTest, DocumentForSide) {
 
 TEST(SummaryReason, OneSentenceForEachUnavailableReason) {
     EXPECT_EQ(summaryReason(AIAvailability::available()), std::nullopt);
-    const std::vector<std::pair<AIUnavailableReason, QString>> cases{
+    EXPECT_TRUE(summaryInSettings(AIAvailability::available()));
+    const QUrl server("http://127.0.0.1:8080");
+    const struct {
+        AIUnavailableReason reason;
+        QString sentence; // with a server named
+        bool inSettings;
+    } cases[] = {
         {AIUnavailableReason::olderMacOS,
-         "The summary needs a newer version of the operating system."},
-        {AIUnavailableReason::deviceNotEligible, "This computer can’t run the on-device model."},
+         "The summary needs a newer version of the operating system.", false},
+        {AIUnavailableReason::deviceNotEligible, "This computer can’t run the on-device model.",
+         false},
         {AIUnavailableReason::appleIntelligenceOff,
-         "Turn on the on-device model in the system settings to get a summary."},
+         "No on-device model server is set. Name one under Settings › Compare.", true},
         {AIUnavailableReason::modelNotReady,
-         "The on-device model is still getting ready. Try again when it’s done."},
-        {AIUnavailableReason::turnedOff, "The summary is turned off in Settings › Compare."},
-        {AIUnavailableReason::unknown, "The on-device model isn’t available right now."},
+         "The on-device model server at 127.0.0.1:8080 isn’t answering.", true},
+        {AIUnavailableReason::turnedOff, "The summary is turned off in Settings › Compare.", true},
+        {AIUnavailableReason::unknown, "The on-device model isn’t available right now.", false},
     };
-    ASSERT_EQ(cases.size(), allAIUnavailableReasons().size());
-    for (const auto& [reason, sentence] : cases)
-        EXPECT_EQ(summaryReason(AIAvailability::unavailable(reason)), sentence)
-            << rawValue(reason).toStdString();
+    ASSERT_EQ(std::size(cases), size_t(allAIUnavailableReasons().size()));
+    for (const auto& c : cases) {
+        EXPECT_EQ(summaryReason(AIAvailability::unavailable(c.reason), server), c.sentence)
+            << rawValue(c.reason).toStdString();
+        EXPECT_EQ(summaryInSettings(AIAvailability::unavailable(c.reason)), c.inSettings)
+            << rawValue(c.reason).toStdString();
+    }
+    EXPECT_EQ(summaryReason(AIAvailability::unavailable(AIUnavailableReason::modelNotReady)),
+              "The on-device model server isn’t answering.");
     // The switch turns an available model off; it never hides another reason.
     EXPECT_EQ(summaryReason(AIAvailability::available().turnedOn(false)),
               "The summary is turned off in Settings › Compare.");

@@ -56,6 +56,8 @@ protected:
                                     std::function<void(Services&)> change = {}) {
         Seams s;
         s.runner = runner ? runner : std::make_shared<ImmediateRunner>();
+        // The availability's reads stay out of the job queue these tests order.
+        s.probes = std::make_shared<ImmediateRunner>();
         s.dialogs = dialogs;
         s.printer = printer;
         if (change)

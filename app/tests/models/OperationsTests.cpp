@@ -35,6 +35,8 @@ public:
     Seams seams(std::shared_ptr<Runner> runner) {
         Seams s;
         s.runner = std::move(runner);
+        // The availability's reads stay out of the job queue these tests order.
+        s.probes = std::make_shared<ImmediateRunner>();
         s.dialogs = std::make_shared<FakeFileDialogs>();
         s.services.readDocument = [this](const QString& path, bool ocr, std::stop_token stop) {
             const QString name = QFileInfo(path).fileName();

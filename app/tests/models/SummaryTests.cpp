@@ -57,8 +57,10 @@ protected:
 
     std::unique_ptr<AppModel> model() {
         Seams s;
-        s.services.availability = [this] { return availability; };
-        s.services.onDeviceModel = [this] { return availability.isAvailable() ? fake : nullptr; };
+        s.services.availability = [this](const std::optional<QUrl>&) { return availability; };
+        s.services.onDeviceModel = [this](const std::optional<QUrl>&) {
+            return availability.isAvailable() ? fake : nullptr;
+        };
         s.services.summarize = [this](std::shared_ptr<const AIModel>, const Comparison&,
                                       std::stop_token stop) {
             stopped << stop.stop_requested();
@@ -67,6 +69,9 @@ protected:
             return outcome(stop);
         };
         s.runner = runner;
+        // Every ask reads at once, so each test sees the availability it sets.
+        s.probes = std::make_shared<ImmediateRunner>();
+        s.availabilityStands = std::chrono::milliseconds(0);
         auto m = std::make_unique<AppModel>(false, s);
         m->setComparison(twoChanges());
         return m;
@@ -119,12 +124,19 @@ TEST_F(SummaryTest, RefusedStartsExplainWhy) {
     m->setSummaryAI(false);
     m->summarize();
     EXPECT_EQ(state(*m), "idle | - | The summary is turned off in Settings › Compare.");
+    EXPECT_EQ(runner->pending(), 0u);
     m->setSummaryAI(true);
+    EXPECT_EQ(state(*m), "idle | - | -") << "the refusal went with the switch";
+
+    // The availability is read again on the worker, never before: the
+    // button shows that the summary runs until the read says no.
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
     m->summarize();
-    EXPECT_FALSE(m->aiStatus().isAvailable());
-    EXPECT_EQ(runner->pending(), 0u);
-    EXPECT_NE(m->summaryProblem(), std::nullopt);
+    EXPECT_EQ(state(*m), "running | - | -");
+    runner->finishAll();
+    EXPECT_EQ(m->aiStatus(), availability);
+    EXPECT_EQ(state(*m), "idle | - | The on-device model server isn’t answering.");
+    EXPECT_EQ(stopped, QList<bool>{}) << "no summary ran";
 
     // Available, but no comparison: nothing to say and nothing started.
     availability = AIAvailability::available();
@@ -132,6 +144,69 @@ TEST_F(SummaryTest, RefusedStartsExplainWhy) {
     m->summarize();
     EXPECT_EQ(state(*m), "idle | - | -");
     EXPECT_EQ(runner->pending(), 0u);
+}
+
+// A server that stopped: the press says so, the sentence follows each later
+// read, and a read that finds the server answering again takes it away.
+// A failure sentence of a summary that ran is not the availability's.
+TEST_F(SummaryTest, ARefusalLastsOnlyWhileTheModelIsAway) {
+    auto m = model();
+    m->setModelServer("http://127.0.0.1:8080");
+    availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+    m->summarize();
+    runner->finishAll();
+    const std::string notAnswering =
+        "idle | - | The on-device model server at 127.0.0.1:8080 isn’t answering.";
+    EXPECT_EQ(state(*m), notAnswering);
+    EXPECT_TRUE(m->offersSummaryStrip(2));
+
+    m->readAIStatus(); // still away
+    EXPECT_EQ(state(*m), notAnswering);
+    m->setModelServer("");
+    availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
+    m->readAIStatus();
+    EXPECT_EQ(state(*m),
+              "idle | - | No on-device model server is set. Name one under Settings › Compare.");
+    EXPECT_TRUE(m->offersSummaryStrip(2)) << "the strip stays to say why";
+
+    availability = AIAvailability::available();
+    m->readAIStatus();
+    EXPECT_EQ(state(*m), "idle | - | -");
+
+    fail(AIFailure::Kind::timeout);
+    m->summarize();
+    runner->finishAll();
+    m->readAIStatus();
+    EXPECT_EQ(state(*m), "idle | - | " + kTookTooLong.toStdString());
+}
+
+TEST_F(SummaryTest, TheStripShowsWhileTheModelCanBeOrSaysWhyNot) {
+    using R = AIUnavailableReason;
+    const struct {
+        const char* row;
+        bool on;
+        AIAvailability availability;
+        qsizetype changes;
+        std::string shows; // "strip: <sentence>" or "no strip"
+    } rows[] = {
+        {"available", true, AIAvailability::available(), 2, "strip: -"},
+        {"one change", true, AIAvailability::available(), 1, "no strip"},
+        {"switched off", false, AIAvailability::available(), 2, "no strip"},
+        {"server not answering", true, AIAvailability::unavailable(R::modelNotReady), 2,
+         "strip: The on-device model server isn’t answering."},
+        {"no server named", true, AIAvailability::unavailable(R::appleIntelligenceOff), 2,
+         "no strip"},
+        {"unknown", true, AIAvailability::unavailable(R::unknown), 2, "no strip"},
+    };
+    for (const auto& r : rows) {
+        availability = r.availability;
+        auto m = model();
+        m->setSummaryAI(r.on);
+        const std::string shows = m->offersSummaryStrip(r.changes)
+                                      ? "strip: " + m->summaryNotice().value_or("-").toStdString()
+                                      : "no strip";
+        EXPECT_EQ(shows, r.shows) << r.row;
+    }
 }
 
 TEST_F(SummaryTest, ANewComparisonSilencesTheRunningTask) {

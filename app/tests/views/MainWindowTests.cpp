@@ -366,8 +366,9 @@ TEST_F(MainWindowTest, SummaryStripOnlyWithSwitchModelAndTwoChanges) {
         for (bool available : {false, true})
             for (int changes : {1, 2}) {
                 open(std::make_shared<ImmediateRunner>(),
-                     available ? AIAvailability::available()
-                               : AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+                     available
+                         ? AIAvailability::available()
+                         : AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
                 model->setSummaryAI(on);
                 compareDocuments(changes);
                 ASSERT_EQ(model->comparison()->changes().size(), changes);
@@ -390,6 +391,18 @@ TEST_F(MainWindowTest, SummaryStripOnlyWithSwitchModelAndTwoChanges) {
               "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
     model->setSummaryAI(false);
     EXPECT_EQ(shown(), "documents: DocumentHeader, Divider, InlineRedlineView");
+
+    // A server named and not answering keeps the strip, to say so; so does a
+    // sentence to show, whatever the availability.
+    model->setSummaryAI(true);
+    model->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+    EXPECT_EQ(shown(),
+              "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
+    model->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    EXPECT_EQ(shown(), "documents: DocumentHeader, Divider, InlineRedlineView");
+    model->setSummaryProblem(QStringLiteral("A sentence."));
+    EXPECT_EQ(shown(),
+              "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
 }
 
 TEST_F(MainWindowTest, SidebarKeepsItsIdealWidthAsTheWindowGrows) {

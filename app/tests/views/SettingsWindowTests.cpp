@@ -40,8 +40,10 @@ public:
         std::make_shared<models::IniUserDefaults>(dir.filePath("defaults.ini"));
 
     void SetUp() override {
-        Seams s{.runner = std::make_shared<ImmediateRunner>()};
-        s.services.availability = [this] {
+        // Every ask reads at once, so each test sees the availability it sets.
+        Seams s{.runner = std::make_shared<ImmediateRunner>(),
+                .availabilityStands = std::chrono::milliseconds(0)};
+        s.services.availability = [this](const std::optional<QUrl>&) {
             ++availabilityReads;
             return availability;
         };
@@ -60,6 +62,15 @@ public:
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         return window;
+    }
+
+    // The summary section as it looks, saved when snapshots are asked for.
+    static void snapshot(SettingsView* view, const QString& name) {
+        const auto out = qEnvironmentVariable("VELLUMET_SNAPSHOT_DIR");
+        if (out.isEmpty())
+            return;
+        QApplication::processEvents();
+        view->summarySection()->grab().save(out + "/settings-summary-" + name + ".png");
     }
 
     void compareWorkbooks() {
@@ -191,7 +202,7 @@ TEST_F(SettingsWindowTest, TheSummarySectionForEachAvailability) {
         const char* name;
         AIAvailability status;
         bool switchEnabled;
-        bool privacyParagraph;
+        bool inSettings; // the section, and the Privacy tab's paragraph alike
     };
     using R = AIUnavailableReason;
     const Row rows[] = {
@@ -208,20 +219,86 @@ TEST_F(SettingsWindowTest, TheSummarySectionForEachAvailability) {
         auto window = openWindow();
         SettingsView* view = window->view();
         EXPECT_EQ(model->aiStatus(), row.status) << row.name; // read on showing Compare
-        EXPECT_TRUE(view->summarySection()->isVisibleTo(view)) << row.name;
-        EXPECT_EQ(view->summaryToggle()->isEnabled(), row.switchEnabled) << row.name;
-        EXPECT_EQ(view->summaryStatus()->isVisibleTo(view), !row.status.isAvailable()) << row.name;
-        EXPECT_EQ(view->summaryStatus()->text(), models::summaryReason(row.status).value_or(""))
+        EXPECT_EQ(view->summarySection()->isVisibleTo(view->compareForm()->widget()),
+                  row.inSettings)
             << row.name;
+        EXPECT_EQ(view->summaryToggle()->isEnabled(), row.switchEnabled) << row.name;
+        EXPECT_EQ(view->summaryStatus()->isVisibleTo(view->summarySection()),
+                  !row.status.isAvailable())
+            << row.name;
+        EXPECT_EQ(view->summaryStatus()->text(), model->aiReason().value_or("")) << row.name;
         EXPECT_EQ(view->privacySummaryParagraph()->isVisibleTo(view->privacyForm()->widget()),
-                  row.privacyParagraph)
+                  row.inSettings)
             << row.name;
     }
-    // The platform's one reason, as the user reads it here.
-    availability = AIAvailability::unavailable(R::deviceNotEligible);
+}
+
+// The one thing this platform needs for the summary: the model server's
+// address, checked as it is typed, with the environment winning.
+TEST_F(SettingsWindowTest, TheModelServerFieldIsCheckedAsItIsTyped) {
+    qunsetenv(ModelServer::environmentVariable);
+    availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
     auto window = openWindow();
-    EXPECT_EQ(window->view()->summaryStatus()->text(),
-              "This computer can’t run the on-device model.");
+    SettingsView* view = window->view();
+    QLineEdit* field = view->serverField();
+    const auto shows = [&] {
+        QStringList parts{"field: " + field->text()};
+        if (field->isReadOnly())
+            parts << "read-only";
+        for (QLabel* label : {view->serverNote(), view->serverRefusal(), view->summaryStatus()})
+            if (label->isVisibleTo(view))
+                parts << label->text();
+        parts << "stored: " + model->modelServer();
+        return parts.join(" | ").toStdString();
+    };
+    EXPECT_EQ(field->placeholderText(), "http://127.0.0.1:8080");
+    EXPECT_EQ(shows(), "field:  | No on-device model server is set. Name one under Settings › "
+                       "Compare. | stored: ");
+    snapshot(view, "none");
+
+    QTest::keyClicks(field, "127.0.0.1:8080");
+    EXPECT_EQ(shows(), "field: 127.0.0.1:8080 | Start the address with http:// or https://, as "
+                       "in http://127.0.0.1:8080. | No on-device model server is set. Name one "
+                       "under Settings › Compare. | stored: ");
+    snapshot(view, "refused");
+
+    field->selectAll();
+    QTest::keyClicks(field, "http://192.168.1.2:8080");
+    EXPECT_EQ(shows(), "field: http://192.168.1.2:8080 | Only a server on this computer can be "
+                       "used (127.0.0.1, ::1 or localhost), so nothing leaves it. | No on-device "
+                       "model server is set. Name one under Settings › Compare. | stored: ");
+
+    // Taken as typed; the model reads the server, which does not answer.
+    availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+    field->selectAll();
+    QTest::keyClicks(field, "http://127.0.0.1:8080");
+    EXPECT_EQ(shows(), "field: http://127.0.0.1:8080 | The on-device model server at "
+                       "127.0.0.1:8080 isn’t answering. | stored: http://127.0.0.1:8080");
+    EXPECT_FALSE(view->summaryToggle()->isEnabled());
+    snapshot(view, "not-answering");
+
+    availability = AIAvailability::available();
+    model->readAIStatus();
+    EXPECT_EQ(shows(), "field: http://127.0.0.1:8080 | stored: http://127.0.0.1:8080");
+    EXPECT_TRUE(view->summaryToggle()->isEnabled());
+    snapshot(view, "available");
+
+    // Emptied: none named again.
+    availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(model->modelServer(), "");
+
+    qputenv(ModelServer::environmentVariable, "http://localhost:11434");
+    availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+    auto second = openWindow();
+    view = second->view();
+    field = view->serverField();
+    EXPECT_EQ(shows(), "field: http://localhost:11434 | read-only | Set by "
+                       "VELLUMET_MODEL_SERVER, which wins over this field while it is set. | The "
+                       "on-device model server at localhost:11434 isn’t answering. | stored: ");
+    snapshot(view, "environment");
+    qunsetenv(ModelServer::environmentVariable);
 }
 
 TEST_F(SettingsWindowTest, ShowingTheCompareTabReadsTheAvailabilityAgain) {

@@ -1,4 +1,5 @@
 #include "../models/ModelFakes.h"
+#include "FakeModelServer.h"
 #include "TestPrinters.h"
 #include "ai/FakeModel.h"
 #include "models/AppModel.h"
@@ -6,10 +7,15 @@
 #include "views/documents/SummaryStrip.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace vellumet;
@@ -18,7 +24,9 @@ using namespace std::chrono_literals;
 using models::AppModel;
 using models::ComparisonRef;
 using models::Seams;
+using models::testing::ImmediateRunner;
 using models::testing::QueuedRunner;
+using vellumet::testing::FakeModelServer;
 
 namespace {
 
@@ -127,8 +135,9 @@ protected:
 
     void open(ComparisonRef comparison) {
         Seams s;
-        s.services.availability = [this] { return availability; };
-        s.services.onDeviceModel = [this]() -> std::shared_ptr<const AIModel> {
+        s.services.availability = [this](const std::optional<QUrl>&) { return availability; };
+        s.services.onDeviceModel =
+            [this](const std::optional<QUrl>&) -> std::shared_ptr<const AIModel> {
             if (!availability.isAvailable())
                 return nullptr;
             return std::make_shared<FakeModel>(FakeModel::Script{.reply = reply});
@@ -139,6 +148,9 @@ protected:
                 .summarize(c, stop);
         };
         s.runner = runner;
+        // Every ask reads at once, so each test sees the availability it sets.
+        s.probes = std::make_shared<ImmediateRunner>();
+        s.availabilityStands = 0ms;
         model = std::make_unique<AppModel>(false, s);
         model->setComparison(comparison);
         strip = std::make_unique<SummaryStrip>(model.get(), comparison);
@@ -158,6 +170,7 @@ protected:
 };
 
 const std::string kOffered = "In short | button: Sum Up the Changes";
+const std::string kNotAnswering = "The on-device model server isn’t answering.";
 const std::string kRunning = "In short | progress: Reading the changes…";
 
 TEST_F(SummaryStripTest, FromOfferedToShownAndBack) {
@@ -239,8 +252,11 @@ TEST_F(SummaryStripTest, ShowsNothingUnlessOffered) {
         {"on, available, two changes", true, AIAvailability::available(), 2, kOffered},
         {"one change", true, AIAvailability::available(), 1, "nothing"},
         {"switched off", false, AIAvailability::available(), 2, "nothing"},
-        {"unavailable", true, AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible),
-         2, "nothing"},
+        {"no server named", true,
+         AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff), 2, "nothing"},
+        {"server not answering", true,
+         AIAvailability::unavailable(AIUnavailableReason::modelNotReady), 2,
+         kOffered + " | problem: " + kNotAnswering},
     };
     for (const auto& r : rows) {
         availability = r.availability;
@@ -283,7 +299,89 @@ TEST_F(SummaryStripTest, ComingOnScreenReadsTheAvailabilityAgain) {
     strip->show();
     QApplication::processEvents();
     EXPECT_EQ(model->aiStatus(), availability);
-    EXPECT_EQ(describe(*strip), "nothing");
+    EXPECT_EQ(describe(*strip), kOffered + " | problem: " + kNotAnswering);
+    snapshot("not-answering");
+}
+
+// The strip stays to say why a start was refused, even for a reason that
+// hides it otherwise, and the sentence goes with the first read that finds
+// the model again.
+TEST_F(SummaryStripTest, ARefusedStartIsShownUntilTheModelIsBack) {
+    open(contract());
+    availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
+    strip->startButton()->click();
+    EXPECT_EQ(describe(*strip), kRunning);
+    runner->finishAll();
+    EXPECT_EQ(describe(*strip),
+              "In short | The on-device model, on your computer | button: Sum Up the Changes | "
+              "problem: No on-device model server is set. Name one under Settings › Compare.");
+    snapshot("refused");
+
+    availability = AIAvailability::available();
+    model->readAIStatus();
+    EXPECT_EQ(describe(*strip), kOffered);
+}
+
+// A real server on this machine, through the real services: it answers,
+// falls silent, and answers again. Nothing here waits on the window's
+// thread: the answers come through the event loop.
+TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
+    std::atomic<bool> silent = false;
+    const QByteArray modelList = R"({"data":[{"id":"tiny"}]})";
+    const QByteArray chat =
+        QJsonDocument(
+            QJsonObject{
+                {"choices", QJsonArray{QJsonObject{
+                                {"message", QJsonObject{{"content", R"({"names":["fee"]})"}}}}}}})
+            .toJson(QJsonDocument::Compact);
+    FakeModelServer server([&](const QByteArray& path) -> std::optional<QByteArray> {
+        if (silent)
+            return std::nullopt;
+        return FakeModelServer::reply(200, path == "/v1/models" ? modelList : chat);
+    });
+    const QString address = server.url().toString();
+    Seams s{.availabilityStands = 0ms};
+    s.services.summarize = [](std::shared_ptr<const AIModel> m, const Comparison& c,
+                              std::stop_token stop) {
+        return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>())
+            .summarize(c, stop);
+    };
+    AppModel model(false, s);
+    model.setModelServer(address);
+    const ComparisonRef comparison =
+        comparisonOf({valueEdit(1, 1, "A late fee of", "5%", "6%", "."), wordEdit(1, 2)});
+    model.setComparison(comparison);
+    SummaryStrip strip(&model, comparison);
+    QSignalSpy summarizing(&model, &AppModel::summarizingChanged);
+    const auto settle = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            summarizing.wait(100);
+        return done();
+    };
+    ASSERT_TRUE(settle([&] { return model.aiStatus().isAvailable(); }));
+    EXPECT_EQ(describe(strip), kOffered);
+
+    strip.startButton()->click();
+    EXPECT_EQ(describe(strip), kRunning) << "the press returns at once";
+    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
+    EXPECT_EQ(model.summary().value_or(QList<SummaryPoint>{}).size(), 2);
+
+    silent = true;
+    strip.closeButton()->click();
+    strip.startButton()->click();
+    EXPECT_EQ(describe(strip), kRunning);
+    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
+    const std::string notAnswering = "The on-device model server at " +
+                                     address.mid(QStringLiteral("http://").size()).toStdString() +
+                                     " isn’t answering.";
+    EXPECT_EQ(describe(strip), "In short | The on-device model, on your computer | button: Sum Up "
+                               "the Changes | problem: " +
+                                   notAnswering);
+
+    silent = false;
+    model.readAIStatus(); // as when the window turns active again
+    ASSERT_TRUE(settle([&] { return !model.summaryProblem(); }));
+    EXPECT_EQ(describe(strip), kOffered);
 }
 
 TEST(SummaryStripPlaces, FirstTwoKnownPlaces) {

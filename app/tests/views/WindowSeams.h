@@ -43,7 +43,7 @@ inline models::Seams windowSeams(std::shared_ptr<models::Runner> runner,
         ++calls->sheets;
         return compareSheets(a, b, o);
     };
-    s.services.availability = [availability] { return availability; };
+    s.services.availability = [availability](const std::optional<QUrl>&) { return availability; };
     return s;
 }
 

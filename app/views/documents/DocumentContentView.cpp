@@ -17,17 +17,8 @@ namespace vellumet::views {
 using models::AppModel;
 using models::ViewMode;
 
-namespace {
-
-// A summary picks the main changes out of several; one change is its own
-// summary.
-constexpr qsizetype kSummaryMinimumChanges = 2;
-
-} // namespace
-
 bool showsSummaryStrip(const AppModel& model) {
-    return model.summaryAI() && model.aiStatus().isAvailable() && model.comparison() &&
-           model.comparison()->changes().size() >= kSummaryMinimumChanges;
+    return model.comparison() && model.offersSummaryStrip(model.comparison()->changes().size());
 }
 
 DocumentContentView::DocumentContentView(AppModel* model,
@@ -55,6 +46,7 @@ DocumentContentView::DocumentContentView(AppModel* model,
     connect(model_, &AppModel::modeChanged, this, &DocumentContentView::followViewMode);
     connect(model_, &AppModel::summaryAIChanged, this, &DocumentContentView::followStrip);
     connect(model_, &AppModel::aiStatusChanged, this, &DocumentContentView::followStrip);
+    connect(model_, &AppModel::summaryProblemChanged, this, &DocumentContentView::followStrip);
     follow();
 }
 

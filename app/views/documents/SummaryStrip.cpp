@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -36,9 +37,6 @@ constexpr double kBackgroundOpacity = 0.06;
 // A line under the pointer is marked, so the row reads as clickable.
 constexpr double kHoverOpacity = 0.08;
 constexpr qreal kHoverRadius = 4;
-// A summary picks the main changes out of several; one change is its own
-// summary.
-constexpr qsizetype kMinimumChanges = 2;
 // A line names the places of its first changes only; the list has the rest.
 constexpr qsizetype kPlacesShown = 2;
 
@@ -191,6 +189,14 @@ SummaryStrip::SummaryStrip(AppModel* model, models::ComparisonRef comparison, QW
          {&AppModel::summaryAIChanged, &AppModel::aiStatusChanged, &AppModel::summaryChanged,
           &AppModel::summarizingChanged, &AppModel::summaryProblemChanged})
         connect(model_, signal, this, &SummaryStrip::follow);
+    // Back from starting a model server elsewhere: look again, so the strip
+    // can come (or its sentence go) without a new comparison.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && window()->isVisible() && comparison_ &&
+                    model_->summaryAI())
+                    model_->readAIStatus();
+            });
     applyColors();
     follow();
 }
@@ -216,8 +222,7 @@ QString SummaryStrip::placesText(const Comparison& comparison, const QList<int>&
 }
 
 bool SummaryStrip::offered() const {
-    return model_->summaryAI() && model_->aiStatus().isAvailable() && comparison_ &&
-           comparison_->changes().size() >= kMinimumChanges;
+    return comparison_ && model_->offersSummaryStrip(comparison_->changes().size());
 }
 
 void SummaryStrip::follow() {
@@ -226,8 +231,8 @@ void SummaryStrip::follow() {
     if (!offered)
         return;
     const models::SummaryPoints& summary = model_->summary();
-    const std::optional<QString>& problem = model_->summaryProblem();
-    caption_->setVisible(summary.has_value() || problem.has_value());
+    const std::optional<QString> problem = model_->summaryNotice();
+    caption_->setVisible(summary.has_value() || model_->summaryProblem().has_value());
     progress_->setVisible(model_->summarizing());
     close_->setVisible(!model_->summarizing() && summary.has_value());
     start_->setVisible(!model_->summarizing() && !summary.has_value());
@@ -261,11 +266,10 @@ void SummaryStrip::rebuildLines() {
 
 void SummaryStrip::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Read after the show completes: a model gone meanwhile hides the strip,
-    // which must not happen inside its own show.
+    // Asked after the show completes: an answer that hides the strip must
+    // not come inside its own show.
     QMetaObject::invokeMethod(
-        this, [this] { model_->setAIStatus(model_->seams().services.availability()); },
-        Qt::QueuedConnection);
+        this, [this] { model_->readAIStatus(); }, Qt::QueuedConnection);
 }
 
 void SummaryStrip::paintEvent(QPaintEvent*) {

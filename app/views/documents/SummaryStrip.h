@@ -5,11 +5,12 @@
 // the summary, shows that it runs, or hides the summary again; one row per
 // summary line, each selecting the line's first change when clicked, with
 // the places of its first two changes; a footnote on where the words come
-// from; and the sentence of a summary that could not be made, in orange.
-// It shows nothing unless the summary is switched on, the on-device model
-// is available and the comparison has at least two changes. Every time it
-// comes on screen it reads the model's availability again. It keeps no
-// state: every part follows AppModel.
+// from; and the sentence of a summary that could not be made, or of a model
+// server that does not answer, in orange. It shows what
+// AppModel::offersSummaryStrip allows, nothing otherwise. Every time it
+// comes on screen, and when the application turns active with the strip's
+// window open, it asks AppModel to read the availability again; it never
+// waits for the answer. It keeps no state: every part follows AppModel.
 
 #include "models/AppModel.h"
 

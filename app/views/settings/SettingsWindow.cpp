@@ -117,10 +117,7 @@ QScrollArea* scrollingForm(QWidget* content, QWidget* parent) {
     return area;
 }
 
-// Shown for an available model, and for a reason the user can fix.
-bool offersSummary(const AIAvailability& status) {
-    return status.isAvailable() || userCanFix(*status.reason());
-}
+const QString kServerPlaceholder = QStringLiteral("http://127.0.0.1:8080");
 
 } // namespace
 
@@ -145,8 +142,10 @@ SettingsView::SettingsView(AppModel* model, std::shared_ptr<models::UserDefaults
     connect(sheets, &SheetModel::optionsChanged, this, &SettingsView::showSheetOptions);
     connect(model_, &AppModel::summaryAIChanged, this, &SettingsView::showSummary);
     connect(model_, &AppModel::aiStatusChanged, this, &SettingsView::showSummary);
+    connect(model_, &AppModel::modelServerChanged, this, &SettingsView::showModelServer);
     showDocumentOptions();
     showSheetOptions();
+    showModelServer();
     showSummary();
 }
 
@@ -194,6 +193,20 @@ QScrollArea* SettingsView::buildCompareForm() {
                        "words with a few words around them go to the on-device model, and "
                        "nothing leaves this computer."),
         TextStyle::callout, WindowColor::secondary, summary));
+    auto* serverRow = new QFormLayout;
+    serverField_ = new QLineEdit(summary);
+    serverField_->setPlaceholderText(kServerPlaceholder);
+    serverField_->setAccessibleName(QStringLiteral("Model server"));
+    serverField_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(serverField_, &QLineEdit::textEdited, this, &SettingsView::serverTyped);
+    serverRow->addRow(QStringLiteral("Model server"), serverField_);
+    static_cast<QVBoxLayout*>(summary->layout())->addLayout(serverRow);
+    serverNote_ = paragraph(QStringLiteral("Set by %1, which wins over this field while it is set.")
+                                .arg(QLatin1StringView(ModelServer::environmentVariable)),
+                            TextStyle::callout, WindowColor::secondary, summary);
+    summary->layout()->addWidget(serverNote_);
+    serverRefusal_ = paragraph({}, TextStyle::callout, WindowColor::valueChange, summary);
+    summary->layout()->addWidget(serverRefusal_);
     summaryStatus_ = paragraph({}, TextStyle::callout, WindowColor::valueChange, summary);
     summary->layout()->addWidget(summaryStatus_);
     column->addWidget(summary);
@@ -272,12 +285,7 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsView::refreshAvailability() {
-    const auto& availability = model_->seams().services.availability;
-    if (!availability)
-        return;
-    const AIAvailability status = availability();
-    if (status != model_->aiStatus())
-        model_->setAIStatus(status);
+    model_->readAIStatus();
 }
 
 void SettingsView::showDocumentOptions() {
@@ -306,10 +314,36 @@ void SettingsView::showSummary() {
         summaryToggle_->setChecked(model_->summaryAI());
     }
     summaryToggle_->setEnabled(status.isAvailable());
-    const std::optional<QString> reason = models::summaryReason(status);
+    const std::optional<QString> reason = model_->aiReason();
     summaryStatus_->setText(reason.value_or(QString()));
     summaryStatus_->setVisible(reason.has_value());
-    privacySummary_->setVisible(offersSummary(status));
+    const bool offered = models::summaryInSettings(status);
+    summarySection_->setVisible(offered);
+    privacySummary_->setVisible(offered);
+}
+
+void SettingsView::serverTyped(const QString& text) {
+    const ModelServer::Checked checked = ModelServer::check(text);
+    serverRefusal_->setText(checked.refusal.value_or(QString()));
+    serverRefusal_->setVisible(checked.refusal.has_value());
+    if (!checked.refusal)
+        model_->setModelServer(text);
+}
+
+void SettingsView::showModelServer() {
+    // The environment's address is shown, not edited: it wins while it is set.
+    const std::optional<QString> fromEnvironment = AppModel::modelServerFromEnvironment();
+    serverField_->setReadOnly(fromEnvironment.has_value());
+    serverNote_->setVisible(fromEnvironment.has_value());
+    const QString shown = fromEnvironment.value_or(model_->modelServer());
+    // Text being typed stays as typed while it means the address held.
+    if (serverField_->text().trimmed() != shown)
+        serverField_->setText(shown);
+    const std::optional<QString> refusal = ModelServer::check(shown).refusal;
+    serverRefusal_->setText(refusal.value_or(QString()));
+    serverRefusal_->setVisible(refusal.has_value());
+    // The reason names the server.
+    showSummary();
 }
 
 void SettingsView::toleranceEntered() {

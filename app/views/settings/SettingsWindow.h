@@ -10,11 +10,15 @@
 // once. Controls are set from the models with their signals blocked.
 //
 // Each time the Compare tab comes into view (the window opens on it, or
-// the user switches to it) the on-device model's availability is read
-// again through the model's services and written to AppModel::aiStatus
-// when it differs. The summary section shows whatever the availability:
-// its switch works only while the model is available, and an unavailable
-// model's reason shows below it in orange.
+// the user switches to it) AppModel is asked to read the on-device model's
+// availability again; the answer comes later, on a worker's time, and the
+// tab follows AppModel::aiStatus. The summary section, and the Privacy
+// tab's paragraph on the summary, show while the model is available or the
+// user can make it so (summaryInSettings): the switch works only while it
+// is available, the model server's address field is checked as it is typed
+// (a refused address is not taken, and a sentence says why), and an
+// unavailable model's reason shows in orange. While VELLUMET_MODEL_SERVER is
+// set, the field shows its address, read-only, and says that it wins.
 //
 // Main thread only. The window is parentless, 560 × 560, not resizable,
 // with its own "Close Window"; closing it deletes it.
@@ -53,6 +57,9 @@ public:
     QLineEdit* toleranceField() const { return tolerance_; }
     QWidget* summarySection() const { return summarySection_; }
     QCheckBox* summaryToggle() const { return summaryToggle_; }
+    QLineEdit* serverField() const { return serverField_; }
+    QLabel* serverNote() const { return serverNote_; }
+    QLabel* serverRefusal() const { return serverRefusal_; }
     QLabel* summaryStatus() const { return summaryStatus_; }
     QLabel* privacySummaryParagraph() const { return privacySummary_; }
 
@@ -68,6 +75,8 @@ private:
     void showDocumentOptions();
     void showSheetOptions();
     void showSummary();
+    void serverTyped(const QString& text);
+    void showModelServer();
     void toleranceEntered();
     void showTolerance();
 
@@ -80,6 +89,9 @@ private:
     QLineEdit* tolerance_ = nullptr;
     QWidget* summarySection_ = nullptr;
     QCheckBox* summaryToggle_ = nullptr;
+    QLineEdit* serverField_ = nullptr;
+    QLabel* serverNote_ = nullptr;
+    QLabel* serverRefusal_ = nullptr;
     QLabel* summaryStatus_ = nullptr;
     QLabel* privacySummary_ = nullptr;
 };

@@ -16,8 +16,10 @@
 // its switch works only while the model is available, and an unavailable
 // model's reason shows below it in orange.
 //
-// Main thread only. The window is parentless, 560 × 560, not resizable,
-// with its own "Close Window"; closing it deletes it.
+// Main thread only. The window is parentless, its tabs 560 × 560, not
+// resizable, with its own "Close Window"; closing it deletes it. The update
+// bar, while it is in this window, sits above the tabs and the window grows
+// by its height.
 
 #include "models/AppModel.h"
 

@@ -90,9 +90,11 @@ void FeedUpdater::checkForUpdates() {
         ++sessionId_;
         userInitiated_ = true;
         session_ = Session::reporting;
+        // The distribution's build, as intended: information, not a fault.
         driver_.showUpdaterError(
-            {QStringLiteral("This copy has no update address: it is updated by the package "
-                            "manager that installed it.")},
+            {.message = QStringLiteral("This copy has no update address: it is updated by the "
+                                       "package manager that installed it."),
+             .informationHeading = QStringLiteral("Updates come from your package manager")},
             endOnAcknowledgement());
         return;
     }

@@ -286,7 +286,10 @@ TEST(UpdateFramework, AddressesMustBeSecure) {
     Rig none;
     EXPECT_FALSE(none.make(std::nullopt).start()) << "no feed: nothing to start, no failure";
     none.updater->checkForUpdates();
-    EXPECT_TRUE(none.driver.calls.value(0).startsWith("error This copy has no update address"));
+    EXPECT_EQ(none.driver.calls.value(0),
+              "information Updates come from your package manager: This copy has no update "
+              "address: it is updated by the package manager that installed it.")
+        << "the distribution's build is as intended, not in error";
 }
 
 // A copy with a feed but no usable key could verify no package: the user's

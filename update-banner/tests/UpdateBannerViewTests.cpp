@@ -75,7 +75,7 @@ TEST(UpdateBannerView, ButtonsPerStageAndNotes) {
     EXPECT_EQ(skip->accessibleDescription(),
               "Won’t offer version 2.0 again. Later versions still show here.");
     EXPECT_EQ(w.view->button(UpdateBannerAction::install)->accessibleDescription(),
-              "Downloads the update, then restarts Vellumet.");
+              "Downloads the update, then hands it to the installer and quits Vellumet.");
 }
 
 TEST(UpdateBannerView, TitleFallsBackWithTheWidth) {

@@ -24,6 +24,8 @@ constexpr qsizetype maxDetailLength = 120;
 // Longest link, in characters.
 constexpr qsizetype maxLinkLength = 200;
 
+// "linux-app" is this platform's campaign medium, as the maker's pages
+// count visits from each platform's applications apart.
 const QString campaignTail = QStringLiteral("&utm_medium=linux-app&utm_campaign=more-apps");
 
 // --- Decoding: a required key missing or of the wrong type fails the whole

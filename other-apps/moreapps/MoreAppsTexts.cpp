@@ -80,6 +80,7 @@ QUrl seeAllLink(const QString& utmSource) {
     url.setScheme(QStringLiteral("https"));
     url.setHost(Hosts::maker());
     url.setPath(QStringLiteral("/mac"));
+    // The platform's campaign medium, as on every link to the maker's pages.
     url.setQuery(QStringLiteral("utm_source=") + source +
                  QStringLiteral("&utm_medium=linux-app&utm_campaign=more-apps&utm_content=all"));
     return url;

@@ -21,10 +21,12 @@ inline constexpr const char* menuTitle = "More Linux Apps…";
 inline constexpr const char* madeBy =
     "%@ is made by Orrinwold, who also make other small Linux apps.";
 inline constexpr const char* seeAll = "See all Linux apps on {host}";
+// No App Store application runs here: its links open its web pages in the
+// browser, and the texts say so.
 inline constexpr const char* footerDirect =
-    "App Store apps open in the App Store; the others open on {host}.";
-inline constexpr const char* footerAppStore = "Each one opens in the App Store.";
-inline constexpr const char* opensInAppStore = "Opens %@ in the App Store";
+    "App Store apps open on the App Store\u2019s website; the others open on {host}.";
+inline constexpr const char* footerAppStore = "Each one opens on the App Store\u2019s website.";
+inline constexpr const char* opensInAppStore = "Opens %@ on the App Store\u2019s website";
 inline constexpr const char* opensOnMakerSite = "Opens %@ on {host}";
 inline constexpr const char* opensInBrowser = "Opens %@ in your browser";
 

@@ -63,13 +63,15 @@ TEST_F(MoreAppsListViewTest, DirectAndAppStoreBuilds) {
     auto directView = view(directList.get());
     EXPECT_EQ(rows(*directView),
               QStringList({"row:tally", "row:quill", "row:lantern", "row:shop", "seeAll"}));
-    EXPECT_EQ(directView->findChild<QLabel*>("footer")->text(),
-              "App Store apps open in the App Store; the others open on orrinwold.example.");
+    EXPECT_EQ(
+        directView->findChild<QLabel*>("footer")->text(),
+        "App Store apps open on the App Store’s website; the others open on orrinwold.example.");
 
     auto storeList = list({.thisApp = "vellumet", .isDirect = false});
     auto storeView = view(storeList.get());
     EXPECT_EQ(rows(*storeView), QStringList({"row:quill"}));
-    EXPECT_EQ(storeView->findChild<QLabel*>("footer")->text(), "Each one opens in the App Store.");
+    EXPECT_EQ(storeView->findChild<QLabel*>("footer")->text(),
+              "Each one opens on the App Store’s website.");
 }
 
 TEST_F(MoreAppsListViewTest, RowsSayWhereTheyLeadAndOpenTheirLinks) {
@@ -85,8 +87,8 @@ TEST_F(MoreAppsListViewTest, RowsSayWhereTheyLeadAndOpenTheirLinks) {
         {"row:tally", "Opens App tally on orrinwold.example", "Does one thing well.", "doc.text",
          "https://orrinwold.example/mac/"
          "tally?utm_source=vellumet&utm_medium=linux-app&utm_campaign=more-apps"},
-        {"row:quill", "Opens App quill in the App Store", "Does one thing well.", "app.fill",
-         "https://appstore.example/app/quill"},
+        {"row:quill", "Opens App quill on the App Store’s website", "Does one thing well.",
+         "app.fill", "https://appstore.example/app/quill"},
         {"row:lantern", "Opens App lantern on orrinwold.example", "Does one thing well.",
          "doc.text",
          "https://www.orrinwold.example/mac/"

@@ -23,7 +23,10 @@ inline constexpr const char* whatsNewHint = "Shows what changed in version {vers
 inline constexpr const char* skipHint =
     "Won\u2019t offer version {version} again. Later versions still show here.";
 inline constexpr const char* laterHint = "Hides this until the next check.";
-inline constexpr const char* installHint = "Downloads the update, then restarts {app}.";
+// Here the package goes to the desktop's installer and the application
+// quits; it never restarts itself.
+inline constexpr const char* installHint =
+    "Downloads the update, then hands it to the installer and quits {app}.";
 inline constexpr const char* notesTitle = "What\u2019s New in {app} {version}";
 inline constexpr const char* openReleaseNotes = "Open Release Notes";
 inline constexpr const char* close = "Close";

@@ -20,6 +20,42 @@ namespace {
 
 // The symbol's size beside callout-size text, in points.
 constexpr int symbolSize = 16;
+// The callout text style against the body's: 12 points to 13.
+constexpr double calloutScale = 12.0 / 13.0;
+// A small control's padding around its text, in points: bordered buttons,
+// and the link-style button that draws no bezel.
+constexpr int smallButtonPadding = 6;
+constexpr int linkButtonPadding = 2;
+constexpr int smallButtonVerticalPadding = 3;
+
+QFont callout(QFont font) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * calloutScale);
+    else
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * calloutScale)));
+    return font;
+}
+
+// The bar's small control: exactly its text and a small padding wide, and
+// never narrower, so a narrow window shortens the title, never a button.
+// (The desktop style's push buttons are at least 80 pixels wide, room the
+// bar cannot spare at 360.)
+class SmallButton final : public QPushButton {
+public:
+    SmallButton(const QString& text, int padding, QWidget* parent)
+        : QPushButton(text, parent), padding_(padding) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + 2 * padding_,
+                metrics.height() + 2 * smallButtonVerticalPadding};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int padding_;
+};
 
 QPixmap symbol(const QColor& color, qreal ratio) {
     QSvgRenderer renderer(QStringLiteral(":/updatebanner/symbols/arrow.down.circle.svg"));
@@ -88,8 +124,9 @@ void styleAsProminent(QPushButton* button) {
     const QPalette p = button->palette();
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                       "border-radius: 5px; padding: 3px 10px; }")
-            .arg(p.color(QPalette::Highlight).name(), p.color(QPalette::HighlightedText).name()));
+                       "border-radius: 5px; padding: 0px %3px; }")
+            .arg(p.color(QPalette::Highlight).name(), p.color(QPalette::HighlightedText).name())
+            .arg(smallButtonPadding));
 }
 
 } // namespace
@@ -120,6 +157,7 @@ UpdateBannerView::UpdateBannerView(UpdateBanner& banner, URLOpener openURL, QWid
     : QFrame(parent), banner_(banner), openURL_(std::move(openURL)) {
     setObjectName(QStringLiteral("UpdateBanner"));
     setAccessibleName(T::text(T::container));
+    setFont(callout(font())); // everything inside is callout-sized
     setAutoFillBackground(false);
     setMinimumHeight(minHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -173,6 +211,7 @@ void UpdateBannerView::rebuild() {
     row->addWidget(icon);
 
     auto* title = new QWidget(content_);
+    title->setObjectName(QStringLiteral("updateBannerTitle"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +240,9 @@ void UpdateBannerView::rebuild() {
 
 QPushButton* UpdateBannerView::makeButton(UpdateBannerAction action,
                                           const UpdateBanner::Offer& offer) {
-    auto* b = new QPushButton(T::text(titleKey(action, offer.stage), valuesOf(offer)), content_);
+    auto* b = new SmallButton(
+        T::text(titleKey(action, offer.stage), valuesOf(offer)),
+        action == UpdateBannerAction::whatsNew ? linkButtonPadding : smallButtonPadding, content_);
     b->setAutoDefault(false);
     b->setAccessibleDescription(T::text(hintKey(action), valuesOf(offer)));
     b->setToolTip(shortcutFor(action).toString(QKeySequence::NativeText));
@@ -244,13 +285,17 @@ void UpdateBannerView::fitTitle() {
     const QList<int> widths = {headlineWidth + titleSpacing +
                                    plain.horizontalAdvance(secondary_->text()),
                                headlineWidth, strong.horizontalAdvance(versionOnly)};
-    // The version alone always fits: the buttons give way before it does.
-    headline_->parentWidget()->setMinimumWidth(widths.last());
-    titleForm_ = pickTitleForm(headline_->parentWidget()->width(), widths);
-    headline_->setText(titleForm_ == 2 ? versionOnly : headline);
+    // The buttons never give way: in a window too narrow even for the
+    // version alone, the version is cut short with an ellipsis.
+    const int available = headline_->parentWidget()->width();
+    titleForm_ = pickTitleForm(available, widths);
+    headline_->setText(titleForm_ == 2 ? strong.elidedText(versionOnly, Qt::ElideRight, available)
+                                       : headline);
     secondary_->setVisible(titleForm_ == 0);
-    headline_->parentWidget()->setAccessibleName(
-        titleForm_ == 0 ? headline + QLatin1Char(' ') + secondary_->text() : headline_->text());
+    headline_->parentWidget()->setAccessibleName(titleForm_ == 0 ? headline + QLatin1Char(' ') +
+                                                                       secondary_->text()
+                                                 : titleForm_ == 1 ? headline
+                                                                   : versionOnly);
 }
 
 void UpdateBannerView::resizeEvent(QResizeEvent* event) {

@@ -41,6 +41,16 @@ QBoxLayout* updateBannerSlot(const QWidget* window) {
     return qobject_cast<QBoxLayout*>(window->property(slotProperty).value<QObject*>());
 }
 
+UpdateBannerPlace::UpdateBannerPlace(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("updateBannerPlace"));
+    // Fixed: never more than its content, none at all while empty.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* slot = new QVBoxLayout(this);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    setUpdateBannerSlot(window, slot);
+}
+
 UpdateBannerWindowHost::UpdateBannerWindowHost(UpdateBanner& banner, URLOpener openURL)
     : banner_(banner), openURL_(std::move(openURL)) {
     if (auto* app = QCoreApplication::instance())

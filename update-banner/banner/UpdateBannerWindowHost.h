@@ -1,10 +1,12 @@
 #pragma once
 
 // The window attachment: puts the update bar into an application window from
-// outside. The bar goes into the window's top slot when it has one (the
-// main window keeps one above its content, setUpdateBannerSlot), otherwise
-// over the top edge of the content, pinned there through
-// resizes. It moves to the next best window when its window closes or is
+// outside. The bar goes into the window's top slot when it has one, where it
+// takes its own room and pushes the content down: the main window keeps a
+// slot above its content (setUpdateBannerSlot), every other window that may
+// carry the bar puts an UpdateBannerPlace at its top. A window without
+// either (an untitled one) gets the bar over the top edge of its content,
+// pinned there through resizes. It moves to the next best window when its window closes or is
 // minimised, and comes back when a window is activated or restored while it
 // has none; a window activated while the bar is attached does not take it.
 // The update framework's own windows (property updateFrameworkWindow) never
@@ -33,6 +35,20 @@ class UpdateBannerView;
 void setUpdateBannerSlot(QWidget* window, QBoxLayout* slot);
 // The slot set for `window`, or null.
 QBoxLayout* updateBannerSlot(const QWidget* window);
+
+// A window's place for the bar: put it first in the window's content
+// column. Empty, it takes no room; with the bar in, it is the bar's height
+// and everything below moves down. A window of fixed size keeps its
+// content's size when its layout's size constraint is SetFixedSize: the
+// window grows by the bar instead.
+class UpdateBannerPlace final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Registers itself as `window`'s slot; `window` is also its parent
+    // until a layout takes it.
+    explicit UpdateBannerPlace(QWidget* window);
+};
 
 class UpdateBannerWindowHost final : public QObject, public UpdateBannerHost {
     Q_OBJECT

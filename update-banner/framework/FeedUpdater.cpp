@@ -18,6 +18,12 @@ const QString skippedKey = QStringLiteral("updates/skippedVersion");
 const QString lastCheckKey = QStringLiteral("updates/lastCheck");
 const QString partSuffix = QStringLiteral(".part");
 
+// Without the maker's key no package can be verified, so nothing is offered.
+UpdateError noKey() {
+    return {QStringLiteral(
+        "No key for checking update signatures is built in, so no update could be trusted.")};
+}
+
 UpdateError notSecure(const QUrl& url) {
     return {QStringLiteral("The update address “%1” is not a secure (https) address.")
                 .arg(url.toDisplayString())};
@@ -67,8 +73,7 @@ std::optional<UpdateError> FeedUpdater::start() {
     if (!isAllowedAddress(*config_.feedURL, config_.allowsLocalAddresses))
         return notSecure(*config_.feedURL);
     if (config_.publicKey.size() != ed25519PublicKeyBytes)
-        return UpdateError{QStringLiteral(
-            "No key for checking update signatures is built in, so no update could be trusted.")};
+        return noKey();
     started_ = true;
     poll_.start();
     QTimer::singleShot(0, this, &FeedUpdater::checkIfDue);
@@ -85,9 +90,11 @@ void FeedUpdater::checkForUpdates() {
         ++sessionId_;
         userInitiated_ = true;
         session_ = Session::reporting;
+        // The distribution's build, as intended: information, not a fault.
         driver_.showUpdaterError(
-            {QStringLiteral("This copy has no update address: it is updated by the package "
-                            "manager that installed it.")},
+            {.message = QStringLiteral("This copy has no update address: it is updated by the "
+                                       "package manager that installed it."),
+             .informationHeading = QStringLiteral("Updates come from your package manager")},
             endOnAcknowledgement());
         return;
     }
@@ -143,6 +150,8 @@ void FeedUpdater::beginCheck(bool userInitiated) {
         driver_.showUserInitiatedUpdateCheck(cancelSession());
     if (!isAllowedAddress(*config_.feedURL, config_.allowsLocalAddresses))
         return fail(notSecure(*config_.feedURL));
+    if (config_.publicKey.size() != ed25519PublicKeyBytes)
+        return fail(noKey()); // the feed is not even fetched
     feedBytes_.clear();
     reply_ = get(*config_.feedURL, config_.feedTimeout);
     const UpdateError tooLarge{QStringLiteral("The update feed is larger than 1 MiB.")};

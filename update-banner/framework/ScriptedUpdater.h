@@ -78,7 +78,10 @@ public:
         acknowledge = std::move(a);
     }
     void showUpdaterError(const UpdateError& e, Acknowledgement a) override {
-        calls << QStringLiteral("error ") + e.message;
+        calls << (e.informationHeading ? QStringLiteral("information ") + *e.informationHeading +
+                                             QStringLiteral(": ")
+                                       : QStringLiteral("error ")) +
+                     e.message;
         acknowledge = std::move(a);
     }
     void showDownloadInitiated(Cancellation c) override {

@@ -210,7 +210,7 @@ void StandardUserDriver::showUpdaterError(const UpdateError& error, Acknowledgem
             acknowledge();
     });
     show({.title = QStringLiteral("Software Update"),
-          .headline = QStringLiteral("Update Error!"),
+          .headline = error.informationHeading.value_or(QStringLiteral("Update Error!")),
           .message = error.message,
           .buttons = {{.text = QStringLiteral("OK"), .press = ack, .isDefault = true}},
           .onClose = ack});

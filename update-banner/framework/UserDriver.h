@@ -47,6 +47,9 @@ enum class UpdateChoice : int { skip = 0, install = 1, dismiss = 2 };
 
 struct UpdateError {
     QString message; // one sentence for the user
+    // Set when nothing is wrong, only not possible in this copy (it is
+    // updated by other means): the heading shown in place of an error's.
+    std::optional<QString> informationHeading{};
 };
 
 using Reply = std::function<void(UpdateChoice)>;

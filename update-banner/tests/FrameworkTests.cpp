@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vellumet::upd;
@@ -285,7 +286,41 @@ TEST(UpdateFramework, AddressesMustBeSecure) {
     Rig none;
     EXPECT_FALSE(none.make(std::nullopt).start()) << "no feed: nothing to start, no failure";
     none.updater->checkForUpdates();
-    EXPECT_TRUE(none.driver.calls.value(0).startsWith("error This copy has no update address"));
+    EXPECT_EQ(none.driver.calls.value(0),
+              "information Updates come from your package manager: This copy has no update "
+              "address: it is updated by the package manager that installed it.")
+        << "the distribution's build is as intended, not in error";
+}
+
+// A copy with a feed but no usable key could verify no package: the user's
+// check says so at once, and nothing is fetched, offered or downloaded.
+TEST(UpdateFramework, WithoutAKeyNothingIsOffered) {
+    const struct {
+        const char* name;
+        QByteArray key;
+    } rows[] = {{"none", {}}, {"short", QByteArray(ed25519PublicKeyBytes - 1, 'k')}};
+    for (const auto& r : rows) {
+        Rig rig;
+        LoopbackServer server;
+        server.routes["/feed.json"] = {.body =
+                                           feedJSON({releaseJSON({.version = "2.0"}, rig.signer)})};
+        FeedUpdater updater({.feedURL = server.url("/feed.json"),
+                             .publicKey = r.key,
+                             .runningVersion = "1.4",
+                             .settings = rig.settings,
+                             .network = rig.network.get(),
+                             .allowsLocalAddresses = true},
+                            rig.driver);
+        EXPECT_TRUE(updater.start()) << r.name << ": no scheduled checks";
+        updater.checkForUpdates();
+        ASSERT_TRUE(rig.calls(2)) << r.name;
+        QTest::qWait(20);
+        EXPECT_EQ(rig.driver.calls.join(" | "),
+                  "checking | error No key for checking update signatures is built in, so no "
+                  "update could be trusted.")
+            << r.name;
+        EXPECT_TRUE(server.requests.isEmpty()) << r.name;
+    }
 }
 
 TEST(UpdateFramework, DueChecksFollowTheClock) {

@@ -1,6 +1,7 @@
 #include "TestPrinters.h"
 #include "framework/StandardUserDriver.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -73,6 +74,31 @@ TEST(StandardUserDriver, WhatEachWindowOffers) {
     d.button("Install and Quit")->click();
     d.window()->close();
     EXPECT_EQ(replies, QList<UpdateChoice>{UpdateChoice::install});
+}
+
+// A failure is headed as an error; what is only not possible in this copy
+// (no update address) is headed as the information it is.
+TEST(StandardUserDriver, ErrorsAndInformationHaveTheirHeadings) {
+    const struct {
+        const char* name;
+        UpdateError error;
+        const char* heading;
+    } rows[] = {
+        {"failure", {.message = "The update feed could not be loaded."}, "Update Error!"},
+        {"information",
+         {.message = "This copy has no update address.",
+          .informationHeading = QString("Updates come from your package manager")},
+         "Updates come from your package manager"},
+    };
+    for (const auto& r : rows) {
+        StandardUserDriver d = driver();
+        d.showUpdaterError(r.error, [] {});
+        ASSERT_TRUE(d.window()) << r.name;
+        const QList<QLabel*> labels = d.window()->findChildren<QLabel*>();
+        ASSERT_GE(labels.size(), 2) << r.name;
+        EXPECT_EQ(labels[0]->text(), r.heading) << r.name;
+        EXPECT_EQ(labels[1]->text(), r.error.message) << r.name;
+    }
 }
 
 } // namespace

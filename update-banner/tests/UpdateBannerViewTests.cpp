@@ -75,7 +75,7 @@ TEST(UpdateBannerView, ButtonsPerStageAndNotes) {
     EXPECT_EQ(skip->accessibleDescription(),
               "Won’t offer version 2.0 again. Later versions still show here.");
     EXPECT_EQ(w.view->button(UpdateBannerAction::install)->accessibleDescription(),
-              "Downloads the update, then restarts Vellumet.");
+              "Downloads the update, then hands it to the installer and quits Vellumet.");
 }
 
 TEST(UpdateBannerView, TitleFallsBackWithTheWidth) {
@@ -83,16 +83,65 @@ TEST(UpdateBannerView, TitleFallsBackWithTheWidth) {
     EXPECT_EQ(pickTitleForm(350, {400, 300, 100}), 1);
     EXPECT_EQ(pickTitleForm(150, {400, 300, 100}), 2);
     EXPECT_EQ(pickTitleForm(50, {400, 300, 100}), 2);
+}
 
-    BarWindow w;
-    w.f.banner.present(offer(), {});
-    QList<int> forms;
-    for (int width : {1000, 640, 470}) {
-        w.window.resize(width, 300);
-        QApplication::processEvents();
-        forms << w.view->titleForm();
+// How the bar looks at one width, as one comparable line: the title form,
+// then every button that is cut (narrower than its text, or past the bar's
+// edge) and whether the title runs under the buttons.
+QString fitAt(BarWindow& w, int width) {
+    // Fixed, as the fixed-size windows are: the bar cannot widen them.
+    w.window.setFixedSize(width, 300);
+    QApplication::processEvents();
+    QStringList faults;
+    if (w.view->width() != width)
+        faults << QString("bar %1 wide").arg(w.view->width());
+    const QRect bar = w.view->rect();
+    int firstButtonLeft = bar.right();
+    for (UpdateBannerAction action : w.f.banner.offer()->actions()) {
+        QPushButton* b = w.view->button(action);
+        const QRect r(b->mapTo(w.view, QPoint(0, 0)), b->size());
+        firstButtonLeft = std::min(firstButtonLeft, r.left());
+        if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 4 || !bar.contains(r))
+            faults << QString("cut %1").arg(b->text());
     }
-    EXPECT_EQ(forms, (QList<int>{0, 1, 2}));
+    auto* title = w.view->findChild<QWidget*>("updateBannerTitle");
+    if (title->mapTo(w.view, QPoint(title->width(), 0)).x() > firstButtonLeft)
+        faults << "title under the buttons";
+    return QString("form %1%2").arg(w.view->titleForm()).arg(faults.isEmpty() ? "" : ": ") +
+           faults.join(", ");
+}
+
+// Windows from 360 wide may carry the bar: at every width the buttons show
+// whole and the title takes its shorter forms, in order, as room runs out.
+TEST(UpdateBannerView, WholeButtonsAtEveryWidthFrom360) {
+    BarWindow w;
+    auto o = offer("2.0.1");
+    w.f.banner.present(o, {});
+    QStringList faults;
+    QList<int> formsSeen;
+    for (int width = 1000; width >= 360; width -= 10) {
+        const QString fit = fitAt(w, width);
+        const int form = fit.mid(5, 1).toInt();
+        if (fit.size() > 6)
+            faults << QString("%1: %2").arg(width).arg(fit);
+        if (!formsSeen.isEmpty() && form < formsSeen.last())
+            faults << QString("%1: form %2 after %3").arg(width).arg(form).arg(formsSeen.last());
+        if (formsSeen.isEmpty() || formsSeen.last() != form)
+            formsSeen << form;
+    }
+    EXPECT_EQ(faults.join("\n").toStdString(), "");
+    EXPECT_EQ(formsSeen, (QList<int>{0, 1, 2}));
+    EXPECT_LT(w.view->font().pointSizeF(), QApplication::font().pointSizeF())
+        << "the callout font, smaller than the body's";
+
+    // Pictures for looking at, when asked for.
+    const QString pictures = qEnvironmentVariable("VELLUMET_UPDATE_BAR_PICTURES");
+    for (int width : {360, 440, 560}) {
+        fitAt(w, width);
+        if (!pictures.isEmpty())
+            w.window.grab(QRect(0, 0, width, w.view->height()))
+                .save(QString("%1/bar-%2.png").arg(pictures).arg(width));
+    }
 }
 
 TEST(UpdateBannerView, ButtonsChooseAndShortcutsPressThem) {

@@ -5,8 +5,13 @@
 #include "framework/ScriptedUpdater.h"
 #include "updater/Updater.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -71,6 +76,7 @@ struct UpdaterRig {
     upd::ScriptedUpdater* scripted = nullptr;
     std::unique_ptr<QNetworkAccessManager> network = localNetwork();
     QStringList alerts;
+    QStringList alertWindows; // the window each alert was shown over
     std::unique_ptr<Updater> updater;
 
     explicit UpdaterRig(std::optional<QUrl> feed,
@@ -90,7 +96,11 @@ struct UpdaterRig {
         updater = std::make_unique<Updater>(Updater::Parts{
             .controller = std::move(controller),
             .appInfo = info,
-            .showAlert = [this](const QString& t, const QString& m) { alerts << t + " / " + m; },
+            .showAlert =
+                [this](QWidget* window, const QString& t, const QString& m) {
+                    alerts << t + " / " + m;
+                    alertWindows << (window ? window->objectName() : QString("none"));
+                },
             .network = network.get(),
             .probeTimeout = std::chrono::milliseconds(300)});
     }
@@ -127,6 +137,49 @@ TEST(Updater, ManualCheckProbesThenHandsOverOrAlerts) {
               QStringList{"Couldn’t check for updates / Check your internet connection and try "
                           "again. Vellumet also checks on its own about once a day."});
     EXPECT_FALSE(failed.updater->checking());
+}
+
+// An alert opens over the window that asked for the check, even when
+// another window came to the front while the probe ran, with its message at
+// a readable width rather than wrapped into short lines.
+TEST(Updater, AlertsOpenOverTheWindowThatAsked) {
+    LoopbackServer server;
+    server.routes["/gone"] = {.status = 410};
+    QWidget asking;
+    asking.setObjectName("settings");
+    asking.resize(560, 560);
+    asking.show();
+    asking.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asking));
+    UpdaterRig rig(server.url("/gone"));
+    rig.updater->checkForUpdates();
+    QWidget other;
+    other.setObjectName("other");
+    other.resize(400, 300);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !rig.alerts.isEmpty(); }));
+    EXPECT_EQ(rig.alertWindows, QStringList{"settings"});
+
+    // The desktop's alert itself, looked at while it runs and then closed.
+    QString seen = "no alert";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            auto* text = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            const int lines = text->height() / text->fontMetrics().lineSpacing();
+            seen = QString("over %1, %2")
+                       .arg(box->parentWidget() ? box->parentWidget()->objectName() : "nothing",
+                            lines <= 2 ? "two lines at most" : QString("%1 lines").arg(lines));
+            box->accept();
+        }
+    });
+    poll.start(10);
+    Updater::desktopAlert()(&asking, Updater::upToDateTitle(), rig.updater->upToDateMessage());
+    EXPECT_EQ(seen, "over settings, two lines at most");
 }
 
 TEST(Updater, WithoutAFeedTheFrameworksCheckRunsAtOnce) {

@@ -3,6 +3,7 @@
 #include "banner/UpdateBannerWindowHost.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -102,15 +103,19 @@ QString Updater::failedMessage() const {
 }
 
 Updater::AlertSink Updater::desktopAlert() {
-    return [](const QString& title, const QString& message) {
-        if (QWidget* front = QApplication::activeWindow()) {
+    return [](QWidget* window, const QString& title, const QString& message) {
+        if (QWidget* front = window ? window : QApplication::activeWindow()) {
             front->raise();
             front->activateWindow();
         }
-        QMessageBox alert(QMessageBox::Information, title, title);
+        QMessageBox alert(QMessageBox::Information, title, title, QMessageBox::NoButton, window);
+        alert.setObjectName(QStringLiteral("updateAlert"));
         alert.setText(title);
         alert.setInformativeText(message);
-        alert.setStandardButtons(QMessageBox::NoButton);
+        // The box sizes itself to its shortest wrapping otherwise: four
+        // lines of a few words each.
+        if (auto* text = alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            text->setMinimumWidth(alertTextWidth);
         alert.addButton(QCoreApplication::translate("Updater", "OK"), QMessageBox::AcceptRole);
         alert.exec();
     };
@@ -125,6 +130,7 @@ void Updater::checkForUpdates() {
         return;
     }
     checking_ = true;
+    asker_ = QApplication::activeWindow();
     FeedProbe::probe(*parts_.network, *feed, parts_.probeTimeout, this,
                      [this](FeedProbeResult result) { probeFinished(result); });
 }
@@ -136,10 +142,10 @@ void Updater::probeFinished(FeedProbeResult result) {
         parts_.controller->checkForUpdates();
         return;
     case FeedProbeResult::missing:
-        parts_.showAlert(upToDateTitle(), upToDateMessage());
+        parts_.showAlert(asker_, upToDateTitle(), upToDateMessage());
         return;
     case FeedProbeResult::failed:
-        parts_.showAlert(failedTitle(), failedMessage());
+        parts_.showAlert(asker_, failedTitle(), failedMessage());
         return;
     }
 }

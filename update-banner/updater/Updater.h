@@ -6,7 +6,8 @@
 // "Check for Updates…": it first probes the feed with a HEAD request, hands a
 // reachable feed to the framework's own check (answered in the framework's
 // windows), and reports an absent feed or a failed probe in an alert of its
-// own. A build without a feed address goes to the framework's check at once.
+// own, over the window that asked. A build without a feed address goes to
+// the framework's check at once.
 //
 // Main thread only; at most one probe runs at a time, and a second check
 // while it runs does nothing. The shared instance lives until the process
@@ -15,6 +16,8 @@
 #include "banner/UpdateBannerController.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <chrono>
 #include <functional>
 
@@ -41,11 +44,13 @@ class Updater : public QObject {
     Q_OBJECT
 
 public:
-    using AlertSink = std::function<void(const QString& title, const QString& message)>;
+    // `window`: the window that asked for the check, null when none did.
+    using AlertSink =
+        std::function<void(QWidget* window, const QString& title, const QString& message)>;
     struct Parts {
         std::unique_ptr<UpdateBannerKit::UpdateBannerController> controller;
         UpdateBannerKit::AppInfo appInfo;
-        // Shows one informational alert with an OK button.
+        // Shows one informational alert with an OK button over `window`.
         AlertSink showAlert;
         // Null: a manager of the updater's own.
         QNetworkAccessManager* network = nullptr;
@@ -72,7 +77,11 @@ public:
     static QString failedTitle();
     QString failedMessage() const;
 
-    // An alert as the desktop shows it: the application in front, one OK.
+    // The least width of an alert's message, in points: about sixty
+    // characters a line, so the two sentences read as sentences.
+    static constexpr int alertTextWidth = 360;
+    // An alert as the desktop shows it: over the window that asked (the
+    // application in front), its message at a readable width, one OK.
     static AlertSink desktopAlert();
 
 public slots:
@@ -83,6 +92,7 @@ private:
 
     Parts parts_;
     bool checking_ = false;
+    QPointer<QWidget> asker_; // the window active when the check was asked for
 };
 
 } // namespace vellumet

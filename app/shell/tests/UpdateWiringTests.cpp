@@ -5,6 +5,8 @@
 #include "shell/Menus.h"
 #include "views/common/MotionPreference.h"
 #include "views/main/MainWindowContent.h"
+#include "views/moreapps/MoreAppsWindow.h"
+#include "views/settings/SettingsWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -52,6 +54,76 @@ TEST(UpdateWiring, TheBarTakesTheMainWindowsTopSlot) {
         w.window.grab().save(qEnvironmentVariable("VELLUMET_UPDATE_BAR_PICTURE"));
     banner.choose(UpdateBannerChoice::later);
     EXPECT_EQ(banner.host().bar(), nullptr);
+}
+
+// Where a window's content sits, in the window's coordinates.
+QRect placeIn(QWidget* window, QWidget* content) {
+    return {content->mapTo(window, QPoint(0, 0)), content->size()};
+}
+
+// Every window that may carry the bar gives it its own room at the top: the
+// content moves down by the bar's height (a window of fixed size grows
+// instead of squeezing it) and is back where it was once the bar goes.
+TEST(UpdateWiring, TheBarPushesEachWindowsContentDown) {
+    Window w;
+    UpdateBanner banner(
+        {.badge = std::make_shared<NoBadge>(),
+         .appInfo = {.displayName = QString("Vellumet"), .shortVersion = QString("1.4")}});
+    banner.setHost(std::make_unique<UpdateBannerWindowHost>(banner, [](const QUrl&) {}));
+    w.window.show();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<QWidget*(QWidget*)> content;
+        bool fixedSize;
+    } rows[] = {
+        {"main", [&] { return &w.window; }, [&](QWidget*) { return w.window.content(); }, false},
+        {"settings", // with the main window minimised, as a user met it
+         [&]() -> QWidget* {
+             w.window.showMinimized();
+             return views::openSettingsWindow(&w.model);
+         },
+         [](QWidget* window) { return static_cast<views::SettingsWindow*>(window)->view(); }, true},
+        {"moreApps", [] { return views::openMoreAppsWindow(); },
+         [](QWidget* window) { return window->findChild<views::MoreAppsView*>(); }, true},
+    };
+    const QString pictures = qEnvironmentVariable("VELLUMET_UPDATE_BAR_PICTURES");
+    for (const auto& r : rows) {
+        QWidget* window = r.open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << r.name;
+        QWidget* content = r.content(window);
+        ASSERT_TRUE(content) << r.name;
+        QTest::qWait(20);
+        const QRect before = placeIn(window, content);
+        const QSize windowBefore = window->size();
+
+        banner.present({.appName = "Vellumet", .version = "2.0", .currentVersion = "1.4"}, {});
+        ASSERT_EQ(banner.host().carrierFrame(), window->frameGeometry()) << r.name;
+        auto* bar = qobject_cast<QWidget*>(banner.host().bar());
+        ASSERT_TRUE(bar) << r.name;
+        QTest::qWait(20); // the window lays out again
+        const QRect with = placeIn(window, content);
+        const QRect barRect = placeIn(window, bar);
+        EXPECT_TRUE(bar->isVisible()) << r.name;
+        EXPECT_FALSE(barRect.intersects(with)) << r.name << ": the bar covers the content";
+        EXPECT_EQ(barRect.width(), window->width()) << r.name;
+        EXPECT_EQ(with.top(), before.top() + bar->height()) << r.name;
+        EXPECT_EQ(with.width(), before.width()) << r.name;
+        if (r.fixedSize) {
+            EXPECT_EQ(with.size(), before.size()) << r.name << ": the content keeps its size";
+            EXPECT_EQ(window->height(), windowBefore.height() + bar->height()) << r.name;
+        }
+        if (!pictures.isEmpty())
+            window->grab().save(QString("%1/window-%2.png").arg(pictures, r.name));
+
+        banner.choose(UpdateBannerChoice::later);
+        QTest::qWait(20);
+        EXPECT_EQ(placeIn(window, content), before) << r.name;
+        EXPECT_EQ(window->size(), windowBefore) << r.name;
+        if (window != &w.window)
+            window->close();
+    }
 }
 
 TEST(UpdateWiring, HelpChecksForUpdatesAndLaunchingStartsTheUpdater) {

@@ -1,5 +1,6 @@
 #include "views/moreapps/MoreAppsWindow.h"
 
+#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
 #include "commands/Brisvane.h"
 
@@ -14,7 +15,7 @@ namespace vellumet::views {
 
 namespace {
 
-// The window's content size; the window cannot be resized.
+// The list's size; the window cannot be resized.
 constexpr QSize windowSize(440, 400);
 
 QWidget* makeWindow() {
@@ -22,10 +23,16 @@ QWidget* makeWindow() {
                                             Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("moreApps"));
     window->setWindowTitle(MoreAppsKit::MoreAppsListView::title());
-    window->setFixedSize(windowSize);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MoreAppsView(window));
+    layout->setSpacing(0);
+    // The window is as big as the list plus the update bar while it shows:
+    // the bar never takes the list's room.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new UpdateBannerKit::UpdateBannerPlace(window));
+    auto* view = new MoreAppsView(window);
+    view->setFixedSize(windowSize);
+    layout->addWidget(view);
     // A parentless window gets its own "Close Window": the main window's
     // shortcut does not reach it.
     Trevanor::closeWindowAction(*window);

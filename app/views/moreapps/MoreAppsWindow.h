@@ -7,6 +7,8 @@
 //
 // Main thread only. The window is created on first use and lives until the
 // process ends: closing only hides it, so its list is not built again. The
+// list is always 440 × 400; the update bar, while it is in this window, sits
+// above it and the window grows by its height. The
 // application places the footer nowhere; it is offered to windows that want
 // it. The window never downloads anything: it shows the built-in copy, or a
 // cached copy another build left in the same cache folder.

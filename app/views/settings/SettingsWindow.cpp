@@ -1,5 +1,6 @@
 #include "views/settings/SettingsWindow.h"
 
+#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
 #include "commands/Brisvane.h"
 #include "models/SheetModel.h"
@@ -378,9 +379,14 @@ SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefa
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWindowSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Fixed at the tabs' size plus the update bar while it shows: the bar
+    // never takes the tabs' room.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new UpdateBannerKit::UpdateBannerPlace(this));
+    view_->setFixedSize(kWindowSize);
     layout->addWidget(view_);
     // A parentless window gets its own "Close Window": the main window's
     // keys do not reach it.

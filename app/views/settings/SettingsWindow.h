@@ -20,8 +20,10 @@
 // unavailable model's reason shows in orange. While VELLUMET_MODEL_SERVER is
 // set, the field shows its address, read-only, and says that it wins.
 //
-// Main thread only. The window is parentless, 560 × 560, not resizable,
-// with its own "Close Window"; closing it deletes it.
+// Main thread only. The window is parentless, its tabs 560 × 560, not
+// resizable, with its own "Close Window"; closing it deletes it. The update
+// bar, while it is in this window, sits above the tabs and the window grows
+// by its height.
 
 #include "models/AppModel.h"
 

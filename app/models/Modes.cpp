@@ -2,17 +2,6 @@
 
 namespace vellumet::models {
 
-namespace {
-
-template <class E> std::optional<E> parse(const QList<E>& all, const QString& raw) {
-    for (E e : all)
-        if (rawValue(e) == raw)
-            return e;
-    return std::nullopt;
-}
-
-} // namespace
-
 QString rawValue(Side s) {
     return s == Side::original ? QStringLiteral("original") : QStringLiteral("revised");
 }
@@ -68,22 +57,6 @@ const QList<CompareMode>& allCompareModes() {
 const QList<SheetExportKind>& allSheetExportKinds() {
     static const QList<SheetExportKind> all = {SheetExportKind::report, SheetExportKind::csv};
     return all;
-}
-
-std::optional<Side> parseSide(const QString& raw) {
-    return parse(allSides(), raw);
-}
-std::optional<ViewMode> parseViewMode(const QString& raw) {
-    return parse(allViewModes(), raw);
-}
-std::optional<ExportKind> parseExportKind(const QString& raw) {
-    return parse(allExportKinds(), raw);
-}
-std::optional<CompareMode> parseCompareMode(const QString& raw) {
-    return parse(allCompareModes(), raw);
-}
-std::optional<SheetExportKind> parseSheetExportKind(const QString& raw) {
-    return parse(allSheetExportKinds(), raw);
 }
 
 QString title(Side s) {

@@ -24,13 +24,6 @@ QString rawValue(ExportKind k);
 QString rawValue(CompareMode m);
 QString rawValue(SheetExportKind k);
 
-// Exactly a case name; none for any other text.
-std::optional<Side> parseSide(const QString& raw);
-std::optional<ViewMode> parseViewMode(const QString& raw);
-std::optional<ExportKind> parseExportKind(const QString& raw);
-std::optional<CompareMode> parseCompareMode(const QString& raw);
-std::optional<SheetExportKind> parseSheetExportKind(const QString& raw);
-
 // The cases in declaration order.
 const QList<Side>& allSides();
 const QList<ViewMode>& allViewModes();

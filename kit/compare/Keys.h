@@ -77,7 +77,6 @@ public:
 
     // Equal for keys that are equal after lower-casing (the similarity's ids).
     int folded(int id) const { return keys_.entry(id).folded; }
-    int foldedCount() const { return folded_.size(); }
     // Whether the key is a punctuation mark's.
     bool isPunctuation(int id) const { return keys_.entry(id).punctuation; }
 

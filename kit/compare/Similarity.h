@@ -32,7 +32,6 @@ public:
     // The bag of a block's keys; `exactIds`, when given, receives one id per
     // key that only equal keys share (no case folding), in key order.
     KeyBag bag(const QStringList& keys, QList<int>* exactIds = nullptr);
-    int distinctCount() const { return int(folded_.size()); }
 
 private:
     struct Ids {

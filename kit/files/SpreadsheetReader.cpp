@@ -151,11 +151,6 @@ Workbook read(const QString& path, const std::optional<QString>& displayName) {
     throw unknownKindError(name);
 }
 
-Workbook readNumbers(const QString& path, const NumbersExport::Platform& platform) {
-    const NumbersExport::ExportedWorkbook exported = NumbersExport::exportDocument(path, platform);
-    return read(exported.path(), QFileInfo(path).fileName());
-}
-
 Workbook csv(QByteArrayView bytes, const QString& name, bool tabs) {
     return DelimitedText::readWorkbook(bytes, name, tabs);
 }

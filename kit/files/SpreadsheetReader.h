@@ -6,7 +6,6 @@
 // before the file is opened. The workbook returned owns its cells.
 
 #include "base/Errors.h"
-#include "numbers/NumbersExport.h"
 #include "workbook/Workbook.h"
 
 #include <QByteArrayView>
@@ -28,11 +27,6 @@ bool isSpreadsheet(const QString& path);
 // file and marks it as coming from Numbers. Throws ReadError for a file
 // refused or not understood, FileReadError when it cannot be read.
 Workbook read(const QString& path, const std::optional<QString>& displayName = std::nullopt);
-
-// A Numbers file exported to Excel through Numbers and read under the
-// document's name, marked as coming from Numbers; the exported folder is
-// gone when this returns or throws.
-Workbook readNumbers(const QString& path, const NumbersExport::Platform& platform = {});
 
 // The delimited-text reader over bytes in memory: tab-separated when
 // `tabs`, else with the delimiter detected. Never fails.

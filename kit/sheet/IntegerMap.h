@@ -82,13 +82,6 @@ public:
 
     size_t size() const { return size_; }
 
-    // Every entry, in no particular order.
-    template <typename F> void forEach(F f) const {
-        for (size_t i = 0; i < capacity_; ++i)
-            if (slots_[i].used)
-                f(slots_[i].key, slots_[i].value);
-    }
-
 private:
     struct Slot {
         quint64 key = 0;

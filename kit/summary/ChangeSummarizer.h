@@ -131,10 +131,6 @@ public:
     static std::optional<QString> label(const QString& name, const NumberChange& value,
                                         const QString& oldText, const QString& newText,
                                         const NounTagger& tagger);
-    // Whether the name words (normalised) stand just before the value in the
-    // text, filler words between allowed, and end in a noun.
-    static bool nameStandsBefore(const QStringList& nameWords, const QString& value,
-                                 const QString& text, const NounTagger& tagger);
     // The first acceptable occurrence of a value in a text: not inside a
     // longer number or word; failing that, the first word with the value's
     // first number key.

@@ -189,11 +189,6 @@ std::optional<QString> ChangeSummarizer::label(const QString& name, const Number
     return QStringLiteral("the ") + shown->join(QLatin1Char(' '));
 }
 
-bool ChangeSummarizer::nameStandsBefore(const QStringList& nameWords, const QString& value,
-                                        const QString& text, const NounTagger& tagger) {
-    return wordsBefore(nameWords, value, text, tagger).has_value();
-}
-
 std::optional<LocatedValue> ChangeSummarizer::locate(const QString& value, const QString& text) {
     if (value.isEmpty())
         return std::nullopt;

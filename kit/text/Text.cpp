@@ -212,10 +212,6 @@ bool isPunctuation(char32_t c) {
     return (U_GET_GC_MASK(UChar32(c)) & U_GC_P_MASK) != 0;
 }
 
-bool isSymbol(char32_t c) {
-    return (U_GET_GC_MASK(UChar32(c)) & U_GC_S_MASK) != 0;
-}
-
 bool isLetterOrNumber(char32_t c) {
     return isAlphabetic(c) || isNumeric(c);
 }

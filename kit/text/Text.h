@@ -45,8 +45,6 @@ bool isDecimalDigit(char32_t c);
 bool isCurrencySymbol(char32_t c);
 // Punctuation (general categories Pc, Pd, Ps, Pe, Pi, Pf, Po).
 bool isPunctuation(char32_t c);
-// A symbol (general categories Sm, Sc, Sk, So).
-bool isSymbol(char32_t c);
 // Alphabetic or numeric.
 bool isLetterOrNumber(char32_t c);
 

@@ -155,14 +155,6 @@ QString rawValue(MoreAppsSource source) {
     return {};
 }
 
-std::optional<MoreAppsSource> parseSource(const QString& raw) {
-    for (auto s : {MoreAppsSource::network, MoreAppsSource::cache, MoreAppsSource::bundled,
-                   MoreAppsSource::none})
-        if (rawValue(s) == raw)
-            return s;
-    return std::nullopt;
-}
-
 std::optional<QByteArray> HTTPResponse::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)

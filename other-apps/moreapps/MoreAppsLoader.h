@@ -30,7 +30,6 @@ namespace vellumet::MoreAppsKit {
 // Where the shown entries came from.
 enum class MoreAppsSource { network, cache, bundled, none };
 QString rawValue(MoreAppsSource source);
-std::optional<MoreAppsSource> parseSource(const QString& raw);
 
 struct MoreAppsFeedSource {
     QUrl url;

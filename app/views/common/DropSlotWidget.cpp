@@ -91,7 +91,6 @@ void DropSlotWidget::setTargeted(bool targeted) {
         return;
     targeted_ = targeted;
     update();
-    emit targetedChanged();
 }
 
 void DropSlotWidget::paintEvent(QPaintEvent*) {

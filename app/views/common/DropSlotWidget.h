@@ -51,7 +51,7 @@ inline constexpr qreal kSlotGap = 4;
 
 class DropSlotWidget : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(bool targeted READ targeted NOTIFY targetedChanged)
+    Q_PROPERTY(bool targeted READ targeted)
     Q_PROPERTY(QString symbolName READ symbolName)
 
 public:
@@ -69,7 +69,6 @@ signals:
     void chooseRequested();
     // At least one local file, in the order delivered.
     void filesDropped(const QList<QUrl>& files);
-    void targetedChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

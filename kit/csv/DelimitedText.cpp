@@ -1,5 +1,6 @@
 #include "csv/DelimitedText.h"
 
+#include "base/Quoted.h"
 #include "text/Text.h"
 #include "text/UTF8.h"
 #include "workbook/BlockArray.h"
@@ -732,8 +733,8 @@ std::optional<Workbook> readUTF8Pieces(Pieces& pieces, qint64 expectedBytes, con
 } // namespace
 
 QString tooLargeNote(const QString& sheet) {
-    return QStringLiteral("\u201C") + sheet +
-           QStringLiteral("\u201D is too large to read whole; the rest wasn\u2019t compared.");
+    return quoted(sheet) +
+           QStringLiteral(" is too large to read whole; the rest wasn\u2019t compared.");
 }
 
 QString notTextNote() {

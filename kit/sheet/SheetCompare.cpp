@@ -1,5 +1,6 @@
 #include "sheet/SheetCompare.h"
 
+#include "base/Quoted.h"
 #include "sheet/Alignment.h"
 #include "sheet/CellComparison.h"
 #include "text/Text.h"
@@ -136,8 +137,7 @@ private:
     QString columnDetail(const SheetGrid& grid, int column) const {
         QString detail = QStringLiteral("Column ") + SheetGrid::columnName(column);
         if (d_.hasHeader)
-            detail +=
-                QStringLiteral(" \u201C") + grid.cell(0, column).value() + QStringLiteral("\u201D");
+            detail += QChar(u' ') + quoted(grid.cell(0, column).value());
         return detail;
     }
 

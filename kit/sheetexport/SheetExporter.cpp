@@ -1,6 +1,7 @@
 #include "sheetexport/SheetExporter.h"
 
 #include "base/Brand.h"
+#include "base/Quoted.h"
 #include "styledtext/DateText.h"
 #include "styledtext/ReportStyle.h"
 #include "workbook/CellNumbers.h"
@@ -247,14 +248,13 @@ QString sheetLine(const SheetDiff& sheet) {
     else if (sheet.status == SheetDiff::Status::removed)
         status = QStringLiteral(" (removed)");
     else if (sheet.renamedFrom)
-        status = QStringLiteral(" (was \u201C") + *sheet.renamedFrom + QStringLiteral("\u201D)");
+        status = QStringLiteral(" (was ") + quoted(*sheet.renamedFrom) + QChar(u')');
     const qsizetype n = sheet.changeIDs.size();
     const QString count = n == 0 ? QStringLiteral("no changes")
                                  : plural(n, QStringLiteral("change"), QStringLiteral("changes"));
     const std::optional<QString> key = sheet.keyName();
     const QString keyText =
-        key ? QStringLiteral(" \u00B7 rows matched by \u201C") + *key + QStringLiteral("\u201D")
-            : QString();
+        key ? QStringLiteral(" \u00B7 rows matched by ") + quoted(*key) : QString();
     return QStringLiteral("\u2022 ") + sheet.name + status + QStringLiteral(": ") + count + keyText;
 }
 
@@ -309,8 +309,7 @@ void appendChanges(ReportBuilder& report, const SheetComparison& comparison, con
             spans.notReached += int(sheet.changeIDs.size());
             continue;
         }
-        report.paragraph(QStringLiteral("Sheet \u201C") + oneParagraph(sheet.name) +
-                             QStringLiteral("\u201D"),
+        report.paragraph(QStringLiteral("Sheet ") + quoted(oneParagraph(sheet.name)),
                          styled(Font::bold(14), c.ink, 14));
         for (const int id : sheet.changeIDs) {
             if (report.beyondCap()) {

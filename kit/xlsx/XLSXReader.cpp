@@ -1,6 +1,7 @@
 #include "xlsx/XLSXReader.h"
 
 #include "base/Errors.h"
+#include "base/Quoted.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
 #include "xlsx/WorkbookPart.h"
@@ -23,31 +24,30 @@ constexpr qint64 kMaxInteger = std::numeric_limits<qint64>::max();
 constexpr qint64 kMinInteger = std::numeric_limits<qint64>::min();
 
 QString missingSheetNote(const QString& sheet) {
-    return QStringLiteral("The sheet “") + sheet +
-           QStringLiteral("” is missing from the file and was skipped.");
+    return QStringLiteral("The sheet ") + quoted(sheet) +
+           QStringLiteral(" is missing from the file and was skipped.");
 }
 
 QString sizeNote(const QString& sheet) {
-    return QStringLiteral("“") + sheet + QStringLiteral("” is larger than ") +
+    return quoted(sheet) + QStringLiteral(" is larger than ") +
            QString::number(XLSXLimits::maxSheetRows) + QStringLiteral(" rows or ") +
            QString::number(XLSXLimits::maxSheetColumns) +
            QStringLiteral(" columns; the rest wasn’t compared.");
 }
 
 QString formulasNote(const QString& sheet) {
-    return QStringLiteral("Some formulas in “") + sheet +
-           QStringLiteral("” were too long to expand; their cells were compared by value.");
+    return QStringLiteral("Some formulas in ") + quoted(sheet) +
+           QStringLiteral(" were too long to expand; their cells were compared by value.");
 }
 
 QString budgetNote(const QString& sheet) {
-    return QStringLiteral("“") + sheet +
-           QStringLiteral("” is too large to read with the rest of the workbook; the rest "
+    return quoted(sheet) +
+           QStringLiteral(" is too large to read with the rest of the workbook; the rest "
                           "wasn’t compared.");
 }
 
 ReadError noReadableSheets(const QString& workbook) {
-    return ReadError(QStringLiteral("“") + workbook +
-                     QStringLiteral("” has no sheets that could be read."));
+    return ReadError(quoted(workbook) + QStringLiteral(" has no sheets that could be read."));
 }
 
 QString string(std::string_view utf8) {

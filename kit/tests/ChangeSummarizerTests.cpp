@@ -1,5 +1,5 @@
 #include "SummaryTestSupport.h"
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 #include "compare/Comparer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ai/AISession.h"
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "FakeModelServer.h"
 #include "ai/AISession.h"
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 #include "ai/ModelServer.h"
 #include "ai/OnDeviceAI.h"
 

@@ -1,6 +1,6 @@
 #include "UpdateTestSupport.h"
 #include "framework/FeedUpdater.h"
-#include "framework/ScriptedUpdater.h"
+#include "fakes/ScriptedUpdater.h"
 #include "framework/Versions.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "BannerFakes.h"
 #include "banner/UpdateBannerController.h"
-#include "framework/ScriptedUpdater.h"
+#include "fakes/ScriptedUpdater.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "UpdateTestSupport.h"
 #include "banner/UpdateBannerWindowHost.h"
 #include "framework/FeedUpdater.h"
-#include "framework/ScriptedUpdater.h"
+#include "fakes/ScriptedUpdater.h"
 #include "updater/Updater.h"
 
 #include <QApplication>

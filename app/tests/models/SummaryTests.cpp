@@ -1,5 +1,5 @@
 #include "ModelFakes.h"
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 #include "models/AppModel.h"
 
 #include <QSignalSpy>

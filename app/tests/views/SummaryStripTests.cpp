@@ -1,7 +1,7 @@
 #include "../models/ModelFakes.h"
 #include "FakeModelServer.h"
 #include "TestPrinters.h"
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 #include "models/AppModel.h"
 #include "summary/ChangeSummarizer.h"
 #include "views/documents/SummaryStrip.h"

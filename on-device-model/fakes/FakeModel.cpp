@@ -1,4 +1,4 @@
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,8 @@
 #pragma once
 
-// A scripted model for tests and for callers that need a model without a
-// model server: it answers every request from a script, may pretend to be
-// unavailable, may take its time (honouring a stop or not), and logs every
-// request it receives. One instance may serve several threads at once.
+// A scripted model for tests: it answers every request from a script, may
+// pretend to be unavailable, may take its time (honouring a stop or not), and
+// logs every request it receives. One instance may serve several threads at once.
 //
 // The request gate beside it is a one-slot ticket holder: only the latest
 // ticket begun is accepted, until it ends or the gate is cancelled.

@@ -30,9 +30,6 @@
 
 namespace vellumet::models {
 
-// Simple case folding of each code point (a lone surrogate stays as it is).
-QString simpleCaseFolded(QStringView text);
-
 // The search text as the library reads it: trimmed of spaces and tabs, in
 // NFC, then folded. Empty when the search keeps everything.
 QString searchKey(const QString& search);

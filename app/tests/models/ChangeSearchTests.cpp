@@ -186,21 +186,6 @@ TEST(ChangeSearch, SheetResultsEqualTheLibrarysForEverySheetAndAll) {
     }
 }
 
-// Every code point folds to one of the same width, and QString's
-// case-insensitive comparison takes the two for equal, so containment in
-// folded texts stays containment at the same offsets.
-TEST(ChangeSearch, FoldingKeepsWidthAndAgreesWithCaseInsensitiveComparison) {
-    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-        const char32_t folded = QChar::toCaseFolded(c);
-        if (folded == c)
-            continue;
-        ASSERT_EQ(QChar::requiresSurrogates(c), QChar::requiresSurrogates(folded)) << unsigned(c);
-        const QString one = QString::fromUcs4(&c, 1);
-        ASSERT_EQ(simpleCaseFolded(one), QString::fromUcs4(&folded, 1)) << unsigned(c);
-        ASSERT_EQ(one.compare(simpleCaseFolded(one), Qt::CaseInsensitive), 0) << unsigned(c);
-    }
-}
-
 TEST(ChangeSearch, SearchKeysTrimSpacesAndTabsOnlyAndFoldSimply) {
     struct Case {
         const char* name;

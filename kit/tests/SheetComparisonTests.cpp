@@ -52,7 +52,7 @@ std::string side(const std::optional<SheetCell>& c) {
 
 } // namespace
 
-TEST(SheetModel, OptionsDefaultsAndEquality) {
+TEST(SheetComparison, OptionsDefaultsAndEquality) {
     const SheetCompareOptions d;
     EXPECT_EQ(d.tolerance, 0);
     EXPECT_TRUE(d.compareFormulas);
@@ -70,7 +70,7 @@ TEST(SheetModel, OptionsDefaultsAndEquality) {
     EXPECT_FALSE(nan == nan);
 }
 
-TEST(SheetModel, OptionsCodedForm) {
+TEST(SheetComparison, OptionsCodedForm) {
     const SheetCompareOptions all{.tolerance = 0.5,
                                   .compareFormulas = false,
                                   .compareFormats = true,
@@ -129,7 +129,7 @@ TEST(SheetModel, OptionsCodedForm) {
     EXPECT_EQ(decodeSheetCompareOptions(with("future", true)), all);
 }
 
-TEST(SheetModel, ChangeKinds) {
+TEST(SheetComparison, ChangeKinds) {
     struct Row {
         SheetChangeKind kind;
         const char* raw;
@@ -171,7 +171,7 @@ TEST(SheetModel, ChangeKinds) {
     EXPECT_EQ(rawValue(SheetDiff::Status::removed), "removed");
 }
 
-TEST(SheetModel, DiffCellsAndMarks) {
+TEST(SheetComparison, DiffCellsAndMarks) {
     const SheetDiff d = handBuiltDiff();
     struct Case {
         const char* name;
@@ -207,7 +207,7 @@ TEST(SheetModel, DiffCellsAndMarks) {
     EXPECT_EQ(d.cells({2, 2}).old, SheetCell::empty());
 }
 
-TEST(SheetModel, OneSidedSheetMarksItsFilledCells) {
+TEST(SheetComparison, OneSidedSheetMarksItsFilledCells) {
     const SheetGrid grid("Notes", QList<QStringList>{{"a", "", "c"}, {}, {"d"}});
     SheetDiff d{.name = "Notes", .status = SheetDiff::Status::added, .new_ = grid};
     for (int k = 0; k < 3; ++k)
@@ -223,7 +223,7 @@ TEST(SheetModel, OneSidedSheetMarksItsFilledCells) {
     EXPECT_TRUE(d.compared.entries().isEmpty());
 }
 
-TEST(SheetModel, ComparedMarksStaySorted) {
+TEST(SheetComparison, ComparedMarksStaySorted) {
     CellMarks marks;
     marks.add({2, 1}, CellMark::changed, 5);
     marks.add({0, 3}, CellMark::format, 1);
@@ -237,7 +237,7 @@ TEST(SheetModel, ComparedMarksStaySorted) {
     EXPECT_EQ(marks.find({1, 1}), nullptr);
 }
 
-TEST(SheetModel, TitlesAndKeyNames) {
+TEST(SheetComparison, TitlesAndKeyNames) {
     SheetDiff d = handBuiltDiff();
     EXPECT_EQ(d.columnTitle(0), "A");
     EXPECT_EQ(d.columnTitle(3), "D (old)");
@@ -270,7 +270,7 @@ TEST(SheetModel, TitlesAndKeyNames) {
     EXPECT_EQ(SheetComparer::columnName(SheetGrid(), 2, true), "Column C");
 }
 
-TEST(SheetModel, ComparisonLooksUp) {
+TEST(SheetComparison, ComparisonLooksUp) {
     SheetDiff first = handBuiltDiff();
     SheetDiff second = handBuiltDiff();
     second.status = SheetDiff::Status::removed;
@@ -289,7 +289,7 @@ TEST(SheetModel, ComparisonLooksUp) {
     EXPECT_EQ(comparison.diff("Budget")->status, SheetDiff::Status::matched);
 }
 
-TEST(SheetModel, BuilderMaps) {
+TEST(SheetComparison, BuilderMaps) {
     SheetComparer::Builder builder{.options = SheetCompareOptions{.ignoreCase = true}};
     EXPECT_TRUE(builder.changes.isEmpty());
     EXPECT_TRUE(builder.rowMap.isEmpty());
@@ -304,7 +304,7 @@ TEST(SheetModel, BuilderMaps) {
     EXPECT_EQ(builder.rowMap.size(), 2);
 }
 
-TEST(SheetModel, ChangeAddressesAndSummaries) {
+TEST(SheetComparison, ChangeAddressesAndSummaries) {
     using K = SheetChangeKind;
     struct Case {
         const char* name;
@@ -369,7 +369,7 @@ TEST(SheetModel, ChangeAddressesAndSummaries) {
     }
 }
 
-TEST(SheetModel, CountsFiltersAndSearch) {
+TEST(SheetComparison, CountsFiltersAndSearch) {
     using K = SheetChangeKind;
     QList<SheetChange> changes;
     for (K kind : allSheetChangeKinds())

@@ -683,8 +683,8 @@ QList<int> allSteps(int count) {
     return steps;
 }
 
-JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count,
-                         const QList<int>& keep) {
+JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, const QList<int>& keep,
+                         const std::function<void(const QString&)>& onStep) {
     JourneyResult result;
     QTemporaryDir scratch;
     World world(fixtures, scratch.path());
@@ -712,6 +712,8 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count,
         world.dialogs().saves.clear();
         world.settle();
         result.steps << QStringLiteral("%1. %2").arg(step).arg(did.value_or("nothing to do"));
+        if (onStep)
+            onStep(result.steps.last());
         // A journey at rest also holds what only holds once the work is done.
         const bool idle = kind->run == deliverAll && world.runner().pending() == 0;
         if (!check(step, idle))
@@ -721,6 +723,8 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count,
     Rng rng = stepRng(seed, count);
     Stage stage{world, rng};
     result.steps << QStringLiteral("%1. %2").arg(count).arg(*deliverAll(stage));
+    if (onStep)
+        onStep(result.steps.last());
     check(count, world.runner().pending() == 0);
     return result;
 }

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace vellumet::journeys {
@@ -39,7 +40,10 @@ QList<int> allSteps(int count);
 
 // Runs the journey `seed` with only the steps in `keep` (ascending, each
 // below `count`) on a fresh application; stops at the first broken check.
-JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, const QList<int>& keep);
+// `onStep`, when given, hears each step's line as soon as it has run, so a
+// step that crashes the process is still on record.
+JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, const QList<int>& keep,
+                         const std::function<void(const QString&)>& onStep = {});
 
 // "3,7,12"; parseSteps is its inverse (none for text that is not a list).
 QString stepList(const QList<int>& steps);

@@ -78,9 +78,9 @@ int replay(quint64 seed, int steps, const QList<int>& keep) {
     QTemporaryDir folder;
     const Fixtures fixtures = makeFixtures(folder.path());
     out() << "replaying seed " << seed << " steps " << stepList(keep) << Qt::endl;
-    const JourneyResult result = runJourney(fixtures, seed, steps, keep);
-    for (const QString& step : result.steps)
+    const JourneyResult result = runJourney(fixtures, seed, steps, keep, [](const QString& step) {
         out() << "  " << step << Qt::endl;
+    });
     if (!result.brokenAt)
         return 0;
     for (const QString& broken : result.broken)

@@ -42,6 +42,9 @@ logs="$build/logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1
+# The run starts its workers from a copy, so a build meanwhile changes
+# nothing in a run of hours.
+cp "$build/journeys" "$logs/journeys"
 
 # Each supervisor takes an equal run of seeds; the first takes the rest.
 share=$((journeys / parallel))
@@ -55,7 +58,7 @@ for i in $(seq 1 "$parallel"); do
     if [ "$count" -le 0 ]; then
         continue
     fi
-    "$build/journeys" -n "$count" --seed "$first" --steps "$steps" </dev/null >"$logs/run-$i.log" 2>&1 &
+    "$logs/journeys" -n "$count" --seed "$first" --steps "$steps" </dev/null >"$logs/run-$i.log" 2>&1 &
     pids+=($!)
     echo "supervisor $i: journeys $first … $((first + count - 1)), log $logs/run-$i.log"
     first=$((first + count))

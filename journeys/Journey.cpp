@@ -61,8 +61,9 @@ using models::CompareMode;
 using models::Side;
 using Rng = std::mt19937_64;
 
-// How long a settling step waits for work started by a timer (the pause
-// before Numbers is asked) to reach the runner.
+// How long a settling step waits, after the last job it delivered, for
+// work started by a timer (the pause before Numbers is asked) to reach the
+// runner.
 constexpr int kTimerGraceMs = 300;
 constexpr int kTimerPollMs = 10;
 // Kinds of step drawn until one can be taken in the window's state.
@@ -520,6 +521,8 @@ Step deliverAll(Stage& s) {
             runner.deliver(size_t(pick(s.rng, qsizetype(runner.pending()))));
             ++delivered;
             s.world.settle();
+            // A job's end may start a timer: its grace counts from here.
+            waited.restart();
         }
         if (!s.model().busy() || waited.elapsed() > kTimerGraceMs)
             break;

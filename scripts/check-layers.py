@@ -3,13 +3,13 @@
 that scripts/layers.txt does not list for it, and when a folder that holds
 sources is not in that list at all. Usage: check-layers.py [ROOT]
 
-Tests (any tests/ folder) and the test, bench and fuzz mains sit outside the
-layers: they may include anything."""
+Tests (any tests/ folder), the journey driver and the test, bench and fuzz
+mains sit outside the layers: they may include anything."""
 import pathlib
 import re
 import sys
 
-OUTSIDE = {"bench", "fuzz", "testsupport", "scripts", "tests"}
+OUTSIDE = {"bench", "fuzz", "journeys", "testsupport", "scripts", "tests"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -34,6 +34,12 @@ QString noSpreadsheetSupportMessage() {
            QStringLiteral(".");
 }
 
+// Whether the aligned grid of `diff` reaches `pos`.
+bool hasCell(const SheetDiff* diff, GridPos pos) {
+    return diff && pos.row >= 0 && pos.column >= 0 && pos.row < diff->rows.size() &&
+           pos.column < diff->columns.size();
+}
+
 } // namespace
 
 FileRequest SheetModel::workbookRequest(Side side) {
@@ -208,6 +214,10 @@ void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef i
         const QList<int>& listed = visibleChanges();
         select(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
     }
+    // A kept selection keeps its cell, unless the sheet shown no longer has
+    // it: the grid and the inspector never point beyond the sheet.
+    if (cell_ && !hasCell(currentDiff(), *cell_))
+        setCell(std::nullopt);
 }
 
 std::optional<int> SheetModel::chooseSheet(const std::optional<QString>& shownName) const {

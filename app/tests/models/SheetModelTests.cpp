@@ -263,6 +263,35 @@ TEST_F(SheetModelTest, SelectMovesToTheOwningSheetAndCell) {
               "an id past the changes: 7 | 1 | -");
 }
 
+TEST_F(SheetModelTest, AKeptSelectionKeepsItsCellOnlyWhereTheSheetStillHasIt) {
+    // Compared again (a key column chosen, say) into a shorter sheet: the
+    // change keeps its id, its old cell would lie beyond the grid.
+    AppModel a(false, Seams{.runner = std::make_shared<ImmediateRunner>()});
+    SheetModel& m = *a.sheets();
+    const auto column = [](int rows, int changedRow) {
+        QList<QStringList> values;
+        for (int r = 0; r < rows; ++r)
+            values << QStringList{QString::number(r == changedRow ? 100 + r : r)};
+        return std::make_shared<const Workbook>(Workbook{.sheets = {SheetGrid("Data", values)}});
+    };
+    const auto cell = [&] {
+        return m.cell() ? QStringLiteral("%1,%2").arg(m.cell()->row).arg(m.cell()->column)
+                        : QStringLiteral("-");
+    };
+    m.setOriginal(column(12, -1));
+    m.setRevised(column(12, 11));
+    m.compare();
+    ASSERT_EQ(m.selected(), 0);
+    EXPECT_EQ(cell().toStdString(), "11,0");
+    m.compare();
+    EXPECT_EQ(cell().toStdString(), "11,0") << "a cell still there stays";
+    m.setOriginal(column(3, -1));
+    m.setRevised(column(3, 2));
+    m.compare();
+    EXPECT_EQ(m.selected(), 0);
+    EXPECT_EQ(cell().toStdString(), "-");
+}
+
 TEST_F(SheetModelTest, CurrentDiffFallsBackToTheFirstSheet) {
     auto a = app(false);
     SheetModel& m = *a->sheets();

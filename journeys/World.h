@@ -1,0 +1,130 @@
+#pragma once
+
+// One fresh application for one journey: the real AppModel over the real
+// library, the real main window with its menus, shown offscreen, and fakes
+// only where a person or the platform would answer: a runner that keeps
+// every background job until the journey delivers it (in any order), file
+// panels that answer what the journey asks them to, a printer that writes
+// each report as a PDF into a scratch folder, and an on-device model whose
+// behaviour the journey scripts.
+//
+// Main thread only. Everything lives until the world is destroyed; the
+// scratch folder must outlive it.
+
+#include "Fixtures.h"
+#include "models/AppModel.h"
+#include "models/Runner.h"
+#include "views/settings/SettingsWindow.h"
+
+#include <QPointer>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace vellumet::shell {
+class AppDelegate;
+class MainWindow;
+} // namespace vellumet::shell
+namespace vellumet::views {
+class MenuCommands;
+} // namespace vellumet::views
+
+namespace vellumet::journeys {
+
+// Keeps jobs until delivered; the work and its finishing step then run at
+// once, on the main thread.
+class HeldRunner final : public models::Runner {
+public:
+    void start(Work work) override { jobs_.push_back(std::move(work)); }
+    size_t pending() const { return jobs_.size(); }
+    void deliver(size_t index);
+
+private:
+    std::vector<Work> jobs_;
+};
+
+// Answers the panels from queues the journey fills just before it acts;
+// what is left over is dropped after each step. An empty queue cancels.
+class ScriptedDialogs final : public models::FileDialogs {
+public:
+    std::deque<std::optional<QUrl>> opens;
+    std::deque<std::optional<QUrl>> saves;
+    int opened = 0;
+    int saved = 0;
+
+    std::optional<QUrl> openFile(const models::FileRequest&) override;
+    std::optional<QUrl> saveFile(const models::FileRequest&) override;
+};
+
+// Writes every report it is given as a PDF, as the print panel's "Save as
+// PDF" would.
+class PdfPrinter final : public models::Printer {
+public:
+    explicit PdfPrinter(QString folder) : folder_(std::move(folder)) {}
+    int printed = 0;
+    void print(const StyledText& report, const QString& title) override;
+
+private:
+    QString folder_;
+};
+
+// The on-device model as the journey scripts it.
+class ScriptedAI {
+public:
+    enum class Behaviour { answers, answersNothing, fails, timesOut, goesAway, unavailable };
+    Behaviour behaviour = Behaviour::answers;
+
+    AIAvailability availability() const;
+    std::shared_ptr<const AIModel> model() const;
+    QList<SummaryPoint> summarize(std::shared_ptr<const AIModel> model,
+                                  const Comparison& comparison, std::stop_token stop) const;
+};
+
+QString name(ScriptedAI::Behaviour behaviour);
+
+class World {
+public:
+    World(const Fixtures& fixtures, const QString& scratch);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const Fixtures& fixtures() const { return fixtures_; }
+    const QString& scratch() const { return scratch_; }
+    models::AppModel& model() { return *model_; }
+    shell::MainWindow& window() { return *window_; }
+    views::MenuCommands& menus() { return *menus_; }
+    shell::AppDelegate& delegate() { return *delegate_; }
+    HeldRunner& runner() { return *runner_; }
+    ScriptedDialogs& dialogs() { return *dialogs_; }
+    PdfPrinter& printer() { return *printer_; }
+    ScriptedAI& ai() { return *ai_; }
+    // The settings window while it is open.
+    views::SettingsWindow* settings() const { return settings_; }
+
+    // Lets the window catch up: posted events, deferred deletions, paints.
+    void settle();
+    // Whether work was cancelled since the mode's comparison was last
+    // written: the comparison a cancel dropped leaves the older one shown.
+    bool documentsCancelled() const { return documentsCancelled_; }
+    bool sheetsCancelled() const { return sheetsCancelled_; }
+
+private:
+    Fixtures fixtures_;
+    QString scratch_;
+    std::shared_ptr<HeldRunner> runner_;
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+    std::shared_ptr<PdfPrinter> printer_;
+    std::shared_ptr<ScriptedAI> ai_;
+    std::unique_ptr<models::AppModel> model_;
+    std::unique_ptr<shell::MainWindow> window_;
+    views::MenuCommands* menus_ = nullptr;
+    std::unique_ptr<shell::AppDelegate> delegate_;
+    QPointer<views::SettingsWindow> settings_;
+    bool documentsCancelled_ = false;
+    bool sheetsCancelled_ = false;
+};
+
+} // namespace vellumet::journeys

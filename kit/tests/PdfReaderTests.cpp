@@ -1413,4 +1413,19 @@ TEST(PdfReader, ScannedInvoiceComparesAsItsChangedFigures) {
             numbers.append(n.label());
     EXPECT_EQ(c.changes().size(), 2);
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("7 → 8"), QStringLiteral("30 → 60")}));
+
+    // Scanned 2 degrees askew, its rules no longer level, it reads the same.
+    QImage askew(1275, 1650, QImage::Format_RGB32);
+    askew.fill(Qt::white);
+    {
+        QPainter p(&askew);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(askew.width() / 2.0, askew.height() / 2.0);
+        p.rotate(2);
+        p.translate(-askew.width() / 2.0, -askew.height() / 2.0);
+        p.drawImage(0, 0, scannedInvoice(7, 30));
+    }
+    const ExtractedDocument skewed =
+        PDFReader::read(drawPdf({TestPage{{}, {612, 792}, askew}}), kName, true);
+    EXPECT_EQ(describe(skewed), describe(original));
 }

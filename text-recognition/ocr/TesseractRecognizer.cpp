@@ -67,6 +67,13 @@ constexpr float leastOrientationConfidence = 1.0f;
 // A page without a recorded resolution is taken for this many inches across
 // its shorter side, the width of a letter-size page.
 constexpr double assumedPageInches = 8.5;
+// The skew of a page is measured on the pixels darker than this, and
+// straightened from this many degrees, below which rows stay within a few
+// pixels of level across a page, when Leptonica is at least this sure of
+// it (its measure of how much better the angle fits than none).
+constexpr int skewInkLevel = 160;
+constexpr float smallestSkewDegrees = 0.25f;
+constexpr float leastSkewConfidence = 3.0f;
 } // namespace limits
 
 // The language data used when none asked for is installed.
@@ -224,6 +231,90 @@ int resolution(const QImage& image) {
     if (!(dpi >= limits::lowestResolution))
         return limits::lowestResolution;
     return int(std::lround(std::min<double>(dpi, limits::highestResolution)));
+}
+
+struct PixDeleter {
+    void operator()(PIX* p) const { pixDestroy(&p); }
+};
+using Pix = std::unique_ptr<PIX, PixDeleter>;
+
+Pix pixOf(const QImage& grey) {
+    Pix pix(pixCreate(grey.width(), grey.height(), 8));
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        l_uint32* line = data + qsizetype(y) * wpl;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, in[x]);
+    }
+    return pix;
+}
+
+QImage imageOf(PIX* pix, const QImage& like) {
+    QImage out(pixGetWidth(pix), pixGetHeight(pix), QImage::Format_Grayscale8);
+    const l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < out.height(); ++y) {
+        const l_uint32* line = data + qsizetype(y) * wpl;
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = uchar(GET_DATA_BYTE(line, x));
+    }
+    out.setDotsPerMeterX(like.dotsPerMeterX());
+    out.setDotsPerMeterY(like.dotsPerMeterY());
+    return out;
+}
+
+// A page as the engine reads it, and as the text finder looks at it: the
+// same pixels turned as its orientation says, in grey and straightened, but
+// straightened for the engine by interpolation, which keeps a turned rule
+// smooth enough for its layout analysis to take out, and for the finder
+// pixel by pixel, which does not grey thin light print a second time.
+struct PreparedPage {
+    QImage read;
+    QImage look;
+};
+
+// The 8-bit grey page turned straight when it was scanned a little askew:
+// a skewed table's rules break into pieces that read as letters, and its
+// rows into steps that no region holds whole. Unchanged when the skew is
+// too small to matter or cannot be told.
+PreparedPage straightened(const QImage& grey) {
+    const PreparedPage unchanged{grey, grey};
+    const Pix pix = pixOf(grey);
+    const Pix ink(pix ? pixThresholdToBinary(pix.get(), limits::skewInkLevel) : nullptr);
+    l_float32 degrees = 0;
+    l_float32 confidence = 0;
+    if (!ink || pixFindSkew(ink.get(), &degrees, &confidence) != 0 ||
+        !(confidence >= limits::leastSkewConfidence) ||
+        !(std::abs(degrees) >= limits::smallestSkewDegrees))
+        return unchanged;
+    const float radians = degrees * float(M_PI / 180);
+    const Pix smooth(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE,
+                               grey.width(), grey.height()));
+    const Pix sharp(pixRotate(pix.get(), radians, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, grey.width(),
+                              grey.height()));
+    if (!smooth || !sharp || pixGetDepth(smooth.get()) != 8 || pixGetDepth(sharp.get()) != 8)
+        return unchanged;
+    return {imageOf(smooth.get(), grey), imageOf(sharp.get(), grey)};
+}
+
+// A page's regions are read one recognition at a time, so the thread keeps
+// the last page it prepared rather than turn and straighten it for each.
+PreparedPage preparedPage(const QImage& image, ImageOrientation orientation) {
+    struct Prepared {
+        qint64 key;
+        ImageOrientation orientation;
+        PreparedPage page;
+    };
+    thread_local std::optional<Prepared> last;
+    if (!last || last->key != image.cacheKey() || last->orientation != orientation)
+        last = Prepared{image.cacheKey(), orientation,
+                        straightened(TesseractRecognizer::orientedPage(image, orientation))};
+    return last->page;
 }
 
 // A pixel rectangle (top-left origin) as a box normalized to `region`
@@ -736,16 +827,16 @@ void TesseractRecognizer::perform(const ImageRequestHandler& handler,
                            r.usesLanguageCorrection,
                            r.usesLanguageCorrection ? userWords(r.customWords) : QStringList{}};
     };
-    const QImage page = orientedPage(image, handler.orientation);
+    const PreparedPage page = preparedPage(image, handler.orientation);
     const int dpi = resolution(image);
-    PageRun run(page, dpi);
+    PageRun run(page.read, dpi);
     // Text is found apart from the engine's layout analysis, so that what
     // the engine's reading leaves out still shows.
     for (OCRRequest& r : requests) {
         if (auto* rectangles = std::get_if<DetectTextRectanglesRequest>(&r))
-            rectangles->results = textRectangles(page, dpi);
+            rectangles->results = textRectangles(page.look, dpi);
         if (auto* orientation = std::get_if<DetectTextOrientationRequest>(&r))
-            orientation->results = textTurn(dataFolder_, page, dpi);
+            orientation->results = textTurn(dataFolder_, page.read, dpi);
     }
     for (OCRRequest& r : requests)
         if (auto* text = std::get_if<RecognizeTextRequest>(&r)) {

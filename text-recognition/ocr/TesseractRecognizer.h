@@ -31,8 +31,11 @@ public:
     explicit TesseractRecognizer(QString dataFolder);
 
     // Runs text, text-rectangle and orientation requests on the handler's
-    // image. Text rectangles come from the page image itself (TextFinder),
-    // not from Tesseract's layout analysis; the orientation from Tesseract's
+    // image. A page scanned a few degrees askew is straightened first, and
+    // every box is one of the straightened page; the thread keeps the last
+    // page it prepared for the next request on the same image. Text
+    // rectangles come from the page image itself (TextFinder), not from
+    // Tesseract's layout analysis; the orientation from Tesseract's
     // orientation data, left unanswered when that is not installed. Words
     // Tesseract doubts are read again on their own, and a space it left out
     // between a number and a word is put back. An image without a recorded

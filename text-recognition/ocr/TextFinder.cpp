@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <leptonica/allheaders.h>
 #include <memory>
 #include <optional>
@@ -33,6 +32,11 @@ constexpr double ruleInches = 0.4;
 // ...and longer than this many of the print's typical heights, which keeps
 // the strokes of print larger than the resolution suggests.
 constexpr double ruleMarkHeights = 4;
+// A rule a little off level, or straightened from a skewed scan, steps by a
+// pixel along its length: steps this high are bridged...
+constexpr int ruleStepPixels = 3;
+// ...and the rule is taken out with its grey edges, this wide a band.
+constexpr int ruleEdgePixels = 3;
 // Marks whose larger side stays below this many points are specks: smaller
 // than a lower-case letter of 7 pt print, larger than a scanner's dirt.
 constexpr double smallestMarkPoints = 2.0;
@@ -134,10 +138,10 @@ double typicalHeight(PIX* ink, int dpi) {
     return heights[heights.size() / 2];
 }
 
-// Ink as 1, paper as 0, with light-grey print kept and rules taken out.
-// Once each tile's range is stretched to black and white, the middle grey
-// is the local threshold: a pixel is ink when it lies nearer the darkest
-// print around it than the paper.
+// Ink as 1, paper as 0, with light-grey print kept. Once each tile's range
+// is stretched to black and white, the middle grey is the local threshold:
+// a pixel is ink when it lies nearer the darkest print around it than the
+// paper.
 Pix inkOf(PIX* grey, int dpi) {
     const int w = pixGetWidth(grey);
     const int h = pixGetHeight(grey);
@@ -148,21 +152,30 @@ Pix inkOf(PIX* grey, int dpi) {
                  : pixCopy(nullptr, grey));
     if (!even)
         return nullptr;
-    Pix ink(pixThresholdToBinary(even.get(), limits::middleGrey));
-    if (!ink)
+    return Pix(pixThresholdToBinary(even.get(), limits::middleGrey));
+}
+
+// The rules in the ink, with their grey edges, or none. Rules are found in
+// the whole ink, before either kind is taken out, so that crossing rules do
+// not cut each other into short pieces; print larger than its resolution
+// suggests keeps its strokes.
+Pix rulesOf(PIX* ink, int dpi) {
+    const int rule = std::max(pixels(limits::ruleInches, dpi),
+                              int(std::ceil(limits::ruleMarkHeights * typicalHeight(ink, dpi))));
+    // A rule a little off level steps by a pixel now and then, so the steps
+    // are bridged before the long runs are looked for, and what is taken out
+    // reaches past the rule's edges, where it was drawn half grey.
+    const Pix level(pixCloseBrick(nullptr, ink, 1, limits::ruleStepPixels));
+    const Pix upright(pixCloseBrick(nullptr, ink, limits::ruleStepPixels, 1));
+    if (!level || !upright)
         return nullptr;
-    // Rules are found in the whole ink, before either kind is taken out, so
-    // that crossing rules do not cut each other into short pieces. Print
-    // larger than its resolution suggests keeps its strokes.
-    const int rule =
-        std::max(pixels(limits::ruleInches, dpi),
-                 int(std::ceil(limits::ruleMarkHeights * typicalHeight(ink.get(), dpi))));
-    Pix across(pixOpenCompBrick(nullptr, ink.get(), rule, 1));
-    Pix down(pixOpenCompBrick(nullptr, ink.get(), 1, rule));
-    for (const Pix& rules : {std::cref(across), std::cref(down)})
-        if (rules)
-            pixSubtract(ink.get(), ink.get(), rules.get());
-    return ink;
+    Pix rules(pixOpenCompBrick(nullptr, level.get(), rule, 1));
+    const Pix down(pixOpenCompBrick(nullptr, upright.get(), 1, rule));
+    if (!rules || !down)
+        return nullptr;
+    pixOr(rules.get(), rules.get(), down.get());
+    return Pix(
+        pixDilateBrick(nullptr, rules.get(), limits::ruleEdgePixels, limits::ruleEdgePixels));
 }
 
 // The marks that may be characters: neither specks nor pictures nor rules.
@@ -263,6 +276,8 @@ QList<QRect> textBoxes(const QImage& page, int dpi) {
     const Pix ink = inkOf(grey.get(), dpi);
     if (!ink)
         return {};
+    if (const Pix rules = rulesOf(ink.get(), dpi))
+        pixSubtract(ink.get(), ink.get(), rules.get());
     return runsOf(characterMarks(ink.get(), dpi), dpi);
 }
 

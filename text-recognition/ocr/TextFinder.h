@@ -6,8 +6,8 @@
 // print) still shows as text to read again.
 //
 // The page is evened out in contrast tile by tile and thresholded against
-// its neighbourhood, which keeps light-grey print; long straight rules are
-// taken out; the remaining marks too small for a character (specks, JPEG
+// its neighbourhood, which keeps light-grey print; long straight rules, even
+// a little off level, are taken out; the remaining marks too small for a character (specks, JPEG
 // noise) or too large (pictures, borders) are dropped; and the characters
 // are joined left to right into runs whose gaps stay below about an em. A
 // wider gap (a table's columns, a figure set apart at a line's end) starts

@@ -1401,8 +1401,9 @@ TEST(PdfReader, ScannedInvoiceComparesAsItsChangedFigures) {
     for (const Block& b : original.blocks)
         texts.append(b.text);
     const QString all = texts.join(u'\n');
-    for (const char* expected : {"Qty Unit Total", "7 12.40 86.80", "3 4.15 12.45",
-                                 "Light small print: payment due within 30 days of this invoice"})
+    for (const char* expected :
+         {"Qty Unit Total", "7 12.40 86.80", "3 4.15 12.45",
+          "Light small print: payment due within 30 days of this invoice", "p. 4"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << " in\n"
                                                                << all.toStdString();
 
@@ -1428,4 +1429,63 @@ TEST(PdfReader, ScannedInvoiceComparesAsItsChangedFigures) {
     const ExtractedDocument skewed =
         PDFReader::read(drawPdf({TestPage{{}, {612, 792}, askew}}), kName, true);
     EXPECT_EQ(describe(skewed), describe(original));
+}
+
+namespace {
+
+// A scanned statement at 150 dpi in a serif face: a date in light grey, an
+// amount in grey at a line's end, a figure alone far right and a date in a
+// ruled table cell, which recognition used to drop or run together.
+QImage scannedStatement() {
+    QImage image(1275, 1650, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    const auto write = [&](double x, double baseline, const char* text, int pixels = 21,
+                           QColor ink = Qt::black) { // 21 pixels: 10 pt
+        font.setPixelSize(pixels);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QPointF(x, baseline), QString::fromUtf8(text));
+    };
+    const QColor grey40(153, 153, 153), grey25(191, 191, 191);
+    write(150, 200, "Harbour Supply Account Statement", 29); // 14 pt
+    write(150, 260, "12 March 2026", 21, grey25);
+    write(150, 340, "The balance of your account after the last delivery is");
+    write(950, 340, "42.00 EUR", 21, grey40);
+    write(150, 400, "Deliveries this month:");
+    write(1000, 400, "9");
+    write(150, 470, "Due");
+    write(400, 470, "1 May");
+    write(700, 470, "Paid");
+    p.setPen(Qt::black);
+    for (double y : {440.0, 485.0})
+        p.drawLine(QLineF(140, y, 900, y));
+    for (double x : {380.0, 680.0})
+        p.drawLine(QLineF(x, 440, x, 485));
+    write(150, 560, "Please keep this statement with your records for the year.");
+    return image;
+}
+
+} // namespace
+
+TEST(PdfReader, ScannedStatementKeepsItsGreyAndLoneFiguresEitherWayUp) {
+    // Scanned upright or upside down, the page reads as the same text, with
+    // the space of "1 May" kept.
+    const QImage upright = scannedStatement();
+    const QStringList expected{
+        "1* p 1: Harbour Supply Account Statement",
+        "1* p 2: 12 March 2026",
+        "1* p 3: The balance of your account after the last delivery is 42.00 EUR",
+        "1* p 4: Deliveries this month: 9",
+        "1* p 5: Due 1 May Paid",
+        "1* p 6: Please keep this statement with your records for the year."};
+    for (int turn : {0, 180}) {
+        const QImage scan = upright.transformed(QTransform().rotate(turn));
+        const ExtractedDocument doc =
+            PDFReader::read(drawPdf({TestPage{{}, {612, 792}, scan}}), kName, true);
+        EXPECT_EQ(describe(doc), expected) << turn;
+        EXPECT_EQ(doc.notes, QStringList{kRecognizedNote1}) << turn;
+    }
 }

@@ -180,7 +180,9 @@ struct Recognition {
     QRectF box;
     QList<Line> lines;
     bool failed = false;
-    QString reason; // the recognizer's sentence, when it gave one
+    QString reason;          // the recognizer's sentence, when it gave one
+    bool sideways = false;   // read turned by a quarter: the lines lie on the page turned upright
+    bool partlyRead = false; // some text was seen that could not be read
 };
 
 // The page drawn at twice its size, or less where that would pass the pixel
@@ -203,6 +205,11 @@ QImage pageImage(const Poppler::Page& page, const QSizeF& size, bool& failed) {
     }
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
+    // Recognition judges the size of print by the image's resolution:
+    // 72 * scale dots to the inch, an inch being 0.0254 m.
+    const int dotsPerMeter = int(std::lround(72 * scale / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
     return image;
 }
 
@@ -212,10 +219,20 @@ void recognize(Recognition& job, const OCR::Perform& perform) {
                                            .languageCorrection = true,
                                            .candidates = 1};
         const bool rereadMissedRegions = true;
-        const OCRKit::OCRResult result =
-            OCR::read(job.image, OCRKit::ImageOrientation::up, settings, rereadMissedRegions,
-                      limits::maxRereads, limits::recoveredConfidenceFloor, OCR::textGap, perform);
-        job.lines = recognizedLines(result.lines, job.box);
+        const OCR::PageReading reading =
+            OCR::readUpright(job.image, settings, rereadMissedRegions, limits::maxRereads,
+                             limits::recoveredConfidenceFloor, OCR::textGap, perform);
+        // A page that reads as text no way up is reported, not compared as
+        // the letters the recognizer guessed.
+        if (!reading.legible) {
+            job.failed = true;
+        } else {
+            job.sideways = reading.sideways();
+            if (job.sideways)
+                job.box = job.box.transposed();
+            job.lines = recognizedLines(reading.result.lines, job.box);
+            job.partlyRead = !reading.result.unread.isEmpty();
+        }
     } catch (const OCRKit::RecognitionFailure& f) {
         job.failed = true;
         job.reason = f.message();
@@ -469,6 +486,8 @@ QList<Page> textPages(std::vector<PageText> texts) {
 struct Unread {
     QList<int> pages;
     QStringList reasons;
+    // Recognized pages on which some text could not be read.
+    QList<int> partly;
 };
 
 // Scanned pages are drawn one at a time and recognized in batches of one
@@ -490,6 +509,7 @@ public:
     Unread finish() {
         recognizeBatch();
         std::sort(unread_.pages.begin(), unread_.pages.end());
+        std::sort(unread_.partly.begin(), unread_.partly.end());
         return std::move(unread_);
     }
 
@@ -511,6 +531,11 @@ private:
         if (!job.lines.isEmpty()) {
             page.lines = job.lines;
             page.recognized = true;
+            // The lines lie on the page turned upright.
+            if (job.sideways)
+                page.size.transpose();
+            if (job.partlyRead)
+                unread_.partly.append(page.number);
         } else if (job.failed) {
             unread_.pages.append(page.number);
             if (!job.reason.isEmpty() && !unread_.reasons.contains(job.reason))
@@ -755,9 +780,18 @@ QString unreadNote(const Unread& unread) {
     return note;
 }
 
+QString partlyReadNote(const QList<int>& pages) {
+    return QStringLiteral("OCR: some text on ") + pagesText(pages) +
+           QStringLiteral(" could not be read with OCR, so it is not part of the comparison. "
+                          "Check ") +
+           (pages.size() == 1 ? QStringLiteral("that page") : QStringLiteral("those pages")) +
+           QStringLiteral(" against the original.");
+}
+
 // What the user should know about the read: which pages recognition read,
 // or that a scanned document needs it turned on, and which pages it could
-// not read (without that, two unreadable scans would compare as identical).
+// not read, whole or in part (without that, two unreadable scans would
+// compare as identical).
 QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const Unread& unread) {
     QStringList notes;
     if (!doc.ocrPages.isEmpty())
@@ -766,6 +800,8 @@ QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const
         notes.append(turnOnRecognitionNote());
     if (!unread.pages.isEmpty())
         notes.append(unreadNote(unread));
+    if (!unread.partly.isEmpty())
+        notes.append(partlyReadNote(unread.partly));
     return notes;
 }
 

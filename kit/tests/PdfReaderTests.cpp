@@ -1,6 +1,7 @@
 #include "HandPdf.h"
 #include "TestPrinters.h"
 #include "base/Errors.h"
+#include "compare/Comparer.h"
 #include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
@@ -152,6 +153,8 @@ QByteArray handPage(const QByteArray& content, const QByteArray& pageEntries = {
 struct Seen {
     QString text;
     Rect box;
+    float confidence = 1;
+    bool read = true; // false: text is seen there that no reading brings back
 };
 
 // What the recognizer was shown of an upright page image.
@@ -163,14 +166,20 @@ struct Shown {
 };
 
 // Stands in for the engine: it reads `lines(image)` when asked for the
-// whole upright image, sees text exactly there (so nothing is re-read), and
-// reads nothing anywhere else. It records what each upright image looks
-// like and may be called from several threads at once.
+// whole image shown as `upright` says, sees text exactly there (so nothing is
+// re-read), and reads nothing anywhere else; shown otherwise, the page reads
+// as `asItLies`. It records what each image looks like as it lies and may
+// be called from several threads at once.
 class FakeRecognizer {
 public:
     std::function<QList<Seen>(const QImage&)> lines = [](const QImage&) { return QList<Seen>{}; };
     // Thrown by every recognition when set.
     std::function<void()> fail;
+    // Which way the page reads, what it reads as it lies when that is not
+    // up, and which turn the recognizer sees in it.
+    OCRKit::ImageOrientation upright = OCRKit::ImageOrientation::up;
+    QList<Seen> asItLies;
+    std::optional<int> turn;
 
     OCRKit::OCRReader::Perform performer() {
         return [this](const OCRKit::ImageRequestHandler& h, std::vector<OCRKit::OCRRequest>& r) {
@@ -197,20 +206,26 @@ private:
         }
         if (fail)
             fail();
-        const QList<Seen> seen = lines(handler.image);
-        const bool whole = handler.orientation == OCRKit::ImageOrientation::up;
+        const QList<Seen> seen = handler.orientation == upright ? lines(handler.image)
+                                 : handler.orientation == OCRKit::ImageOrientation::up
+                                     ? asItLies
+                                     : QList<Seen>{};
         for (OCRKit::OCRRequest& request : requests) {
             if (auto* text = std::get_if<OCRKit::RecognizeTextRequest>(&request)) {
                 QList<OCRKit::RecognizedTextObservation> found;
-                if (whole && text->regionOfInterest == Rect{0, 0, 1, 1})
+                if (text->regionOfInterest == Rect{0, 0, 1, 1})
                     for (const Seen& s : seen)
-                        found.append({s.box, {OCRKit::RecognizedText{s.text, 1.0f, {}}}});
+                        if (s.read)
+                            found.append(
+                                {s.box, {OCRKit::RecognizedText{s.text, s.confidence, {}}}});
                 text->results = found;
             } else if (auto* rects = std::get_if<OCRKit::DetectTextRectanglesRequest>(&request)) {
                 QList<Rect> boxes;
                 for (const Seen& s : seen)
                     boxes.append(s.box);
                 rects->results = boxes;
+            } else if (auto* turned = std::get_if<OCRKit::DetectTextOrientationRequest>(&request)) {
+                turned->results = turn;
             }
         }
     }
@@ -1282,4 +1297,195 @@ TEST(PdfReader, ScannedPageReadByTheSystemRecognizer) {
               (QStringList{"1* p 1: A scanned letter", "1* p 2: with two lines of text"}));
     EXPECT_EQ(doc.ocrPages, QList<int>{1});
     EXPECT_EQ(doc.notes, QStringList{kRecognizedNote1});
+}
+
+TEST(PdfReader, ScannedTextThatReadsBadlyIsNamedNotCompared) {
+    const TestPage blank{{}, {300, 300}};
+
+    // Text is seen where no reading brings any back: the page is read, and
+    // the note says what is missing from it.
+    FakeRecognizer partly;
+    partly.lines = [](const QImage&) {
+        return QList<Seen>{{"Recognized text", {0.1, 0.5, 0.5, 0.05}},
+                           {"7", {0.8, 0.2, 0.03, 0.05}, 1, false}};
+    };
+    const ExtractedDocument doc = readWith(drawPdf({blank, blank}), partly);
+    EXPECT_EQ(describe(doc), (QStringList{"1* p 1: Recognized text", "2* p 2: Recognized text"}));
+    EXPECT_EQ(doc.notes.value(1),
+              QStringLiteral("OCR: some text on pages 1, 2 could not be read with OCR, so it is "
+                             "not part of the comparison. Check those pages against the "
+                             "original."));
+
+    // Letters the recognizer is unsure of every way up are no text: the
+    // page is named as unread instead of compared as guesses.
+    FakeRecognizer garbled;
+    garbled.lines = [](const QImage&) {
+        return QList<Seen>{{"LNAWHAaHOV ASVAT", {0.1, 0.5, 0.5, 0.05}, 0.3f}};
+    };
+    const ExtractedDocument unread = readWith(drawPdf({blank}), garbled);
+    EXPECT_TRUE(unread.blocks.isEmpty());
+    EXPECT_TRUE(unread.ocrPages.isEmpty());
+    EXPECT_EQ(unread.notes, QStringList{QStringLiteral(
+                                "OCR: page 1 had no text layer (scanned) and could not be read "
+                                "with OCR, so its text is not part of the comparison.")});
+}
+
+TEST(PdfReader, ScannedPageLyingSidewaysIsReadTheRightWayUp) {
+    // As it lies, the page's lines run down the image; read turned a quarter
+    // they run across, and they are what the document holds.
+    FakeRecognizer fake;
+    fake.upright = OCRKit::ImageOrientation::left;
+    fake.turn = 90;
+    fake.asItLies = {{"Quarterly report of the harbour office", {0.1, 0.1, 0.04, 0.8}}};
+    fake.lines = [](const QImage&) {
+        return QList<Seen>{{"Quarterly report", {0.1, 0.8, 0.5, 0.02}},
+                           {"Due on 1 May", {0.1, 0.55, 0.3, 0.02}},
+                           {"Registered office", {0.1, 0.02, 0.4, 0.015}}};
+    };
+    const ExtractedDocument doc = readWith(drawPdf({TestPage{{}, {792, 612}}}), fake);
+    EXPECT_EQ(describe(doc), (QStringList{"1* p 1: Quarterly report", "1* p 2: Due on 1 May",
+                                          "1* footer 1: Registered office"}));
+}
+
+namespace {
+
+// A scanned invoice at 150 dpi: quantities alone in the first column of a
+// ruled table, small print in light grey and a page number, all of which
+// recognition used to lose.
+QImage scannedInvoice(int firstQuantity, int days) {
+    QImage image(1275, 1650, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(23); // 11 pt
+    p.setFont(font);
+    p.drawText(QPointF(150, 200), QStringLiteral("Invoice 58213"));
+    const QList<QStringList> rows{{"Qty", "Unit", "Total"},
+                                  {QString::number(firstQuantity), "12.40", "86.80"},
+                                  {"3", "4.15", "12.45"}};
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const double baseline = 330 + 70 * r;
+        p.drawText(QPointF(180, baseline), rows[r][0]);
+        p.drawText(QPointF(700, baseline), rows[r][1]);
+        p.drawText(QPointF(950, baseline), rows[r][2]);
+        p.drawLine(QLineF(150, baseline + 25, 1125, baseline + 25));
+    }
+    p.drawLine(QLineF(150, 280, 1125, 280));
+    for (double x : {150.0, 300.0, 1125.0})
+        p.drawLine(QLineF(x, 280, x, 445));
+    font.setPixelSize(15); // 7 pt
+    p.setFont(font);
+    p.setPen(QColor(191, 191, 191));
+    p.drawText(
+        QPointF(150, 560),
+        QStringLiteral("Light small print: payment due within %1 days of this invoice.").arg(days));
+    font.setPixelSize(23);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(610, 1550), QStringLiteral("p. 4"));
+    return image;
+}
+
+} // namespace
+
+TEST(PdfReader, ScannedInvoiceComparesAsItsChangedFigures) {
+    // Read by the system's recognizer: the quantities and the grey line are
+    // text of the page, and a copy with 7 → 8 and 30 → 60 days differs in
+    // exactly those two.
+    const ExtractedDocument original =
+        PDFReader::read(drawPdf({TestPage{{}, {612, 792}, scannedInvoice(7, 30)}}), kName, true);
+    const ExtractedDocument revised =
+        PDFReader::read(drawPdf({TestPage{{}, {612, 792}, scannedInvoice(8, 60)}}), kName, true);
+    QStringList texts;
+    for (const Block& b : original.blocks)
+        texts.append(b.text);
+    const QString all = texts.join(u'\n');
+    for (const char* expected :
+         {"Qty Unit Total", "7 12.40 86.80", "3 4.15 12.45",
+          "Light small print: payment due within 30 days of this invoice", "p. 4"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << " in\n"
+                                                               << all.toStdString();
+
+    const Comparison c = Comparer::compare(original, revised, CompareOptions{});
+    QStringList numbers;
+    for (const Change& change : c.changes())
+        for (const NumberChange& n : change.numberChanges)
+            numbers.append(n.label());
+    EXPECT_EQ(c.changes().size(), 2);
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("7 → 8"), QStringLiteral("30 → 60")}));
+
+    // Scanned 2 degrees askew, its rules no longer level, it reads the same.
+    QImage askew(1275, 1650, QImage::Format_RGB32);
+    askew.fill(Qt::white);
+    {
+        QPainter p(&askew);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(askew.width() / 2.0, askew.height() / 2.0);
+        p.rotate(2);
+        p.translate(-askew.width() / 2.0, -askew.height() / 2.0);
+        p.drawImage(0, 0, scannedInvoice(7, 30));
+    }
+    const ExtractedDocument skewed =
+        PDFReader::read(drawPdf({TestPage{{}, {612, 792}, askew}}), kName, true);
+    EXPECT_EQ(describe(skewed), describe(original));
+}
+
+namespace {
+
+// A scanned statement at 150 dpi in a serif face: a date in light grey, an
+// amount in grey at a line's end, a figure alone far right and a date in a
+// ruled table cell, which recognition used to drop or run together.
+QImage scannedStatement() {
+    QImage image(1275, 1650, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    const auto write = [&](double x, double baseline, const char* text, int pixels = 21,
+                           QColor ink = Qt::black) { // 21 pixels: 10 pt
+        font.setPixelSize(pixels);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QPointF(x, baseline), QString::fromUtf8(text));
+    };
+    const QColor grey40(153, 153, 153), grey25(191, 191, 191);
+    write(150, 200, "Harbour Supply Account Statement", 29); // 14 pt
+    write(150, 260, "12 March 2026", 21, grey25);
+    write(150, 340, "The balance of your account after the last delivery is");
+    write(950, 340, "42.00 EUR", 21, grey40);
+    write(150, 400, "Deliveries this month:");
+    write(1000, 400, "9");
+    write(150, 470, "Due");
+    write(400, 470, "1 May");
+    write(700, 470, "Paid");
+    p.setPen(Qt::black);
+    for (double y : {440.0, 485.0})
+        p.drawLine(QLineF(140, y, 900, y));
+    for (double x : {380.0, 680.0})
+        p.drawLine(QLineF(x, 440, x, 485));
+    write(150, 560, "Please keep this statement with your records for the year.");
+    return image;
+}
+
+} // namespace
+
+TEST(PdfReader, ScannedStatementKeepsItsGreyAndLoneFiguresEitherWayUp) {
+    // Scanned upright or upside down, the page reads as the same text, with
+    // the space of "1 May" kept.
+    const QImage upright = scannedStatement();
+    const QStringList expected{
+        "1* p 1: Harbour Supply Account Statement",
+        "1* p 2: 12 March 2026",
+        "1* p 3: The balance of your account after the last delivery is 42.00 EUR",
+        "1* p 4: Deliveries this month: 9",
+        "1* p 5: Due 1 May Paid",
+        "1* p 6: Please keep this statement with your records for the year."};
+    for (int turn : {0, 180}) {
+        const QImage scan = upright.transformed(QTransform().rotate(turn));
+        const ExtractedDocument doc =
+            PDFReader::read(drawPdf({TestPage{{}, {612, 792}, scan}}), kName, true);
+        EXPECT_EQ(describe(doc), expected) << turn;
+        EXPECT_EQ(doc.notes, QStringList{kRecognizedNote1}) << turn;
+    }
 }

@@ -5,6 +5,7 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vellumet::OCRKit::OCRReader {
 
@@ -101,18 +102,22 @@ QList<OCRLine> mergeHalves(const Half& left, const Half& right, double middle) {
 
 } // namespace
 
-Size orientedSize(const QImage& image, ImageOrientation orientation) {
-    const double w = image.width();
-    const double h = image.height();
+bool turnsByAQuarter(ImageOrientation orientation) {
     switch (orientation) {
     case ImageOrientation::leftMirrored:
     case ImageOrientation::right:
     case ImageOrientation::rightMirrored:
     case ImageOrientation::left:
-        return {h, w};
+        return true;
     default:
-        return {w, h};
+        return false;
     }
+}
+
+Size orientedSize(const QImage& image, ImageOrientation orientation) {
+    const double w = image.width();
+    const double h = image.height();
+    return turnsByAQuarter(orientation) ? Size{h, w} : Size{w, h};
 }
 
 ImageOrientation halfTurned(ImageOrientation orientation) {
@@ -289,6 +294,63 @@ QList<OCRLine> readRegion(const QImage& image, ImageOrientation orientation,
     return mergeHalves(left, right, middle);
 }
 
+bool Legibility::upright() const {
+    return characters == 0 ||
+           (confidence >= limits::uprightConfidence && sideways <= limits::sidewaysShare);
+}
+
+Legibility legibility(const QList<OCRLine>& lines, Size size) {
+    double sure = 0;
+    double sideways = 0;
+    qsizetype characters = 0;
+    for (const OCRLine& line : lines) {
+        const QList<qsizetype> bounds = text::characterBoundaries(line.text);
+        qsizetype count = 0;
+        for (qsizetype i = 0; i + 1 < bounds.size(); ++i)
+            count +=
+                text::isLetterOrNumber(text::firstScalar(QStringView(line.text).sliced(bounds[i])));
+        characters += count;
+        sure += double(line.confidence) * double(count);
+        if (count >= limits::sidewaysLeastCharacters &&
+            line.box.absHeight() * size.height > line.box.absWidth() * size.width)
+            sideways += double(count);
+    }
+    if (characters == 0)
+        return {};
+    return {.confidence = sure / double(characters),
+            .sideways = sideways / double(characters),
+            .characters = characters};
+}
+
+ImageOrientation turnedClockwise(ImageOrientation orientation, int degrees) {
+    // An orientation turns the stored image clockwise by a number of
+    // quarters and then, for the mirrored ones, mirrors it left to right; a
+    // turn after a mirror is the mirror after the opposite turn.
+    struct Pose {
+        ImageOrientation orientation;
+        int quarters;
+        bool mirrored;
+    };
+    static constexpr Pose poses[] = {
+        {ImageOrientation::up, 0, false},          {ImageOrientation::right, 1, false},
+        {ImageOrientation::down, 2, false},        {ImageOrientation::left, 3, false},
+        {ImageOrientation::upMirrored, 0, true},   {ImageOrientation::leftMirrored, 1, true},
+        {ImageOrientation::downMirrored, 2, true}, {ImageOrientation::rightMirrored, 3, true},
+    };
+    if (degrees % 90 != 0)
+        return orientation;
+    const Pose* from = std::find_if(std::begin(poses), std::end(poses),
+                                    [&](const Pose& p) { return p.orientation == orientation; });
+    if (from == std::end(poses))
+        from = std::begin(poses);
+    const int turn = degrees / 90;
+    const int quarters = (((from->quarters + (from->mirrored ? -turn : turn)) % 4) + 4) % 4;
+    const Pose* to = std::find_if(std::begin(poses), std::end(poses), [&](const Pose& p) {
+        return p.quarters == quarters && p.mirrored == from->mirrored;
+    });
+    return to->orientation;
+}
+
 OCRLine assembleLine(QList<OCRWord> words, float confidence) {
     std::stable_sort(words.begin(), words.end(), [](const OCRWord& a, const OCRWord& b) {
         return a.box.minX() < b.box.minX();
@@ -339,6 +401,64 @@ OCRResult read(const QImage& image, ImageOrientation orientation, const OCRSetti
                const Perform& perform) {
     return readPage(image, orientation, settings, recover, maxRereads, recoveredConfidenceFloor,
                     widestGap, &ModelCache::orientationCopyCut, perform);
+}
+
+bool PageReading::sideways() const {
+    return turnsByAQuarter(orientation);
+}
+
+PageReading readUpright(const QImage& image, const OCRSettings& settings, bool recover,
+                        int maxRereads, float recoveredConfidenceFloor, double widestGap,
+                        const Perform& perform) {
+    const auto readAs = [&](ImageOrientation orientation) {
+        return PageReading{read(image, orientation, settings, recover, maxRereads,
+                                recoveredConfidenceFloor, widestGap, perform),
+                           orientation};
+    };
+    PageReading best = readAs(ImageOrientation::up);
+    Legibility seen = legibility(best.result.lines, orientedSize(image, best.orientation));
+    if (seen.upright())
+        return best;
+
+    // The recognizer's judgement of the turn first; then the half turn, as
+    // print upside down reads as unsure letters, or the quarter turns when
+    // the lines run down the page.
+    QList<int> turns;
+    std::vector<OCRRequest> requests{DetectTextOrientationRequest{}};
+    perform(ImageRequestHandler{image, ImageOrientation::up}, requests);
+    if (const auto* detected = std::get_if<DetectTextOrientationRequest>(&requests.front());
+        detected && detected->results)
+        turns.append((360 - *detected->results % 360) % 360);
+    const bool sideways = seen.sideways > limits::sidewaysShare;
+    const QList<int> tried = sideways ? QList<int>{270, 90, 180} : QList<int>{180, 90, 270};
+    for (int turn : tried)
+        if (!turns.contains(turn))
+            turns.append(turn);
+    turns.removeAll(0);
+
+    // Lines read running down the page are read the wrong way: a reading
+    // counts as the surest only when they run across it.
+    const auto across = [](const Legibility& l) { return l.sideways <= limits::sidewaysShare; };
+    double surest = across(seen) ? seen.confidence : -1;
+    for (int turn : turns) {
+        PageReading turned = readAs(turnedClockwise(ImageOrientation::up, turn));
+        const Legibility l =
+            legibility(turned.result.lines, orientedSize(image, turned.orientation));
+        // Text seen as the page lies and none this way: not the way up.
+        if (l.characters == 0)
+            continue;
+        if (l.upright())
+            return turned;
+        if (across(l) && l.confidence > surest) {
+            surest = l.confidence;
+            best = std::move(turned);
+        }
+    }
+    // Only sideways readings: the text as it lies, if it was sure.
+    if (surest < 0)
+        surest = seen.confidence;
+    best.legible = surest >= limits::legibleConfidence;
+    return best;
 }
 
 void plainPerform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests) {

@@ -46,6 +46,29 @@ OCRResult recovered(const QList<OCRLine>& lines, const QList<Rect>& boxes, const
                     ImageOrientation orientation, const OCRSettings& settings, int maxRereads,
                     float recoveredConfidenceFloor, double widestGap, const Perform& perform);
 
+// A page read the right way up.
+struct PageReading {
+    // Boxes normalized to the image turned as `orientation` says.
+    OCRResult result;
+    ImageOrientation orientation = ImageOrientation::up;
+    // False when no way up reads as text (print upside down and sideways
+    // alike reads as unsure letters): `result` is then the surest attempt,
+    // which must not be taken for the page's text.
+    bool legible = true;
+
+    // The page was read turned by a quarter: its width and height swapped.
+    bool sideways() const;
+};
+
+// Reads a page image that may lie turned by quarter turns, as `read` does:
+// first as it lies; when that reads as unsure or sideways text, the
+// recognizer is asked which way the text lies and the page is read that way,
+// and then, if need be, the other ways, until one reads as upright text.
+// Throws what `perform` throws.
+PageReading readUpright(const QImage& image, const OCRSettings& settings, bool recover,
+                        int maxRereads, float recoveredConfidenceFloor, double widestGap,
+                        const Perform& perform);
+
 // Runs the requests with the system's recognizer; its failure is thrown unchanged.
 void plainPerform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests);
 

@@ -62,7 +62,37 @@ inline constexpr double rowGapHeights = 4;
 // Boxes whose centres lie more than one and less than this many heights
 // above or below a region are its neighbouring rows.
 inline constexpr double neighbourReach = 5;
+// A reading whose letters and figures the recognizer is on average surer of
+// than this is upright text. On the scan bench sound pages of every class
+// scored 0.92 to 0.97, pages upside down 0.33 to 0.43.
+inline constexpr double uprightConfidence = 0.75;
+// No way up reading surer than this, the page is not text that can be read.
+inline constexpr double legibleConfidence = 0.5;
+// Text runs sideways when more than this share of its letters and figures
+// lies in lines taller than wide: the recognizer reads a page turned by a
+// quarter surely, but line by line down the page.
+inline constexpr double sidewaysShare = 0.5;
+// Lines shorter than this many letters and figures are too short to tell
+// which way they run.
+inline constexpr int sidewaysLeastCharacters = 3;
 } // namespace limits
+
+// How a reading of a page looks: how sure the recognizer is of its letters
+// and figures, on average over them, and what share of them runs sideways.
+struct Legibility {
+    double confidence = 1;
+    double sideways = 0;
+    qsizetype characters = 0;
+
+    // Sure, horizontal text, or none at all.
+    bool upright() const;
+};
+
+Legibility legibility(const QList<OCRLine>& lines, Size size);
+
+// The orientation that shows the image turned `degrees` further clockwise
+// (a multiple of 90; other values count as none).
+ImageOrientation turnedClockwise(ImageOrientation orientation, int degrees);
 
 // What a run of re-reading may still spend and has spent; shared in place by
 // every reader of one run.
@@ -71,6 +101,8 @@ struct RereadBudget {
     int rereads = 0;
 };
 
+// Whether the orientation swaps the image's width and height.
+bool turnsByAQuarter(ImageOrientation orientation);
 // The image's pixel size as the orientation turns it.
 Size orientedSize(const QImage& image, ImageOrientation orientation);
 // The orientation turned by half a turn; unknown values become `down`.

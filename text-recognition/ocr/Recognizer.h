@@ -81,7 +81,15 @@ struct DetectTextRectanglesRequest {
     std::optional<QList<Rect>> results;
 };
 
-using OCRRequest = std::variant<RecognizeTextRequest, DetectTextRectanglesRequest>;
+// Finds which way the text lies on the oriented image, without reading it.
+struct DetectTextOrientationRequest {
+    // Filled by the recognizer: the degrees, 0, 90, 180 or 270, by which the
+    // text is turned clockwise from upright; absent when it cannot tell.
+    std::optional<int> results;
+};
+
+using OCRRequest =
+    std::variant<RecognizeTextRequest, DetectTextRectanglesRequest, DetectTextOrientationRequest>;
 
 // A text recognizer: runs every request on the handler's image so that each
 // one's results are filled, or throws.

@@ -1,5 +1,6 @@
 #include "ocr/TesseractRecognizer.h"
 
+#include "ocr/TextFinder.h"
 #include "text/Text.h"
 
 #include <QDir>
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <leptonica/allheaders.h>
 #include <memory>
+#include <optional>
 #include <tesseract/baseapi.h>
 #include <tesseract/publictypes.h>
 #include <tesseract/resultiterator.h>
+#include <vector>
 
 namespace vellumet::OCRKit {
 
@@ -29,6 +32,48 @@ constexpr int lowestResolution = 70;
 constexpr int highestResolution = 2400;
 // Inches per metre, to read a QImage's resolution in dots per inch.
 constexpr double inchesPerMetre = 1 / 0.0254;
+// Words the engine is less sure of than this are read again on their own:
+// a lone figure misread in a table row scored 0, and read alone 0.76, on
+// the scan bench, while sound words score above 0.85.
+constexpr float doubtfulWord = 0.5f;
+// At most this many words per recognition are read again, so that a page of
+// noise or upside-down print costs little more than a page of text.
+constexpr int secondLooks = 16;
+// The margin around a word read on its own: this share of its height, and
+// at least these many pixels.
+constexpr double aloneMarginShare = 0.15;
+constexpr int aloneMarginPixels = 2;
+// Regions and doubtful words are read at no less than this resolution...
+constexpr int regionResolution = 300;
+// ...enlarged at most this much, so that a page of no recorded resolution
+// taken for 70 dpi is not blown up past what the engine gains from.
+constexpr double largestEnlargement = 3;
+// A gap inside one word of the engine's at least this share of the word's
+// height is a space it left out between a number and a word: "1 May" and
+// "p. 4" leave half a height, "1st" and "No.5" a tenth.
+constexpr double missedSpaceHeights = 0.3;
+// Words of one line of the engine's further apart than this many word
+// heights stand in different columns: word spaces, even justified, stay
+// within about one, while the tables on the scan bench keep three or more.
+constexpr double widestWordGapHeights = 2.5;
+// Which way text lies is judged on the page at this resolution at most: the
+// judgement looks at the shapes of whole characters, which keep at half of
+// 300 dpi, and takes half the time there.
+constexpr int orientationResolution = 150;
+// The orientation detector's answers below this confidence are left out;
+// it calls 15 "reasonably confident", and the answers the reading then
+// confirms reached 2.5 on 7 pt print.
+constexpr float leastOrientationConfidence = 1.0f;
+// A page without a recorded resolution is taken for this many inches across
+// its shorter side, the width of a letter-size page.
+constexpr double assumedPageInches = 8.5;
+// The skew of a page is measured on the pixels darker than this, and
+// straightened from this many degrees, below which rows stay within a few
+// pixels of level across a page, when Leptonica is at least this sure of
+// it (its measure of how much better the angle fits than none).
+constexpr int skewInkLevel = 160;
+constexpr float smallestSkewDegrees = 0.25f;
+constexpr float leastSkewConfidence = 3.0f;
 } // namespace limits
 
 // The language data used when none asked for is installed.
@@ -120,6 +165,54 @@ tesseract::TessBaseAPI& engineFor(const EngineSetup& setup) {
     return engine->api;
 }
 
+// The calling thread's orientation detector, which runs on Tesseract's
+// orientation data ("osd"); none when that data is not installed.
+tesseract::TessBaseAPI* orientationEngine(const QString& dataFolder) {
+    struct Detector {
+        QString dataFolder;
+        std::unique_ptr<tesseract::TessBaseAPI> api; // null: the data is missing
+    };
+    thread_local std::optional<Detector> detector;
+    if (!detector || detector->dataFolder != dataFolder) {
+        prepareLibraries();
+        detector = Detector{dataFolder, std::make_unique<tesseract::TessBaseAPI>()};
+        const std::string folder = QDir::toNativeSeparators(dataFolder).toStdString();
+        if (detector->api->Init(folder.empty() ? nullptr : folder.c_str(), "osd",
+                                tesseract::OEM_TESSERACT_ONLY) != 0)
+            detector->api.reset();
+        else
+            detector->api->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    }
+    return detector->api.get();
+}
+
+// The degrees by which the text on `page` is turned clockwise, when the
+// detector can tell.
+std::optional<int> textTurn(const QString& dataFolder, const QImage& page, int dpi) {
+    tesseract::TessBaseAPI* api = orientationEngine(dataFolder);
+    if (!api)
+        return std::nullopt;
+    QImage small = page;
+    if (dpi > limits::orientationResolution) {
+        const double scale = double(limits::orientationResolution) / dpi;
+        small = page.scaled(std::max(1, int(page.width() * scale)),
+                            std::max(1, int(page.height() * scale)), Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation);
+    }
+    api->SetImage(small.constBits(), small.width(), small.height(), 1, int(small.bytesPerLine()));
+    api->SetSourceResolution(std::min(dpi, limits::orientationResolution));
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    const bool found =
+        api->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    api->Clear();
+    if (!found || !(confidence >= limits::leastOrientationConfidence) || degrees % 90 != 0)
+        return std::nullopt;
+    return ((degrees % 360) + 360) % 360;
+}
+
 // Custom words one to a line, as Tesseract's word list wants them.
 QStringList userWords(const QStringList& customWords) {
     QStringList out;
@@ -131,10 +224,103 @@ QStringList userWords(const QStringList& customWords) {
 }
 
 int resolution(const QImage& image) {
-    const double dpi = image.dotsPerMeterX() / limits::inchesPerMetre;
+    double dpi = image.dotsPerMeterX() / limits::inchesPerMetre;
+    // Qt records 72 dpi, its default, when a file holds none.
+    if (image.dotsPerMeterX() == QImage(1, 1, QImage::Format_Mono).dotsPerMeterX())
+        dpi = std::min(image.width(), image.height()) / limits::assumedPageInches;
     if (!(dpi >= limits::lowestResolution))
         return limits::lowestResolution;
     return int(std::lround(std::min<double>(dpi, limits::highestResolution)));
+}
+
+struct PixDeleter {
+    void operator()(PIX* p) const { pixDestroy(&p); }
+};
+using Pix = std::unique_ptr<PIX, PixDeleter>;
+
+Pix pixOf(const QImage& grey) {
+    Pix pix(pixCreate(grey.width(), grey.height(), 8));
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        l_uint32* line = data + qsizetype(y) * wpl;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, in[x]);
+    }
+    return pix;
+}
+
+QImage imageOf(PIX* pix, const QImage& like) {
+    QImage out(pixGetWidth(pix), pixGetHeight(pix), QImage::Format_Grayscale8);
+    const l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < out.height(); ++y) {
+        const l_uint32* line = data + qsizetype(y) * wpl;
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = uchar(GET_DATA_BYTE(line, x));
+    }
+    out.setDotsPerMeterX(like.dotsPerMeterX());
+    out.setDotsPerMeterY(like.dotsPerMeterY());
+    return out;
+}
+
+// A page as the engine reads it, and as the text finder looks at it: the
+// same pixels turned as its orientation says, in grey and straightened, but
+// straightened for the engine by interpolation, which keeps a turned rule
+// smooth enough for its layout analysis to take out, and for the finder
+// pixel by pixel, which does not grey thin light print a second time.
+struct PreparedPage {
+    QImage read;
+    QImage look;
+};
+
+// The 8-bit grey page turned straight when it was scanned a little askew:
+// a skewed table's rules break into pieces that read as letters, and its
+// rows into steps that no region holds whole. Unchanged when the skew is
+// too small to matter or cannot be told.
+PreparedPage straightened(const QImage& grey) {
+    const PreparedPage unchanged{grey, grey};
+    const Pix pix = pixOf(grey);
+    const Pix ink(pix ? pixThresholdToBinary(pix.get(), limits::skewInkLevel) : nullptr);
+    l_float32 degrees = 0;
+    l_float32 confidence = 0;
+    if (!ink || pixFindSkew(ink.get(), &degrees, &confidence) != 0 ||
+        !(confidence >= limits::leastSkewConfidence) ||
+        !(std::abs(degrees) >= limits::smallestSkewDegrees))
+        return unchanged;
+    // Turned within the page's own size, so that a box of the straightened
+    // page lies in the frame of the page the caller gave (the corners lost
+    // are margin). Turned onto a larger canvas that kept the corners, a
+    // price list scanned 2 degrees askew and drawn at 144 dpi read with its
+    // prices cut short: 17 of its figures lost.
+    const float radians = degrees * float(M_PI / 180);
+    const int sameSize = 0; // Leptonica's width and height for "do not enlarge"
+    const Pix smooth(
+        pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, sameSize, sameSize));
+    const Pix sharp(
+        pixRotate(pix.get(), radians, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, sameSize, sameSize));
+    if (!smooth || !sharp || pixGetDepth(smooth.get()) != 8 || pixGetDepth(sharp.get()) != 8)
+        return unchanged;
+    return {imageOf(smooth.get(), grey), imageOf(sharp.get(), grey)};
+}
+
+// A page's regions are read one recognition at a time, so the thread keeps
+// the last page it prepared rather than turn and straighten it for each.
+PreparedPage preparedPage(const QImage& image, ImageOrientation orientation) {
+    struct Prepared {
+        qint64 key;
+        ImageOrientation orientation;
+        PreparedPage page;
+    };
+    thread_local std::optional<Prepared> last;
+    if (!last || last->key != image.cacheKey() || last->orientation != orientation)
+        last = Prepared{image.cacheKey(), orientation,
+                        straightened(TesseractRecognizer::orientedPage(image, orientation))};
+    return last->page;
 }
 
 // A pixel rectangle (top-left origin) as a box normalized to `region`
@@ -147,10 +333,88 @@ Rect relativeBox(int left, int top, int right, int bottom, const QImage& page, c
             box.width / region.width, box.height / region.height};
 }
 
-// One recognition on one engine: the page is handed over once, and the
-// engine is pointed at a part of it and a segmentation mode only when they
-// change, so that reading the whole page after finding its text rectangles
-// reuses the same layout analysis.
+// Where text lies on the page, normalized with the origin at the bottom-left.
+QList<Rect> textRectangles(const QImage& page, int dpi) {
+    QList<Rect> out;
+    const Rect whole{0, 0, 1, 1};
+    for (const QRect& r : TextFinder::textBoxes(page, dpi))
+        out.append(relativeBox(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), page,
+                               whole));
+    return out;
+}
+
+// One character, word and line as the engine reads them, in pixels of the
+// page with the origin at the top-left.
+struct EngineSymbol {
+    QString text;
+    QRect box;
+};
+
+struct EngineWord {
+    QList<EngineSymbol> symbols;
+    QRect box;
+    float confidence = 0; // 0 to 1
+
+    QString text() const {
+        QString t;
+        for (const EngineSymbol& s : symbols)
+            t += s.text;
+        return t;
+    }
+};
+
+struct EngineLine {
+    QRect box;
+    float confidence = 0; // 0 to 1
+    QList<EngineWord> words;
+};
+
+float confidence(float percent) {
+    return std::clamp(percent / 100.0f, 0.0f, 1.0f);
+}
+
+QRect boxOf(const tesseract::PageIterator& it, tesseract::PageIteratorLevel level) {
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!it.BoundingBox(level, &l, &t, &r, &b))
+        return {};
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+// The engine's words split where it ran a number and a word together
+// across a gap as wide as a space ("1May" for "1 May", "p.4" for "p. 4").
+// Only a digit meeting a letter, or a letter's full stop meeting a digit,
+// is split: the gaps inside numbers and words vary too much with the font.
+QList<EngineWord> withMissedSpaces(const EngineWord& word) {
+    const auto isDigit = [](const QString& s) {
+        return text::isDecimalDigit(text::firstScalar(s));
+    };
+    const auto isLetter = [](const QString& s) { return text::isAlphabetic(text::firstScalar(s)); };
+    QList<EngineWord> pieces{EngineWord{{}, {}, word.confidence}};
+    const double widest = limits::missedSpaceHeights * word.box.height();
+    for (qsizetype i = 0; i < word.symbols.size(); ++i) {
+        const EngineSymbol& s = word.symbols[i];
+        if (i > 0) {
+            const EngineSymbol& before = word.symbols[i - 1];
+            const int gap = s.box.left() - (before.box.right() + 1);
+            const bool numberMeetsWord = (isDigit(before.text) && isLetter(s.text)) ||
+                                         (isLetter(before.text) && isDigit(s.text)) ||
+                                         (before.text == u"." && i >= 2 &&
+                                          isLetter(word.symbols[i - 2].text) && isDigit(s.text));
+            if (numberMeetsWord && gap >= widest && !before.box.isEmpty() && !s.box.isEmpty())
+                pieces.append(EngineWord{{}, {}, word.confidence});
+        }
+        EngineWord& piece = pieces.last();
+        piece.symbols.append(s);
+        piece.box = piece.box.isNull() ? s.box : piece.box.united(s.box);
+    }
+    if (pieces.size() == 1)
+        return {word};
+    return pieces;
+}
+
+// One recognition on one engine: the engine is handed the page, or an
+// enlarged copy of a part of it, and pointed at a part and a segmentation
+// mode, only when they change.
 class PageRun {
 public:
     PageRun(const QImage& page, int dpi) : page_(page), dpi_(dpi) {}
@@ -168,38 +432,32 @@ public:
         api_ = nullptr;
         api_ = &engineFor(setup);
         setup_ = setup;
-        api_->SetImage(page_.constBits(), page_.width(), page_.height(), 1,
-                       int(page_.bytesPerLine()));
-        api_->SetSourceResolution(dpi_);
-        focused_ = false;
+        shown_.reset();
+        // The engine learns words from what it reads into a dictionary of
+        // the document; what a thread read before must not change how this
+        // image reads, so each recognition starts without it.
+        api_->ClearAdaptiveClassifier();
     }
 
-    void focus(int left, int top, int width, int height, tesseract::PageSegMode mode) {
-        const Focus f{left, top, width, height, mode};
-        if (focused_ && f == focus_)
-            return;
-        api_->SetPageSegMode(mode);
-        api_->SetRectangle(left, top, width, height);
-        focus_ = f;
-        focused_ = true;
+    void focusWholePage() {
+        show(page_.rect(), 1);
+        focusOn(page_.rect(), tesseract::PSM_AUTO);
     }
 
-    void focusWholePage() { focus(0, 0, page_.width(), page_.height(), tesseract::PSM_AUTO); }
-
-    QList<Rect> detect() {
-        focusWholePage();
-        QList<Rect> boxes;
-        std::unique_ptr<tesseract::PageIterator> it(api_->AnalyseLayout());
-        if (!it)
-            return boxes;
-        const Rect whole{0, 0, 1, 1};
-        do {
-            int l = 0, t = 0, r = 0, b = 0;
-            if (PTIsTextType(it->BlockType()) &&
-                it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
-                boxes.append(relativeBox(l, t, r, b, page_, whole));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-        return boxes;
+    // Points the engine at `area` of the page, read in `mode`. Print set
+    // at a low resolution is read from an enlarged copy of the area: the
+    // engine tells "1" from "l" and keeps small print whole far better at
+    // 300 dpi than at the 144 of a drawn PDF page.
+    void focus(const QRect& area, tesseract::PageSegMode mode) {
+        const double scale =
+            std::min(limits::largestEnlargement, double(limits::regionResolution) / dpi_);
+        if (scale <= 1) {
+            show(page_.rect(), 1);
+            focusOn(area, mode);
+        } else {
+            show(area, scale);
+            focusOn(QRect(QPoint(0, 0), shownImage_.size()), mode);
+        }
     }
 
     QList<RecognizedTextObservation> recognize(const RecognizeTextRequest& request) {
@@ -222,86 +480,243 @@ public:
         if (whole)
             focusWholePage();
         else
-            focus(left, top, right - left, bottom - top, tesseract::PSM_SINGLE_BLOCK);
+            focus(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                  tesseract::PSM_SINGLE_BLOCK);
+
+        const int lowest =
+            request.minimumTextHeight ? int(std::ceil(*request.minimumTextHeight * h)) : 0;
+        QList<EngineLine> lines = readFocus(lowest);
+        secondLooks(lines);
+        QList<RecognizedTextObservation> out;
+        for (const EngineLine& line : lines)
+            for (const EngineLine& piece : columnsOf(line))
+                out.append(observation(piece, region));
+        return out;
+    }
+
+private:
+    // Hands the engine `area` of the page enlarged by `scale`, unless it
+    // holds it already.
+    void show(const QRect& area, double scale) {
+        const Shown wanted{area, scale};
+        if (shown_ && *shown_ == wanted)
+            return;
+        if (scale == 1 && area == page_.rect()) {
+            shownImage_ = QImage();
+            api_->SetImage(page_.constBits(), page_.width(), page_.height(), 1,
+                           int(page_.bytesPerLine()));
+            api_->SetSourceResolution(dpi_);
+        } else {
+            const QImage part = page_.copy(area);
+            shownImage_ = part.scaled(std::max(1, int(std::lround(area.width() * scale))),
+                                      std::max(1, int(std::lround(area.height() * scale))),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            api_->SetImage(shownImage_.constBits(), shownImage_.width(), shownImage_.height(), 1,
+                           int(shownImage_.bytesPerLine()));
+            api_->SetSourceResolution(int(std::lround(dpi_ * scale)));
+        }
+        shown_ = wanted;
+        focused_ = false;
+    }
+
+    void focusOn(const QRect& area, tesseract::PageSegMode mode) {
+        const Focus f{area, mode};
+        if (focused_ && f == focus_)
+            return;
+        api_->SetPageSegMode(mode);
+        api_->SetRectangle(area.x(), area.y(), area.width(), area.height());
+        focus_ = f;
+        focused_ = true;
+    }
+
+    // A box the engine reports, in pixels of the page.
+    QRect onPage(const QRect& box) const {
+        if (!shown_)
+            return box;
+        const double s = shown_->scale;
+        const int left = int(std::floor(box.left() / s));
+        const int top = int(std::floor(box.top() / s));
+        const int right = int(std::ceil((box.right() + 1) / s));
+        const int bottom = int(std::ceil((box.bottom() + 1) / s));
+        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
+            .translated(shown_->area.topLeft());
+    }
+
+    // The lines the engine reads where it is focused, lower ones than
+    // `lowest` pixels left out.
+    QList<EngineLine> readFocus(int lowest) {
         if (api_->Recognize(nullptr) != 0)
             throw RecognitionFailure(QStringLiteral("Text recognition failed on this page."));
-
-        const double lowest =
-            request.minimumTextHeight ? double(*request.minimumTextHeight) * h : 0;
-        QList<RecognizedTextObservation> out;
+        QList<EngineLine> lines;
         std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
         if (!it)
-            return out;
+            return lines;
+        std::optional<EngineLine> line;
+        std::optional<EngineWord> word;
+        const auto finishWord = [&] {
+            if (line && word && !word->symbols.isEmpty())
+                line->words.append(*word);
+            word.reset();
+        };
+        const auto finishLine = [&] {
+            finishWord();
+            if (line && !line->words.isEmpty() && line->box.height() >= lowest)
+                lines.append(*line);
+            line.reset();
+        };
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                finishLine();
+                line = EngineLine{onPage(boxOf(*it, tesseract::RIL_TEXTLINE)),
+                                  confidence(it->Confidence(tesseract::RIL_TEXTLINE)),
+                                  {}};
+            }
+            if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+                finishWord();
+                word = EngineWord{{},
+                                  onPage(boxOf(*it, tesseract::RIL_WORD)),
+                                  confidence(it->Confidence(tesseract::RIL_WORD))};
+            }
+            if (!word || it->Empty(tesseract::RIL_SYMBOL))
+                continue;
+            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            const QString symbol =
+                utf8 ? text::trimWhitespaceAndNewlines(QString::fromUtf8(utf8.get())) : QString();
+            if (!symbol.isEmpty())
+                word->symbols.append({symbol, onPage(boxOf(*it, tesseract::RIL_SYMBOL))});
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        finishLine();
+        return lines;
+    }
 
+    // Reads again, on their own, the words the engine doubts most. Read in
+    // the flow of a page, a figure alone in a table cell can come out as
+    // punctuation ("fs)" for "5"); read alone it rarely does. The better
+    // reading stays.
+    void secondLooks(QList<EngineLine>& lines) {
+        int looks = 0;
+        for (EngineLine& line : lines) {
+            bool changed = false;
+            for (EngineWord& word : line.words) {
+                if (!(word.confidence < limits::doubtfulWord) || looks >= limits::secondLooks)
+                    continue;
+                ++looks;
+                const std::optional<EngineWord> again = readAlone(word.box);
+                if (again && again->confidence > word.confidence) {
+                    word = *again;
+                    changed = true;
+                }
+            }
+            if (changed) {
+                float sum = 0;
+                for (const EngineWord& w : line.words)
+                    sum += w.confidence;
+                line.confidence = sum / float(line.words.size());
+            }
+        }
+    }
+
+    // The word in `box` read on its own, with a narrow margin: a lone glyph
+    // with much paper around it reads worse.
+    std::optional<EngineWord> readAlone(const QRect& box) {
+        const int margin = std::max(limits::aloneMarginPixels,
+                                    int(std::lround(limits::aloneMarginShare * box.height())));
+        const QRect around =
+            box.adjusted(-margin, -margin, margin, margin).intersected(page_.rect());
+        if (around.isEmpty())
+            return std::nullopt;
+        focus(around, tesseract::PSM_SINGLE_WORD);
+        const QList<EngineLine> read = readFocus(0);
+        if (read.isEmpty())
+            return std::nullopt;
+        EngineWord word{{}, {}, 1};
+        for (const EngineLine& l : read)
+            for (const EngineWord& w : l.words) {
+                word.symbols += w.symbols;
+                word.box = word.box.isNull() ? w.box : word.box.united(w.box);
+                word.confidence = std::min(word.confidence, w.confidence);
+            }
+        if (word.symbols.isEmpty())
+            return std::nullopt;
+        return word;
+    }
+
+    // The engine's line cut where its words stand further apart than text
+    // does: across a table's columns, or before a figure set apart at the
+    // line's end. Each piece is reported as a line of its own, so that what
+    // the engine left out between them shows as unread.
+    static QList<EngineLine> columnsOf(const EngineLine& line) {
+        std::vector<int> heights;
+        for (const EngineWord& w : line.words)
+            heights.push_back(w.box.height());
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const double widest = limits::widestWordGapHeights * heights[heights.size() / 2];
+        QList<EngineLine> pieces;
+        for (const EngineWord& w : line.words) {
+            if (pieces.isEmpty() ||
+                w.box.left() - (pieces.last().words.last().box.right() + 1) > widest)
+                pieces.append(EngineLine{{}, line.confidence, {}});
+            pieces.last().words.append(w);
+        }
+        return pieces;
+    }
+
+    // A line as the seam reports it, normalized to `region`: its words
+    // joined by single spaces, each word placed where the engine saw it.
+    RecognizedTextObservation observation(const EngineLine& line, const Rect& region) const {
         struct WordBox {
             qsizetype begin;
             qsizetype end;
             Rect box;
         };
-        struct Line {
-            Rect box;
-            float confidence = 0;
-            int height = 0;
-            QString text;
-            QList<WordBox> words;
-        };
-        std::optional<Line> line;
-        const auto finish = [&] {
-            if (!line || line->words.isEmpty() || line->height < lowest)
-                return;
-            RecognizedText best{line->text, line->confidence, {}};
-            // Tesseract places words, not arbitrary parts of a line: a range
-            // gets the union of the words it touches.
-            best.boundingBox = [words = line->words](qsizetype begin,
-                                                     qsizetype end) -> std::optional<Rect> {
-                std::optional<Rect> box;
-                for (const WordBox& word : words)
-                    if (word.begin < end && begin < word.end)
-                        box = box ? box->united(word.box) : word.box;
-                return box;
-            };
-            out.append(RecognizedTextObservation{line->box, {best}});
-        };
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                finish();
-                line = Line{};
-                int l = 0, t = 0, r = 0, b = 0;
-                it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
-                line->box = relativeBox(l, t, r, b, page_, region);
-                line->height = b - t;
-                line->confidence =
-                    std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+        QString reading;
+        QList<WordBox> words;
+        for (const EngineWord& engineWord : line.words)
+            for (const EngineWord& w : withMissedSpaces(engineWord)) {
+                if (!reading.isEmpty())
+                    reading += u' ';
+                const qsizetype begin = reading.size();
+                reading += w.text();
+                words.append({begin, reading.size(),
+                              relativeBox(w.box.left(), w.box.top(), w.box.right() + 1,
+                                          w.box.bottom() + 1, page_, region)});
             }
-            if (!line || it->Empty(tesseract::RIL_WORD))
-                continue;
-            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-            const QString word =
-                utf8 ? text::trimWhitespaceAndNewlines(QString::fromUtf8(utf8.get())) : QString();
-            int l = 0, t = 0, r = 0, b = 0;
-            if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
-                continue;
-            if (!line->text.isEmpty())
-                line->text += u' ';
-            const qsizetype begin = line->text.size();
-            line->text += word;
-            line->words.append({begin, line->text.size(), relativeBox(l, t, r, b, page_, region)});
-        } while (it->Next(tesseract::RIL_WORD));
-        finish();
-        return out;
+        RecognizedText best{reading, line.confidence, {}};
+        // Tesseract places words, not arbitrary parts of a line: a range
+        // gets the union of the words it touches.
+        best.boundingBox = [words](qsizetype begin, qsizetype end) -> std::optional<Rect> {
+            std::optional<Rect> box;
+            for (const WordBox& word : words)
+                if (word.begin < end && begin < word.end)
+                    box = box ? box->united(word.box) : word.box;
+            return box;
+        };
+        // The line's box is where its words are: the engine's own line box
+        // also takes in marks it segmented with the line but did not read
+        // (a figure alone in a table column), which would hide them.
+        Rect box = words.first().box;
+        for (const WordBox& w : words)
+            box = box.united(w.box);
+        return RecognizedTextObservation{box, {best}};
     }
 
-private:
     struct Focus {
-        int left, top, width, height;
+        QRect area;
         tesseract::PageSegMode mode;
         friend bool operator==(const Focus&, const Focus&) = default;
+    };
+    struct Shown {
+        QRect area; // of the page
+        double scale = 1;
+        friend bool operator==(const Shown&, const Shown&) = default;
     };
 
     const QImage& page_;
     int dpi_;
     tesseract::TessBaseAPI* api_ = nullptr;
     EngineSetup setup_;
+    std::optional<Shown> shown_; // what the engine holds
+    QImage shownImage_;          // the enlarged part it holds, kept while it does
     Focus focus_{};
     bool focused_ = false;
 };
@@ -418,23 +833,17 @@ void TesseractRecognizer::perform(const ImageRequestHandler& handler,
                            r.usesLanguageCorrection,
                            r.usesLanguageCorrection ? userWords(r.customWords) : QStringList{}};
     };
-    // Text rectangles are found with the engine the text is read with.
-    EngineSetup setup{dataFolder_, english(), true, {}};
-    for (const OCRRequest& r : requests)
-        if (const auto* text = std::get_if<RecognizeTextRequest>(&r)) {
-            setup = setupFor(*text);
-            break;
-        }
-
-    const QImage page = orientedPage(image, handler.orientation);
-    PageRun run(page, resolution(image));
-    // Rectangles first: a text request for the whole page then reuses their
-    // layout analysis instead of running its own.
-    for (OCRRequest& r : requests)
-        if (auto* rectangles = std::get_if<DetectTextRectanglesRequest>(&r)) {
-            run.use(setup);
-            rectangles->results = run.detect();
-        }
+    const PreparedPage page = preparedPage(image, handler.orientation);
+    const int dpi = resolution(image);
+    PageRun run(page.read, dpi);
+    // Text is found apart from the engine's layout analysis, so that what
+    // the engine's reading leaves out still shows.
+    for (OCRRequest& r : requests) {
+        if (auto* rectangles = std::get_if<DetectTextRectanglesRequest>(&r))
+            rectangles->results = textRectangles(page.look, dpi);
+        if (auto* orientation = std::get_if<DetectTextOrientationRequest>(&r))
+            orientation->results = textTurn(dataFolder_, page.read, dpi);
+    }
     for (OCRRequest& r : requests)
         if (auto* text = std::get_if<RecognizeTextRequest>(&r)) {
             run.use(setupFor(*text));

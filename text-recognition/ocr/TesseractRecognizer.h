@@ -4,7 +4,8 @@
 //
 // Each thread keeps one engine, started on first use (a start costs about a
 // quarter of a second) and started again only when the languages, the
-// dictionaries or the custom words change. Tesseract's own threads are slower
+// dictionaries or the custom words change, and one orientation detector on
+// Tesseract's orientation data (Debian's tesseract-ocr-osd). Tesseract's own threads are slower
 // than one thread per page, so OMP_THREAD_LIMIT=1 belongs in the environment
 // of every process that recognizes text; it must be set before the process
 // starts, as the OpenMP runtime reads it once.
@@ -29,7 +30,16 @@ public:
     // Uses the language data (".traineddata" files) in `dataFolder`.
     explicit TesseractRecognizer(QString dataFolder);
 
-    // Runs text requests and text-rectangle requests on the handler's image.
+    // Runs text, text-rectangle and orientation requests on the handler's
+    // image. A page scanned a few degrees askew is straightened first, and
+    // every box is one of the straightened page; the thread keeps the last
+    // page it prepared for the next request on the same image. Text
+    // rectangles come from the page image itself (TextFinder), not from
+    // Tesseract's layout analysis; the orientation from Tesseract's
+    // orientation data, left unanswered when that is not installed. Words
+    // Tesseract doubts are read again on their own, and a space it left out
+    // between a number and a word is put back. An image without a recorded
+    // resolution is taken for a page 8.5 inches across its shorter side.
     // Throws RecognitionFailure when the image is empty or too large, when no
     // engine can start, or when Tesseract fails on the image.
     void perform(const ImageRequestHandler& handler, std::vector<OCRRequest>& requests) override;

@@ -295,3 +295,112 @@ TEST(PageRecognition, Detect) {
     rec.failCall(2);
     EXPECT_THROW(detect(whitePage(10, 10), ImageOrientation::up, rec.performer()), OCRError);
 }
+
+TEST(PageRecognition, LegibilityWeighsLettersAndFigures) {
+    const Size size{1000, 1000};
+    // Punctuation carries no weight; letters and figures weigh one each.
+    const Legibility l = legibility({pixelLine("Total 42.00", Rect{0, 0, 300, 20}, 0.9f),
+                                     pixelLine("--", Rect{0, 50, 30, 20}, 0.1f),
+                                     pixelLine("ab", Rect{0, 100, 40, 20}, 0.5f)},
+                                    size);
+    EXPECT_EQ(l.characters, 11);
+    EXPECT_NEAR(l.confidence, (0.9 * 9 + 0.5 * 2) / 11, 1e-6);
+    EXPECT_EQ(l.sideways, 0);
+    EXPECT_TRUE(l.upright());
+
+    // Lines running down the page, and unsure ones, are not upright; short
+    // lines say nothing about their direction, and no text at all is upright.
+    const Legibility down = legibility({pixelLine("Invoice", Rect{0, 0, 20, 300}, 0.95f),
+                                        pixelLine("7", Rect{100, 0, 20, 30}, 0.95f)},
+                                       size);
+    EXPECT_NEAR(down.sideways, 7.0 / 8, 1e-9);
+    EXPECT_FALSE(down.upright());
+    EXPECT_FALSE(legibility({pixelLine("Invoice", Rect{0, 0, 300, 20}, 0.4f)}, size).upright());
+    EXPECT_TRUE(legibility({}, size).upright());
+    // Boxes are measured in the page's proportions.
+    EXPECT_EQ(legibility({pixelLine("Invoice", Rect{0, 0, 0.3, 0.02}, 0.9f)}, Size{1, 1}).sideways,
+              0);
+}
+
+TEST(PageRecognition, ReadUprightTriesTheWaysUp) {
+    // Pages lie on a landscape image; lines are in pixels of the image as
+    // each orientation shows it.
+    const ScriptedLine upright{"Invoice 58213", Rect{50, 300, 300, 30}, 0.95f};
+    const ScriptedLine garbled{"ƐIZ8S ǝɔᴉoʌuI", Rect{50, 60, 300, 30}, 0.3f};
+    const ScriptedLine doubtful{"lnvoiee 5B2l3", Rect{50, 60, 300, 30}, 0.45f};
+    const ScriptedLine sideways{"Invoice 58213", Rect{50, 50, 30, 300}, 0.95f};
+    struct Page {
+        ImageOrientation orientation;
+        ScriptedLine line;
+    };
+    struct Case {
+        const char* name;
+        QList<Page> pages;
+        std::optional<int> turn; // the recognizer's judgement
+        const char* outcome;
+    };
+    using O = ImageOrientation;
+    const Case cases[] = {
+        {"sure upright text is read once",
+         {{O::up, upright}},
+         180,
+         "1:text+rects → 1: Invoice 58213"},
+        {"a blank page is read once", {}, std::nullopt, "1:text+rects → 1:"},
+        {"upside down: the recognizer's judgement first",
+         {{O::up, garbled}, {O::down, upright}},
+         180,
+         "1:text+rects 1:turn 3:text+rects → 3: Invoice 58213"},
+        {"no judgement: the half turn, then the quarters, and no blank reading taken",
+         {{O::up, garbled}, {O::left, upright}},
+         std::nullopt,
+         "1:text+rects 1:turn 3:text+rects 6:text+rects 8:text+rects → 8: Invoice 58213"},
+        {"lines running down the page: the quarter turns first",
+         {{O::up, sideways}, {O::left, upright}},
+         std::nullopt,
+         "1:text+rects 1:turn 8:text+rects → 8: Invoice 58213"},
+        {"a wrong judgement costs one reading",
+         {{O::up, garbled}, {O::down, upright}},
+         90,
+         "1:text+rects 1:turn 8:text+rects 3:text+rects → 3: Invoice 58213"},
+        {"no way up is text: the surest reading, not legible",
+         {{O::up, garbled}, {O::down, doubtful}},
+         std::nullopt,
+         "1:text+rects 1:turn 3:text+rects 6:text+rects 8:text+rects → 3 illegible: lnvoiee "
+         "5B2l3"},
+    };
+    for (const Case& c : cases) {
+        ScriptedRecognizer rec;
+        for (const Page& p : c.pages)
+            rec.page({p.line}, p.orientation);
+        rec.turn(c.turn);
+        const PageReading reading = readUpright(whitePage(600, 400), accurateSettings(), true, 40,
+                                                0.5f, textGap, rec.performer());
+        QStringList calls;
+        for (const ScriptedRecognizer::Call& call : rec.calls) {
+            QStringList kinds;
+            for (const ScriptedRecognizer::Request& r : call.requests)
+                kinds.append(r.text ? "text" : r.orientation ? "turn" : "rects");
+            calls.append(QString::number(int(call.orientation)) + u':' + kinds.join(u'+'));
+        }
+        QStringList texts;
+        for (const OCRLine& l : reading.result.lines)
+            texts.append(l.text);
+        QString outcome = calls.join(u' ') + QStringLiteral(" → ") +
+                          QString::number(int(reading.orientation)) +
+                          (reading.legible ? "" : " illegible") + u':';
+        if (!texts.isEmpty())
+            outcome += u' ' + texts.join(u'|');
+        EXPECT_EQ(outcome, QString::fromUtf8(c.outcome)) << c.name;
+        EXPECT_EQ(reading.sideways(),
+                  reading.orientation == O::left || reading.orientation == O::right)
+            << c.name;
+    }
+
+    // A throw, a stop among them, ends the reading.
+    ScriptedRecognizer failing;
+    failing.page({garbled});
+    failing.failCall(2);
+    EXPECT_THROW(readUpright(whitePage(600, 400), accurateSettings(), true, 40, 0.5f, textGap,
+                             failing.performer()),
+                 OCRError);
+}

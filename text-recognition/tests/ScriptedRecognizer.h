@@ -77,8 +77,9 @@ class ScriptedRecognizer : public Recognizer {
 public:
     struct Request {
         bool text = true;
-        Rect region; // pixels; the whole image for rectangle detection
+        Rect region; // pixels; the whole image for rectangle and orientation detection
         RecognizeTextRequest configured;
+        bool orientation = false; // an orientation request
     };
     struct Call {
         ImageOrientation orientation;
@@ -99,6 +100,9 @@ public:
     void failCall(int number) { failCall_ = number; }
     // Where rectangle detection sees text (pixels).
     void detects(QList<Rect> pixels) { detected_ = std::move(pixels); }
+    // What orientation detection answers: the degrees the text lies turned
+    // clockwise, or nothing.
+    void turn(std::optional<int> degrees) { turn_ = degrees; }
 
     QList<Call> calls;
 
@@ -137,6 +141,9 @@ public:
                 for (const Rect& b : detected_)
                     boxes.append(b.scaled(1 / size.width, 1 / size.height));
                 rects->results = boxes;
+            } else if (auto* turned = std::get_if<DetectTextOrientationRequest>(&request)) {
+                call.requests.append({false, Rect{0, 0, size.width, size.height}, {}, true});
+                turned->results = turn_;
             }
         }
         calls.append(call);
@@ -199,6 +206,7 @@ private:
     QList<PageScript> pages_;
     QList<RegionScript> regions_;
     QList<Rect> detected_;
+    std::optional<int> turn_;
     int failCall_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "ScriptedRecognizer.h"
 #include "ocr/OCRReader.h"
+#include "ocr/ReaderInternals.h"
 #include "ocr/TesseractRecognizer.h"
 
 #include <QFont>
@@ -114,6 +115,26 @@ TEST(TesseractRecognizer, OrientedPage) {
     EXPECT_EQ(grey.constScanLine(0)[1], 127);
 }
 
+TEST(TesseractRecognizer, TurnedClockwiseAgreesWithTheOrientedPage) {
+    // Turning an orientation further shows its oriented page turned so.
+    QImage stored(3, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            stored.scanLine(y)[x] = uchar(10 * x + y + 1);
+    for (int o = 1; o <= 8; ++o) {
+        const QImage shown = TesseractRecognizer::orientedPage(stored, ImageOrientation(o));
+        for (int degrees : {0, 90, 180, 270, -90}) {
+            const ImageOrientation turned = turnedClockwise(ImageOrientation(o), degrees);
+            EXPECT_EQ(TesseractRecognizer::orientedPage(stored, turned),
+                      shown.transformed(QTransform().rotate(degrees)))
+                << o << " turned " << degrees;
+        }
+        EXPECT_EQ(turnedClockwise(ImageOrientation(o), 450),
+                  turnedClockwise(ImageOrientation(o), 90));
+        EXPECT_EQ(turnedClockwise(ImageOrientation(o), 45), ImageOrientation(o));
+    }
+}
+
 TEST(TesseractRecognizer, LanguageData) {
     const QStringList installed = {"eng", "deu", "chi_tra", "osd"};
     struct Case {
@@ -210,6 +231,57 @@ TEST(TesseractRecognition, RegionFindsALoneFigure) {
     ASSERT_EQ(texts(found), QStringList{"7"});
     EXPECT_TRUE(closeTo(found[0].box, drawn[1], size));
     EXPECT_FALSE(found[0].recovered);
+
+    // Text is found on the image itself, apart from the page layout, so the
+    // re-reading brings the figure back.
+    const OCRResult recovered = read(page, ImageOrientation::up, accurateSettings(), true, 40, 0.5f,
+                                     textGap, &plainPerform);
+    ASSERT_EQ(texts(recovered.lines), (QStringList{"Quarterly report 2024", "7"}));
+    EXPECT_TRUE(recovered.lines[1].recovered);
+    EXPECT_TRUE(closeTo(recovered.lines[1].box, drawn[1], size));
+    EXPECT_GE(recovered.rereads, 1);
+    EXPECT_TRUE(recovered.unread.isEmpty());
+}
+
+TEST(TesseractRecognition, KeepsTheSpaceBetweenANumberAndAWord) {
+    // At this size the engine runs "p. 4" together; the gap on the page
+    // shows the space.
+    const QSize size(1200, 300);
+    const QImage page = drawnPage(size, {{"p. 4", {100, 100}, 20},
+                                         {"Due 1 May", {600, 100}, 20},
+                                         {"No.5 and 1st", {100, 220}, 20}});
+    const OCRResult result = read(page, ImageOrientation::up, accurateSettings(), false, 40, 0.5f,
+                                  textGap, &plainPerform);
+    EXPECT_EQ(texts(result.lines), (QStringList{"p. 4", "Due 1 May", "No.5 and 1st"}));
+}
+
+TEST(TesseractRecognition, ReadsAPageTheRightWayUp) {
+    // Read as it lies, print upside down comes out as unsure letters.
+    const QSize size(1200, 600);
+    const QImage upright = drawnPage(
+        size, {{"Quarterly report 2024", {100, 150}}, {"Net amount due: 1,234.56", {100, 260}}});
+    const QStringList expected{"Quarterly report 2024", "Net amount due: 1,234.56"};
+    struct Case {
+        int turn; // degrees clockwise the page lies turned
+        ImageOrientation readAs;
+    };
+    for (const Case& c : {Case{0, ImageOrientation::up}, Case{180, ImageOrientation::down},
+                          Case{90, ImageOrientation::left}, Case{270, ImageOrientation::right}}) {
+        const QImage scan = upright.transformed(QTransform().rotate(c.turn));
+        const PageReading reading =
+            readUpright(scan, accurateSettings(), true, 40, 0.5f, textGap, &plainPerform);
+        EXPECT_EQ(reading.orientation, c.readAs) << c.turn;
+        EXPECT_TRUE(reading.legible) << c.turn;
+        EXPECT_EQ(texts(reading.result.lines), expected) << c.turn;
+    }
+
+    // Print in a script the recognizer has no data for reads as unsure
+    // letters every way up: no text to pass off as the page's.
+    const QImage greek = drawnPage(size, {{"Τιμολόγιο αριθμός πληρωμής", {100, 150}},
+                                          {"Ημερομηνία λήξης Μαρτίου", {100, 260}},
+                                          {"Σύνολο προς πληρωμή ευρώ", {100, 370}}});
+    EXPECT_FALSE(
+        readUpright(greek, accurateSettings(), true, 40, 0.5f, textGap, &plainPerform).legible);
 }
 
 TEST(TesseractRecognition, Settings) {

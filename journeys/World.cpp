@@ -1,6 +1,6 @@
 #include "World.h"
 
-#include "ai/FakeModel.h"
+#include "fakes/FakeModel.h"
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "models/UserDefaults.h"

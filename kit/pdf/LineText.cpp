@@ -23,8 +23,10 @@ bool isPresentationForm(char16_t c) {
     return (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
 }
 
+// Control characters stand in a text layer for glyphs of fonts without a
+// Unicode map, whichever range their codes fall in: C0 (but tab), DEL and C1.
 bool isDroppedControl(char16_t c) {
-    return c < 0x20 && c != u'\t';
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
 }
 
 struct BidiCloser {

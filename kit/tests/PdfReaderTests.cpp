@@ -630,6 +630,27 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
     }
 }
 
+// A one-page PDF drawing `content` in Helvetica whose Unicode map gives
+// codes 1 to 4 to DEL (U+007F) and the C1 controls U+0080, U+0085 and U+009F,
+// as fonts that map glyphs to control codes do.
+QByteArray pageWithControlsMapped(const QByteArray& content) {
+    const QByteArray map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Controls def "
+        "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <007F> "
+        "<02> <0080> <03> <0085> <04> <009F> endbfchar endcmap CMapName currentdict /CMap "
+        "defineresource pop end end";
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
+    });
+}
+
 TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
     // Helvetica maps no character to codes 1 to 8, as a font without a
     // Unicode map does: nothing readable is there.
@@ -638,8 +659,14 @@ TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
          handPage("BT /F1 12 Tf 72 700 Td (\\001\\002\\003\\004\\010) Tj ET")},
         {"control characters among words",
          handPage("BT /F1 12 Tf 72 700 Td (Visible\\001\\002 words\\003 here) Tj ET")},
+        {"DEL and C1 controls only",
+         pageWithControlsMapped("BT /F1 12 Tf 72 700 Td (\\001\\002\\003\\004\\001\\002) Tj ET")},
+        {"DEL and C1 controls among words",
+         pageWithControlsMapped(
+             "BT /F1 12 Tf 72 700 Td (Visible\\001\\002 words\\004 here) Tj ET")},
     };
-    const QStringList expected[] = {{}, {"1 p 1: Visible words here"}};
+    const QStringList expected[] = {
+        {}, {"1 p 1: Visible words here"}, {}, {"1 p 1: Visible words here"}};
     for (qsizetype i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
         FakeRecognizer fake;

@@ -6,6 +6,7 @@
 #include "pdf/Faces.h"
 #include "pdf/LineText.h"
 #include "pdf/RunningLines.h"
+#include "pdf/TextLayer.h"
 #include "text/Text.h"
 
 #include <QHash>
@@ -49,17 +50,18 @@ void silencePoppler() {
 
 // The letters of a word with their advances in the word's height, appended
 // to `letters` up to the cap a line keeps. The letters are measured up to the
-// first character outside the Basic Multilingual Plane, after which poppler's
-// boxes no longer match the text's units.
-void measureLetters(const Poppler::TextBox& word, const QString& text,
-                    std::vector<LetterWidth>& letters) {
-    const double height = word.boundingBox().height();
+// first character outside the Basic Multilingual Plane, after which the
+// characters' widths no longer match the text's units.
+void measureLetters(const PageWord& word, std::vector<LetterWidth>& letters) {
+    const QString& text = word.text;
+    const double height = word.box.height();
     if (!(height > 0))
         return;
-    for (qsizetype i = 0; i < text.size() && !text[i].isSurrogate() &&
-                          letters.size() < size_t(limits::faceLettersPerLine);
+    for (qsizetype i = 0;
+         i < text.size() && i < qsizetype(word.widths.size()) && !text[i].isSurrogate() &&
+         letters.size() < size_t(limits::faceLettersPerLine);
          ++i) {
-        const double advance = word.charBoundingBox(int(i)).width();
+        const double advance = word.widths[size_t(i)];
         if (text[i].isLetter() && advance > 0)
             letters.push_back(
                 LetterWidth{.letter = text[i].unicode(), .width = float(advance / height)});
@@ -71,10 +73,9 @@ class LineOfWords {
 public:
     bool isEmpty() const { return words_.empty(); }
 
-    void add(const Poppler::TextBox& word) {
-        Word& added =
-            words_.emplace_back(Word{word.text(), word.boundingBox(), word.hasSpaceAfter(), {}});
-        measureLetters(word, added.text, added.letters);
+    void add(const PageWord& word) {
+        Word& added = words_.emplace_back(Word{word.text, word.box, word.spaceAfter, {}});
+        measureLetters(word, added.letters);
     }
 
     // The line in reading order, measured from the page's bottom edge as
@@ -148,18 +149,15 @@ private:
 };
 
 // The lines of a page's text layer in the library's reading order, each
-// with its letters measured. Poppler gives words; the words of one line are
-// chained by nextWord().
-QList<Line> pageLines(const Poppler::Page& page, double pageHeight) {
-    const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
+// with its letters measured.
+QList<Line> pageLines(const PageWords& page) {
+    const double pageHeight = page.size.height();
     QList<Line> lines;
     LineOfWords current;
-    const Poppler::TextBox* expected = nullptr;
-    for (const std::unique_ptr<Poppler::TextBox>& word : words) {
-        if (!current.isEmpty() && word.get() != expected)
+    for (const PageWord& word : page.words) {
+        if (!current.isEmpty() && word.startsLine)
             current.take(pageHeight, lines);
-        current.add(*word);
-        expected = word->nextWord();
+        current.add(word);
     }
     current.take(pageHeight, lines);
     return lines;
@@ -338,39 +336,11 @@ struct PageText {
     QList<Line> lines;
 };
 
-PageText readText(const Poppler::Document& doc, int index) {
-    const std::unique_ptr<Poppler::Page> page = doc.page(index);
+PageText readText(const TextLayer& layer, int index) {
+    const std::optional<PageWords> page = layer.page(index);
     if (!page)
         return {};
-    const QSizeF size = page->pageSizeF();
-    return PageText{.present = true, .size = size, .lines = pageLines(*page, size.height())};
-}
-
-bool hasArea(const QSizeF& size) {
-    return size.width() > 0 && size.height() > 0;
-}
-
-// A page whose crop box lies outside its media box comes back without area
-// or text. The file is opened again with its crop boxes renamed (same length,
-// so every offset holds), and those pages are read in their media boxes, as
-// pdftotext reads them. Crop boxes inside compressed object streams stay out
-// of reach, and their pages stay empty.
-void readMediaBoxes(std::vector<PageText>& texts, const QByteArray& data) {
-    std::vector<int> cropped;
-    for (size_t p = 0; p < texts.size(); ++p)
-        if (texts[p].present && !hasArea(texts[p].size))
-            cropped.push_back(int(p));
-    if (cropped.empty())
-        return;
-    const std::unique_ptr<Poppler::Document> uncropped =
-        Poppler::Document::loadFromData(QByteArray(data).replace("/CropBox", "/CropOff"));
-    if (!uncropped || uncropped->isLocked())
-        return;
-    for (int p : cropped) {
-        PageText text = readText(*uncropped, p);
-        if (text.present && hasArea(text.size))
-            texts[size_t(p)] = std::move(text);
-    }
+    return PageText{.present = true, .size = page->size, .lines = pageLines(*page)};
 }
 
 void throwIfStopped(const std::stop_token& stop) {
@@ -381,25 +351,22 @@ void throwIfStopped(const std::stop_token& stop) {
 // Every page's text layer. A poppler document is read on one thread at a
 // time, so the pages of a long document are shared out between threads that
 // each open a document of their own; pages they leave are read here.
-std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& data, int pageCount,
-                                int threads, const std::stop_token& stop) {
+std::vector<PageText> readTexts(const QByteArray& data, int pageCount, int threads,
+                                const std::stop_token& stop) {
     std::vector<PageText> texts(static_cast<size_t>(pageCount));
     std::vector<char> done(static_cast<size_t>(pageCount), 0);
-    const qsizetype copies =
-        std::max<qsizetype>(1, limits::parallelCopyBytes / std::max<qsizetype>(1, data.size()));
-    const int workers =
-        int(std::min<qsizetype>({threads, pageCount / limits::pagesPerThread, copies}));
+    // Every thread's document reads the one copy of the file.
+    const int workers = std::min(threads, pageCount / limits::pagesPerThread);
     if (workers > 1) {
         std::atomic<int> next{0};
         std::vector<int> shares(static_cast<size_t>(workers));
         QtConcurrent::blockingMap(shares, [&](int&) {
             try {
-                const std::unique_ptr<Poppler::Document> own =
-                    Poppler::Document::loadFromData(data);
-                if (!own || own->isLocked())
+                const TextLayer own(data);
+                if (!own.isOpen())
                     return;
                 for (int p = next++; p < pageCount && !stop.stop_requested(); p = next++) {
-                    texts[size_t(p)] = readText(*own, p);
+                    texts[size_t(p)] = readText(own, p);
                     done[size_t(p)] = 1;
                 }
             } catch (...) {
@@ -407,12 +374,15 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
             }
         });
     }
+    std::optional<TextLayer> layer;
     for (int p = 0; p < pageCount; ++p) {
         throwIfStopped(stop);
-        if (!done[size_t(p)])
-            texts[size_t(p)] = readText(doc, p);
+        if (done[size_t(p)])
+            continue;
+        if (!layer)
+            layer.emplace(data);
+        texts[size_t(p)] = readText(*layer, p);
     }
-    readMediaBoxes(texts, data);
     return texts;
 }
 
@@ -860,7 +830,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     const QByteArray data(bytes.data(), bytes.size());
     const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
-    QList<Page> pages = textPages(readTexts(*doc, data, pageCount, threads, stop));
+    QList<Page> pages = textPages(readTexts(data, pageCount, threads, stop));
     const Unread unread =
         ocr ? recognizeScannedPages(*doc, pages, perform, threads, stop) : Unread();
 

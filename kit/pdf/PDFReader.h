@@ -154,9 +154,6 @@ inline constexpr qsizetype hyphenLookBehind = 32;
 // Text layers are read on several threads from this many pages per thread
 // on: each thread opens the document again, which a few pages do not repay.
 inline constexpr int pagesPerThread = 8;
-// Each thread's document holds a copy of the file; all copies together stay
-// below this many bytes, so a huge file is read on fewer threads.
-inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
 } // namespace limits
 
 // The typeface of a word or line as its letters' widths tell it: the face

@@ -145,6 +145,51 @@ QByteArray handPage(const QByteArray& content, const QByteArray& pageEntries = {
     });
 }
 
+// The page of handPage() with its page dictionary compressed inside an
+// object stream, as PDF 1.5 writers store objects, where no byte of the file
+// spells the dictionary's keys.
+QByteArray compressedPage(const QByteArray& content, const QByteArray& pageEntries) {
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageEntries +
+                            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>";
+    const QByteArray header = "3 0 ";
+    // qCompress gives a zlib stream after a four-byte length.
+    const QByteArray packed = qCompress(header + page).mid(4);
+    QByteArray out = "%PDF-1.5\n";
+    QList<qsizetype> offsets(8, 0);
+    const auto object = [&](int number, const QByteArray& body) {
+        offsets[number] = out.size();
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(4, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                  "\nendstream");
+    object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    object(6, "<< /Type /ObjStm /N 1 /First " + QByteArray::number(header.size()) +
+                  " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+                  " >>\nstream\n" + packed + "\nendstream");
+    offsets[7] = out.size();
+    // Cross-reference stream rows: type (1 byte), offset or stream (4), index (2).
+    QByteArray rows;
+    const auto row = [&](int type, qsizetype field, int index) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((field >> shift) & 0xFF);
+        rows += char((index >> 8) & 0xFF);
+        rows += char(index & 0xFF);
+    };
+    row(0, 0, 0xFFFF);
+    row(1, offsets[1], 0);
+    row(1, offsets[2], 0);
+    row(2, 6, 0);
+    for (int number = 4; number <= 7; ++number)
+        row(1, offsets[number], 0);
+    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    out += "startxref\n" + QByteArray::number(offsets[7]) + "\n%%EOF\n";
+    return out;
+}
+
 // --- A recognizer for tests ------------------------------------------------
 
 // A line the fake recognizer "sees" on a page image: box as fractions of the
@@ -676,9 +721,13 @@ TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
 
 TEST(PdfReader, CropBoxOutsideTheMediaBoxReadsTheMediaBox) {
     const QByteArray content = "BT /F1 12 Tf 72 700 Td (Text inside the media box) Tj ET";
+    // The page's own words name the crop box: they are read as they stand.
+    const QByteArray naming =
+        "BT /F1 12 Tf 72 700 Td (Empty /CropBox and /MediaBox intersection) Tj ET";
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString text = QStringLiteral("Text inside the media box");
     };
     const Case cases[] = {
         {"crop box beside the page", handPage(content, "/CropBox [1000 1000 1200 1200]")},
@@ -686,12 +735,16 @@ TEST(PdfReader, CropBoxOutsideTheMediaBoxReadsTheMediaBox) {
          QByteArray(handPage(content))
              .replace("/Count 1 >>", "/Count 1 /CropBox [-900 -900 -800 -800] >>")},
         {"crop box inside the media box", handPage(content, "/CropBox [0 0 612 792]")},
+        {"crop box of no area", handPage(content, "/CropBox [100 100 100 100]")},
+        {"text that names the crop box", handPage(naming, "/CropBox [1000 1000 1200 1200]"),
+         QStringLiteral("Empty /CropBox and /MediaBox intersection")},
+        {"page in a compressed object stream",
+         compressedPage(content, "/CropBox [1000 1000 1200 1200]")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRecognizer fake;
-        EXPECT_EQ(describe(readWith(c.bytes, fake, false)),
-                  QStringList{"1 p 1: Text inside the media box"});
+        EXPECT_EQ(describe(readWith(c.bytes, fake, false)), QStringList{"1 p 1: " + c.text});
     }
 }
 

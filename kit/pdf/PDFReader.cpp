@@ -81,7 +81,7 @@ public:
     // The line in reading order, measured from the page's bottom edge as
     // lines are (poppler measures from the top), with a page number set
     // apart at either end as a line of its own. Empty texts are dropped.
-    void take(double pageHeight, QList<Line>& lines) {
+    void take(double pageHeight, Direction direction, QList<Line>& lines) {
         const size_t count = words_.size();
         const bool leading = count > 1 && setApart(0, 1, 0);
         const bool trailing =
@@ -89,10 +89,10 @@ public:
         const size_t begin = leading ? 1 : 0;
         const size_t end = trailing ? count - 1 : count;
         if (leading)
-            append(0, 1, pageHeight, lines);
-        append(begin, end, pageHeight, lines);
+            append(0, 1, pageHeight, direction, lines);
+        append(begin, end, pageHeight, direction, lines);
         if (trailing)
-            append(end, count, pageHeight, lines);
+            append(end, count, pageHeight, direction, lines);
         words_.clear();
     }
 
@@ -114,7 +114,8 @@ private:
                isPageNumber(text::trimmedWhitespaceAndNewlines(words_[number].text));
     }
 
-    void append(size_t begin, size_t end, double pageHeight, QList<Line>& lines) {
+    void append(size_t begin, size_t end, double pageHeight, Direction direction,
+                QList<Line>& lines) const {
         if (begin >= end)
             return;
         QString text;
@@ -124,7 +125,7 @@ private:
         double x0 = words_[begin].box.left(), y0 = words_[begin].box.top();
         double x1 = words_[begin].box.right(), y1 = words_[begin].box.bottom();
         for (size_t i = begin; i < end; ++i) {
-            Word& w = words_[i];
+            const Word& w = words_[i];
             x0 = std::min(x0, w.box.left()), y0 = std::min(y0, w.box.top());
             x1 = std::max(x1, w.box.right()), y1 = std::max(y1, w.box.bottom());
             heights.push_back(w.box.height());
@@ -135,7 +136,7 @@ private:
             if (w.spaceAfter)
                 text += u' ';
         }
-        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text)));
+        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text, direction)));
         if (text.isEmpty())
             return;
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -148,18 +149,28 @@ private:
     std::vector<Word> words_;
 };
 
+// The direction most letters of a page run in.
+Direction pageDirection(const PageWords& page) {
+    QString letters;
+    for (const PageWord& word : page.words)
+        letters += word.text;
+    return mainDirection(letters);
+}
+
 // The lines of a page's text layer in the library's reading order, each
-// with its letters measured.
+// with its letters measured. A line with as many letters running either way
+// reads in the page's direction.
 QList<Line> pageLines(const PageWords& page) {
     const double pageHeight = page.size.height();
+    const Direction direction = pageDirection(page);
     QList<Line> lines;
     LineOfWords current;
     for (const PageWord& word : page.words) {
         if (!current.isEmpty() && word.startsLine)
-            current.take(pageHeight, lines);
+            current.take(pageHeight, direction, lines);
         current.add(word);
     }
-    current.take(pageHeight, lines);
+    current.take(pageHeight, direction, lines);
     return lines;
 }
 

@@ -6,9 +6,12 @@
 // interface does not open this far: a page whose crop box leaves no area (a
 // crop box beside the media box, or an empty one) is read within its media
 // box, as pdftotext reads it, and the file's bytes are read as they are,
-// never changed. One TextLayer is used on one thread at a time; several may
-// read the same bytes at once. Never throws: a file or page the library
-// cannot read gives nothing.
+// never changed. Right-to-left text comes in the order it is drawn, left to
+// right, every character of it: the letters of a glyph that stands for
+// several, and marks with the letter they sit on, even where the library
+// would set them apart (see LineText.h for reading order). One TextLayer is
+// used on one thread at a time; several may read the same bytes at once.
+// Never throws: a file or page the library cannot read gives nothing.
 
 #include <QByteArray>
 #include <QRectF>

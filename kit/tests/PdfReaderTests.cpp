@@ -638,6 +638,12 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
         {"a Hebrew word in a Latin line",
          {{72, 100, "The word שלום means peace"}},
          {"1 p 1: The word שלום means peace"}},
+        {"marks on Arabic letters, some set apart as words of their own",
+         {{72, 100, "الخيار %s يتطلّب مُعطى."}, {72, 130, "قصير جداً"}},
+         {"1 p 1: الخيار %s يتطلّب مُعطى.", "1 p 2: قصير جداً"}},
+        {"brackets around a placeholder among Arabic words",
+         {{72, 100, "جلب %sب في %s (%sب/ث)"}},
+         {"1 p 1: جلب %sب في %s (%sب/ث)"}},
         {"ligatures in the text",
          {{72, 100, "The \uFB01rst o\uFB00er \uFB02ows \uFB03 \uFB04 \uFB06"}},
          {"1 p 1: The first offer flows ffi ffl st"}},
@@ -673,6 +679,116 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(textBlocks({TestPage{c.texts}}), c.blocks);
     }
+}
+
+// A glyph drawn by hand: the text its font maps it to, its advance, and how
+// far it is shifted right of the pen and raised (marks are set over the
+// letter drawn after them, with no advance of their own).
+struct Glyph {
+    QString text;
+    double advance = 6;
+    double shift = 0;
+    double rise = 0;
+};
+
+Glyph mark(const char* text) {
+    return Glyph{.text = QString::fromUtf8(text), .advance = 0, .shift = 1, .rise = 2};
+}
+
+// One page whose lines (30 points apart) are drawn glyph by glyph, left to
+// right, in a font whose Unicode map gives each glyph its text: as
+// LibreOffice writes right-to-left text, the characters typed, drawn in the
+// order they show.
+QByteArray glyphsPage(const QList<QList<Glyph>>& lines) {
+    QStringList texts; // code 0x21 + i maps to texts[i]
+    QByteArray content = "BT /F1 12 Tf\n";
+    double y = 700;
+    for (const QList<Glyph>& line : lines) {
+        double x = 72;
+        for (const Glyph& g : line) {
+            qsizetype code = texts.indexOf(g.text);
+            if (code < 0) {
+                code = texts.size();
+                texts.append(g.text);
+            }
+            content += "1 0 0 1 " + QByteArray::number(x + g.shift) + " " +
+                       QByteArray::number(y + g.rise) + " Tm <" +
+                       QByteArray::number(0x21 + code, 16) + "> Tj\n";
+            x += g.advance;
+        }
+        y -= 30;
+    }
+    content += "ET";
+    QByteArray map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName "
+                     "/Glyphs def 1 begincodespacerange <00> <FF> endcodespacerange " +
+                     QByteArray::number(texts.size()) + " beginbfchar";
+    QByteArray widths;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& t = texts[i];
+        map += " <" + QByteArray::number(0x21 + i, 16) + "> <";
+        for (const QChar c : t)
+            map += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        map += ">";
+        double advance = 6;
+        for (const QList<Glyph>& line : lines)
+            for (const Glyph& g : line)
+                if (g.text == t)
+                    advance = g.advance;
+        widths += " " + QByteArray::number(advance / 12 * 1000);
+    }
+    map += " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 33 /LastChar " +
+            QByteArray::number(0x20 + texts.size()) + " /Widths [" + widths +
+            " ] /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
+    });
+}
+
+// The glyphs of `shown`, one per character, spaces a little narrower.
+QList<Glyph> glyphs(const char* shown) {
+    QList<Glyph> out;
+    for (const QChar c : QString::fromUtf8(shown))
+        out.append(Glyph{.text = c, .advance = c == u' ' ? 3.0 : 6.0});
+    return out;
+}
+
+TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
+    // LibreOffice's PDFs hold, for each glyph of a right-to-left line drawn
+    // left to right, the characters typed: brackets as typed though they
+    // show mirrored, a lam-alef ligature as its two letters in reading
+    // order, and a mark drawn before its letter, raised onto it. Lines
+    // measured in such a file (Arabic messages of a package manager).
+    QList<Glyph> ligature = glyphs("رم");
+    ligature.append(Glyph{.text = QString::fromUtf8("لأ")});
+    ligature.append(glyphs("ا"));
+    QList<Glyph> marked{mark("ً")};
+    marked.append(glyphs("ادج ريصق"));
+    QList<Glyph> tie{mark("ّ")};
+    tie.append(glyphs("مت …c%s%"));
+    const QList<QList<Glyph>> lines{
+        glyphs("]لمعي["),
+        ligature,
+        marked,
+        glyphs(")ث/بs%( s% يف بs% بلج"),
+        // As many letters each way: the page's direction decides.
+        tie,
+    };
+    FakeRecognizer fake;
+    EXPECT_EQ(describe(readWith(glyphsPage(lines), fake, false)),
+              (QStringList{
+                  "1 p 1: [يعمل]",
+                  "1 p 2: الأمر",
+                  "1 p 3: قصير جداً",
+                  "1 p 4: جلب %sب في %s (%sب/ث)",
+                  "1 p 5: %c%s… تمّ",
+              }));
 }
 
 // A one-page PDF drawing `content` in Helvetica whose Unicode map gives

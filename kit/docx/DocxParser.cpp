@@ -113,6 +113,12 @@ bool isBlank(std::string_view s) {
     return true;
 }
 
+// Whether UTF-8 text may hold a direction mark: all of them are encoded
+// from the lead bytes D8 (ALM) or E2 (the rest) on.
+bool mayHoldBidiControls(std::string_view s) {
+    return s.find('\xE2') != std::string_view::npos || s.find("\xD8\x9C") != std::string_view::npos;
+}
+
 // Field instructions are read up to this many bytes: the name comes first,
 // after the few spaces Word puts before it.
 constexpr size_t kFieldInstructionBytes = 64;
@@ -318,6 +324,9 @@ void DocxParser::endParagraph() {
     const Para& para = paras_[--openParas_];
     QString text = text::utf8String(QByteArrayView(para.text));
     text.replace(u'\t', u' ');
+    // Direction marks show nothing, and a PDF of the document has none.
+    if (mayHoldBidiControls(para.text))
+        text.removeIf([](QChar c) { return text::isBidiControl(c.unicode()); });
     const QStringView trimmed = text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
         return;

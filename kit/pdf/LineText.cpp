@@ -124,7 +124,7 @@ QString plainLetters(QStringView text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (isDroppedControl(u))
+        if (isDroppedControl(u) || text::isBidiControl(u))
             continue;
         if (u == 0x00A0) {
             out += u' ';

@@ -15,8 +15,8 @@ namespace vellumet::PDFReader {
 // `text` with presentation forms (the ligatures U+FB00 to U+FB06, Hebrew
 // and Arabic forms) replaced by their letters (their compatibility
 // decomposition), no-break spaces by spaces, and every control character
-// other than tab (C0, DEL and C1) removed. Takes text in reading order: a ligature of two
-// right-to-left letters comes apart in that order.
+// other than tab (C0, DEL and C1) and every direction mark removed. Takes text in reading order: a
+// ligature of two right-to-left letters comes apart in that order.
 QString plainLetters(QStringView text);
 
 // The direction of most strong letters of a text; left to right on a tie.

@@ -163,6 +163,12 @@ const SnippetCase kSnippets[] = {
      R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t>)"
      R"(<w:noBreakHyphen/><w:t>e</w:t><w:ptab w:relativeTo="margin"/><w:t>f</w:t></w:r></w:p>)",
      list({"p p1 #1 a b c d-e f"})},
+    // A PDF of the document shows none of the marks that steer direction.
+    {"DirectionMarksLeftOut",
+     "<w:p><w:r><w:t>\xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 \xE2\x80\x8E" "2.4\xE2\x80\x8E "
+     "\xE2\x80\x8F(\xD7\x91)\xE2\x81\xA6x\xE2\x81\xA9\xD8\x9C\xE2\x80\xAE"
+     "y\xE2\x80\xAC</w:t></w:r></w:p>",
+     list({"p p1 #1 \xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 2.4 (\xD7\x91)xy"})},
     {"EmptyParagraphsAndFieldCodesGiveNothing",
      R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> </w:t><w:tab/></w:r></w:p>)"
      R"(<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>x</w:t></w:r></w:p>)",

@@ -49,6 +49,9 @@ bool isPunctuation(char32_t c);
 bool isSymbol(char32_t c);
 // Alphabetic or numeric.
 bool isLetterOrNumber(char32_t c);
+// An invisible mark that steers the bidirectional algorithm (Bidi_Control:
+// ALM, LRM, RLM, the embeddings, overrides and isolates).
+bool isBidiControl(char32_t c);
 
 // --- Canonical equivalence -----------------------------------------------
 

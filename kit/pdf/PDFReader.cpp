@@ -4,6 +4,7 @@
 #include "base/Quoted.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
+#include "pdf/Hyphenation.h"
 #include "pdf/LineText.h"
 #include "pdf/RunningLines.h"
 #include "pdf/TextLayer.h"
@@ -312,23 +313,28 @@ bool closesSentence(const QString& text) {
            text.endsWith(u'!') || text.endsWith(u'?');
 }
 
-// Whether the character before the final hyphen of `text` is a letter.
-bool letterBeforeHyphen(QStringView text) {
-    const QStringView before = text.chopped(1).right(limits::hyphenLookBehind);
-    const QList<qsizetype> bounds = text::characterBoundaries(before);
-    if (bounds.size() < 2)
-        return false;
-    return text::isAlphabetic(text::firstScalar(before.sliced(bounds[bounds.size() - 2])));
-}
+// Where a paragraph goes on with the next piece of its text.
+enum class Joint {
+    sameLine,  // a piece of the same line
+    lineBreak, // the next line, on this page or the next
+};
 
-// Appends a line to a paragraph, mending a word hyphenated across the break
-// (a letter, a hyphen, and the next line going on in lower case).
-void join(QString& current, const QString& next) {
-    if (current.endsWith(u'-') && !next.isEmpty() && text::isLowercase(text::firstScalar(next)) &&
-        letterBeforeHyphen(current)) {
+// Appends a piece of text to a paragraph: a piece of the same line after a
+// space, the next line as its hyphen says (a word broken across the lines
+// mended, a hyphen that belongs to the text kept). Never joins across a
+// space.
+void join(QString& current, const QString& next, Joint joint) {
+    const LineJoin how =
+        joint == Joint::lineBreak ? lineJoin(current, next, Lexicon::shared()) : LineJoin::spaced;
+    switch (how) {
+    case LineJoin::mended:
         current.chop(1);
-    } else {
+        break;
+    case LineJoin::kept:
+        break;
+    case LineJoin::spaced:
         current += u' ';
+        break;
     }
     current += next;
 }
@@ -665,7 +671,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
         if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
-            join(last->text, first->text);
+            join(last->text, first->text, Joint::lineBreak);
             page.groups.erase(first);
             joined = true;
         }
@@ -804,10 +810,11 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
             isPageNumber(line.text))
             continue;
         bool split = false;
+        const bool sameLine = previous && std::abs(midY(previous->rect) - midY(line.rect)) <
+                                              limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
-        } else if (!(std::abs(midY(previous->rect) - midY(line.rect)) <
-                     limits::sameLineHeights * h)) {
+        } else if (!sameLine) {
             const double gap = minY(previous->rect) - maxY(line.rect);
             if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h ||
                 sizeChanges(typeHeight, line.typeHeight))
@@ -822,7 +829,7 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
             band = lineBand;
             typeHeight = line.typeHeight;
         } else {
-            join(current, line.text);
+            join(current, line.text, sameLine ? Joint::sameLine : Joint::lineBreak);
             typeHeight = std::max(typeHeight, line.typeHeight);
         }
         previous = &line;

@@ -5,7 +5,8 @@
 // ligatures spelt out), sorts the lines into a header, body or footer band by
 // their height on the page or by their repeating at the page's edge, and
 // joins neighbouring lines into paragraphs by their spacing and type size,
-// mending words hyphenated across a line break or a page break. Running
+// mending words hyphenated across a line break or a page break while
+// keeping the hyphens that belong to the text (see Hyphenation.h). Running
 // heads and feet that repeat become one block each, and page numbers alone
 // are left out. Pages with next to no text layer are scanned pages: when
 // asked, the reader draws them and reads the image with text recognition
@@ -148,8 +149,9 @@ inline constexpr double filledPageBottom = 0.2;
 inline constexpr double runOnPageBottom = 0.5;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
-// UTF-16 units searched for the character before a line-end hyphen: far
-// longer than any real character, and it keeps joining long paragraphs linear.
+// UTF-16 units searched for the word before a line-end hyphen and the one
+// after it: as long as WordNet's longest words (31 letters), and it keeps
+// joining long paragraphs linear.
 inline constexpr qsizetype hyphenLookBehind = 32;
 // Text layers are read on several threads from this many pages per thread
 // on: each thread opens the document again, which a few pages do not repay.

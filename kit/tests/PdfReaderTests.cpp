@@ -4,6 +4,7 @@
 #include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
+#include "pdf/Hyphenation.h"
 #include "pdf/PDFReader.h"
 
 #include <QBuffer>
@@ -337,9 +338,9 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         {"a hyphenated word is mended",
          {L("a line ending in an exam-", 700), L("ple of joining", 686)},
          {"body: a line ending in an example of joining"}},
-        {"a hyphen before a capital stays, with a space",
+        {"a hyphen before a capital stays",
          {L("a line that names Jean-", 700), L("Luc as the author", 686)},
-         {"body: a line that names Jean- Luc as the author"}},
+         {"body: a line that names Jean-Luc as the author"}},
         {"a hyphen after a digit stays, with a space",
          {L("a line about the year 2020-", 700), L("end of that year", 686)},
          {"body: a line about the year 2020- end of that year"}},
@@ -461,6 +462,58 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         EXPECT_EQ(got, c.groups);
     }
     EXPECT_TRUE(PDFReader::group({}, 792, 0).isEmpty());
+}
+
+TEST(PdfGroup, HyphensAtLineEndsMendOnlyBrokenWords) {
+    if (PDFReader::Lexicon::shared().isEmpty())
+        GTEST_SKIP() << "wordnet-base is not installed";
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* next;
+        const char* joined;
+    };
+    // Words measured in printed licences and manuals.
+    const Case cases[] = {
+        {"a word broken by the typesetter", "an exam-", "ple of it", "an example of it"},
+        {"an inflected word", "the docu-", "ments were", "the documents were"},
+        {"a function word the lexicon leaves out", "be-", "cause of it", "because of it"},
+        {"a real hyphen", "a perpetual, non-", "exclusive licence",
+         "a perpetual, non-exclusive licence"},
+        {"a compound of a name", "the pdf-", "engine option", "the pdf-engine option"},
+        {"a compound both of whose parts are words", "send an e-", "mail to", "send an e-mail to"},
+        {"a compound the lexicon lists", "a well-", "known fact", "a well-known fact"},
+        {"a word the lexicon does not know", "a zorb-", "quux value", "a zorb-quux value"},
+        {"a suspended hyphen", "sub-", "and superscripts", "sub- and superscripts"},
+        {"a soft hyphen", "a com\u00AD", "pany", "a company"},
+        {"a soft hyphen in a compound", "the pdf\u00AD", "engine", "the pdfengine"},
+    };
+    const auto L = [](const char* text, double y) {
+        return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Group> groups = PDFReader::group({L(c.line, 700), L(c.next, 686)}, 792, 0);
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
+    }
+    // Pieces of one line stand a space apart: a hyphen between them is
+    // never a break.
+    const QList<Group> pieces =
+        PDFReader::group({Line{"sub-", QRectF(72, 700, 30, 12)},
+                          Line{"and superscripts", QRectF(110, 701, 100, 12)}},
+                         792, 0);
+    EXPECT_EQ(pieces, (QList<Group>{{"sub- and superscripts", Band::body}}));
+}
+
+TEST(PdfGroup, WithoutALexiconHyphensBeforeLowerCaseMend) {
+    const PDFReader::Lexicon none(QStringLiteral("/nonexistent/wordnet"));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(PDFReader::lineJoin(u"non-", u"exclusive", none), PDFReader::LineJoin::mended);
+    EXPECT_EQ(PDFReader::lineJoin(u"Jean-", u"Luc", none), PDFReader::LineJoin::kept);
+    EXPECT_EQ(PDFReader::lineJoin(u"sub-", u"and", none), PDFReader::LineJoin::spaced);
+    EXPECT_EQ(PDFReader::lineJoin(u"2020-", u"end", none), PDFReader::LineJoin::spaced);
+    EXPECT_EQ(PDFReader::lineJoin(u"plain", u"text", none), PDFReader::LineJoin::spaced);
 }
 
 TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
@@ -593,7 +646,7 @@ TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
                       "1 header 1: Quarterly report",
                       "1 p 1: The quarterly numbers below show an example of the layout we "
                       "expect to read back in full.",
-                      "1 p 2: Next paragraph written by Jean- Luc Picard for the period of 2020- "
+                      "1 p 2: Next paragraph written by Jean-Luc Picard for the period of 2020- "
                       "end and the year after that one too",
                       "1 p 3: After a blank line comes the third paragraph",
                       "2 p 4: Second page body text continues the numbering",

@@ -39,6 +39,9 @@ constexpr double kSameLineShare = 0.5;
 // (LibreOffice's Arabic measured 0.07 to 0.17), while the next letter over
 // starts half a size or more away.
 constexpr double kMarkReachSizes = 0.3;
+// A mark set apart by the library is looked for among this many words
+// before and after it: the words of its line, which come together.
+constexpr size_t kMarkLookAround = 32;
 
 bool isRightToLeft(char32_t c) {
     const UCharDirection d = u_charDirection(UChar32(c));
@@ -230,7 +233,11 @@ void keepMarksWithTheirLetters(std::vector<Glyphs>& words) {
         const double reach = kMarkReachSizes * std::max(mark.size, mark.box.height());
         size_t target = words.size();
         MarkPlace place;
-        for (size_t w = 0; w < words.size(); ++w) {
+        // The letter is on the mark's line, a few words away in the library's
+        // order at most; a bounded look keeps a page of marks linear.
+        const size_t first = m > kMarkLookAround ? m - kMarkLookAround : 0;
+        const size_t end = std::min(words.size(), m + kMarkLookAround + 1);
+        for (size_t w = first; w < end; ++w) {
             Glyphs& word = words[w];
             if (w == m || !word.horizontal || word.marksOnly() ||
                 std::abs(word.box.center().y() - mark.box.center().y()) >
@@ -263,25 +270,26 @@ void keepMarksWithTheirLetters(std::vector<Glyphs>& words) {
 // by side; each would be put in reading order on its own and the halves read
 // in the wrong order. Such pieces are chained into one line again.
 void joinRightToLeftPieces(std::vector<Glyphs>& words) {
-    size_t lineStart = 0;
+    bool lineRightToLeft = !words.empty() && words[0].rightToLeft(); // the line so far
     for (size_t k = 1; k < words.size(); ++k) {
         Glyphs& next = words[k];
-        if (!next.startsLine)
+        const bool rightToLeft = next.rightToLeft();
+        if (!next.startsLine) {
+            lineRightToLeft = lineRightToLeft || rightToLeft;
             continue;
+        }
         Glyphs& last = words[k - 1];
         const double gap = next.box.left() - last.box.right();
         const double size = std::max(last.size, next.size);
-        bool rightToLeft = next.rightToLeft();
-        for (size_t w = lineStart; w < k && !rightToLeft; ++w)
-            rightToLeft = words[w].rightToLeft();
-        if (last.horizontal && next.horizontal && rightToLeft &&
+        if (last.horizontal && next.horizontal && (lineRightToLeft || rightToLeft) &&
             std::abs(last.box.center().y() - next.box.center().y()) <
                 kSameLineShare * std::min(last.box.height(), next.box.height()) &&
             gap > -kWordSpaceSizes * size && gap < kLinePieceGapSizes * size) {
             next.startsLine = false;
             last.spaceAfter = gap > kWordSpaceSizes * size;
+            lineRightToLeft = true;
         } else {
-            lineStart = k;
+            lineRightToLeft = rightToLeft;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Quoted.h"
+#include "document/ListMarkers.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
@@ -339,6 +340,82 @@ void join(QString& current, const QString& next, Joint joint) {
     current += next;
 }
 
+// Whether `line` begins a list item after `previous`: it begins with a
+// bullet no sentence begins with or a marker set off by a tab, or with a
+// number, letter or dash where the line before ends an item (it is short, or
+// closes a sentence).
+bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
+    const ListMarker marker = leadingListMarker(line.text);
+    if (marker.length == 0)
+        return false;
+    // A sentence in brackets or quotes closes before them.
+    QString before = previous.text;
+    while (!before.isEmpty() && (before.back().category() == QChar::Punctuation_Close ||
+                                 before.back().category() == QChar::Punctuation_FinalQuote ||
+                                 before.back() == u'"' || before.back() == u'\''))
+        before.chop(1);
+    // A marker set off from its text by a tab is no dash of running text.
+    const bool setOff = line.text[marker.length - 1] == u'\t';
+    return marker.unmistakable || setOff ||
+           previous.rect.width() < limits::shortLineShare * commonWidth || closesSentence(before);
+}
+
+// The lines with every list marker that stands alone (a bullet or number the
+// library read apart from its item's text, often after it, as markers set
+// off by a tab in a column of their own) joined to the front of the text on
+// its row, to its right, after a tab: so the item begins with its marker,
+// and the tab tells it from a dash that begins a line of running text. A
+// marker with no text beside it stays as it is.
+QList<Line> markersWithTheirText(const QList<Line>& lines) {
+    const auto markerOnly = [](const Line& l) {
+        return leadingListMarker(l.text).length == l.text.size();
+    };
+    if (std::none_of(lines.begin(), lines.end(), markerOnly))
+        return lines;
+    // Text lines by the height of their centres, so each marker looks along
+    // its own row only.
+    std::vector<qsizetype> byHeight;
+    for (qsizetype t = 0; t < lines.size(); ++t)
+        if (!markerOnly(lines[t]))
+            byHeight.push_back(t);
+    std::sort(byHeight.begin(), byHeight.end(),
+              [&](qsizetype a, qsizetype b) { return midY(lines[a].rect) < midY(lines[b].rect); });
+    QList<Line> out = lines;
+    QList<bool> joined(lines.size(), false);
+    for (qsizetype m = 0; m < lines.size(); ++m) {
+        if (!markerOnly(lines[m]))
+            continue;
+        const QRectF& marker = lines[m].rect;
+        const double reach = limits::sameLineHeights * marker.height();
+        auto t = std::lower_bound(byHeight.begin(), byHeight.end(), midY(marker) - reach,
+                                  [&](qsizetype a, double y) { return midY(lines[a].rect) < y; });
+        qsizetype owner = -1;
+        double nearest = INFINITY;
+        for (int seen = 0; t != byHeight.end() && midY(lines[*t].rect) <= midY(marker) + reach &&
+                           seen < limits::rowPieces;
+             ++t, ++seen) {
+            const double gap = lines[*t].rect.left() - marker.right();
+            if (gap >= 0 && gap < nearest) {
+                nearest = gap;
+                owner = *t;
+            }
+        }
+        if (owner < 0)
+            continue;
+        Line& text = out[owner];
+        text.text = lines[m].text + u'\t' + text.text;
+        text.rect = QRectF(QPointF(marker.left(), std::min(minY(marker), minY(text.rect))),
+                           QPointF(text.rect.right(), std::max(maxY(marker), maxY(text.rect))));
+        joined[m] = true;
+    }
+    QList<Line> kept;
+    kept.reserve(out.size());
+    for (qsizetype k = 0; k < out.size(); ++k)
+        if (!joined[k])
+            kept.append(std::move(out[k]));
+    return kept;
+}
+
 struct Page {
     int number = 0; // from 1
     QSizeF size;
@@ -653,11 +730,12 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
 }
 
 // Whether a paragraph broken by the end of a page goes on in `after`: its
-// page's text reaches the foot, it closes no sentence, and `after` goes on
-// in lower case or `before` filled its page (a name or a number may go on at
-// the top of the next).
+// page's text reaches the foot, it closes no sentence, `after` begins no list
+// item and goes on in lower case, or `before` filled its page (a name or a
+// number may go on at the top of the next).
 bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
     return page.reachesFoot && !closesSentence(before.text) &&
+           leadingListMarker(after.text).length == 0 &&
            (page.filled || text::isLowercase(text::firstScalar(after.text)));
 }
 
@@ -685,18 +763,24 @@ void joinAcrossPages(QList<PageGroups>& pages) {
 
 // Every paragraph as a block, numbered through the whole document. A header
 // or footer is one block where it first appears, however often it repeats, as
-// a Word document has one per header part.
+// a Word document has one per header part. Body paragraphs leave out the
+// list marker they begin with.
 QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     QList<Block> blocks;
     BlockNumbers numbers;
     QSet<QString> placed[2]; // header texts, footer texts
     for (const PageGroups& page : pages) {
-        for (const Group& g : page.groups) {
+        for (Group g : page.groups) {
             if (g.band != Band::body) {
                 QSet<QString>& seen = placed[g.band == Band::footer ? 1 : 0];
                 if (seen.contains(g.text))
                     continue;
                 seen.insert(g.text);
+            } else {
+                // As a Word document's numbering, list markers are no text.
+                g.text = withoutListMarker(g.text).toString();
+                if (g.text.isEmpty())
+                    continue;
             }
             blocks.append(numbers.block(g, *page.page, int(blocks.size())));
         }
@@ -776,10 +860,11 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
     return out;
 }
 
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageBottom,
                    PageNumbers pageNumbers) {
-    if (lines.isEmpty())
+    if (pageLines.isEmpty())
         return {};
+    const QList<Line> lines = markersWithTheirText(pageLines);
 
     std::vector<double> heights;
     for (const Line& l : lines)
@@ -820,8 +905,9 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
                 sizeChanges(typeHeight, line.typeHeight))
                 split = true;
             else
-                split = previous->rect.width() < limits::shortLineShare * common &&
-                        (closesSentence(previous->text) || changesFace(*previous, line));
+                split = beginsItem(*previous, line, common) ||
+                        (previous->rect.width() < limits::shortLineShare * common &&
+                         (closesSentence(previous->text) || changesFace(*previous, line)));
         }
         if (split) {
             finish();

@@ -6,12 +6,13 @@
 // their height on the page or by their repeating at the page's edge, and
 // joins neighbouring lines into paragraphs by their spacing and type size,
 // mending words hyphenated across a line break or a page break while
-// keeping the hyphens that belong to the text (see Hyphenation.h). Running
-// heads and feet that repeat become one block each, and page numbers alone
-// are left out. Pages with next to no text layer are scanned pages: when
-// asked, the reader draws them and reads the image with text recognition
-// instead. Nothing read lives beyond the call. A caller that no longer
-// wants the result can stop a read between pages and between recognitions.
+// keeping the hyphens that belong to the text (see Hyphenation.h). A line
+// that begins a list item begins a paragraph, whose marker is left out as a
+// Word document's numbering is (see ListMarkers.h). Running heads and feet
+// that repeat become one block each, and page numbers alone are left out. Pages with next to no
+// text layer are scanned pages: when asked, the reader draws them and reads the image with text
+// recognition instead. Nothing read lives beyond the call. A caller that no longer wants the result
+// can stop a read between pages and between recognitions.
 
 #include "document/Document.h"
 #include "ocr/OCRReader.h"
@@ -147,6 +148,10 @@ inline constexpr double filledPageBottom = 0.2;
 // below this share of its height: text that stops higher up stops there, as
 // a page's label or a chapter's last lines do.
 inline constexpr double runOnPageBottom = 0.5;
+// A list marker read apart from its text looks for it among this many
+// pieces of its row: a row holds a few, and the look stays bounded on a page
+// of thousands of marks.
+inline constexpr int rowPieces = 64;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the word before a line-end hyphen and the one

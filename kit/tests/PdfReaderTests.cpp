@@ -348,6 +348,24 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
          {L("une ligne coupée au mot \xC3\xA9-", 700), L("\xC3\xA9t\xC3\xA9 ici", 686)},
          {"body: une ligne coupée au mot \xC3\xA9\xC3\xA9t\xC3\xA9 ici"}},
         {"a lone hyphen is no word", {L("-", 700), L("dash", 686)}, {"body: - dash"}},
+        {"a bullet begins an item",
+         {L("Items:", 700, 100), L("\u2022 First item", 686, 200),
+          L("\u2022 Second item", 672, 200)},
+         {"body: Items:", "body: \u2022 First item", "body: \u2022 Second item"}},
+        {"a letter begins an item after a short line",
+         {L("a) The work must carry notices; or", 700, 250), L("b) Requiring preservation", 686)},
+         {"body: a) The work must carry notices; or", "body: b) Requiring preservation"}},
+        {"a dash goes on a line of running text",
+         {L("the rule applies to all of the parties here", 700),
+          L("\u2013 as noted \u2013 to heirs", 686)},
+         {"body: the rule applies to all of the parties here \u2013 as noted \u2013 to heirs"}},
+        {"markers read apart from their text join it",
+         {L("First item text", 700, 300, 90), L("Second item text", 686, 300, 90),
+          L("\u2013", 700, 8, 72), L("\u2013", 686, 8, 72)},
+         {"body: \u2013\tFirst item text", "body: \u2013\tSecond item text"}},
+        {"a marker alone on its line stays in its place",
+         {L("what the program does. Copyright", 700), L("(C)", 686, 20)},
+         {"body: what the program does. Copyright (C)"}},
         {"a short line that closes a sentence ends the paragraph",
          {L("A full line of body text", 700), L("ends here.", 686, 100),
           L("The next paragraph starts", 672)},
@@ -1037,6 +1055,27 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
         }
         EXPECT_EQ(textBlocks(pages), expected);
     }
+}
+
+TEST(PdfReader, ListMarkersLeftOutOfParagraphs) {
+    // As a Word document's numbering: the items read alike, whatever their
+    // markers, and an item at the top of a page never goes on the one before.
+    EXPECT_EQ(textBlocks({
+                  TestPage{{{72, 100, "The conditions are these:"},
+                            {72, 114, "\u2022 the first item"},
+                            {72, 128, "\u2022 the second item"},
+                            {72, 142, "1. A numbered item"},
+                            {72, 700, "The last item runs to the foot of the page and"}}},
+                  TestPage{{{72, 100, "\u2022 the item on the next page"}}},
+              }),
+              (QStringList{
+                  "1 p 1: The conditions are these:",
+                  "1 p 2: the first item",
+                  "1 p 3: the second item",
+                  "1 p 4: A numbered item",
+                  "1 p 5: The last item runs to the foot of the page and",
+                  "2 p 6: the item on the next page",
+              }));
 }
 
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {

@@ -659,6 +659,9 @@ struct PageGroups {
     // The page is filled with text to its end, whose last line is full: its
     // paragraph may go on over the page break.
     bool filled = false;
+    // The room left at the end of that last line before the page's right
+    // margin, in the line's average character widths.
+    double room = 0;
     // The page's text reaches down far enough for its last paragraph to go
     // on over the page break at all.
     bool reachesFoot = false;
@@ -680,6 +683,23 @@ bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
            !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
+// The room between the end of the last line of body text among `lines` and
+// the right edge the page's body lines reach, in the last line's average
+// character widths.
+double roomAtTheEnd(const QList<Line>& lines, double pageHeight) {
+    const Line* last = lastBodyLine(lines, pageHeight);
+    if (!last)
+        return 0;
+    double margin = last->rect.right();
+    for (const Line& l : lines)
+        if (bandOf(l, pageHeight, 0) == Band::body)
+            margin = std::max(margin, l.rect.right());
+    const qsizetype characters = text::characterCount(last->text);
+    if (characters == 0 || !(last->rect.width() > 0))
+        return 0;
+    return (margin - last->rect.right()) / (last->rect.width() / double(characters));
+}
+
 // Whether the last line of body text among `lines` lies low enough on its
 // page for its paragraph to go on overleaf.
 bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
@@ -699,6 +719,7 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
             PageGroups{.page = &page,
                        .groups = std::move(groups),
                        .filled = filledToTheEnd(page.lines, page.size.height()),
+                       .room = roomAtTheEnd(page.lines, page.size.height()),
                        .reachesFoot = reachesTheFoot(page.lines, page.size.height())});
     }
     return paragraphs;
@@ -729,13 +750,31 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
     return paragraphs;
 }
 
+// The characters of the first word of `text` and the space after it.
+qsizetype openingWordLength(const QString& text) {
+    const qsizetype space = text.indexOf(u' ');
+    return text::characterCount(space < 0 ? QStringView(text) : QStringView(text).first(space)) + 1;
+}
+
+// Whether a line filling its page was broken there: it left no room for
+// the first word of `after`, and the rows on either side of the break are no
+// widow or orphan.
+bool brokenAtThePageEnd(const Group& before, const PageGroups& page, const Group& after) {
+    return page.filled && page.room < double(openingWordLength(after.text)) &&
+           before.rows >= limits::rowsAroundPageBreak && after.rows >= limits::rowsAroundPageBreak;
+}
+
 // Whether a paragraph broken by the end of a page goes on in `after`: its
-// page's text reaches the foot, it closes no sentence, `after` begins no list
-// item and goes on in lower case, or `before` filled its page (a name or a
-// number may go on at the top of the next).
+// page's text reaches the foot, `after` begins no list item, and either its
+// line was broken at the page end, whatever that line ends in, or it closes
+// no sentence and `after` goes on in lower case or `before` filled its page
+// (a name or a number may go on at the top of the next).
 bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
-    return page.reachesFoot && !closesSentence(before.text) &&
-           leadingListMarker(after.text).length == 0 &&
+    if (!page.reachesFoot || leadingListMarker(after.text).length != 0)
+        return false;
+    if (brokenAtThePageEnd(before, page, after))
+        return true;
+    return !closesSentence(before.text) &&
            (page.filled || text::isLowercase(text::firstScalar(after.text)));
 }
 
@@ -750,6 +789,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         bool joined = false;
         if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
             join(last->text, first->text, Joint::lineBreak);
+            last->rows += first->rows;
             page.groups.erase(first);
             joined = true;
         }
@@ -880,11 +920,12 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     // The largest type of the paragraph so far: a raised note mark set
     // apart as a line of its own leaves it unchanged.
     double typeHeight = 0;
+    int rows = 0;
     const Line* previous = nullptr;
     const auto finish = [&] {
         QString text = text::trimSpacesAndTabs(current);
         if (!text.isEmpty())
-            groups.append(Group{std::move(text), band});
+            groups.append(Group{std::move(text), band, rows});
     };
 
     for (const Line& line : lines) {
@@ -895,11 +936,11 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             isPageNumber(line.text))
             continue;
         bool split = false;
-        const bool sameLine = previous && std::abs(midY(previous->rect) - midY(line.rect)) <
-                                              limits::sameLineHeights * h;
+        const bool sameRow = previous && std::abs(midY(previous->rect) - midY(line.rect)) <
+                                             limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
-        } else if (!sameLine) {
+        } else if (!sameRow) {
             const double gap = minY(previous->rect) - maxY(line.rect);
             if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h ||
                 sizeChanges(typeHeight, line.typeHeight))
@@ -914,9 +955,11 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             current = line.text;
             band = lineBand;
             typeHeight = line.typeHeight;
+            rows = 1;
         } else {
-            join(current, line.text, sameLine ? Joint::sameLine : Joint::lineBreak);
+            join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak);
             typeHeight = std::max(typeHeight, line.typeHeight);
+            rows += !sameRow;
         }
         previous = &line;
     }

@@ -152,6 +152,10 @@ inline constexpr double runOnPageBottom = 0.5;
 // pieces of its row: a row holds a few, and the look stays bounded on a page
 // of thousands of marks.
 inline constexpr int rowPieces = 64;
+// A paragraph broken by a page break leaves at least this many rows on each
+// side: Word and LibreOffice keep widows and orphans off a page by default,
+// so a single row before or after the break is a paragraph of its own.
+inline constexpr int rowsAroundPageBreak = 2;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the word before a line-end hyphen and the one
@@ -205,6 +209,8 @@ enum class Band { header, body, footer };
 struct Group {
     QString text;
     Band band = Band::body;
+    // The rows of text it was joined from; pieces of one row count once.
+    int rows = 1;
 
     friend bool operator==(const Group&, const Group&) = default;
 };

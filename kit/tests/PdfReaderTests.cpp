@@ -1079,42 +1079,74 @@ TEST(PdfReader, ListMarkersLeftOutOfParagraphs) {
 }
 
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {
-    // The first page opens with a paragraph whose line sets the full width.
+    // The first page opens with a paragraph whose line sets the full width;
+    // the rows of the paragraph at its foot and of the next page's first
+    // follow, 14 points apart.
     const QString opening =
         QStringLiteral("An opening paragraph sets the width that full lines reach here.");
+    const QString fullRows[] = {
+        QStringLiteral("The licence is granted to every user of the work, whatever the"),
+        QStringLiteral("form in which the work is held and shared by those who received it.")};
+    const QString overleaf[] = {
+        QStringLiteral("See the licence for the specific language governing permissions and"),
+        QStringLiteral("limitations under it.")};
     struct Case {
         const char* name;
-        QString endOfPage;
-        QString nextPage;
+        QStringList endOfPage;
+        QStringList nextPage;
         QStringList blocks; // after the opening paragraph
     };
     const Case cases[] = {
         {"a lower-case line goes on",
-         "The paragraph runs over the",
-         "page break and ends here.",
+         {"The paragraph runs over the"},
+         {"page break and ends here."},
          {"1 p 2: The paragraph runs over the page break and ends here."}},
         {"a word hyphenated at the break is mended",
-         "The paragraph gives an exam-",
-         "ple of a word cut in two.",
+         {"The paragraph gives an exam-"},
+         {"ple of a word cut in two."},
          {"1 p 2: The paragraph gives an example of a word cut in two."}},
         {"a full line goes on in a number or a name",
-         "The fee for the work set out in this schedule is due under Section",
-         "12.4 of the agreement.",
+         {"The fee for the work set out in this schedule is due under Section"},
+         {"12.4 of the agreement."},
          {"1 p 2: The fee for the work set out in this schedule is due under Section 12.4 of the "
           "agreement."}},
         {"a closed sentence ends the paragraph",
-         "The paragraph ends here.",
-         "then another starts.",
+         {"The paragraph ends here."},
+         {"then another starts."},
          {"1 p 2: The paragraph ends here.", "2 p 3: then another starts."}},
         {"a capital after a short line starts a new paragraph",
-         "A title without a stop",
-         "Next paragraph starts.",
+         {"A title without a stop"},
+         {"Next paragraph starts."},
          {"1 p 2: A title without a stop", "2 p 3: Next paragraph starts."}},
+        {"a line that fills the width goes on whatever it ends in",
+         {fullRows[0], fullRows[1]},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[0] + ' ' + fullRows[1] + ' ' + overleaf[0] + ' ' + overleaf[1]}},
+        {"a line with room left for the next word ends its paragraph",
+         {fullRows[0], "form in which the work is held and shared by its users."},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[0] + " form in which the work is held and shared by its users.",
+          "2 p 3: " + overleaf[0] + ' ' + overleaf[1]}},
+        {"a full row alone at the foot is a paragraph of its own",
+         {fullRows[1]},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[1], "2 p 3: " + overleaf[0] + ' ' + overleaf[1]}},
+        {"a single row overleaf is a paragraph of its own",
+         {fullRows[0], fullRows[1]},
+         {"See the notes that follow.", "", "", "Another paragraph starts on the page."},
+         {"1 p 2: " + fullRows[0] + ' ' + fullRows[1], "2 p 3: See the notes that follow.",
+          "2 p 4: Another paragraph starts on the page."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(textBlocks({TestPage{{{72, 660, opening}, {72, 700, c.endOfPage}}},
-                              TestPage{{{72, 100, c.nextPage}}}}),
+        QList<Text> first{{72, 660, opening}};
+        for (qsizetype i = 0; i < c.endOfPage.size(); ++i)
+            first.append({72, 700 - 14.0 * double(c.endOfPage.size() - 1 - i), c.endOfPage[i]});
+        QList<Text> second;
+        for (qsizetype i = 0; i < c.nextPage.size(); ++i)
+            if (!c.nextPage[i].isEmpty())
+                second.append({72, 100 + 14.0 * double(i), c.nextPage[i]});
+        EXPECT_EQ(textBlocks({TestPage{first}, TestPage{second}}),
                   QStringList{"1 p 1: " + opening} + c.blocks);
     }
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-svg-dev libpoppler-qt6-dev
+    qt6-base-dev qt6-svg-dev libpoppler-qt6-dev libpoppler-private-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-osd
     libpugixml-dev libxml2-dev zlib1g-dev libicu-dev libssl-dev
     fonts-dejavu-core clang-format desktop-file-utils

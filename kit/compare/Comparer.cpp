@@ -12,6 +12,7 @@
 #include <QHashFunctions>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -538,8 +539,7 @@ QList<Myers::Op> anchoredScript(std::span<const int> a, std::span<const int> b, 
 
 // The block alignment: the shortest edit script within the cap; past the cap
 // the common start and end stay equal and the middle is anchored.
-QList<Myers::Op> alignmentScript(const Side& old, const Side& revised) {
-    const std::span<const int> a(old.blockKeys), b(revised.blockKeys);
+QList<Myers::Op> alignmentScript(std::span<const int> a, std::span<const int> b) {
     Myers::Stats stats;
     QList<Myers::Op> script = cappedScript(a, b, &stats);
     if (!stats.gaveUp)
@@ -557,7 +557,10 @@ QList<Myers::Op> alignmentScript(const Side& old, const Side& revised) {
     return anchored;
 }
 
-std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
+// The items of an alignment script over some blocks of each side: `olds` and
+// `news` give the block each position of the script stands for.
+std::vector<Item> itemsOf(const QList<Myers::Op>& script, std::span<const int> olds,
+                          std::span<const int> news) {
     std::vector<Item> items;
     Item pending;
     pending.isGap = true;
@@ -568,22 +571,93 @@ std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
         pending = Item();
         pending.isGap = true;
     };
-    for (const Myers::Op& op : alignmentScript(old, revised)) {
+    for (const Myers::Op& op : script) {
         switch (op.kind) {
         case Myers::Op::Case::delete_:
-            pending.olds.append(op.i);
+            pending.olds.append(olds[size_t(op.i)]);
             break;
         case Myers::Op::Case::insert:
-            pending.news.append(op.j);
+            pending.news.append(news[size_t(op.j)]);
             break;
         case Myers::Op::Case::equal:
             closeGap();
-            items.push_back(Item{false, op.i, op.j, {}, {}});
+            items.push_back(Item{false, olds[size_t(op.i)], news[size_t(op.j)], {}, {}});
             break;
         }
     }
     closeGap();
     return items;
+}
+
+// The blocks of one side, as body blocks and as headers and footers.
+struct Parts {
+    std::vector<int> body, edges;        // block indexes
+    std::vector<int> bodyKeys, edgeKeys; // their block keys
+};
+
+Parts partsOf(const Side& side) {
+    Parts parts;
+    for (int b = 0; b < int(side.blocks.size()); ++b) {
+        const bool edge = side.blocks.at(b).kind.isHeaderFooter();
+        (edge ? parts.edges : parts.body).push_back(b);
+        (edge ? parts.edgeKeys : parts.bodyKeys).push_back(side.blockKeys[size_t(b)]);
+    }
+    return parts;
+}
+
+// The first block of a side an item holds; none when it holds none there.
+std::optional<int> firstOld(const Item& item) {
+    if (!item.isGap)
+        return item.i;
+    return item.olds.isEmpty() ? std::nullopt : std::optional<int>(item.olds.first());
+}
+
+std::optional<int> firstNew(const Item& item) {
+    if (!item.isGap)
+        return item.j;
+    return item.news.isEmpty() ? std::nullopt : std::optional<int>(item.news.first());
+}
+
+// The body items with the header and footer items set among them where the
+// original document has them (where the revised one has them, for those only
+// it holds), each list in its own order.
+std::vector<Item> interleaved(std::vector<Item> body, std::vector<Item> edges) {
+    // From each body item on, the first block of each side still to come.
+    std::vector<int> oldAhead(body.size() + 1, INT_MAX), newAhead(body.size() + 1, INT_MAX);
+    for (size_t k = body.size(); k-- > 0;) {
+        oldAhead[k] = firstOld(body[k]).value_or(oldAhead[k + 1]);
+        newAhead[k] = firstNew(body[k]).value_or(newAhead[k + 1]);
+    }
+    const auto before = [&](const Item& edge, size_t k) {
+        if (const std::optional<int> o = firstOld(edge))
+            return *o < oldAhead[k];
+        return *firstNew(edge) < newAhead[k];
+    };
+    std::vector<Item> items;
+    items.reserve(body.size() + edges.size());
+    size_t e = 0;
+    for (size_t k = 0; k < body.size(); ++k) {
+        while (e < edges.size() && before(edges[e], k))
+            items.push_back(std::move(edges[e++]));
+        items.push_back(std::move(body[k]));
+    }
+    while (e < edges.size())
+        items.push_back(std::move(edges[e++]));
+    return items;
+}
+
+// The block alignment. Headers and footers are aligned with headers and
+// footers only, and body blocks with body blocks: a Word reader puts them
+// after the body and a PDF reader on the page where they first appear, so
+// their place among body blocks says nothing about the text.
+std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
+    const Parts o = partsOf(old);
+    const Parts n = partsOf(revised);
+    std::vector<Item> body = itemsOf(alignmentScript(o.bodyKeys, n.bodyKeys), o.body, n.body);
+    if (o.edges.empty() && n.edges.empty())
+        return body;
+    return interleaved(std::move(body),
+                       itemsOf(alignmentScript(o.edgeKeys, n.edgeKeys), o.edges, n.edges));
 }
 
 struct Moves {
@@ -606,14 +680,19 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
     QHash<int, int> oldGap; // block -> gap number
     QHash<int, int> newGap;
     int gapNumber = 0;
+    // Headers and footers never move: their place is their own.
     for (const Item& item : items) {
         if (!item.isGap)
             continue;
         for (int o : item.olds) {
+            if (old.blocks.at(o).kind.isHeaderFooter())
+                continue;
             gapOlds.append(o);
             oldGap.insert(o, gapNumber);
         }
         for (int n : item.news) {
+            if (revised.blocks.at(n).kind.isHeaderFooter())
+                continue;
             gapNews.append(n);
             newGap.insert(n, gapNumber);
         }

@@ -1,5 +1,6 @@
 #include "docx/DocxParser.h"
 
+#include "document/ListMarkers.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -111,6 +112,12 @@ bool isBlank(std::string_view s) {
         return text::trimmedSpacesAndTabs(text::utf8String(QByteArrayView(s.substr(i)))).isEmpty();
     }
     return true;
+}
+
+// Whether UTF-8 text may hold a direction mark: all of them are encoded
+// from the lead bytes D8 (ALM) or E2 (the rest) on.
+bool mayHoldBidiControls(std::string_view s) {
+    return s.find('\xE2') != std::string_view::npos || s.find("\xD8\x9C") != std::string_view::npos;
 }
 
 // Field instructions are read up to this many bytes: the name comes first,
@@ -318,6 +325,9 @@ void DocxParser::endParagraph() {
     const Para& para = paras_[--openParas_];
     QString text = text::utf8String(QByteArrayView(para.text));
     text.replace(u'\t', u' ');
+    // Direction marks show nothing, and a PDF of the document has none.
+    if (mayHoldBidiControls(para.text))
+        text.removeIf([](QChar c) { return text::isBidiControl(c.unicode()); });
     const QStringView trimmed = text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
         return;
@@ -335,6 +345,14 @@ void DocxParser::endParagraph() {
         text.prepend(dropCap_->text);
         page = dropCap_->page;
         dropCap_.reset();
+    }
+    // Numbering is no text, and neither is a marker typed in its place: a
+    // PDF of the document shows both alike.
+    if (mode_ == Mode::body) {
+        const qsizetype marker = leadingListMarker(text).length;
+        if (marker == text.size())
+            return;
+        text.remove(0, marker);
     }
     emitParagraph(paragraphKind(para), std::move(text), page);
 }

@@ -14,16 +14,25 @@ namespace vellumet::PDFReader {
 
 // `text` with presentation forms (the ligatures U+FB00 to U+FB06, Hebrew
 // and Arabic forms) replaced by their letters (their compatibility
-// decomposition), no-break spaces by spaces, and every C0 control character
-// other than tab removed. Takes text in reading order: a ligature of two
-// right-to-left letters comes apart in that order.
+// decomposition), no-break spaces by spaces, and every control character
+// other than tab (C0, DEL and C1) and every direction mark removed. Takes text in reading order: a
+// ligature of two right-to-left letters comes apart in that order.
 QString plainLetters(QStringView text);
 
-// A line drawn left to right, put back into reading order by the Unicode
-// bidirectional algorithm run backwards (visual to logical), so Hebrew and
-// Arabic read from their first letter, with the numbers and Latin words
-// among them kept as drawn. The line's direction is that of most of its
-// strong letters. Lines without right-to-left letters come back unchanged.
-QString logicalOrder(const QString& visual);
+// The direction of most strong letters of a text; left to right on a tie.
+enum class Direction { leftToRight, rightToLeft };
+Direction mainDirection(QStringView text);
+
+// A line drawn left to right, put back into reading order: the text whose
+// display by the Unicode bidirectional algorithm (with its bracket pairs) is
+// the line as drawn, whether the text layer holds the characters typed
+// (LibreOffice) or the glyphs drawn, mirrored brackets included (Qt). So
+// Hebrew and Arabic read from their first letter, with the numbers and Latin
+// words among them in place. Where no text displays as the line, the display
+// is undone as if it were direct. The line's direction is that of most of
+// its strong letters, or `page` (the direction of the page it is on) when
+// they are as many each way. Lines without right-to-left letters come back
+// unchanged.
+QString logicalOrder(const QString& visual, Direction page);
 
 } // namespace vellumet::PDFReader

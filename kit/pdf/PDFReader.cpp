@@ -2,10 +2,13 @@
 
 #include "base/Errors.h"
 #include "base/Quoted.h"
+#include "document/ListMarkers.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
+#include "pdf/Hyphenation.h"
 #include "pdf/LineText.h"
 #include "pdf/RunningLines.h"
+#include "pdf/TextLayer.h"
 #include "text/Text.h"
 
 #include <QHash>
@@ -49,17 +52,18 @@ void silencePoppler() {
 
 // The letters of a word with their advances in the word's height, appended
 // to `letters` up to the cap a line keeps. The letters are measured up to the
-// first character outside the Basic Multilingual Plane, after which poppler's
-// boxes no longer match the text's units.
-void measureLetters(const Poppler::TextBox& word, const QString& text,
-                    std::vector<LetterWidth>& letters) {
-    const double height = word.boundingBox().height();
+// first character outside the Basic Multilingual Plane, after which the
+// characters' widths no longer match the text's units.
+void measureLetters(const PageWord& word, std::vector<LetterWidth>& letters) {
+    const QString& text = word.text;
+    const double height = word.box.height();
     if (!(height > 0))
         return;
-    for (qsizetype i = 0; i < text.size() && !text[i].isSurrogate() &&
-                          letters.size() < size_t(limits::faceLettersPerLine);
+    for (qsizetype i = 0;
+         i < text.size() && i < qsizetype(word.widths.size()) && !text[i].isSurrogate() &&
+         letters.size() < size_t(limits::faceLettersPerLine);
          ++i) {
-        const double advance = word.charBoundingBox(int(i)).width();
+        const double advance = word.widths[size_t(i)];
         if (text[i].isLetter() && advance > 0)
             letters.push_back(
                 LetterWidth{.letter = text[i].unicode(), .width = float(advance / height)});
@@ -71,16 +75,15 @@ class LineOfWords {
 public:
     bool isEmpty() const { return words_.empty(); }
 
-    void add(const Poppler::TextBox& word) {
-        Word& added =
-            words_.emplace_back(Word{word.text(), word.boundingBox(), word.hasSpaceAfter(), {}});
-        measureLetters(word, added.text, added.letters);
+    void add(const PageWord& word) {
+        Word& added = words_.emplace_back(Word{word.text, word.box, word.spaceAfter, {}});
+        measureLetters(word, added.letters);
     }
 
     // The line in reading order, measured from the page's bottom edge as
     // lines are (poppler measures from the top), with a page number set
     // apart at either end as a line of its own. Empty texts are dropped.
-    void take(double pageHeight, QList<Line>& lines) {
+    void take(double pageHeight, Direction direction, QList<Line>& lines) {
         const size_t count = words_.size();
         const bool leading = count > 1 && setApart(0, 1, 0);
         const bool trailing =
@@ -88,10 +91,10 @@ public:
         const size_t begin = leading ? 1 : 0;
         const size_t end = trailing ? count - 1 : count;
         if (leading)
-            append(0, 1, pageHeight, lines);
-        append(begin, end, pageHeight, lines);
+            append(0, 1, pageHeight, direction, lines);
+        append(begin, end, pageHeight, direction, lines);
         if (trailing)
-            append(end, count, pageHeight, lines);
+            append(end, count, pageHeight, direction, lines);
         words_.clear();
     }
 
@@ -113,7 +116,8 @@ private:
                isPageNumber(text::trimmedWhitespaceAndNewlines(words_[number].text));
     }
 
-    void append(size_t begin, size_t end, double pageHeight, QList<Line>& lines) {
+    void append(size_t begin, size_t end, double pageHeight, Direction direction,
+                QList<Line>& lines) const {
         if (begin >= end)
             return;
         QString text;
@@ -123,7 +127,7 @@ private:
         double x0 = words_[begin].box.left(), y0 = words_[begin].box.top();
         double x1 = words_[begin].box.right(), y1 = words_[begin].box.bottom();
         for (size_t i = begin; i < end; ++i) {
-            Word& w = words_[i];
+            const Word& w = words_[i];
             x0 = std::min(x0, w.box.left()), y0 = std::min(y0, w.box.top());
             x1 = std::max(x1, w.box.right()), y1 = std::max(y1, w.box.bottom());
             heights.push_back(w.box.height());
@@ -134,7 +138,7 @@ private:
             if (w.spaceAfter)
                 text += u' ';
         }
-        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text)));
+        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text, direction)));
         if (text.isEmpty())
             return;
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -147,21 +151,28 @@ private:
     std::vector<Word> words_;
 };
 
+// The direction most letters of a page run in.
+Direction pageDirection(const PageWords& page) {
+    QString letters;
+    for (const PageWord& word : page.words)
+        letters += word.text;
+    return mainDirection(letters);
+}
+
 // The lines of a page's text layer in the library's reading order, each
-// with its letters measured. Poppler gives words; the words of one line are
-// chained by nextWord().
-QList<Line> pageLines(const Poppler::Page& page, double pageHeight) {
-    const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
+// with its letters measured. A line with as many letters running either way
+// reads in the page's direction.
+QList<Line> pageLines(const PageWords& page) {
+    const double pageHeight = page.size.height();
+    const Direction direction = pageDirection(page);
     QList<Line> lines;
     LineOfWords current;
-    const Poppler::TextBox* expected = nullptr;
-    for (const std::unique_ptr<Poppler::TextBox>& word : words) {
-        if (!current.isEmpty() && word.get() != expected)
-            current.take(pageHeight, lines);
-        current.add(*word);
-        expected = word->nextWord();
+    for (const PageWord& word : page.words) {
+        if (!current.isEmpty() && word.startsLine)
+            current.take(pageHeight, direction, lines);
+        current.add(word);
     }
-    current.take(pageHeight, lines);
+    current.take(pageHeight, direction, lines);
     return lines;
 }
 
@@ -320,25 +331,106 @@ bool closesSentence(const QString& text) {
            text.endsWith(u'!') || text.endsWith(u'?');
 }
 
-// Whether the character before the final hyphen of `text` is a letter.
-bool letterBeforeHyphen(QStringView text) {
-    const QStringView before = text.chopped(1).right(limits::hyphenLookBehind);
-    const QList<qsizetype> bounds = text::characterBoundaries(before);
-    if (bounds.size() < 2)
-        return false;
-    return text::isAlphabetic(text::firstScalar(before.sliced(bounds[bounds.size() - 2])));
-}
+// Where a paragraph goes on with the next piece of its text.
+enum class Joint {
+    sameLine,  // a piece of the same line
+    lineBreak, // the next line, on this page or the next
+};
 
-// Appends a line to a paragraph, mending a word hyphenated across the break
-// (a letter, a hyphen, and the next line going on in lower case).
-void join(QString& current, const QString& next) {
-    if (current.endsWith(u'-') && !next.isEmpty() && text::isLowercase(text::firstScalar(next)) &&
-        letterBeforeHyphen(current)) {
+// Appends a piece of text to a paragraph: a piece of the same line after a
+// space, the next line as its hyphen says (a word broken across the lines
+// mended, a hyphen that belongs to the text kept). Never joins across a
+// space.
+void join(QString& current, const QString& next, Joint joint) {
+    const LineJoin how =
+        joint == Joint::lineBreak ? lineJoin(current, next, Lexicon::shared()) : LineJoin::spaced;
+    switch (how) {
+    case LineJoin::mended:
         current.chop(1);
-    } else {
+        break;
+    case LineJoin::kept:
+        break;
+    case LineJoin::spaced:
         current += u' ';
+        break;
     }
     current += next;
+}
+
+// Whether `line` begins a list item after `previous`: it begins with a
+// bullet no sentence begins with or a marker set off by a tab, or with a
+// number, letter or dash where the line before ends an item (it is short, or
+// closes a sentence).
+bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
+    const ListMarker marker = leadingListMarker(line.text);
+    if (marker.length == 0)
+        return false;
+    // A sentence in brackets or quotes closes before them.
+    QString before = previous.text;
+    while (!before.isEmpty() && (before.back().category() == QChar::Punctuation_Close ||
+                                 before.back().category() == QChar::Punctuation_FinalQuote ||
+                                 before.back() == u'"' || before.back() == u'\''))
+        before.chop(1);
+    // A marker set off from its text by a tab is no dash of running text.
+    const bool setOff = line.text[marker.length - 1] == u'\t';
+    return marker.unmistakable || setOff ||
+           previous.rect.width() < limits::shortLineShare * commonWidth || closesSentence(before);
+}
+
+// The lines with every list marker that stands alone (a bullet or number the
+// library read apart from its item's text, often after it, as markers set
+// off by a tab in a column of their own) joined to the front of the text on
+// its row, to its right, after a tab: so the item begins with its marker,
+// and the tab tells it from a dash that begins a line of running text. A
+// marker with no text beside it stays as it is.
+QList<Line> markersWithTheirText(const QList<Line>& lines) {
+    const auto markerOnly = [](const Line& l) {
+        return leadingListMarker(l.text).length == l.text.size();
+    };
+    if (std::none_of(lines.begin(), lines.end(), markerOnly))
+        return lines;
+    // Text lines by the height of their centres, so each marker looks along
+    // its own row only.
+    std::vector<qsizetype> byHeight;
+    for (qsizetype t = 0; t < lines.size(); ++t)
+        if (!markerOnly(lines[t]))
+            byHeight.push_back(t);
+    std::sort(byHeight.begin(), byHeight.end(),
+              [&](qsizetype a, qsizetype b) { return midY(lines[a].rect) < midY(lines[b].rect); });
+    QList<Line> out = lines;
+    QList<bool> joined(lines.size(), false);
+    for (qsizetype m = 0; m < lines.size(); ++m) {
+        if (!markerOnly(lines[m]))
+            continue;
+        const QRectF& marker = lines[m].rect;
+        const double reach = limits::sameLineHeights * marker.height();
+        auto t = std::lower_bound(byHeight.begin(), byHeight.end(), midY(marker) - reach,
+                                  [&](qsizetype a, double y) { return midY(lines[a].rect) < y; });
+        qsizetype owner = -1;
+        double nearest = INFINITY;
+        for (int seen = 0; t != byHeight.end() && midY(lines[*t].rect) <= midY(marker) + reach &&
+                           seen < limits::rowPieces;
+             ++t, ++seen) {
+            const double gap = lines[*t].rect.left() - marker.right();
+            if (gap >= 0 && gap < nearest) {
+                nearest = gap;
+                owner = *t;
+            }
+        }
+        if (owner < 0)
+            continue;
+        Line& text = out[owner];
+        text.text = lines[m].text + u'\t' + text.text;
+        text.rect = QRectF(QPointF(marker.left(), std::min(minY(marker), minY(text.rect))),
+                           QPointF(text.rect.right(), std::max(maxY(marker), maxY(text.rect))));
+        joined[m] = true;
+    }
+    QList<Line> kept;
+    kept.reserve(out.size());
+    for (qsizetype k = 0; k < out.size(); ++k)
+        if (!joined[k])
+            kept.append(std::move(out[k]));
+    return kept;
 }
 
 struct Page {
@@ -355,39 +447,11 @@ struct PageText {
     QList<Line> lines;
 };
 
-PageText readText(const Poppler::Document& doc, int index) {
-    const std::unique_ptr<Poppler::Page> page = doc.page(index);
+PageText readText(const TextLayer& layer, int index) {
+    const std::optional<PageWords> page = layer.page(index);
     if (!page)
         return {};
-    const QSizeF size = page->pageSizeF();
-    return PageText{.present = true, .size = size, .lines = pageLines(*page, size.height())};
-}
-
-bool hasArea(const QSizeF& size) {
-    return size.width() > 0 && size.height() > 0;
-}
-
-// A page whose crop box lies outside its media box comes back without area
-// or text. The file is opened again with its crop boxes renamed (same length,
-// so every offset holds), and those pages are read in their media boxes, as
-// pdftotext reads them. Crop boxes inside compressed object streams stay out
-// of reach, and their pages stay empty.
-void readMediaBoxes(std::vector<PageText>& texts, const QByteArray& data) {
-    std::vector<int> cropped;
-    for (size_t p = 0; p < texts.size(); ++p)
-        if (texts[p].present && !hasArea(texts[p].size))
-            cropped.push_back(int(p));
-    if (cropped.empty())
-        return;
-    const std::unique_ptr<Poppler::Document> uncropped =
-        Poppler::Document::loadFromData(QByteArray(data).replace("/CropBox", "/CropOff"));
-    if (!uncropped || uncropped->isLocked())
-        return;
-    for (int p : cropped) {
-        PageText text = readText(*uncropped, p);
-        if (text.present && hasArea(text.size))
-            texts[size_t(p)] = std::move(text);
-    }
+    return PageText{.present = true, .size = page->size, .lines = pageLines(*page)};
 }
 
 void throwIfStopped(const std::stop_token& stop) {
@@ -398,25 +462,22 @@ void throwIfStopped(const std::stop_token& stop) {
 // Every page's text layer. A poppler document is read on one thread at a
 // time, so the pages of a long document are shared out between threads that
 // each open a document of their own; pages they leave are read here.
-std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& data, int pageCount,
-                                int threads, const std::stop_token& stop) {
+std::vector<PageText> readTexts(const QByteArray& data, int pageCount, int threads,
+                                const std::stop_token& stop) {
     std::vector<PageText> texts(static_cast<size_t>(pageCount));
     std::vector<char> done(static_cast<size_t>(pageCount), 0);
-    const qsizetype copies =
-        std::max<qsizetype>(1, limits::parallelCopyBytes / std::max<qsizetype>(1, data.size()));
-    const int workers =
-        int(std::min<qsizetype>({threads, pageCount / limits::pagesPerThread, copies}));
+    // Every thread's document reads the one copy of the file.
+    const int workers = std::min(threads, pageCount / limits::pagesPerThread);
     if (workers > 1) {
         std::atomic<int> next{0};
         std::vector<int> shares(static_cast<size_t>(workers));
         QtConcurrent::blockingMap(shares, [&](int&) {
             try {
-                const std::unique_ptr<Poppler::Document> own =
-                    Poppler::Document::loadFromData(data);
-                if (!own || own->isLocked())
+                const TextLayer own(data);
+                if (!own.isOpen())
                     return;
                 for (int p = next++; p < pageCount && !stop.stop_requested(); p = next++) {
-                    texts[size_t(p)] = readText(*own, p);
+                    texts[size_t(p)] = readText(own, p);
                     done[size_t(p)] = 1;
                 }
             } catch (...) {
@@ -424,12 +485,15 @@ std::vector<PageText> readTexts(const Poppler::Document& doc, const QByteArray& 
             }
         });
     }
+    std::optional<TextLayer> layer;
     for (int p = 0; p < pageCount; ++p) {
         throwIfStopped(stop);
-        if (!done[size_t(p)])
-            texts[size_t(p)] = readText(doc, p);
+        if (done[size_t(p)])
+            continue;
+        if (!layer)
+            layer.emplace(data);
+        texts[size_t(p)] = readText(*layer, p);
     }
-    readMediaBoxes(texts, data);
     return texts;
 }
 
@@ -620,6 +684,9 @@ struct PageGroups {
     // The page is filled with text to its end, whose last line is full: its
     // paragraph may go on over the page break.
     bool filled = false;
+    // The room left at the end of that last line before the page's right
+    // margin, in the line's average character widths.
+    double room = 0;
     // The page's text reaches down far enough for its last paragraph to go
     // on over the page break at all.
     bool reachesFoot = false;
@@ -641,6 +708,23 @@ bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
            !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
+// The room between the end of the last line of body text among `lines` and
+// the right edge the page's body lines reach, in the last line's average
+// character widths.
+double roomAtTheEnd(const QList<Line>& lines, double pageHeight) {
+    const Line* last = lastBodyLine(lines, pageHeight);
+    if (!last)
+        return 0;
+    double margin = last->rect.right();
+    for (const Line& l : lines)
+        if (bandOf(l, pageHeight, 0) == Band::body)
+            margin = std::max(margin, l.rect.right());
+    const qsizetype characters = text::characterCount(last->text);
+    if (characters == 0 || !(last->rect.width() > 0))
+        return 0;
+    return (margin - last->rect.right()) / (last->rect.width() / double(characters));
+}
+
 // Whether the last line of body text among `lines` lies low enough on its
 // page for its paragraph to go on overleaf.
 bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
@@ -660,6 +744,7 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
             PageGroups{.page = &page,
                        .groups = std::move(groups),
                        .filled = filledToTheEnd(page.lines, page.size.height()),
+                       .room = roomAtTheEnd(page.lines, page.size.height()),
                        .reachesFoot = reachesTheFoot(page.lines, page.size.height())});
     }
     return paragraphs;
@@ -690,12 +775,31 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
     return paragraphs;
 }
 
+// The characters of the first word of `text` and the space after it.
+qsizetype openingWordLength(const QString& text) {
+    const qsizetype space = text.indexOf(u' ');
+    return text::characterCount(space < 0 ? QStringView(text) : QStringView(text).first(space)) + 1;
+}
+
+// Whether a line filling its page was broken there: it left no room for
+// the first word of `after`, and the rows on either side of the break are no
+// widow or orphan.
+bool brokenAtThePageEnd(const Group& before, const PageGroups& page, const Group& after) {
+    return page.filled && page.room < double(openingWordLength(after.text)) &&
+           before.rows >= limits::rowsAroundPageBreak && after.rows >= limits::rowsAroundPageBreak;
+}
+
 // Whether a paragraph broken by the end of a page goes on in `after`: its
-// page's text reaches the foot, it closes no sentence, and `after` goes on
-// in lower case or `before` filled its page (a name or a number may go on at
-// the top of the next).
+// page's text reaches the foot, `after` begins no list item, and either its
+// line was broken at the page end, whatever that line ends in, or it closes
+// no sentence and `after` goes on in lower case or `before` filled its page
+// (a name or a number may go on at the top of the next).
 bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
-    return page.reachesFoot && !closesSentence(before.text) &&
+    if (!page.reachesFoot || leadingListMarker(after.text).length != 0)
+        return false;
+    if (brokenAtThePageEnd(before, page, after))
+        return true;
+    return !closesSentence(before.text) &&
            (page.filled || text::isLowercase(text::firstScalar(after.text)));
 }
 
@@ -709,7 +813,8 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
         if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
-            join(last->text, first->text);
+            join(last->text, first->text, Joint::lineBreak);
+            last->rows += first->rows;
             page.groups.erase(first);
             joined = true;
         }
@@ -723,18 +828,24 @@ void joinAcrossPages(QList<PageGroups>& pages) {
 
 // Every paragraph as a block, numbered through the whole document. A header
 // or footer is one block where it first appears, however often it repeats, as
-// a Word document has one per header part.
+// a Word document has one per header part. Body paragraphs leave out the
+// list marker they begin with.
 QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     QList<Block> blocks;
     BlockNumbers numbers;
     QSet<QString> placed[2]; // header texts, footer texts
     for (const PageGroups& page : pages) {
-        for (const Group& g : page.groups) {
+        for (Group g : page.groups) {
             if (g.band != Band::body) {
                 QSet<QString>& seen = placed[g.band == Band::footer ? 1 : 0];
                 if (seen.contains(g.text))
                     continue;
                 seen.insert(g.text);
+            } else {
+                // As a Word document's numbering, list markers are no text.
+                g.text = withoutListMarker(g.text).toString();
+                if (g.text.isEmpty())
+                    continue;
             }
             blocks.append(numbers.block(g, *page.page, int(blocks.size())));
         }
@@ -825,10 +936,11 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
     return out;
 }
 
-QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
+QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageBottom,
                    PageNumbers pageNumbers) {
-    if (lines.isEmpty())
+    if (pageLines.isEmpty())
         return {};
+    const QList<Line> lines = markersWithTheirText(pageLines);
 
     std::vector<double> heights;
     for (const Line& l : lines)
@@ -844,11 +956,12 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
     // The largest type of the paragraph so far: a raised note mark set
     // apart as a line of its own leaves it unchanged.
     double typeHeight = 0;
+    int rows = 0;
     const Line* previous = nullptr;
     const auto finish = [&] {
         QString text = text::trimSpacesAndTabs(current);
         if (!text.isEmpty())
-            groups.append(Group{std::move(text), band});
+            groups.append(Group{std::move(text), band, rows});
     };
 
     for (const Line& line : lines) {
@@ -859,26 +972,30 @@ QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBotto
             isPageNumber(line.text))
             continue;
         bool split = false;
+        const bool sameRow = previous && std::abs(midY(previous->rect) - midY(line.rect)) <
+                                             limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
-        } else if (!(std::abs(midY(previous->rect) - midY(line.rect)) <
-                     limits::sameLineHeights * h)) {
+        } else if (!sameRow) {
             const double gap = minY(previous->rect) - maxY(line.rect);
             if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h ||
                 sizeChanges(typeHeight, line.typeHeight))
                 split = true;
             else
-                split = previous->rect.width() < limits::shortLineShare * common &&
-                        (closesSentence(previous->text) || changesFace(*previous, line));
+                split = beginsItem(*previous, line, common) ||
+                        (previous->rect.width() < limits::shortLineShare * common &&
+                         (closesSentence(previous->text) || changesFace(*previous, line)));
         }
         if (split) {
             finish();
             current = line.text;
             band = lineBand;
             typeHeight = line.typeHeight;
+            rows = 1;
         } else {
-            join(current, line.text);
+            join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak);
             typeHeight = std::max(typeHeight, line.typeHeight);
+            rows += !sameRow;
         }
         previous = &line;
     }
@@ -896,7 +1013,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     const QByteArray data(bytes.data(), bytes.size());
     const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
-    QList<Page> pages = textPages(readTexts(*doc, data, pageCount, threads, stop));
+    QList<Page> pages = textPages(readTexts(data, pageCount, threads, stop));
     const Unread unread =
         ocr ? recognizeScannedPages(*doc, pages, perform, threads, stop) : Unread();
 

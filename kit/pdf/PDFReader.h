@@ -5,12 +5,14 @@
 // ligatures spelt out), sorts the lines into a header, body or footer band by
 // their height on the page or by their repeating at the page's edge, and
 // joins neighbouring lines into paragraphs by their spacing and type size,
-// mending words hyphenated across a line break or a page break. Running
-// heads and feet that repeat become one block each, and page numbers alone
-// are left out. Pages with next to no text layer are scanned pages: when
-// asked, the reader draws them and reads the image with text recognition
-// instead. Nothing read lives beyond the call. A caller that no longer
-// wants the result can stop a read between pages and between recognitions.
+// mending words hyphenated across a line break or a page break while
+// keeping the hyphens that belong to the text (see Hyphenation.h). A line
+// that begins a list item begins a paragraph, whose marker is left out as a
+// Word document's numbering is (see ListMarkers.h). Running heads and feet
+// that repeat become one block each, and page numbers alone are left out. Pages with next to no
+// text layer are scanned pages: when asked, the reader draws them and reads the image with text
+// recognition instead. Nothing read lives beyond the call. A caller that no longer wants the result
+// can stop a read between pages and between recognitions.
 
 #include "document/Document.h"
 #include "ocr/OCRReader.h"
@@ -146,17 +148,23 @@ inline constexpr double filledPageBottom = 0.2;
 // below this share of its height: text that stops higher up stops there, as
 // a page's label or a chapter's last lines do.
 inline constexpr double runOnPageBottom = 0.5;
+// A list marker read apart from its text looks for it among this many
+// pieces of its row: a row holds a few, and the look stays bounded on a page
+// of thousands of marks.
+inline constexpr int rowPieces = 64;
+// A paragraph broken by a page break leaves at least this many rows on each
+// side: Word and LibreOffice keep widows and orphans off a page by default,
+// so a single row before or after the break is a paragraph of its own.
+inline constexpr int rowsAroundPageBreak = 2;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
-// UTF-16 units searched for the character before a line-end hyphen: far
-// longer than any real character, and it keeps joining long paragraphs linear.
+// UTF-16 units searched for the word before a line-end hyphen and the one
+// after it: as long as WordNet's longest words (31 letters), and it keeps
+// joining long paragraphs linear.
 inline constexpr qsizetype hyphenLookBehind = 32;
 // Text layers are read on several threads from this many pages per thread
 // on: each thread opens the document again, which a few pages do not repay.
 inline constexpr int pagesPerThread = 8;
-// Each thread's document holds a copy of the file; all copies together stay
-// below this many bytes, so a huge file is read on fewer threads.
-inline constexpr qsizetype parallelCopyBytes = qsizetype(256) << 20;
 } // namespace limits
 
 // The typeface of a word or line as its letters' widths tell it: the face
@@ -201,6 +209,8 @@ enum class Band { header, body, footer };
 struct Group {
     QString text;
     Band band = Band::body;
+    // The rows of text it was joined from; pieces of one row count once.
+    int rows = 1;
 
     friend bool operator==(const Group&, const Group&) = default;
 };

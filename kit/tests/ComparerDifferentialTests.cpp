@@ -220,35 +220,81 @@ QString plainCompare(const ExtractedDocument& oldDoc, const ExtractedDocument& n
     for (const PlainBlock& p : b)
         newKeys.append(p.blockKey);
 
-    QList<PlainItem> items;
-    PlainItem pending;
-    const auto close = [&] {
-        if (!pending.olds.isEmpty() || !pending.news.isEmpty())
-            items.append(pending);
-        pending = PlainItem();
-    };
-    Myers::Stats stats;
-    for (const Myers::Op& op : diffStrings(oldKeys, newKeys, limits::blockAlignmentCap, &stats)) {
-        if (op.kind == Myers::Op::Case::delete_) {
-            pending.olds.append(op.i);
-        } else if (op.kind == Myers::Op::Case::insert) {
-            pending.news.append(op.j);
-        } else {
-            close();
-            items.append(PlainItem{.i = op.i, .j = op.j});
+    // Body blocks are aligned with body blocks, headers and footers with
+    // headers and footers; each of the latter items then stands before the
+    // first body item holding a later original block (a later revised one,
+    // for an item of revised blocks only).
+    const auto align = [&](bool edges) {
+        QList<int> olds, news;
+        QStringList oldPart, newPart;
+        for (qsizetype k = 0; k < a.size(); ++k)
+            if (a[k].block.kind.isHeaderFooter() == edges) {
+                olds.append(int(k));
+                oldPart.append(oldKeys[k]);
+            }
+        for (qsizetype k = 0; k < b.size(); ++k)
+            if (b[k].block.kind.isHeaderFooter() == edges) {
+                news.append(int(k));
+                newPart.append(newKeys[k]);
+            }
+        QList<PlainItem> items;
+        PlainItem pending;
+        const auto close = [&] {
+            if (!pending.olds.isEmpty() || !pending.news.isEmpty())
+                items.append(pending);
+            pending = PlainItem();
+        };
+        Myers::Stats stats;
+        for (const Myers::Op& op :
+             diffStrings(oldPart, newPart, limits::blockAlignmentCap, &stats)) {
+            if (op.kind == Myers::Op::Case::delete_) {
+                pending.olds.append(olds[op.i]);
+            } else if (op.kind == Myers::Op::Case::insert) {
+                pending.news.append(news[op.j]);
+            } else {
+                close();
+                items.append(PlainItem{.i = olds[op.i], .j = news[op.j]});
+            }
         }
+        close();
+        EXPECT_FALSE(stats.gaveUp) << "the generated documents must stay below the cap";
+        return items;
+    };
+    const QList<PlainItem> body = align(false);
+    const QList<PlainItem> edges = align(true);
+    const auto firstOld = [](const PlainItem& p) { return p.i >= 0 ? p.i : p.olds.value(0, -1); };
+    const auto firstNew = [](const PlainItem& p) { return p.j >= 0 ? p.j : p.news.value(0, -1); };
+    const auto comesBefore = [&](const PlainItem& edge, qsizetype k) {
+        for (qsizetype later = k; later < body.size(); ++later) {
+            const int o = firstOld(body[later]);
+            const int n = firstNew(body[later]);
+            if (firstOld(edge) >= 0 ? o >= 0 : n >= 0)
+                return firstOld(edge) >= 0 ? firstOld(edge) < o : firstNew(edge) < n;
+        }
+        return true;
+    };
+    QList<PlainItem> items;
+    qsizetype e = 0;
+    for (qsizetype k = 0; k <= body.size(); ++k) {
+        while (e < edges.size() && (k == body.size() || comesBefore(edges[e], k)))
+            items.append(edges[e++]);
+        if (k < body.size())
+            items.append(body[k]);
     }
-    close();
-    EXPECT_FALSE(stats.gaveUp) << "the generated documents must stay below the cap";
 
     QHash<int, int> target, source, oldGap, newGap;
     QList<int> gapOlds, gapNews;
+    // Headers and footers never move.
     for (qsizetype g = 0; g < items.size(); ++g) {
         for (int o : items[g].olds) {
+            if (a[o].block.kind.isHeaderFooter())
+                continue;
             gapOlds.append(o);
             oldGap[o] = int(g);
         }
         for (int n : items[g].news) {
+            if (b[n].block.kind.isHeaderFooter())
+                continue;
             gapNews.append(n);
             newGap[n] = int(g);
         }

@@ -122,6 +122,62 @@ TEST(Comparer, MovedParagraph) {
     EXPECT_EQ(kinds(shortMove), (QList<Kind>{Kind::deleted, Kind::inserted}));
 }
 
+// A document of body paragraphs with headers and footers set among them
+// by tags: "H:" a header, "F:" a footer.
+ExtractedDocument withMargins(const QStringList& texts) {
+    ExtractedDocument doc = plainDocument({});
+    for (const QString& t : texts) {
+        const BlockKind kind = t.startsWith("H:")   ? BlockKind::header()
+                               : t.startsWith("F:") ? BlockKind::footer()
+                                                    : BlockKind::paragraph();
+        const int id = int(doc.blocks.size());
+        doc.blocks.append(testBlock(id, kind.isHeaderFooter() ? t.mid(2) : t, 1, kind));
+    }
+    return doc;
+}
+
+// "role text" per row, the text of the row's left block or else its right.
+QStringList rowTexts(const Comparison& c) {
+    QStringList out;
+    for (const Row& r : c.rows())
+        out.append(QString::number(int(r.role)) + " " + (r.left ? r.left->text : r.right->text));
+    return out;
+}
+
+TEST(Comparer, HeadersAndFootersMatchOnlyEachOtherAndNeverMove) {
+    // A Word document has its header and footer after the body; its PDF has
+    // them where they first appear.
+    const QStringList body = {"First paragraph of the body text.", kTenWords,
+                              "Third paragraph of the body text."};
+    const ExtractedDocument word =
+        withMargins(body + QStringList{"H:GNU General Public License", "F:Version three of it"});
+    const ExtractedDocument pdf = withMargins(
+        {"H:GNU General Public License", body[0], body[1], "F:Version three of it", body[2]});
+    for (const auto& [a, b] : {std::pair{&word, &pdf}, std::pair{&pdf, &word}}) {
+        const Comparison c = Comparer::compare(*a, *b, defaults());
+        EXPECT_TRUE(c.changes().isEmpty());
+        EXPECT_EQ(roles(c), QList<Role>(5, Role::same));
+        expectLinked(c);
+    }
+    // Rows follow the original: its headers stand where it has them.
+    EXPECT_EQ(rowTexts(Comparer::compare(pdf, word, defaults())).first(),
+              QString::number(int(Role::same)) + " GNU General Public License");
+
+    // An edited header is a modified header, wherever each side has it; a
+    // body paragraph with a header's text is no header.
+    const ExtractedDocument edited = withMargins({"H:GNU Lesser General Public License", body[0],
+                                                  body[1], "F:Version three of it", body[2]});
+    const Comparison c = Comparer::compare(word, edited, defaults());
+    ASSERT_EQ(kinds(c), QList<Kind>{Kind::modified});
+    EXPECT_TRUE(c.changes()[0].old->kind.isHeaderFooter());
+    expectLinked(c);
+    const Comparison asBody = Comparer::compare(
+        word,
+        withMargins(body + QStringList{"GNU General Public License", "F:Version three of it"}),
+        defaults());
+    EXPECT_EQ(kinds(asBody), (QList<Kind>{Kind::deleted, Kind::inserted}));
+}
+
 TEST(Comparer, IdenticalCopiesMoveFirstWithFirst) {
     const QString copy = "Same words in every copy here.";
     const Comparison c =

@@ -1,6 +1,7 @@
 #include "CompareTestSupport.h"
 #include "base/Brand.h"
 #include "document/Document.h"
+#include "document/ListMarkers.h"
 #include "document/PlainText.h"
 #include "text/Text.h"
 
@@ -152,6 +153,51 @@ void expectBlocks(const ExtractedDocument& doc, const QList<Expected>& expected)
 }
 
 } // namespace
+
+TEST(ListMarkers, LeftOutAtTheStartOfATextOnly) {
+    struct Case {
+        const char* text;
+        const char* without; // the text without its marker
+        bool unmistakable = false;
+    };
+    const Case cases[] = {
+        {"\u2022 A bullet", "A bullet", true},
+        {"\u25CF\tA round bullet after a tab", "A round bullet after a tab", true},
+        {"\uF0B7 Symbol's bullet", "Symbol's bullet", true},
+        {"\u25AA", "", true},
+        {"\u2013 An en dash", "An en dash"},
+        {"- A hyphen", "A hyphen"},
+        {"* An asterisk", "An asterisk"},
+        {"1. Definitions.", "Definitions."},
+        {"12) Item", "Item"},
+        {"(3) Item", "Item"},
+        {"1.2. Item", "Item"},
+        {"a) The work", "The work"},
+        {"(b) Item", "Item"},
+        {"iv. Item", "Item"},
+        {"(IX) Item", "Item"},
+        {"0.", ""},
+        // Not markers.
+        {"1.5 million people", "1.5 million people"},
+        {"1.2 Introduction", "1.2 Introduction"},
+        {"2020. A year", "2020. A year"},
+        {"1234) Too long", "1234) Too long"},
+        {"e.g. this", "e.g. this"},
+        {"civil. Not a numeral", "civil. Not a numeral"},
+        {"iiii. Not a numeral", "iiii. Not a numeral"},
+        {"(see below) text", "(see below) text"},
+        {"-3 degrees", "-3 degrees"},
+        {"\u2022text without a space", "\u2022text without a space"},
+        {"Text \u2022 with a bullet inside", "Text \u2022 with a bullet inside"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(withoutListMarker(text).toString(), QString::fromUtf8(c.without));
+        EXPECT_EQ(leadingListMarker(text).unmistakable, c.unmistakable);
+    }
+}
 
 TEST(PlainText, Paragraphs) {
     struct Case {

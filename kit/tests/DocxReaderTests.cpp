@@ -163,6 +163,24 @@ const SnippetCase kSnippets[] = {
      R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t>)"
      R"(<w:noBreakHyphen/><w:t>e</w:t><w:ptab w:relativeTo="margin"/><w:t>f</w:t></w:r></w:p>)",
      list({"p p1 #1 a b c d-e f"})},
+    // A PDF of the document shows none of the marks that steer direction.
+    {"DirectionMarksLeftOut",
+     "<w:p><w:r><w:t>\xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 \xE2\x80\x8E"
+     "2.4\xE2\x80\x8E "
+     "\xE2\x80\x8F(\xD7\x91)\xE2\x81\xA6x\xE2\x81\xA9\xD8\x9C\xE2\x80\xAE"
+     "y\xE2\x80\xAC</w:t></w:r></w:p>",
+     list({"p p1 #1 \xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 2.4 (\xD7\x91)xy"})},
+    // Numbering is no text; a marker typed in its place is left out too, as
+    // a PDF of the document shows both alike. Markers elsewhere stay.
+    {"ListMarkersLeftOut",
+     R"(<w:p><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>Definitions.</w:t></w:r></w:p>)"
+     "<w:p><w:r><w:t>\xE2\x80\xA2</w:t><w:tab/><w:t>Typed bullet</w:t></w:r></w:p>"
+     R"(<w:p><w:r><w:t>a) Typed letter</w:t></w:r></w:p>)"
+     R"(<w:p><w:r><w:t xml:space="preserve">2. </w:t></w:r></w:p>)"
+     R"(<w:p><w:r><w:t>1.5 million, not a marker</w:t></w:r></w:p>)"
+     R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>(i) In a cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)",
+     list({"li p1 #1 Definitions.", "p p1 #2 Typed bullet", "p p1 #3 Typed letter",
+           "p p1 #4 1.5 million, not a marker", "T1R1C1 p1 #5 In a cell"})},
     {"EmptyParagraphsAndFieldCodesGiveNothing",
      R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> </w:t><w:tab/></w:r></w:p>)"
      R"(<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>x</w:t></w:r></w:p>)",

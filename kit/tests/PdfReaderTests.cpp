@@ -5,6 +5,7 @@
 #include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
+#include "pdf/Hyphenation.h"
 #include "pdf/PDFReader.h"
 
 #include <QBuffer>
@@ -144,6 +145,51 @@ QByteArray handPage(const QByteArray& content, const QByteArray& pageEntries = {
             "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
+}
+
+// The page of handPage() with its page dictionary compressed inside an
+// object stream, as PDF 1.5 writers store objects, where no byte of the file
+// spells the dictionary's keys.
+QByteArray compressedPage(const QByteArray& content, const QByteArray& pageEntries) {
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageEntries +
+                            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>";
+    const QByteArray header = "3 0 ";
+    // qCompress gives a zlib stream after a four-byte length.
+    const QByteArray packed = qCompress(header + page).mid(4);
+    QByteArray out = "%PDF-1.5\n";
+    QList<qsizetype> offsets(8, 0);
+    const auto object = [&](int number, const QByteArray& body) {
+        offsets[number] = out.size();
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(4, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                  "\nendstream");
+    object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    object(6, "<< /Type /ObjStm /N 1 /First " + QByteArray::number(header.size()) +
+                  " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+                  " >>\nstream\n" + packed + "\nendstream");
+    offsets[7] = out.size();
+    // Cross-reference stream rows: type (1 byte), offset or stream (4), index (2).
+    QByteArray rows;
+    const auto row = [&](int type, qsizetype field, int index) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((field >> shift) & 0xFF);
+        rows += char((index >> 8) & 0xFF);
+        rows += char(index & 0xFF);
+    };
+    row(0, 0, 0xFFFF);
+    row(1, offsets[1], 0);
+    row(1, offsets[2], 0);
+    row(2, 6, 0);
+    for (int number = 4; number <= 7; ++number)
+        row(1, offsets[number], 0);
+    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    out += "startxref\n" + QByteArray::number(offsets[7]) + "\n%%EOF\n";
+    return out;
 }
 
 // --- A recognizer for tests ------------------------------------------------
@@ -307,9 +353,9 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         {"a hyphenated word is mended",
          {L("a line ending in an exam-", 700), L("ple of joining", 686)},
          {"body: a line ending in an example of joining"}},
-        {"a hyphen before a capital stays, with a space",
+        {"a hyphen before a capital stays",
          {L("a line that names Jean-", 700), L("Luc as the author", 686)},
-         {"body: a line that names Jean- Luc as the author"}},
+         {"body: a line that names Jean-Luc as the author"}},
         {"a hyphen after a digit stays, with a space",
          {L("a line about the year 2020-", 700), L("end of that year", 686)},
          {"body: a line about the year 2020- end of that year"}},
@@ -317,6 +363,24 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
          {L("une ligne coupée au mot \xC3\xA9-", 700), L("\xC3\xA9t\xC3\xA9 ici", 686)},
          {"body: une ligne coupée au mot \xC3\xA9\xC3\xA9t\xC3\xA9 ici"}},
         {"a lone hyphen is no word", {L("-", 700), L("dash", 686)}, {"body: - dash"}},
+        {"a bullet begins an item",
+         {L("Items:", 700, 100), L("\u2022 First item", 686, 200),
+          L("\u2022 Second item", 672, 200)},
+         {"body: Items:", "body: \u2022 First item", "body: \u2022 Second item"}},
+        {"a letter begins an item after a short line",
+         {L("a) The work must carry notices; or", 700, 250), L("b) Requiring preservation", 686)},
+         {"body: a) The work must carry notices; or", "body: b) Requiring preservation"}},
+        {"a dash goes on a line of running text",
+         {L("the rule applies to all of the parties here", 700),
+          L("\u2013 as noted \u2013 to heirs", 686)},
+         {"body: the rule applies to all of the parties here \u2013 as noted \u2013 to heirs"}},
+        {"markers read apart from their text join it",
+         {L("First item text", 700, 300, 90), L("Second item text", 686, 300, 90),
+          L("\u2013", 700, 8, 72), L("\u2013", 686, 8, 72)},
+         {"body: \u2013\tFirst item text", "body: \u2013\tSecond item text"}},
+        {"a marker alone on its line stays in its place",
+         {L("what the program does. Copyright", 700), L("(C)", 686, 20)},
+         {"body: what the program does. Copyright (C)"}},
         {"a short line that closes a sentence ends the paragraph",
          {L("A full line of body text", 700), L("ends here.", 686, 100),
           L("The next paragraph starts", 672)},
@@ -431,6 +495,58 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         EXPECT_EQ(got, c.groups);
     }
     EXPECT_TRUE(PDFReader::group({}, 792, 0).isEmpty());
+}
+
+TEST(PdfGroup, HyphensAtLineEndsMendOnlyBrokenWords) {
+    if (PDFReader::Lexicon::shared().isEmpty())
+        GTEST_SKIP() << "wordnet-base is not installed";
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* next;
+        const char* joined;
+    };
+    // Words measured in printed licences and manuals.
+    const Case cases[] = {
+        {"a word broken by the typesetter", "an exam-", "ple of it", "an example of it"},
+        {"an inflected word", "the docu-", "ments were", "the documents were"},
+        {"a function word the lexicon leaves out", "be-", "cause of it", "because of it"},
+        {"a real hyphen", "a perpetual, non-", "exclusive licence",
+         "a perpetual, non-exclusive licence"},
+        {"a compound of a name", "the pdf-", "engine option", "the pdf-engine option"},
+        {"a compound both of whose parts are words", "send an e-", "mail to", "send an e-mail to"},
+        {"a compound the lexicon lists", "a well-", "known fact", "a well-known fact"},
+        {"a word the lexicon does not know", "a zorb-", "quux value", "a zorb-quux value"},
+        {"a suspended hyphen", "sub-", "and superscripts", "sub- and superscripts"},
+        {"a soft hyphen", "a com\u00AD", "pany", "a company"},
+        {"a soft hyphen in a compound", "the pdf\u00AD", "engine", "the pdfengine"},
+    };
+    const auto L = [](const char* text, double y) {
+        return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Group> groups = PDFReader::group({L(c.line, 700), L(c.next, 686)}, 792, 0);
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
+    }
+    // Pieces of one line stand a space apart: a hyphen between them is
+    // never a break.
+    const QList<Group> pieces =
+        PDFReader::group({Line{"sub-", QRectF(72, 700, 30, 12)},
+                          Line{"and superscripts", QRectF(110, 701, 100, 12)}},
+                         792, 0);
+    EXPECT_EQ(pieces, (QList<Group>{{"sub- and superscripts", Band::body}}));
+}
+
+TEST(PdfGroup, WithoutALexiconHyphensBeforeLowerCaseMend) {
+    const PDFReader::Lexicon none(QStringLiteral("/nonexistent/wordnet"));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(PDFReader::lineJoin(u"non-", u"exclusive", none), PDFReader::LineJoin::mended);
+    EXPECT_EQ(PDFReader::lineJoin(u"Jean-", u"Luc", none), PDFReader::LineJoin::kept);
+    EXPECT_EQ(PDFReader::lineJoin(u"sub-", u"and", none), PDFReader::LineJoin::spaced);
+    EXPECT_EQ(PDFReader::lineJoin(u"2020-", u"end", none), PDFReader::LineJoin::spaced);
+    EXPECT_EQ(PDFReader::lineJoin(u"plain", u"text", none), PDFReader::LineJoin::spaced);
 }
 
 TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
@@ -563,7 +679,7 @@ TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
                       "1 header 1: Quarterly report",
                       "1 p 1: The quarterly numbers below show an example of the layout we "
                       "expect to read back in full.",
-                      "1 p 2: Next paragraph written by Jean- Luc Picard for the period of 2020- "
+                      "1 p 2: Next paragraph written by Jean-Luc Picard for the period of 2020- "
                       "end and the year after that one too",
                       "1 p 3: After a blank line comes the third paragraph",
                       "2 p 4: Second page body text continues the numbering",
@@ -608,6 +724,12 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
         {"a Hebrew word in a Latin line",
          {{72, 100, "The word שלום means peace"}},
          {"1 p 1: The word שלום means peace"}},
+        {"marks on Arabic letters, some set apart as words of their own",
+         {{72, 100, "الخيار %s يتطلّب مُعطى."}, {72, 130, "قصير جداً"}},
+         {"1 p 1: الخيار %s يتطلّب مُعطى.", "1 p 2: قصير جداً"}},
+        {"brackets around a placeholder among Arabic words",
+         {{72, 100, "جلب %sب في %s (%sب/ث)"}},
+         {"1 p 1: جلب %sب في %s (%sب/ث)"}},
         {"ligatures in the text",
          {{72, 100, "The \uFB01rst o\uFB00er \uFB02ows \uFB03 \uFB04 \uFB06"}},
          {"1 p 1: The first offer flows ffi ffl st"}},
@@ -645,6 +767,137 @@ TEST(PdfReader, LinesReadAsTheyWereTyped) {
     }
 }
 
+// A glyph drawn by hand: the text its font maps it to, its advance, and how
+// far it is shifted right of the pen and raised (marks are set over the
+// letter drawn after them, with no advance of their own).
+struct Glyph {
+    QString text;
+    double advance = 6;
+    double shift = 0;
+    double rise = 0;
+};
+
+Glyph mark(const char* text) {
+    return Glyph{.text = QString::fromUtf8(text), .advance = 0, .shift = 1, .rise = 2};
+}
+
+// One page whose lines (30 points apart) are drawn glyph by glyph, left to
+// right, in a font whose Unicode map gives each glyph its text: as
+// LibreOffice writes right-to-left text, the characters typed, drawn in the
+// order they show.
+QByteArray glyphsPage(const QList<QList<Glyph>>& lines) {
+    QStringList texts; // code 0x21 + i maps to texts[i]
+    QByteArray content = "BT /F1 12 Tf\n";
+    double y = 700;
+    for (const QList<Glyph>& line : lines) {
+        double x = 72;
+        for (const Glyph& g : line) {
+            qsizetype code = texts.indexOf(g.text);
+            if (code < 0) {
+                code = texts.size();
+                texts.append(g.text);
+            }
+            content += "1 0 0 1 " + QByteArray::number(x + g.shift) + " " +
+                       QByteArray::number(y + g.rise) + " Tm <" +
+                       QByteArray::number(0x21 + code, 16) + "> Tj\n";
+            x += g.advance;
+        }
+        y -= 30;
+    }
+    content += "ET";
+    QByteArray map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName "
+                     "/Glyphs def 1 begincodespacerange <00> <FF> endcodespacerange " +
+                     QByteArray::number(texts.size()) + " beginbfchar";
+    QByteArray widths;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& t = texts[i];
+        map += " <" + QByteArray::number(0x21 + i, 16) + "> <";
+        for (const QChar c : t)
+            map += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        map += ">";
+        double advance = 6;
+        for (const QList<Glyph>& line : lines)
+            for (const Glyph& g : line)
+                if (g.text == t)
+                    advance = g.advance;
+        widths += " " + QByteArray::number(advance / 12 * 1000);
+    }
+    map += " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 33 /LastChar " +
+            QByteArray::number(0x20 + texts.size()) + " /Widths [" + widths +
+            " ] /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
+    });
+}
+
+// The glyphs of `shown`, one per character, spaces a little narrower.
+QList<Glyph> glyphs(const char* shown) {
+    QList<Glyph> out;
+    for (const QChar c : QString::fromUtf8(shown))
+        out.append(Glyph{.text = c, .advance = c == u' ' ? 3.0 : 6.0});
+    return out;
+}
+
+TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
+    // LibreOffice's PDFs hold, for each glyph of a right-to-left line drawn
+    // left to right, the characters typed: brackets as typed though they
+    // show mirrored, a lam-alef ligature as its two letters in reading
+    // order, and a mark drawn before its letter, raised onto it. Lines
+    // measured in such a file (Arabic messages of a package manager).
+    QList<Glyph> ligature = glyphs("رم");
+    ligature.append(Glyph{.text = QString::fromUtf8("لأ")});
+    ligature.append(glyphs("ا"));
+    QList<Glyph> marked{mark("ً")};
+    marked.append(glyphs("ادج ريصق"));
+    QList<Glyph> tie{mark("ّ")};
+    tie.append(glyphs("مت …c%s%"));
+    const QList<QList<Glyph>> lines{
+        glyphs("]لمعي["),
+        ligature,
+        marked,
+        glyphs(")ث/بs%( s% يف بs% بلج"),
+        // As many letters each way: the page's direction decides.
+        tie,
+    };
+    FakeRecognizer fake;
+    EXPECT_EQ(describe(readWith(glyphsPage(lines), fake, false)),
+              (QStringList{
+                  "1 p 1: [يعمل]",
+                  "1 p 2: الأمر",
+                  "1 p 3: قصير جداً",
+                  "1 p 4: جلب %sب في %s (%sب/ث)",
+                  "1 p 5: %c%s… تمّ",
+              }));
+}
+
+// A one-page PDF drawing `content` in Helvetica whose Unicode map gives
+// codes 1 to 4 to DEL (U+007F) and the C1 controls U+0080, U+0085 and U+009F,
+// as fonts that map glyphs to control codes do.
+QByteArray pageWithControlsMapped(const QByteArray& content) {
+    const QByteArray map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Controls def "
+        "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <007F> "
+        "<02> <0080> <03> <0085> <04> <009F> endbfchar endcmap CMapName currentdict /CMap "
+        "defineresource pop end end";
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
+    });
+}
+
 TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
     // Helvetica maps no character to codes 1 to 8, as a font without a
     // Unicode map does: nothing readable is there.
@@ -653,8 +906,14 @@ TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
          handPage("BT /F1 12 Tf 72 700 Td (\\001\\002\\003\\004\\010) Tj ET")},
         {"control characters among words",
          handPage("BT /F1 12 Tf 72 700 Td (Visible\\001\\002 words\\003 here) Tj ET")},
+        {"DEL and C1 controls only",
+         pageWithControlsMapped("BT /F1 12 Tf 72 700 Td (\\001\\002\\003\\004\\001\\002) Tj ET")},
+        {"DEL and C1 controls among words",
+         pageWithControlsMapped(
+             "BT /F1 12 Tf 72 700 Td (Visible\\001\\002 words\\004 here) Tj ET")},
     };
-    const QStringList expected[] = {{}, {"1 p 1: Visible words here"}};
+    const QStringList expected[] = {
+        {}, {"1 p 1: Visible words here"}, {}, {"1 p 1: Visible words here"}};
     for (qsizetype i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
         FakeRecognizer fake;
@@ -664,9 +923,13 @@ TEST(PdfReader, TextThatCannotBeSeenIsDropped) {
 
 TEST(PdfReader, CropBoxOutsideTheMediaBoxReadsTheMediaBox) {
     const QByteArray content = "BT /F1 12 Tf 72 700 Td (Text inside the media box) Tj ET";
+    // The page's own words name the crop box: they are read as they stand.
+    const QByteArray naming =
+        "BT /F1 12 Tf 72 700 Td (Empty /CropBox and /MediaBox intersection) Tj ET";
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString text = QStringLiteral("Text inside the media box");
     };
     const Case cases[] = {
         {"crop box beside the page", handPage(content, "/CropBox [1000 1000 1200 1200]")},
@@ -674,12 +937,16 @@ TEST(PdfReader, CropBoxOutsideTheMediaBoxReadsTheMediaBox) {
          QByteArray(handPage(content))
              .replace("/Count 1 >>", "/Count 1 /CropBox [-900 -900 -800 -800] >>")},
         {"crop box inside the media box", handPage(content, "/CropBox [0 0 612 792]")},
+        {"crop box of no area", handPage(content, "/CropBox [100 100 100 100]")},
+        {"text that names the crop box", handPage(naming, "/CropBox [1000 1000 1200 1200]"),
+         QStringLiteral("Empty /CropBox and /MediaBox intersection")},
+        {"page in a compressed object stream",
+         compressedPage(content, "/CropBox [1000 1000 1200 1200]")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRecognizer fake;
-        EXPECT_EQ(describe(readWith(c.bytes, fake, false)),
-                  QStringList{"1 p 1: Text inside the media box"});
+        EXPECT_EQ(describe(readWith(c.bytes, fake, false)), QStringList{"1 p 1: " + c.text});
     }
 }
 
@@ -805,43 +1072,96 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
     }
 }
 
+TEST(PdfReader, ListMarkersLeftOutOfParagraphs) {
+    // As a Word document's numbering: the items read alike, whatever their
+    // markers, and an item at the top of a page never goes on the one before.
+    EXPECT_EQ(textBlocks({
+                  TestPage{{{72, 100, "The conditions are these:"},
+                            {72, 114, "\u2022 the first item"},
+                            {72, 128, "\u2022 the second item"},
+                            {72, 142, "1. A numbered item"},
+                            {72, 700, "The last item runs to the foot of the page and"}}},
+                  TestPage{{{72, 100, "\u2022 the item on the next page"}}},
+              }),
+              (QStringList{
+                  "1 p 1: The conditions are these:",
+                  "1 p 2: the first item",
+                  "1 p 3: the second item",
+                  "1 p 4: A numbered item",
+                  "1 p 5: The last item runs to the foot of the page and",
+                  "2 p 6: the item on the next page",
+              }));
+}
+
 TEST(PdfReader, ParagraphsRunOverPageBreaks) {
-    // The first page opens with a paragraph whose line sets the full width.
+    // The first page opens with a paragraph whose line sets the full width;
+    // the rows of the paragraph at its foot and of the next page's first
+    // follow, 14 points apart.
     const QString opening =
         QStringLiteral("An opening paragraph sets the width that full lines reach here.");
+    const QString fullRows[] = {
+        QStringLiteral("The licence is granted to every user of the work, whatever the"),
+        QStringLiteral("form in which the work is held and shared by those who received it.")};
+    const QString overleaf[] = {
+        QStringLiteral("See the licence for the specific language governing permissions and"),
+        QStringLiteral("limitations under it.")};
     struct Case {
         const char* name;
-        QString endOfPage;
-        QString nextPage;
+        QStringList endOfPage;
+        QStringList nextPage;
         QStringList blocks; // after the opening paragraph
     };
     const Case cases[] = {
         {"a lower-case line goes on",
-         "The paragraph runs over the",
-         "page break and ends here.",
+         {"The paragraph runs over the"},
+         {"page break and ends here."},
          {"1 p 2: The paragraph runs over the page break and ends here."}},
         {"a word hyphenated at the break is mended",
-         "The paragraph gives an exam-",
-         "ple of a word cut in two.",
+         {"The paragraph gives an exam-"},
+         {"ple of a word cut in two."},
          {"1 p 2: The paragraph gives an example of a word cut in two."}},
         {"a full line goes on in a number or a name",
-         "The fee for the work set out in this schedule is due under Section",
-         "12.4 of the agreement.",
+         {"The fee for the work set out in this schedule is due under Section"},
+         {"12.4 of the agreement."},
          {"1 p 2: The fee for the work set out in this schedule is due under Section 12.4 of the "
           "agreement."}},
         {"a closed sentence ends the paragraph",
-         "The paragraph ends here.",
-         "then another starts.",
+         {"The paragraph ends here."},
+         {"then another starts."},
          {"1 p 2: The paragraph ends here.", "2 p 3: then another starts."}},
         {"a capital after a short line starts a new paragraph",
-         "A title without a stop",
-         "Next paragraph starts.",
+         {"A title without a stop"},
+         {"Next paragraph starts."},
          {"1 p 2: A title without a stop", "2 p 3: Next paragraph starts."}},
+        {"a line that fills the width goes on whatever it ends in",
+         {fullRows[0], fullRows[1]},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[0] + ' ' + fullRows[1] + ' ' + overleaf[0] + ' ' + overleaf[1]}},
+        {"a line with room left for the next word ends its paragraph",
+         {fullRows[0], "form in which the work is held and shared by its users."},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[0] + " form in which the work is held and shared by its users.",
+          "2 p 3: " + overleaf[0] + ' ' + overleaf[1]}},
+        {"a full row alone at the foot is a paragraph of its own",
+         {fullRows[1]},
+         {overleaf[0], overleaf[1]},
+         {"1 p 2: " + fullRows[1], "2 p 3: " + overleaf[0] + ' ' + overleaf[1]}},
+        {"a single row overleaf is a paragraph of its own",
+         {fullRows[0], fullRows[1]},
+         {"See the notes that follow.", "", "", "Another paragraph starts on the page."},
+         {"1 p 2: " + fullRows[0] + ' ' + fullRows[1], "2 p 3: See the notes that follow.",
+          "2 p 4: Another paragraph starts on the page."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(textBlocks({TestPage{{{72, 660, opening}, {72, 700, c.endOfPage}}},
-                              TestPage{{{72, 100, c.nextPage}}}}),
+        QList<Text> first{{72, 660, opening}};
+        for (qsizetype i = 0; i < c.endOfPage.size(); ++i)
+            first.append({72, 700 - 14.0 * double(c.endOfPage.size() - 1 - i), c.endOfPage[i]});
+        QList<Text> second;
+        for (qsizetype i = 0; i < c.nextPage.size(); ++i)
+            if (!c.nextPage[i].isEmpty())
+                second.append({72, 100 + 14.0 * double(i), c.nextPage[i]});
+        EXPECT_EQ(textBlocks({TestPage{first}, TestPage{second}}),
                   QStringList{"1 p 1: " + opening} + c.blocks);
     }
 }

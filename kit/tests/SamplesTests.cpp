@@ -131,7 +131,7 @@ TEST(SamplesAgreement, ComparisonFindsEveryIntendedChange) {
     EXPECT_FALSE(moved.movedAndEdited());
     EXPECT_EQ(c.rows()[*moved.fromRow].left->id + 1, c.rows()[list[8].row].left->id);
     EXPECT_EQ(c.rows()[moved.row - 1].right->text, list[10].new_->text);
-    EXPECT_EQ(c.rows()[moved.row + 1].right->text, QStringLiteral("5. Signatures"));
+    EXPECT_EQ(c.rows()[moved.row + 1].right->text, QStringLiteral("Signatures"));
 }
 
 TEST(SamplesLong, SixtyItemsOverTwelvePages) {

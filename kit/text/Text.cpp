@@ -216,6 +216,10 @@ bool isLetterOrNumber(char32_t c) {
     return isAlphabetic(c) || isNumeric(c);
 }
 
+bool isBidiControl(char32_t c) {
+    return u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL);
+}
+
 namespace {
 
 // The NFC form of a text, or none when the text is already in NFC (or cannot

@@ -47,6 +47,9 @@ bool isCurrencySymbol(char32_t c);
 bool isPunctuation(char32_t c);
 // Alphabetic or numeric.
 bool isLetterOrNumber(char32_t c);
+// An invisible mark that steers the bidirectional algorithm (Bidi_Control:
+// ALM, LRM, RLM, the embeddings, overrides and isolates).
+bool isBidiControl(char32_t c);
 
 // --- Canonical equivalence -----------------------------------------------
 

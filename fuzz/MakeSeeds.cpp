@@ -496,6 +496,32 @@ Files workbooks(const QString& fixtures) {
         {QStringLiteral("xl/worksheets/sheet1.xml"), one},
         {QStringLiteral("xl/worksheets/sheet3.xml"), "\x89PNG\r\n\x1a\n"}};
     out.append({QStringLiteral("missing-and-not-xml.xlsx"), ZipWriter::archive(odd)});
+    // A sheet of an empty relationship id beside the sheet whose part it
+    // would take by its place.
+    const QByteArray rels =
+        "<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId2\" Target=\"worksheets/sheet1.xml\"/>"
+        "</Relationships>";
+    Files emptyId = {
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + kMain +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"A\" r:id=\"\"/><sheet name=\"B\" r:id=\"rId2\"/></sheets>"
+             "</workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), one}};
+    out.append({QStringLiteral("empty-relationship-id.xlsx"), ZipWriter::archive(emptyId)});
+    // Escaped characters in shared and inline strings, and a workbook kept
+    // encrypted under a password.
+    out.append(
+        {QStringLiteral("escapes.xlsx"),
+         workbookPackage(
+             {worksheetXML(
+                 R"(<row><c t="s"><v>0</v></c><c t="inlineStr"><is><t>_x000D__x005F_x0041_</t></is></c></row>)")},
+             "<si><t>a_x000D_b_xD83D__xDE00__x005f_</t></si>")});
+    out.append({QStringLiteral("encrypted.xlsx"),
+                HandCompoundFile{.streams = {"EncryptionInfo", "EncryptedPackage"}}.bytes()});
     return out;
 }
 

@@ -554,6 +554,22 @@ Files delimited() {
     };
 }
 
+// The XML target's parts and every XML part of the seed workbooks: what the
+// workbook's scanner takes and what it leaves to libxml2.
+Files largeParts(const Files& workbooks) {
+    Files out = parts();
+    for (const auto& [name, package] : workbooks) {
+        try {
+            for (const ZipReader::Entry& e : ZipReader::entries(package))
+                if (e.path.endsWith(u".xml"))
+                    out.append({name + u'-' + QString(e.path).replace(u'/', u'-'),
+                                ZipReader::extract(e, package)});
+        } catch (const ZipReader::Failure&) {
+        }
+    }
+    return out;
+}
+
 bool write(const QDir& root, const char* target, const Files& files) {
     if (!root.mkpath(QString::fromLatin1(target)))
         return false;
@@ -581,12 +597,12 @@ int main(int argc, char** argv) {
     words.append(samples());
     Files zips = archives();
     zips.append(words);
+    const Files sheets = workbooks(QStringLiteral(VELLUMET_FIXTURES));
     const bool ok = write(root, "zip", zips) && write(root, "docx", words) &&
-                    write(root, "xml", parts()) &&
+                    write(root, "xml", parts()) && write(root, "scan", largeParts(sheets)) &&
                     write(root, "pdf", pdfs(QStringLiteral(VELLUMET_FIXTURES))) &&
                     write(root, "plaintext", texts()) && write(root, "utf8", utf8()) &&
-                    write(root, "formula", formulas()) &&
-                    write(root, "xlsx", workbooks(QStringLiteral(VELLUMET_FIXTURES))) &&
+                    write(root, "formula", formulas()) && write(root, "xlsx", sheets) &&
                     write(root, "csv", delimited());
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);

@@ -14,6 +14,7 @@
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXReader.h"
 #include "xml/XMLEvents.h"
+#include "xml/XMLScanner.h"
 #include "zip/ZipReader.h"
 
 #include <QString>
@@ -176,6 +177,35 @@ std::string recordInPieces(QByteArrayView input, qsizetype piece) {
 // Parts longer than this are not also fed byte by byte, which costs a call
 // into the parser per byte.
 constexpr qsizetype kSplitCheckBytes = 64 * 1024;
+
+// The scanner's events for a part fed in pieces of `piece` bytes (the whole
+// part at once for 0), and whether it took the part to its end.
+std::pair<std::string, bool> scannedInPieces(QByteArrayView input, qsizetype piece) {
+    Recorder recorder;
+    XMLScanner scanner(recorder);
+    const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(input.size(), 1);
+    bool taken = true;
+    for (qsizetype at = 0; taken && at < input.size(); at += step)
+        taken = scanner.feed(input.sliced(at, std::min(step, input.size() - at)));
+    return {recorder.events, taken && scanner.finish()};
+}
+
+// The large parts' reading: the events and the sentence of a part read by
+// the scanner where it can and by libxml2 where it gives up, or by libxml2
+// alone.
+std::string largePartEvents(QByteArrayView input, bool scannerFirst) {
+    std::optional<Recorder> recorder;
+    std::string outcome;
+    try {
+        if (scannerFirst)
+            parseLargePart(wholePart(input), [&]() -> XMLHandler& { return recorder.emplace(); });
+        else
+            parseWorkbookPart(wholePart(input), recorder.emplace());
+    } catch (const ReadError& e) {
+        outcome = " refused: " + utf8(e.message());
+    }
+    return recorder->events + outcome;
+}
 
 // The reference for lenient UTF-8: well-formed sequences as in the Unicode
 // standard's table of them, one U+FFFD for each maximal ill-formed
@@ -417,10 +447,11 @@ Problem badDelimited(QByteArrayView input, bool tabs) {
     return std::nullopt;
 }
 
-const std::array<Target, 9>& allTargets() {
-    static const std::array<Target, 9> list = {{
+const std::array<Target, 10>& allTargets() {
+    static const std::array<Target, 10> list = {{
         {"zip", &zipReader},
         {"xml", &xmlEvents},
+        {"scan", &xmlScanner},
         {"docx", &docxReader},
         {"pdf", &pdfReader},
         {"plaintext", &plainText},
@@ -558,6 +589,35 @@ Problem xmlEvents(QByteArrayView input) {
                     return "adapter calls that change with pieces of " + std::to_string(piece) +
                            " bytes";
         }
+    } catch (const std::exception& e) {
+        return unexpected(e);
+    }
+    return std::nullopt;
+}
+
+Problem xmlScanner(QByteArrayView input) {
+    try {
+        // libxml2's events, and whether it refused the part.
+        const std::string reference = recordInPieces(input, 0);
+        const bool refused = reference.ends_with(" refused");
+        for (const qsizetype piece :
+             {qsizetype(0), qsizetype(1), qsizetype(7), input.size() / 2 + 1}) {
+            if (piece == 1 && input.size() > kSplitCheckBytes)
+                continue;
+            const auto [events, taken] = scannedInPieces(input, piece);
+            if (!taken)
+                continue;
+            if (refused)
+                return "the scanner took a part libxml2 refuses, in pieces of " +
+                       std::to_string(piece);
+            if (events != reference)
+                return "scanner events that are not libxml2's, in pieces of " +
+                       std::to_string(piece);
+        }
+        // Read as the large parts are, the events and the sentence are
+        // libxml2's, whether the scanner took the part or gave up on it.
+        if (largePartEvents(input, true) != largePartEvents(input, false))
+            return "a large part read otherwise than libxml2 reads it";
     } catch (const std::exception& e) {
         return unexpected(e);
     }

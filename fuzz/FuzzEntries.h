@@ -33,6 +33,11 @@ Problem zipReader(QByteArrayView input);
 // Runs the input as one XML part through the event reader, whole and in
 // pieces, and through the workbook readers' events.
 Problem xmlEvents(QByteArrayView input);
+// Runs the input as one large workbook part through the workbook's own
+// scanner, whole and in pieces, against libxml2: where the scanner takes a
+// part, its events are libxml2's; read as the large parts are, scanner first,
+// the events and the sentence are libxml2's alone.
+Problem xmlScanner(QByteArrayView input);
 // Reads the input as a Word package.
 Problem docxReader(QByteArrayView input);
 // Reads the input as a PDF's text layer, without recognition.

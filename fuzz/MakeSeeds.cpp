@@ -496,6 +496,32 @@ Files workbooks(const QString& fixtures) {
         {QStringLiteral("xl/worksheets/sheet1.xml"), one},
         {QStringLiteral("xl/worksheets/sheet3.xml"), "\x89PNG\r\n\x1a\n"}};
     out.append({QStringLiteral("missing-and-not-xml.xlsx"), ZipWriter::archive(odd)});
+    // A sheet of an empty relationship id beside the sheet whose part it
+    // would take by its place.
+    const QByteArray rels =
+        "<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId2\" Target=\"worksheets/sheet1.xml\"/>"
+        "</Relationships>";
+    Files emptyId = {
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + kMain +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"A\" r:id=\"\"/><sheet name=\"B\" r:id=\"rId2\"/></sheets>"
+             "</workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), one}};
+    out.append({QStringLiteral("empty-relationship-id.xlsx"), ZipWriter::archive(emptyId)});
+    // Escaped characters in shared and inline strings, and a workbook kept
+    // encrypted under a password.
+    out.append(
+        {QStringLiteral("escapes.xlsx"),
+         workbookPackage(
+             {worksheetXML(
+                 R"(<row><c t="s"><v>0</v></c><c t="inlineStr"><is><t>_x000D__x005F_x0041_</t></is></c></row>)")},
+             "<si><t>a_x000D_b_xD83D__xDE00__x005f_</t></si>")});
+    out.append({QStringLiteral("encrypted.xlsx"),
+                HandCompoundFile{.streams = {"EncryptionInfo", "EncryptedPackage"}}.bytes()});
     return out;
 }
 
@@ -528,6 +554,22 @@ Files delimited() {
     };
 }
 
+// The XML target's parts and every XML part of the seed workbooks: what the
+// workbook's scanner takes and what it leaves to libxml2.
+Files largeParts(const Files& workbooks) {
+    Files out = parts();
+    for (const auto& [name, package] : workbooks) {
+        try {
+            for (const ZipReader::Entry& e : ZipReader::entries(package))
+                if (e.path.endsWith(u".xml"))
+                    out.append({name + u'-' + QString(e.path).replace(u'/', u'-'),
+                                ZipReader::extract(e, package)});
+        } catch (const ZipReader::Failure&) {
+        }
+    }
+    return out;
+}
+
 bool write(const QDir& root, const char* target, const Files& files) {
     if (!root.mkpath(QString::fromLatin1(target)))
         return false;
@@ -555,12 +597,12 @@ int main(int argc, char** argv) {
     words.append(samples());
     Files zips = archives();
     zips.append(words);
+    const Files sheets = workbooks(QStringLiteral(VELLUMET_FIXTURES));
     const bool ok = write(root, "zip", zips) && write(root, "docx", words) &&
-                    write(root, "xml", parts()) &&
+                    write(root, "xml", parts()) && write(root, "scan", largeParts(sheets)) &&
                     write(root, "pdf", pdfs(QStringLiteral(VELLUMET_FIXTURES))) &&
                     write(root, "plaintext", texts()) && write(root, "utf8", utf8()) &&
-                    write(root, "formula", formulas()) &&
-                    write(root, "xlsx", workbooks(QStringLiteral(VELLUMET_FIXTURES))) &&
+                    write(root, "formula", formulas()) && write(root, "xlsx", sheets) &&
                     write(root, "csv", delimited());
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);

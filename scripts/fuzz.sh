@@ -8,7 +8,7 @@
 #   -t SECONDS   time per target (default 600)
 #   -p PARALLEL  targets run at once (default 2)
 #   --merge      afterwards, minimise the committed corpus with what was found
-#   TARGET       zip xml docx pdf plaintext utf8 formula xlsx csv (default: all)
+#   TARGET       zip xml scan docx pdf plaintext utf8 formula xlsx csv (default: all)
 #
 # New inputs gather in build/fuzz/work/<target>/, crashes in
 # build/fuzz/artifacts/<target>/ and logs in build/fuzz/logs/. Keep a crash
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(zip xml docx pdf plaintext utf8 formula xlsx csv)
+    targets=(zip xml scan docx pdf plaintext utf8 formula xlsx csv)
 fi
 
 if ! command -v clang++ >/dev/null; then
@@ -63,6 +63,10 @@ inputs() {
 dictionary() {
     case "$1" in
     xml) echo "fuzz/dict/xml.dict" ;;
+    scan)
+        cat fuzz/dict/xml.dict fuzz/dict/spreadsheetml.dict >"$build/scan.dict"
+        echo "$build/scan.dict"
+        ;;
     pdf) echo "fuzz/dict/pdf.dict" ;;
     zip) echo "fuzz/dict/zip.dict" ;;
     csv) echo "fuzz/dict/csv.dict" ;;

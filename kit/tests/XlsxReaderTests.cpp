@@ -565,6 +565,29 @@ TEST(XlsxWorkbook, NotesAndFailures) {
     }
 }
 
+// The large parts are read by the workbook's own scanner, which leaves what
+// it does not handle (here an element whose prefix is not declared, which
+// libxml2 reads as written) to libxml2 from the part's start, even after it
+// placed cells: the workbook is the one libxml2 alone reads, whatever the
+// budget its cells are paid from.
+TEST(XlsxWorkbook, APartLeftByTheScannerIsReadAgainFromItsStart) {
+    const QByteArray rows = "<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>b</t></is></c>"
+                            "</row><row><c><v>2</v></c><c t=\"s\"><v>1</v></c></row>";
+    const QByteArray strings = "<si><t>a</t></si><si><t>c</t></si>";
+    const auto book = [&](const QByteArray& odd) {
+        return workbookPackage(
+            {{"A", "worksheets/a.xml"}, {"B", "worksheets/a.xml"}},
+            {{"xl/worksheets/a.xml", worksheet(rows + odd)},
+             {"xl/sharedStrings.xml", "<sst " + kMain + ">" + strings + odd + "</sst>"}});
+    };
+    for (const qint64 budget : {qint64(100), qint64(8)}) {
+        SCOPED_TRACE(budget);
+        const QString plain = workbookRead(book(""), budget);
+        EXPECT_EQ(workbookRead(book("<x:odd/>"), budget), plain);
+        EXPECT_TRUE(plain.startsWith(u"A: a,b / 2,c\n")) << plain.toStdString();
+    }
+}
+
 TEST(XlsxWorkbook, TheCellBudgetIsSharedByAllSheets) {
     // Three sheets naming one part of six cells in two rows, and three shared
     // strings: a budget of 15 pays for the strings and the first sheet's rows

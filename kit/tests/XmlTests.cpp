@@ -4,6 +4,7 @@
 #include "xlsx/WorkbookPart.h"
 #include "xml/XMLEvents.h"
 #include "xml/XMLLimits.h"
+#include "xml/XMLScanner.h"
 #include "zip/ZipReader.h"
 
 #include <QDir>
@@ -676,4 +677,209 @@ TEST(XmlWorkbookEvents, MalformedPartThrowsOneSentence) {
         }
         EXPECT_EQ(calls.find('-'), std::string::npos) << "no element was complete: " << calls;
     }
+}
+
+// --- The workbook's own scanner, against libxml2 ------------------------------
+
+namespace {
+
+// The scanner's events for a part fed in pieces of `piece` bytes, then
+// whether it took the part (" taken") or left it to libxml2 (" left").
+std::string scanned(QByteArrayView part, qsizetype piece) {
+    Recorder r;
+    XMLScanner scanner(r);
+    bool taken = true;
+    for (qsizetype at = 0; taken && at < part.size(); at += piece)
+        taken = scanner.feed(part.sliced(at, std::min(piece, part.size() - at)));
+    taken = taken && scanner.finish();
+    return r.events + (taken ? " taken" : " left");
+}
+
+// The same for a part cut in two at `at`.
+std::string scannedCut(QByteArrayView part, qsizetype at) {
+    Recorder r;
+    XMLScanner scanner(r);
+    const bool taken =
+        scanner.feed(part.first(at)) && scanner.feed(part.sliced(at)) && scanner.finish();
+    return r.events + (taken ? " taken" : " left");
+}
+
+// A part read as the large parts are (scanner first, libxml2 where it
+// gives up) or by libxml2 alone: the last handler's events, then the
+// sentence of a refusal.
+std::string largePartRead(QByteArrayView part, bool scannerFirst) {
+    std::optional<Recorder> r;
+    std::string refusal;
+    try {
+        if (scannerFirst)
+            parseLargePart(wholePart(part), [&]() -> XMLHandler& { return r.emplace(); });
+        else
+            parseWorkbookPart(wholePart(part), r.emplace());
+    } catch (const ReadError& e) {
+        refusal = " refused: " + e.message().toStdString();
+    }
+    return r->events + refusal;
+}
+
+} // namespace
+
+// What worksheets and shared strings are made of, as the spreadsheet
+// applications write them: the scanner takes it, with libxml2's events,
+// wherever the part is cut.
+TEST(XmlScanner, TakesWhatWorkbooksAreMadeOfWithLibxml2sEvents) {
+    const QByteArray parts[] = {
+        "<a/>",
+        "\xEF\xBB\xBF<a>x</a>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a>x</a>\n",
+        "<?xml version='1.0' encoding='utf8'?><a/>",
+        "<?xml version=\"1.0\"?><!-- c --><?pi data?>\n<a/><!-- d --> <?e?>",
+        // A worksheet as a spreadsheet application saves it.
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" "
+        "mc:Ignorable=\"x14ac\"><sheetData><row r=\"1\" spans=\"1:3\" x14ac:dyDescent=\"0.25\">"
+        "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>SUM(A1:A2)&amp;\"&lt;\"</f>"
+        "<v>3</v></c><c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> x </t></is></c>"
+        "</row></sheetData><extLst><ext uri=\"{X}\" xmlns:x14=\"urn:x14\"><x14:id>1</x14:id>"
+        "</ext></extLst></worksheet>",
+        // Prefixed vocabulary, declared on the root or where it is used.
+        "<x:worksheet xmlns:x=\"urn:main\"><x:sheetData><x:row><x:c r=\"A1\"><x:v>1</x:v></x:c>"
+        "</x:row></x:sheetData></x:worksheet>",
+        "<a xmlns=\"d\"><b xmlns=\"\"/><p:c xmlns:p=\"u\" p:x=\"1\" xml:space=\"preserve\"/></a>",
+        // Shared strings with rich runs, phonetic hints, references and CDATA.
+        "<sst xmlns=\"urn:main\" count=\"2\"><si><r><rPr><b/></rPr><t>Hel</t></r><r><t>lo</t>"
+        "</r><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh></si><si><t>a &amp; b &lt;&gt;"
+        "&quot;&apos; &#65;&#x42;&#xe9;&#x1F600;&#0000065;<![CDATA[<raw> & ]]>\xF0\x9F\x98\x80"
+        "</t></si></sst>",
+        // Attribute values: either quote, references, white space made spaces.
+        "<a v=\"x\ty\nz\" w='it\"s &amp; &#9;&#10;' u=\"\xC3\xA9\" e=\"\"/>",
+        // Text: white space only, split by comments, the characters XML allows.
+        "<a>\n  <b/>\t<c>x<!-- c -->y<?p?>z</c>]] ] >\x7F\xEF\xBF\xBD\xF4\x8F\xBF\xBF</a>",
+        "<r><a >x</a ><b\n/></r>",
+        "<a><![CDATA[]]><b/><!----><![CDATA[]]>x<?p ?></a>",
+    };
+    for (const QByteArray& part : parts) {
+        SCOPED_TRACE(part.toStdString());
+        const std::string libxml2 = record(part) + " taken";
+        for (const qsizetype piece : {part.size(), qsizetype(1), qsizetype(7)})
+            EXPECT_EQ(scanned(part, piece), libxml2) << "pieces of " << piece;
+        for (qsizetype at = 1; at < part.size(); ++at)
+            EXPECT_EQ(scannedCut(part, at), libxml2) << "cut at " << at;
+    }
+}
+
+// Everything else is left to libxml2, which reads it or refuses it with its
+// own sentence (the part is then parsed again from its start).
+TEST(XmlScanner, LeavesTheRestToLibxml2) {
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"empty", ""},
+        {"no root", "<?xml version=\"1.0\"?>"},
+        {"cut short", "<a><b>x</b>"},
+        {"two roots", "<a/><b/>"},
+        {"text outside the root", "x<a/>"},
+        {"tag mismatch", "<a><b></a></b>"},
+        {"a DOCTYPE", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"another entity", "<a>&nbsp;</a>"},
+        {"a bare ampersand", "<a>fish & chips</a>"},
+        {"a reference to a character XML refuses", "<a>&#0;&#xFFFE;</a>"},
+        {"a reference beyond Unicode", "<a>&#x110000;</a>"},
+        {"an undeclared element prefix", "<x:a/>"},
+        {"an undeclared attribute prefix", "<a x:b=\"1\"/>"},
+        {"a prefix declared empty", "<a xmlns:p=\"\"/>"},
+        {"the xml prefix redeclared", "<a xmlns:xml=\"urn:x\"/>"},
+        {"the xmlns namespace declared", "<a xmlns:p=\"http://www.w3.org/2000/xmlns/\"/>"},
+        {"an attribute twice", "<a x=\"1\" x=\"2\"/>"},
+        {"one local name under two prefixes",
+         "<a xmlns:p=\"u\" xmlns:q=\"u\" p:x=\"1\" q:x=\"2\"/>"},
+        {"a name with two colons", "<a:b:c/>"},
+        {"a name that is not ASCII", "<caf\xC3\xA9/>"},
+        {"no space between attributes", "<a x=\"1\"y=\"2\"/>"},
+        {"an unquoted value", "<a x=1/>"},
+        {"< in a value", "<a x=\"<\"/>"},
+        {"a carriage return in text", "<a>x\r\ny</a>"},
+        {"a carriage return in a value", "<a x=\"1\r\"/>"},
+        {"a carriage return in CDATA", "<a><![CDATA[\r]]></a>"},
+        {"]]> in text", "<a>x]]>y</a>"},
+        {"a control character", QByteArray("<a>\x01</a>")},
+        {"bytes that are not UTF-8", "<a>\xE9t\xE9</a>"},
+        {"a surrogate in UTF-8", "<a>\xED\xA0\x80</a>"},
+        {"an overlong UTF-8 sequence", "<a>\xC0\xBC</a>"},
+        {"U+FFFF", "<a>\xEF\xBF\xBF</a>"},
+        {"UTF-16", QByteArray("\xFF\xFE<\0a\0/\0>\0", 10)},
+        {"another encoding declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"},
+        {"an empty encoding", "<?xml version=\"1.0\" encoding=\"\"?><a/>"},
+        {"an empty standalone", "<?xml version=\"1.0\" standalone=''?><a/>"},
+        {"standalone before the encoding",
+         "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>"},
+        {"another version", "<?xml version=\"1.1\"?><a/>"},
+        {"the declaration not first", " <?xml version=\"1.0\"?><a/>"},
+        {"an instruction named xml-stylesheet", "<?xml-stylesheet href=\"a\"?><a/>"},
+        {"-- in a comment", "<a><!-- a -- b --></a>"},
+        {"CDATA outside the root", "<![CDATA[x]]><a/>"},
+        {"too many attributes", "<a" +
+                                    [] {
+                                        QByteArray attributes;
+                                        for (int i = 0; i <= XMLLimits::maxAttributesPerTag; ++i)
+                                            attributes += " a" + QByteArray::number(i) + "=\"\"";
+                                        return attributes;
+                                    }() +
+                                    "/>"},
+        {"nesting past the scanner's depth",
+         QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)},
+    };
+    for (const auto& [name, part] : cases) {
+        SCOPED_TRACE(name);
+        for (const qsizetype piece :
+             {std::max<qsizetype>(part.size(), 1), qsizetype(1), qsizetype(7)})
+            EXPECT_TRUE(scanned(part, piece).ends_with(" left")) << "pieces of " << piece;
+        for (qsizetype at = 1; at < part.size(); ++at)
+            EXPECT_TRUE(scannedCut(part, at).ends_with(" left")) << "cut at " << at;
+        EXPECT_EQ(largePartRead(part, true), largePartRead(part, false));
+    }
+}
+
+// The scanner against libxml2 on every input of the XML fuzz corpus and
+// every part of the Excel fuzz corpus: where it takes a part, its events are
+// libxml2's, and libxml2 takes the part too.
+TEST(XmlScanner, SameEventsAsLibxml2OnTheCorpora) {
+    // A part is cut at every byte up to this many, at as many places beyond.
+    constexpr qsizetype kCutsPerPart = 2048;
+    QList<QByteArray> parts;
+    const QString fuzz = QStringLiteral(VELLUMET_FUZZ_DIR "/corpus/");
+    for (const QFileInfo& info :
+         QDir(fuzz + QStringLiteral("xml")).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        parts.append(file.readAll());
+    }
+    for (const QFileInfo& info :
+         QDir(fuzz + QStringLiteral("xlsx")).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray package = file.readAll();
+        try {
+            for (const ZipReader::Entry& entry : ZipReader::entries(package))
+                parts.append(ZipReader::extract(entry, package));
+        } catch (const ZipReader::Failure&) {
+        }
+    }
+    qsizetype taken = 0;
+    for (const QByteArray& part : parts) {
+        // Read as the large parts are, whether the scanner takes the part or
+        // not, the outcome is libxml2's.
+        EXPECT_EQ(largePartRead(part, true), largePartRead(part, false)) << part.toStdString();
+        const std::string scannedWhole = scanned(part, std::max<qsizetype>(part.size(), 1));
+        if (!scannedWhole.ends_with(" taken"))
+            continue;
+        ++taken;
+        EXPECT_EQ(scannedWhole, recordInPieces(part, 4096) + " taken") << part.toStdString();
+        EXPECT_EQ(scanned(part, 7), scannedWhole) << part.toStdString();
+        // Cut in two everywhere, or at as many places spread over a large part.
+        const qsizetype stride = std::max<qsizetype>(1, part.size() / kCutsPerPart);
+        for (qsizetype at = 1; at < part.size(); at += stride)
+            ASSERT_EQ(scannedCut(part, at), scannedWhole)
+                << "cut at " << at << " of " << part.toStdString();
+    }
+    EXPECT_GT(taken, 100);
 }

@@ -1,6 +1,7 @@
 #include "xlsx/WorkbookPart.h"
 
 #include "base/Errors.h"
+#include "xml/XMLScanner.h"
 #include "zip/ZipLimits.h"
 
 #include <charconv>
@@ -33,6 +34,29 @@ void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler) {
     } catch (const XMLParseError& e) {
         throw partUnreadable(e);
     }
+}
+
+namespace {
+
+// Thrown out of the pieces to stop inflating a part the scanner gave up on.
+struct ScannerGaveUp {};
+
+} // namespace
+
+void parseLargePart(const PartPieces& pieces, const FreshHandler& handler) {
+    XMLScanner scanner(handler());
+    try {
+        pieces(
+            [&](QByteArrayView piece) {
+                if (!scanner.feed(piece))
+                    throw ScannerGaveUp();
+            },
+            [](QByteArrayView) {});
+        if (scanner.finish())
+            return;
+    } catch (const ScannerGaveUp&) {
+    }
+    parseWorkbookPart(pieces, handler());
 }
 
 PartPieces wholePart(QByteArrayView part) {

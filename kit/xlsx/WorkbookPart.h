@@ -29,6 +29,19 @@ using PartPieces = std::function<void(const ZipReader::Sink& piece, const ZipRea
 // what the pieces or the handler throw passes through.
 void parseWorkbookPart(const PartPieces& pieces, XMLHandler& handler);
 
+// A handler that has seen nothing yet, for each parse of a part; it must
+// stay alive until the parse ends (an std::optional emplaced does).
+using FreshHandler = std::function<XMLHandler&()>;
+
+// The same for a worksheet or the shared strings, the large parts, read by
+// the workbook's own scanner (XMLScanner) as they are inflated. Where the
+// scanner gives up (a DOCTYPE, an undeclared prefix, malformed markup), the
+// part is inflated again and parsed from its start by libxml2 into a second
+// fresh handler, so what it accepts and the sentence of what it refuses stay
+// libxml2's. The pieces are then asked for twice, so a part streamed from
+// the package spends its streaming budget twice.
+void parseLargePart(const PartPieces& pieces, const FreshHandler& handler);
+
 // The pieces of a part held whole, cut as inflate would cut them (fed at
 // once, the parser would first copy all of it).
 PartPieces wholePart(QByteArrayView part);

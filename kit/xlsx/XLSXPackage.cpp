@@ -158,9 +158,9 @@ private:
 };
 
 QStringList sharedStrings(const PartPieces& pieces) {
-    SharedStringsHandler handler;
-    parseWorkbookPart(pieces, handler);
-    return std::move(handler).strings();
+    std::optional<SharedStringsHandler> handler;
+    parseLargePart(pieces, [&]() -> XMLHandler& { return handler.emplace(); });
+    return std::move(*handler).strings();
 }
 
 } // namespace

@@ -592,26 +592,32 @@ SheetRead budgetMet(SheetHandler&& handler) {
     return read;
 }
 
+// A part read again from its start (see parseLargePart) starts again from
+// the budget it found.
 SheetRead readSheetPieces(const PartPieces& pieces, const Package& package, const QString& name,
                           qint64& cellsLeft) {
-    SheetHandler handler(package, name, cellsLeft);
+    const qint64 budget = cellsLeft;
+    std::optional<SheetHandler> handler;
     try {
-        parseWorkbookPart(
+        parseLargePart(
             [&](const ZipReader::Sink& feed, const ZipReader::Sink& look) {
                 pieces(
                     [&](QByteArrayView piece) {
-                        handler.countBytes(piece.size());
+                        handler->countBytes(piece.size());
                         feed(piece);
                     },
                     look);
             },
-            handler);
+            [&]() -> XMLHandler& {
+                cellsLeft = budget;
+                return handler.emplace(package, name, cellsLeft);
+            });
     } catch (const BudgetMet&) {
-        return budgetMet(std::move(handler));
+        return budgetMet(std::move(*handler));
     } catch (const ZipReader::StreamBudgetSpent&) {
-        return budgetMet(std::move(handler));
+        return budgetMet(std::move(*handler));
     }
-    return std::move(handler).finish();
+    return std::move(*handler).finish();
 }
 
 } // namespace

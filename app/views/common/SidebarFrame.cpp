@@ -186,9 +186,7 @@ void SidebarFrame::changeEvent(QEvent* event) {
 }
 
 void SidebarFrame::applyColors() {
-    QPalette p = footer_->palette();
-    p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, palette()));
-    footer_->setPalette(p);
+    setTextColor(footer_, WindowColor::secondary);
     clear_->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"),
                                   resolved(WindowColor::secondary, palette())));
 }

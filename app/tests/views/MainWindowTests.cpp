@@ -5,6 +5,7 @@
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "views/common/ChangeRowList.h"
+#include "views/common/MiddleElidedLabel.h"
 #include "views/common/SidebarFrame.h"
 #include "views/common/SplitLayout.h"
 #include "views/documents/ChangeListView.h"
@@ -555,6 +556,40 @@ TEST_F(MainWindowTest, BusyOverlayShowsTheReadAndCancelLeavesTheSide) {
     runner->finishAll();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(model->sheets()->revised());
+}
+
+// A file name without spaces, longer than the panel's line, breaks inside
+// the panel instead of being cut at both edges: all of it shows, "Reading"
+// on a line of its own; a name of the longest kind is shortened in the
+// middle, keeping its extension.
+TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
+    open();
+    BusyOverlay* overlay = content->busyOverlay();
+    const QString longest = QString(240, 'x') + ".docx";
+    for (const QString& name :
+         {QStringLiteral("_harbor_lane_properties_final_reviewed_version.docx"), longest}) {
+        const QString text = "Reading " + name + "…";
+        const auto ticket = model->busyTracker().begin(text);
+        ASSERT_TRUE(overlay->isVisible());
+        QWidget* title = overlay->title();
+        const QFontMetrics metrics(title->font());
+        EXPECT_GE(title->heightForWidth(title->width()), 3 * metrics.height()) << name.size();
+        EXPECT_TRUE(overlay->rect().contains(title->geometry())) << name.size();
+
+        const QStringList lines = overlay->title()->shownLines(title->width());
+        EXPECT_EQ(lines.front(), "Reading ");
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), title->width())
+                << line.toStdString();
+        if (name == longest) {
+            EXPECT_TRUE(lines.join("").endsWith(".docx…"));
+            EXPECT_TRUE(lines.join("").contains(QChar(0x2026) + QString("x")));
+        } else {
+            EXPECT_EQ(lines.join(""), text);
+        }
+        EXPECT_EQ(title->accessibleName(), text);
+        model->busyTracker().end(ticket);
+    }
 }
 
 TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {

@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -590,6 +591,45 @@ TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
         EXPECT_EQ(title->accessibleName(), text);
         model->busyTracker().end(ticket);
     }
+}
+
+// When a comparison replaces a start page, the keyboard focus its button
+// held goes to the comparison, never to an option field, where typing
+// would change the comparison.
+TEST_F(MainWindowTest, TheComparisonTakesTheFocusFromTheStartPage) {
+    open();
+    QApplication::setActiveWindow(content.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(content.get()));
+    const auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? shortClassName(w) + (qobject_cast<QLineEdit*>(w) ? " (editable)" : "")
+                 : QString("nothing");
+    };
+    // Focuses the page's samples button and presses it.
+    const auto trySamples = [](QWidget* page, const QString& title) {
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == title) {
+                button->setFocus(Qt::TabFocusReason);
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    };
+
+    model->setCompareMode(CompareMode::spreadsheets);
+    trySamples(content->sheetWindow()->startView(), "Try the Sample Workbooks");
+    // The page starts the samples on the loop's next turn.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->sheets()->comparison() != nullptr; }));
+    EXPECT_EQ(focused(), "SheetGridView");
+
+    model->setCompareMode(CompareMode::documents);
+    trySamples(content->documentWindow()->startView(), "Try the Sample Documents");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->comparison() != nullptr; }));
+    EXPECT_EQ(focused(), "RedlineRowView");
+
+    // The rows keep it when another view of the comparison replaces them.
+    model->setMode(ViewMode::inline_);
+    EXPECT_EQ(focused(), "InlineRedlineView");
 }
 
 TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {

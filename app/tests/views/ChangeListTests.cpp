@@ -6,6 +6,7 @@
 #include "views/common/CountChip.h"
 #include "views/common/EmptyStateView.h"
 #include "views/common/SidebarFrame.h"
+#include "views/common/TextStyles.h"
 #include "views/documents/ChangeListView.h"
 #include "views/sheets/SheetChangeListView.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vellumet;
 using namespace vellumet::views;
@@ -298,6 +300,41 @@ TEST(SidebarFrameTest, ChipColumnsAdaptToTheWidth) {
         frame.chipGrid()->resize(width, frame.chipGrid()->heightForWidth(width));
         EXPECT_EQ(frame.chipGrid()->columnCount(), columns) << width;
         EXPECT_GE(frame.chip(0)->width(), 84) << width;
+    }
+}
+
+// Counts of six digits in the sidebar's ideal width: every count is drawn
+// whole and the title beside it fits, whole or cut with an ellipsis; a count
+// too wide for the narrowest column takes fewer, wider columns.
+TEST(SidebarFrameTest, LargeCountsShowWholeAndTheirTitlesFitBesideThem) {
+    const QStringList titles = {"Inserted", "Deleted", "Edited", "Moved", "Numbers", "Table cells"};
+    QList<SidebarChip> chips;
+    for (const QString& title : titles)
+        chips << SidebarChip{.title = title};
+    SidebarFrame frame({.filterLabels = {"All"}}, chips, new QWidget);
+    frame.setHasComparison(true);
+    const QFontMetrics count(textFont(TextStyle::callout, QFont::Bold));
+    const QFontMetrics title(textFont(TextStyle::caption));
+    for (const auto& [row, counts, width] : {
+             std::tuple("six digits", QList<int>{200000, 160000, 3, 12, 0, 7}, 286),
+             std::tuple("ten digits", QList<int>{2000000000, 1, 1, 1, 1, 1}, 286),
+             std::tuple("narrowest sidebar", QList<int>{200000, 160000, 999999, 1, 1, 1}, 236),
+         }) {
+        for (int i = 0; i < frame.chipCount(); ++i)
+            frame.setChipCount(i, counts[i]);
+        frame.chipGrid()->resize(width, frame.chipGrid()->heightForWidth(width));
+        frame.chipGrid()->refresh(); // hidden, the grid gets no resize event
+        for (int i = 0; i < frame.chipCount(); ++i) {
+            const CountChip* chip = frame.chip(i);
+            const QString shown = chip->shownTitle();
+            const int drawn = count.horizontalAdvance(QString::number(chip->count())) + 4 +
+                              title.horizontalAdvance(shown) + 2 * 7;
+            EXPECT_LE(drawn, chip->width())
+                << row << ": " << chip->count() << " " << shown.toStdString();
+            EXPECT_TRUE(shown == titles[i] || (shown.endsWith(QChar(0x2026)) && shown.size() > 1 &&
+                                               titles[i].startsWith(shown.chopped(1))))
+                << row << ": " << shown.toStdString();
+        }
     }
 }
 

@@ -278,6 +278,45 @@ TEST_F(DocumentListTest, AShorterComparisonIsListedBeforeAnyoneHearsOfIt) {
     EXPECT_EQ(frame().footer()->text(), "3 changes");
 }
 
+// Runs of pixels in the hue of `colour` along a line of `image`, from `from`
+// in steps of `step`, `count` pixels: how many lines of a drawing in that
+// colour the line crosses.
+int colouredRuns(const QImage& image, const QColor& colour, QPoint from, QPoint step, int count) {
+    // Grey background and text have no saturation; the drawing much.
+    constexpr int kSaturated = 60;
+    constexpr int kSameHue = 15;
+    int runs = 0;
+    bool inRun = false;
+    for (QPoint p = from; count-- > 0; p += step) {
+        const QColor c = image.pixelColor(p);
+        const bool coloured =
+            c.hslSaturation() > kSaturated && std::abs(c.hslHue() - colour.hslHue()) < kSameHue;
+        runs += coloured && !inRun;
+        inRun = coloured;
+    }
+    return runs;
+}
+
+// The table-cell mark of a change row reads as a table, not a dot: some
+// line across it meets the four lines of its three columns with cells
+// between them, and some line down it the four lines of its rows.
+TEST_F(DocumentListTest, TheTableMarkIsDrawnLargeEnoughToShowItsCells) {
+    open();
+    model.setComparison(documentComparison(5)); // the fifth change is in a table
+    list().viewport()->repaint();
+    const QImage rows = list().viewport()->grab().toImage();
+    const QRect row = list().rowRect(4);
+    const QColor purple = resolved(WindowColor::formulaChange, list().palette());
+    int across = 0;
+    int down = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        across = std::max(across, colouredRuns(rows, purple, {row.left(), y}, {1, 0}, row.width()));
+    for (int x = row.left(); x <= row.right(); ++x)
+        down = std::max(down, colouredRuns(rows, purple, {x, row.top()}, {0, 1}, row.height()));
+    EXPECT_EQ(across, 4);
+    EXPECT_EQ(down, 4);
+}
+
 TEST_F(DocumentListTest, EveryFocusRequestFocusesTheSearchField) {
     open();
     model.setComparison(documentComparison(12));

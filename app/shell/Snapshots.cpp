@@ -5,7 +5,6 @@
 #include "banner/UpdateBannerWindowHost.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
-#include "sheet/SheetComparison.h"
 #include "shell/MainWindow.h"
 #include "views/moreapps/MoreAppsWindow.h"
 #include "views/settings/SettingsWindow.h"

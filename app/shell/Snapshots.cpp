@@ -10,7 +10,9 @@
 #include "views/settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +29,9 @@ namespace {
 
 using models::AppModel;
 using models::CompareMode;
+using models::SheetModel;
+using models::Side;
+using models::Then;
 using models::ViewMode;
 using UpdateBannerKit::UpdateBanner;
 using UpdateBannerKit::UpdateBannerAction;
@@ -58,6 +63,91 @@ QWidget* documentInline(MainWindow& window) {
     return &window;
 }
 
+// A search no change matches, so the list says so.
+const QString kUnmatchedSearch = QStringLiteral("no such words");
+
+QWidget* documentNoMatchingChanges(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setMode(ViewMode::sideBySide);
+    model->setSearch(kUnmatchedSearch);
+    return &window;
+}
+
+// The sample revision as the PDF reader gives a scan whose first page was
+// recognised: the badge's OCR tag, the reader's note in the header, "OCR"
+// beside the places of the page's paragraphs. Nothing is recognised here.
+QWidget* documentOCR(MainWindow& window) {
+    AppModel* model = window.model();
+    model->setSearch(QString());
+    const models::ComparisonRef& comparison = model->comparison();
+    if (!comparison || !comparison->new_().ocrPages.isEmpty())
+        return &window;
+    ExtractedDocument scanned = comparison->new_();
+    scanned.name = QFileInfo(scanned.name).completeBaseName() + QStringLiteral(" (scan).pdf");
+    scanned.format = SourceFormat::pdf;
+    scanned.ocrPages = {1};
+    scanned.notes << QStringLiteral(
+        "OCR: page 1 had no text layer (scanned) and was read with OCR. Check changes on those "
+        "pages against the original; OCR can misread characters.");
+    for (Block& block : scanned.blocks)
+        block.ocr = block.page == 1;
+    model->setDocument(std::make_shared<const ExtractedDocument>(std::move(scanned)),
+                       Side::revised);
+    model->compare();
+    return &window;
+}
+
+bool showsScan(MainWindow& window) {
+    const models::ComparisonRef& comparison = window.model()->comparison();
+    return comparison && !comparison->new_().ocrPages.isEmpty();
+}
+
+// The busy panel over a read of a file whose name has no spaces and is
+// longer than the panel is wide. No file is read: the work is made up.
+QWidget* busyLongName(MainWindow& window) {
+    window.model()->busyTracker().begin(
+        QStringLiteral("Reading Harbor_Lane_properties_2024_final_reviewed_version_3.docx") +
+        QChar(0x2026));
+    return &window;
+}
+
+void endWork(MainWindow& window) {
+    window.model()->cancelWork();
+}
+
+// A file of a kind the readers refuse by its name: nothing is opened.
+QUrl refusedFile(const QString& name) {
+    return QUrl::fromLocalFile(QDir::temp().filePath(name));
+}
+
+QWidget* documentError(MainWindow& window) {
+    window.model()->load(refusedFile(QStringLiteral("Lease 2019.doc")), Side::original, Then::stop);
+    return &window;
+}
+
+bool showsError(MainWindow& window) {
+    return window.model()->error().has_value();
+}
+
+void dismissError(MainWindow& window) {
+    window.model()->setError(std::nullopt);
+}
+
+// The sample original on both sides.
+QWidget* documentNoDifferences(MainWindow& window) {
+    AppModel* model = window.model();
+    if (const models::DocumentRef original = model->original()) {
+        model->setDocument(original, Side::revised);
+        model->compare();
+    }
+    return &window;
+}
+
+bool showsNoChanges(MainWindow& window) {
+    const models::ComparisonRef& comparison = window.model()->comparison();
+    return comparison && comparison->changes().isEmpty();
+}
+
 QWidget* sheetStart(MainWindow& window) {
     AppModel* model = window.model();
     model->setCompareMode(CompareMode::spreadsheets);
@@ -71,6 +161,51 @@ QWidget* sheetComparison(MainWindow& window) {
     if (!model->sheets()->comparison())
         model->sheets()->loadSamples();
     return &window;
+}
+
+// The moved row of the sample workbooks, stepped through cell by cell from
+// its last cell to its second: the inspector's status after the steps.
+QWidget* sheetMovedRow(MainWindow& window) {
+    SheetModel* sheets = window.model()->sheets();
+    const auto& comparison = sheets->comparison();
+    if (!comparison)
+        return &window;
+    for (const SheetChange& change : comparison->changes())
+        if (change.kind == SheetChangeKind::rowMoved && change.row) {
+            sheets->select(change.id);
+            const SheetDiff* diff = sheets->currentDiff();
+            for (int column = diff ? int(diff->columns.size()) - 1 : -1; column >= 1; --column)
+                sheets->selectCell(GridPos{.row = *change.row, .column = column});
+            break;
+        }
+    return &window;
+}
+
+QWidget* sheetNoMatchingChanges(MainWindow& window) {
+    window.model()->sheets()->setSearch(kUnmatchedSearch);
+    return &window;
+}
+
+QWidget* sheetError(MainWindow& window) {
+    window.model()->sheets()->setSearch(QString());
+    window.model()->sheets()->load(refusedFile(QStringLiteral("Bookings Q4.numbers")),
+                                   Side::original, Then::stop);
+    return &window;
+}
+
+// The sample original workbook on both sides.
+QWidget* sheetNoDifferences(MainWindow& window) {
+    SheetModel* sheets = window.model()->sheets();
+    if (const auto original = sheets->original()) {
+        sheets->setRevised(original);
+        sheets->compare();
+    }
+    return &window;
+}
+
+bool showsNoSheetChanges(MainWindow& window) {
+    const auto& comparison = window.model()->sheets()->comparison();
+    return comparison && comparison->changes().isEmpty();
 }
 
 // The menu bar's first menu, open under its title.
@@ -116,8 +251,14 @@ QWidget* updateNotes(MainWindow& window) {
     return &window;
 }
 
-// The window with the popups open over it (a menu is a window of its own)
-// drawn where they stand.
+// Whether `widget` is an alert or panel opened over `target`.
+bool isDialogOver(const QWidget& widget, const QWidget& target) {
+    return qobject_cast<const QDialog*>(&widget) && widget.parentWidget() &&
+           widget.parentWidget()->window() == &target;
+}
+
+// The window with the popups and alerts open over it (a menu or an alert
+// is a window of its own) drawn where they stand.
 QImage grabWithPopups(QWidget& target) {
     QImage image = target.grab().toImage();
     if (image.isNull())
@@ -125,7 +266,8 @@ QImage grabWithPopups(QWidget& target) {
     QPainter painter(&image);
     const QPoint origin = target.mapToGlobal(QPoint(0, 0));
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowType() == Qt::Popup)
+        if (widget->isVisible() &&
+            (widget->windowType() == Qt::Popup || isDialogOver(*widget, target)))
             painter.drawPixmap(widget->mapToGlobal(QPoint(0, 0)) - origin, widget->grab());
     return image;
 }
@@ -164,10 +306,42 @@ const QList<SnapshotState>& snapshotStates() {
         {.name = QStringLiteral("document-inline"),
          .show = documentInline,
          .ready = hasDocumentComparison},
+        {.name = QStringLiteral("document-no-matching-changes"),
+         .show = documentNoMatchingChanges,
+         .ready = hasDocumentComparison},
+        {.name = QStringLiteral("document-ocr"), .show = documentOCR, .ready = showsScan},
+        {.name = QStringLiteral("busy-long-name"),
+         .show = busyLongName,
+         .showsWork = true,
+         .leave = endWork},
+        {.name = QStringLiteral("document-error"),
+         .show = documentError,
+         .ready = showsError,
+         .leave = dismissError},
+        // Last of the document states: it puts the sample revision back.
+        {.name = QStringLiteral("document-no-differences"),
+         .show = documentNoDifferences,
+         .ready = showsNoChanges,
+         .leave = [](MainWindow& window) { window.model()->loadSampleDocuments(); }},
         {.name = QStringLiteral("sheet-start"), .show = sheetStart},
         {.name = QStringLiteral("sheet-comparison"),
          .show = sheetComparison,
          .ready = hasSheetComparison},
+        {.name = QStringLiteral("sheet-moved-row"),
+         .show = sheetMovedRow,
+         .ready = hasSheetComparison},
+        {.name = QStringLiteral("sheet-no-matching-changes"),
+         .show = sheetNoMatchingChanges,
+         .ready = hasSheetComparison},
+        {.name = QStringLiteral("sheet-error"),
+         .show = sheetError,
+         .ready = showsError,
+         .leave = dismissError},
+        // Last of the spreadsheet states: it puts the sample revision back.
+        {.name = QStringLiteral("sheet-no-differences"),
+         .show = sheetNoDifferences,
+         .ready = showsNoSheetChanges,
+         .leave = [](MainWindow& window) { window.model()->sheets()->loadSamples(); }},
         {.name = QStringLiteral("file-menu"), .show = fileMenu},
         {.name = QStringLiteral("settings-compare"),
          .show = [](MainWindow& window) { return settingsTab(window, 0); }},
@@ -228,8 +402,8 @@ void SnapshotWalk::showNext() {
 
 void SnapshotWalk::waitForState(int waitedMs) {
     const SnapshotState& state = states_[next_];
-    const bool settled =
-        !window_.model()->busy() && (!state.ready || state.ready(window_)) && target_;
+    const bool settled = (state.showsWork || !window_.model()->busy()) &&
+                         (!state.ready || state.ready(window_)) && target_;
     if (settled) {
         QTimer::singleShot(kSettleMs, this, &SnapshotWalk::save);
         return;
@@ -249,6 +423,8 @@ void SnapshotWalk::save() {
     const SnapshotState& state = states_[next_];
     const QImage image = grabWithPopups(*target_);
     closePopups();
+    if (state.leave)
+        state.leave(window_);
     const QString path = QDir(directory_).filePath(state.name + QStringLiteral(".png"));
     // A blank picture is saved all the same, for a person to look at.
     if (!image.isNull() && !image.save(path, "PNG"))

@@ -2,12 +2,13 @@
 
 // Pictures of the application's states for a person or a test to look at:
 // `vellumet --snapshot DIR` walks a table of states, waits in each until
-// its window has settled (nothing busy, what it waits for present), grabs
-// that window with QWidget::grab(), draws over it the popups open above it
-// (an open menu is a window of its own, which no grab of the main window
-// shows) and saves "<name>.png" into DIR. A state whose window draws nothing (a null picture, or
-// one of a handful of colours) counts as failed; the walk goes on and finishes with a non-zero
-// code. A state that does not settle within kSnapshotStateTimeoutMs fails
+// its window has settled (nothing busy, unless the state shows work; what
+// it waits for present), grabs that window with QWidget::grab(), draws over
+// it the popups and alerts open above it (an open menu or an alert is a
+// window of its own, which no grab of the main window shows), saves
+// "<name>.png" into DIR and lets the state put away what it opened. A state whose window draws
+// nothing (a null picture, or one of a handful of colours) counts as failed; the walk goes on and
+// finishes with a non-zero code. A state that does not settle within kSnapshotStateTimeoutMs fails
 // the same way.
 //
 // Main thread only. Other windows add their states to the table in
@@ -39,6 +40,10 @@ struct SnapshotState {
     std::function<QWidget*(MainWindow&)> show;
     // Whether the state has settled; none: as soon as nothing is busy.
     std::function<bool(MainWindow&)> ready = {};
+    // The state pictures running work: it settles without waiting for it.
+    bool showsWork = false;
+    // After the picture: puts away what the state opened; none: nothing.
+    std::function<void(MainWindow&)> leave = {};
 };
 
 // The states in the order they are walked.

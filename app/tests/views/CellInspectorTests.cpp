@@ -4,6 +4,7 @@
 #include "views/sheets/SheetGridModel.h"
 #include "views/sheets/SheetTexts.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,7 +62,9 @@ QString describe(const CellInspector& inspector) {
                inspector.changeTitle()->text() + " [" +
                colorName(inspector.changeSymbol()->tint()) + "] | " +
                inspector.changeDetail()->text();
-    QStringList parts{inspector.location()->text()};
+    // The location as spoken: the whole text, which a long sheet name
+    // shortens on screen.
+    QStringList parts{inspector.location()->accessibleName()};
     const SymbolView* symbol = inspector.statusSymbol();
     parts << (symbol->isVisibleTo(inspector.cellView())
                   ? symbol->symbolName() + " " + inspector.status()->text() + " [" +
@@ -194,6 +197,43 @@ TEST_F(SheetViewTest, AHugeValueIsCutInTheInspectorAndTheTooltip) {
     EXPECT_LT(grid.index(0, 0).data(Qt::ToolTipRole).toString().size(), 1100);
     EXPECT_LT(grid.index(0, 0).data(Qt::AccessibleTextRole).toString().size(), 1100);
     EXPECT_EQ(grid.index(0, 0).data(Qt::DisplayRole).toString(), after);
+}
+
+// A CSV's file name becomes its sheet's name: a long one is shortened in
+// the middle so the location takes two lines in the strip's column, the
+// address beside the name and "(was …)" whole under it; the tooltip and the
+// spoken location keep the whole name.
+TEST_F(SheetViewTest, ALongSheetNameIsShortenedAndTheOldAddressKeptWhole) {
+    const QString name = "Harbor Lane properties for the third quarter, final reviewed version";
+    compare(book("a.csv", {{name, {{"id", "v"}, {"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}}},
+                 SheetFormat::csv),
+            book("b.csv", {{name, {{"id", "v"}, {"4", "d"}, {"1", "a"}, {"2", "b"}, {"3", "c"}}}},
+                 SheetFormat::csv));
+    const SheetDiff& diff = *sheets.currentDiff();
+    int moved = -1;
+    for (int r = 0; r < diff.rows.size(); ++r)
+        if (diff.rows[r].moved)
+            moved = r;
+    ASSERT_GE(moved, 0);
+    CellInspector inspector(&app);
+    sheets.selectCell(GridPos{.row = moved, .column = 1});
+    inspector.resize(900, inspector.sizeHint().height());
+    inspector.show();
+    QApplication::processEvents();
+
+    const QLabel* location = inspector.location();
+    const QString whole = locationText(diff, moved, 1);
+    ASSERT_TRUE(whole.contains("  (was B"));
+    EXPECT_EQ(location->toolTip(), whole);
+    EXPECT_EQ(location->accessibleName(), whole);
+    const QString shown = location->text();
+    EXPECT_TRUE(shown.startsWith("Harbor")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(was\u00A0B%1)").arg(*diff.rows[moved].old + 1)))
+        << shown.toStdString();
+    const int lines =
+        location->heightForWidth(location->width()) / location->fontMetrics().lineSpacing();
+    EXPECT_EQ(lines, 2) << shown.toStdString();
 }
 
 TEST(LocationText, NamesTheCellInBothWorkbooks) {

@@ -6,6 +6,7 @@
 #include "views/common/CountChip.h"
 #include "views/common/EmptyStateView.h"
 #include "views/common/SidebarFrame.h"
+#include "views/common/TextStyles.h"
 #include "views/documents/ChangeListView.h"
 #include "views/sheets/SheetChangeListView.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vellumet;
 using namespace vellumet::views;
@@ -276,6 +278,45 @@ TEST_F(DocumentListTest, AShorterComparisonIsListedBeforeAnyoneHearsOfIt) {
     EXPECT_EQ(frame().footer()->text(), "3 changes");
 }
 
+// Runs of pixels in the hue of `colour` along a line of `image`, from `from`
+// in steps of `step`, `count` pixels: how many lines of a drawing in that
+// colour the line crosses.
+int colouredRuns(const QImage& image, const QColor& colour, QPoint from, QPoint step, int count) {
+    // Grey background and text have no saturation; the drawing much.
+    constexpr int kSaturated = 60;
+    constexpr int kSameHue = 15;
+    int runs = 0;
+    bool inRun = false;
+    for (QPoint p = from; count-- > 0; p += step) {
+        const QColor c = image.pixelColor(p);
+        const bool coloured =
+            c.hslSaturation() > kSaturated && std::abs(c.hslHue() - colour.hslHue()) < kSameHue;
+        runs += coloured && !inRun;
+        inRun = coloured;
+    }
+    return runs;
+}
+
+// The table-cell mark of a change row reads as a table, not a dot: some
+// line across it meets the four lines of its three columns with cells
+// between them, and some line down it the four lines of its rows.
+TEST_F(DocumentListTest, TheTableMarkIsDrawnLargeEnoughToShowItsCells) {
+    open();
+    model.setComparison(documentComparison(5)); // the fifth change is in a table
+    list().viewport()->repaint();
+    const QImage rows = list().viewport()->grab().toImage();
+    const QRect row = list().rowRect(4);
+    const QColor purple = resolved(WindowColor::formulaChange, list().palette());
+    int across = 0;
+    int down = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        across = std::max(across, colouredRuns(rows, purple, {row.left(), y}, {1, 0}, row.width()));
+    for (int x = row.left(); x <= row.right(); ++x)
+        down = std::max(down, colouredRuns(rows, purple, {x, row.top()}, {0, 1}, row.height()));
+    EXPECT_EQ(across, 4);
+    EXPECT_EQ(down, 4);
+}
+
 TEST_F(DocumentListTest, EveryFocusRequestFocusesTheSearchField) {
     open();
     model.setComparison(documentComparison(12));
@@ -298,6 +339,41 @@ TEST(SidebarFrameTest, ChipColumnsAdaptToTheWidth) {
         frame.chipGrid()->resize(width, frame.chipGrid()->heightForWidth(width));
         EXPECT_EQ(frame.chipGrid()->columnCount(), columns) << width;
         EXPECT_GE(frame.chip(0)->width(), 84) << width;
+    }
+}
+
+// Counts of six digits in the sidebar's ideal width: every count is drawn
+// whole and the title beside it fits, whole or cut with an ellipsis; a count
+// too wide for the narrowest column takes fewer, wider columns.
+TEST(SidebarFrameTest, LargeCountsShowWholeAndTheirTitlesFitBesideThem) {
+    const QStringList titles = {"Inserted", "Deleted", "Edited", "Moved", "Numbers", "Table cells"};
+    QList<SidebarChip> chips;
+    for (const QString& title : titles)
+        chips << SidebarChip{.title = title};
+    SidebarFrame frame({.filterLabels = {"All"}}, chips, new QWidget);
+    frame.setHasComparison(true);
+    const QFontMetrics count(textFont(TextStyle::callout, QFont::Bold));
+    const QFontMetrics title(textFont(TextStyle::caption));
+    for (const auto& [row, counts, width] : {
+             std::tuple("six digits", QList<int>{200000, 160000, 3, 12, 0, 7}, 286),
+             std::tuple("ten digits", QList<int>{2000000000, 1, 1, 1, 1, 1}, 286),
+             std::tuple("narrowest sidebar", QList<int>{200000, 160000, 999999, 1, 1, 1}, 236),
+         }) {
+        for (int i = 0; i < frame.chipCount(); ++i)
+            frame.setChipCount(i, counts[i]);
+        frame.chipGrid()->resize(width, frame.chipGrid()->heightForWidth(width));
+        frame.chipGrid()->refresh(); // hidden, the grid gets no resize event
+        for (int i = 0; i < frame.chipCount(); ++i) {
+            const CountChip* chip = frame.chip(i);
+            const QString shown = chip->shownTitle();
+            const int drawn = count.horizontalAdvance(QString::number(chip->count())) + 4 +
+                              title.horizontalAdvance(shown) + 2 * 7;
+            EXPECT_LE(drawn, chip->width())
+                << row << ": " << chip->count() << " " << shown.toStdString();
+            EXPECT_TRUE(shown == titles[i] || (shown.endsWith(QChar(0x2026)) && shown.size() > 1 &&
+                                               titles[i].startsWith(shown.chopped(1))))
+                << row << ": " << shown.toStdString();
+        }
     }
 }
 

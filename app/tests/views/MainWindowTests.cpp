@@ -5,6 +5,7 @@
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "views/common/ChangeRowList.h"
+#include "views/common/MiddleElidedLabel.h"
 #include "views/common/SidebarFrame.h"
 #include "views/common/SplitLayout.h"
 #include "views/documents/ChangeListView.h"
@@ -29,6 +30,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -555,6 +557,79 @@ TEST_F(MainWindowTest, BusyOverlayShowsTheReadAndCancelLeavesTheSide) {
     runner->finishAll();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(model->sheets()->revised());
+}
+
+// A file name without spaces, longer than the panel's line, breaks inside
+// the panel instead of being cut at both edges: all of it shows, "Reading"
+// on a line of its own; a name of the longest kind is shortened in the
+// middle, keeping its extension.
+TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
+    open();
+    BusyOverlay* overlay = content->busyOverlay();
+    const QString longest = QString(240, 'x') + ".docx";
+    for (const QString& name :
+         {QStringLiteral("_harbor_lane_properties_final_reviewed_version.docx"), longest}) {
+        const QString text = "Reading " + name + "…";
+        const auto ticket = model->busyTracker().begin(text);
+        ASSERT_TRUE(overlay->isVisible());
+        QWidget* title = overlay->title();
+        const QFontMetrics metrics(title->font());
+        EXPECT_GE(title->heightForWidth(title->width()), 3 * metrics.height()) << name.size();
+        EXPECT_TRUE(overlay->rect().contains(title->geometry())) << name.size();
+
+        const QStringList lines = overlay->title()->shownLines(title->width());
+        EXPECT_EQ(lines.front(), "Reading ");
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), title->width())
+                << line.toStdString();
+        if (name == longest) {
+            EXPECT_TRUE(lines.join("").endsWith(".docx…"));
+            EXPECT_TRUE(lines.join("").contains(QChar(0x2026) + QString("x")));
+        } else {
+            EXPECT_EQ(lines.join(""), text);
+        }
+        EXPECT_EQ(title->accessibleName(), text);
+        model->busyTracker().end(ticket);
+    }
+}
+
+// When a comparison replaces a start page, the keyboard focus its button
+// held goes to the comparison, never to an option field, where typing
+// would change the comparison.
+TEST_F(MainWindowTest, TheComparisonTakesTheFocusFromTheStartPage) {
+    open();
+    QApplication::setActiveWindow(content.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(content.get()));
+    const auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? shortClassName(w) + (qobject_cast<QLineEdit*>(w) ? " (editable)" : "")
+                 : QString("nothing");
+    };
+    // Focuses the page's samples button and presses it.
+    const auto trySamples = [](QWidget* page, const QString& title) {
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == title) {
+                button->setFocus(Qt::TabFocusReason);
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    };
+
+    model->setCompareMode(CompareMode::spreadsheets);
+    trySamples(content->sheetWindow()->startView(), "Try the Sample Workbooks");
+    // The page starts the samples on the loop's next turn.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->sheets()->comparison() != nullptr; }));
+    EXPECT_EQ(focused(), "SheetGridView");
+
+    model->setCompareMode(CompareMode::documents);
+    trySamples(content->documentWindow()->startView(), "Try the Sample Documents");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->comparison() != nullptr; }));
+    EXPECT_EQ(focused(), "RedlineRowView");
+
+    // The rows keep it when another view of the comparison replaces them.
+    model->setMode(ViewMode::inline_);
+    EXPECT_EQ(focused(), "InlineRedlineView");
 }
 
 TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {

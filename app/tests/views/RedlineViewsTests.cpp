@@ -397,14 +397,50 @@ TEST(SideBySideView, RowsReadTheirLabels) {
     EXPECT_EQ(w.app.selected(), 1);
 }
 
+// Whether text is drawn in `band` of `image`: some pixels well away from the
+// background.
+bool drawsText(const QImage& image, const QRect& band) {
+    const QColor background = image.pixelColor(band.topLeft());
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 60)
+                return true;
+    return false;
+}
+
 TEST(SideBySideView, AnEmptyComparisonShowsTheHeaderAndNoRows) {
     Window w(longComparison(0));
     w.showSideBySide();
     EXPECT_EQ(w.view->rowCount(), 0);
-    const QList<QLabel*> titles = w.sideBySide->columnHeader()->findChildren<QLabel*>();
-    ASSERT_EQ(titles.size(), 2);
-    EXPECT_EQ(titles[0]->text(), "Original");
-    EXPECT_EQ(titles[1]->text(), "Revised");
+    const QImage image = w.sideBySide->grab().toImage();
+    const QRect header = w.sideBySide->columnHeaderRect();
+    const int half = header.width() / 2;
+    EXPECT_TRUE(drawsText(image, QRect(0, 0, half, header.height()))) << "Original";
+    EXPECT_TRUE(drawsText(image, QRect(half, 0, half, header.height()))) << "Revised";
+    EXPECT_LE(header.bottom(), w.view->geometry().top()) << "the rows start under the header";
+}
+
+// Every accessible name under `node`, depth first.
+void collectNames(QAccessibleInterface* node, QStringList& names) {
+    names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i))
+            collectNames(child, names);
+}
+
+// The column header is decoration: assistive technology meets no element
+// that reads "Original" or "Revised" (the rows say which side they show).
+TEST(SideBySideView, TheColumnHeaderIsHiddenFromAssistiveTechnology) {
+    Window w(kindsComparison(), 3);
+    w.showSideBySide();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(w.sideBySide.get());
+    ASSERT_NE(view, nullptr);
+    QStringList names;
+    collectNames(view, names);
+    EXPECT_FALSE(names.contains("Original")) << names.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains("Revised")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("Moved here from Page 1, ¶ 4. Moving words inserted: here.; "))
+        << "the rows are still read";
 }
 
 TEST(InlineRedlineView, StartsAtTheTopAndCentresLaterSelections) {

@@ -1,10 +1,21 @@
+#include "SheetViewFixtures.h"
 #include "TestPrinters.h"
+#include "views/common/DropSlotWidget.h"
+#include "views/common/EmptyStateView.h"
+#include "views/common/StartPage.h"
 #include "views/common/StyledRuns.h"
 #include "views/common/WindowColors.h"
+#include "views/documents/DocumentHeader.h"
+#include "views/documents/SummaryStrip.h"
+#include "views/sheets/CellInspector.h"
 
+#include <QLabel>
+#include <functional>
 #include <gtest/gtest.h>
 
+using namespace vellumet;
 using namespace vellumet::views;
+using namespace vellumet::views::sheetfixtures;
 
 namespace {
 
@@ -91,4 +102,165 @@ TEST(WindowColors, StyledRunsBecomeTextFormats) {
     const QList<QTextLayout::FormatRange> dark = formatRanges(styled, kDark);
     EXPECT_EQ(rgba(dark[0].format.foreground().color()), "0.50 0.70 1.00 1.00");
     EXPECT_EQ(rgba(dark[1].format.background().color()), "0.55 0.45 0.05 0.45");
+}
+
+namespace {
+
+QLabel* labelShowing(const QWidget* host, const QString& text) {
+    for (QLabel* label : host->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+QString hexArgb(const QColor& c) {
+    return c.name(QColor::HexArgb);
+}
+
+Change edit(int paragraph) {
+    Change c;
+    c.id = paragraph;
+    c.kind = Change::Kind::modified;
+    c.old = Block{.id = paragraph, .text = "noon", .page = 1, .paragraph = paragraph};
+    c.new_ = Block{.id = paragraph, .text = "one", .page = 1, .paragraph = paragraph};
+    c.segments = {{Segment::Op::deleted, "noon", false}, {Segment::Op::inserted, "one", false}};
+    return c;
+}
+
+// A cell changed in value, one unchanged, and a sheet removed.
+class ColourRolesTest : public SheetViewTest {
+protected:
+    void SetUp() override {
+        compare(book("a.xlsx", {{"S", {{"pen", "10"}}}, {"Gone", {{"x"}}}}),
+                book("b.xlsx", {{"S", {{"pen", "12"}}}}));
+        sheets.setSheet(0);
+    }
+    void selectCell(int column) { sheets.selectCell(GridPos{.row = 0, .column = column}); }
+    void selectRemovedSheet() {
+        for (const SheetChange& c : sheets.comparison()->changes())
+            if (c.kind == SheetChangeKind::sheetRemoved)
+                sheets.select(c.id);
+        sheets.setCell(std::nullopt);
+    }
+};
+
+} // namespace
+
+// Every label the windows colour by a role, shown again and again as what
+// it shows changes, on a light palette, a dark one and back: each time it
+// holds its role's colour on the palette it stands on, never one made from
+// its own earlier colour ("No change" after three unchanged cells, or right
+// after a changed one, is as grey as the first time).
+TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
+    CellInspector inspector(&app);
+    models::AppModel documents{false, models::Seams{}};
+    const auto comparison = std::make_shared<const Comparison>(
+        ExtractedDocument{}, ExtractedDocument{}, CompareOptions{}, QList<Row>{},
+        QList<Change>{edit(0), edit(1)}, QDateTime::currentDateTimeUtc());
+    documents.setComparison(comparison);
+    documents.setAIStatus(AIAvailability::available());
+    SummaryStrip strip(&documents, comparison);
+    documents.setSummary(QList<SummaryPoint>{{.text = "Noon became one.", .changes = {0, 1}}});
+    FileBadge badge(models::Side::original,
+                    ExtractedDocument("a.txt", SourceFormat::text, {}, 1, false, {}, {}));
+    QWidget page;
+    secondaryLabel("Everything happens on this computer.", TextStyle::callout, &page);
+    EmptyStateView empty("No differences", "checkmark.seal", "The text is the same.");
+    DropSlotWidget slot(WindowColor::secondary);
+    slot.setContent({.title = "Original", .hint = "Drop a file here", .dashed = true});
+
+    const struct {
+        const char* row;
+        QWidget* host;
+        std::function<QLabel*()> label;
+        WindowColor role;
+        // Shows the label again for the i-th time.
+        std::function<void(int)> redraw;
+    } rows[] = {
+        {"inspector: No change after a changed cell", &inspector,
+         [&] { return inspector.status(); }, WindowColor::secondary,
+         [&](int i) {
+             selectCell(1);
+             for (int k = 0; k <= i; ++k)
+                 selectCell(0);
+         }},
+        {"inspector: the change's kind after No change", &inspector,
+         [&] { return inspector.status(); }, WindowColor::valueChange,
+         [&](int) {
+             selectCell(0);
+             selectCell(1);
+         }},
+        {"inspector: a row's title", &inspector, [&] { return inspector.rows().front().title; },
+         WindowColor::secondary, [&](int i) { selectCell(i % 2); }},
+        {"inspector: an old value", &inspector,
+         [&] {
+             return static_cast<const ChangePair*>(inspector.rows().front().content)->oldText();
+         },
+         WindowColor::deleted, [&](int) { selectCell(1); }},
+        {"inspector: a new value", &inspector,
+         [&] {
+             return static_cast<const ChangePair*>(inspector.rows().front().content)->newText();
+         },
+         WindowColor::inserted, [&](int) { selectCell(1); }},
+        {"inspector: the change view's title", &inspector, [&] { return inspector.changeTitle(); },
+         WindowColor::deleted,
+         [&](int) {
+             selectCell(1);
+             selectRemovedSheet();
+         }},
+        {"inspector: the hint", &inspector, [&] { return inspector.hint(); },
+         WindowColor::secondary,
+         [&](int) {
+             selectCell(0);
+             sheets.select(std::nullopt);
+             sheets.setCell(std::nullopt);
+         }},
+        {"summary: the caption", &strip, [&] { return strip.caption(); }, WindowColor::secondary,
+         [&](int i) { documents.setSummarizing(i % 2 == 1); }},
+        {"summary: the footnote", &strip, [&] { return strip.footnote(); }, WindowColor::secondary,
+         [&](int) {}},
+        {"summary: a line's places", &strip,
+         [&] { return strip.lineRows().front()->placesLabel(); }, WindowColor::secondary,
+         [&](int) {}},
+        {"summary: the problem", &strip, [&] { return strip.problem(); }, WindowColor::valueChange,
+         [&](int i) { documents.setSummaryProblem(QStringLiteral("Problem %1").arg(i)); }},
+        {"badge: the side", &badge, [&] { return badge.sideTitle(); }, WindowColor::secondary,
+         [&](int) {}},
+        {"badge: kind and pages", &badge, [&] { return badge.kindAndPages(); },
+         WindowColor::secondary, [&](int) {}},
+        {"start page: small print", &page,
+         [&] { return labelShowing(&page, "Everything happens on this computer."); },
+         WindowColor::secondary, [&](int) {}},
+        {"empty state: the description", &empty,
+         [&] { return labelShowing(&empty, "The text is the same."); }, WindowColor::secondary,
+         [&](int i) {
+             empty.setContent("No differences", "checkmark.seal",
+                              i % 2 ? "The text is the same." : "Try another filter.");
+             empty.setContent("No differences", "checkmark.seal", "The text is the same.");
+         }},
+        {"drop slot: the hint", &slot, [&] { return labelShowing(&slot, "Drop a file here"); },
+         WindowColor::secondary, [&](int) { slot.setContent(slot.content()); }},
+    };
+
+    const QPalette dark = [] {
+        QPalette p;
+        p.setColor(QPalette::Window, QColor(30, 30, 30));
+        p.setColor(QPalette::WindowText, Qt::white);
+        return p;
+    }();
+    const QPalette light;
+    constexpr int kRedraws = 3;
+    for (const auto& r : rows) {
+        for (const QPalette* palette : {&light, &dark, &light}) {
+            r.host->setPalette(*palette);
+            for (int i = 0; i < kRedraws; ++i) {
+                r.redraw(i);
+                QLabel* label = r.label();
+                ASSERT_NE(label, nullptr) << r.row;
+                EXPECT_EQ(hexArgb(label->palette().color(QPalette::WindowText)),
+                          hexArgb(resolved(r.role, *palette)))
+                    << r.row << (palette == &dark ? ", dark" : ", light") << ", drawn " << i + 1;
+            }
+        }
+    }
 }

@@ -72,14 +72,8 @@ void SideBadge::changeEvent(QEvent* event) {
 }
 
 void SideBadge::applyColors() {
-    // Resolved against the badge's palette, not the labels' own, which
-    // already hold the subdued colour: again it would fade them further.
-    const QColor secondary = resolved(WindowColor::secondary, palette());
-    for (QLabel* label : {side_, info_}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, secondary);
-        label->setPalette(p);
-    }
+    for (QLabel* label : {side_, info_})
+        setTextColor(label, WindowColor::secondary);
 }
 
 QToolButton* makeSwapButton(QWidget* parent) {

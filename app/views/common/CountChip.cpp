@@ -57,14 +57,31 @@ void CountChip::describe() {
                                      : QStringLiteral("Shows only these"));
 }
 
+// The width of the count, the gap after it and the padding on both sides.
+int CountChip::countWidth() const {
+    return QFontMetrics(countFont()).horizontalAdvance(QString::number(count_)) + kSpacing +
+           2 * kHorizontalPadding;
+}
+
+QString CountChip::shownTitle() const {
+    return QFontMetrics(titleFont()).elidedText(title_, Qt::ElideRight, width() - countWidth());
+}
+
 QSize CountChip::sizeHint() const {
     const QFontMetrics countMetrics(countFont());
     const QFontMetrics titleMetrics(titleFont());
-    const int width = countMetrics.horizontalAdvance(QString::number(count_)) + kSpacing +
-                      titleMetrics.horizontalAdvance(title_) + 2 * kHorizontalPadding;
     const int height =
         std::max(countMetrics.height(), titleMetrics.height()) + 2 * kVerticalPadding;
-    return {width, height};
+    return {countWidth() + titleMetrics.horizontalAdvance(title_), height};
+}
+
+QSize CountChip::minimumSizeHint() const {
+    // elidedText() keeps a letter only when it ends short of the room left
+    // for it: one pixel more than the letter and the ellipsis.
+    const QFontMetrics metrics(titleFont());
+    return {countWidth() + metrics.horizontalAdvance(title_.left(1)) +
+                metrics.horizontalAdvance(QChar(0x2026)) + 1,
+            sizeHint().height()};
 }
 
 void CountChip::paintEvent(QPaintEvent*) {
@@ -84,7 +101,7 @@ void CountChip::paintEvent(QPaintEvent*) {
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, count, &used);
     painter.setFont(titleFont());
     painter.drawText(inner.adjusted(used.width() + kSpacing, 0, 0, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter, title_);
+                     Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 
     if (hasFocus()) {
         QStyleOptionFocusRect option;

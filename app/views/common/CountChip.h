@@ -5,6 +5,8 @@
 // click emits clicked(); what a click means (choosing the filter, or going
 // back to all) is the owner's. It reads its count, title and state to
 // assistive technology ("3 Inserted", with a hint of what a click does).
+// The count is always drawn whole; a title that does not fit beside it is
+// cut at its end with an ellipsis.
 
 #include "views/common/WindowColors.h"
 
@@ -33,14 +35,20 @@ public:
     bool isActive() const { return active_; }
     void setActive(bool active);
 
+    // The title as drawn at the chip's width.
+    QString shownTitle() const;
+
+    // Whole count and title.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Whole count, and the title's first letter with an ellipsis.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void describe();
+    int countWidth() const;
 
     QString title_;
     WindowColor color_;

@@ -1,13 +1,93 @@
 #include "views/common/DesktopFileDialogs.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace vellumet::views {
 
 namespace {
 
-std::optional<QUrl> answer(const QUrl& url) {
+// The object name of the message inside Qt's own panel.
+const QString kMessageName = QStringLiteral("panelMessage");
+
+// The message as the first row of Qt's own panel, over its whole width; the
+// panel's rows move down by one.
+void putMessageOnTop(QGridLayout* grid, const QString& message, QWidget* panel) {
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    int columns = 1;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        columns = std::max(columns, p.column + p.columnSpan);
+        placed << p;
+    }
+    auto* label = new QLabel(message, panel);
+    label->setObjectName(kMessageName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, columns);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    // The panel is being shown already: a new child shows only when told.
+    label->show();
+}
+
+// Qt's own panel makes its widgets only when it is shown, and a native one
+// never: the message goes inside once they exist.
+class MessageInside final : public QObject {
+public:
+    MessageInside(QFileDialog* panel, QString message, QString title)
+        : QObject(panel), panel_(panel), message_(std::move(message)), title_(std::move(title)) {
+        panel->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != panel_ || event->type() != QEvent::Show)
+            return false;
+        auto* grid = qobject_cast<QGridLayout*>(panel_->layout());
+        if (grid && !panel_->findChild<QLabel*>(kMessageName)) {
+            putMessageOnTop(grid, message_, panel_);
+            panel_->setWindowTitle(title_);
+        }
+        return false;
+    }
+
+private:
+    QFileDialog* panel_;
+    QString message_;
+    QString title_;
+};
+
+std::optional<QUrl> run(QWidget* parent, const models::FileRequest& request,
+                        QFileDialog::AcceptMode mode, const QUrl& proposed) {
+    QFileDialog panel(parent);
+    panel.setAcceptMode(mode);
+    panel.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    panel.setNameFilters(request.nameFilters);
+    if (!proposed.isEmpty()) {
+        panel.setDirectoryUrl(proposed.adjusted(QUrl::RemoveFilename));
+        panel.selectUrl(proposed);
+    }
+    if (!request.acceptLabel.isEmpty())
+        panel.setLabelText(QFileDialog::Accept, request.acceptLabel);
+    // Qt's own title ("Open", "Save As") unless the request names the button.
+    const QString title = request.acceptLabel.isEmpty() ? panel.windowTitle() : request.acceptLabel;
+    if (!request.message.isEmpty()) {
+        panel.setWindowTitle(request.message);
+        new MessageInside(&panel, request.message, title);
+    }
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+        return std::nullopt;
+    const QUrl url = panel.selectedUrls().constFirst();
     if (url.isEmpty())
         return std::nullopt;
     return url;
@@ -16,14 +96,12 @@ std::optional<QUrl> answer(const QUrl& url) {
 } // namespace
 
 std::optional<QUrl> DesktopFileDialogs::openFile(const models::FileRequest& request) {
-    return answer(QFileDialog::getOpenFileUrl(parent_, request.message, QUrl(),
-                                              request.nameFilters.join(QStringLiteral(";;"))));
+    return run(parent_, request, QFileDialog::AcceptOpen, QUrl());
 }
 
 std::optional<QUrl> DesktopFileDialogs::saveFile(const models::FileRequest& request) {
-    const QUrl proposed = QUrl::fromLocalFile(QDir::home().filePath(request.proposedName));
-    return answer(QFileDialog::getSaveFileUrl(parent_, request.message, proposed,
-                                              request.nameFilters.join(QStringLiteral(";;"))));
+    return run(parent_, request, QFileDialog::AcceptSave,
+               QUrl::fromLocalFile(QDir::home().filePath(request.proposedName)));
 }
 
 } // namespace vellumet::views

@@ -1,9 +1,12 @@
 #pragma once
 
-// The file panels of the desktop: QFileDialog's own statics, so the
-// desktop's native panel opens where a platform theme offers one (GTK or
-// the portal) and Qt's own elsewhere. Modal; answers none when cancelled.
-// The statics take no accept label: the panel keeps its own button words.
+// The file panels of the desktop: a QFileDialog, so the desktop's native
+// panel opens where a platform theme offers one (GTK or the portal) and Qt's
+// own elsewhere. The default button carries the request's accept label
+// ("Choose Original"); Qt's own panel shows the request's message above its
+// folders and takes the label as its title, while a native panel, which has
+// no room of its own for a sentence, gets the message as its title. Modal;
+// answers none when cancelled.
 
 #include "models/FileDialogs.h"
 

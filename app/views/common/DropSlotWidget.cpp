@@ -121,10 +121,8 @@ void DropSlotWidget::changeEvent(QEvent* event) {
 }
 
 void DropSlotWidget::applyColors() {
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, resolved(WindowColor::secondary, palette()));
-    info_->setPalette(secondary);
-    hint_->setPalette(secondary);
+    setTextColor(info_, WindowColor::secondary);
+    setTextColor(hint_, WindowColor::secondary);
 }
 
 void DropSlotWidget::dragEnterEvent(QDragEnterEvent* event) {

@@ -79,9 +79,7 @@ void EmptyStateView::resizeEvent(QResizeEvent* event) {
 }
 
 void EmptyStateView::applyColors() {
-    QPalette p = description_->palette();
-    p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, palette()));
-    description_->setPalette(p);
+    setTextColor(description_, WindowColor::secondary);
 }
 
 } // namespace vellumet::views

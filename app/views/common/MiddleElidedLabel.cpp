@@ -32,10 +32,18 @@ void MiddleElidedLabel::setText(const QString& text) {
     update();
 }
 
+void MiddleElidedLabel::setWrapMode(QTextOption::WrapMode mode) {
+    if (mode == wrapMode_)
+        return;
+    wrapMode_ = mode;
+    updateGeometry();
+    update();
+}
+
 QStringList MiddleElidedLabel::wrapped(const QString& text, int width) const {
     QTextLayout layout(text, font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
+    option.setWrapMode(wrapMode_);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();

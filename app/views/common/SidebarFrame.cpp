@@ -92,7 +92,10 @@ QList<CountChip*> ChipGrid::shownChips() const {
 }
 
 int ChipGrid::columnsFor(int width) const {
-    return std::max(1, (width + kChipGap) / (kChipMinimumWidth + kChipGap));
+    int column = kChipMinimumWidth;
+    for (const CountChip* chip : shownChips())
+        column = std::max(column, chip->minimumSizeHint().width());
+    return std::max(1, (width + kChipGap) / (column + kChipGap));
 }
 
 int ChipGrid::columnCount() const {
@@ -186,9 +189,7 @@ void SidebarFrame::changeEvent(QEvent* event) {
 }
 
 void SidebarFrame::applyColors() {
-    QPalette p = footer_->palette();
-    p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, palette()));
-    footer_->setPalette(p);
+    setTextColor(footer_, WindowColor::secondary);
     clear_->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"),
                                   resolved(WindowColor::secondary, palette())));
 }
@@ -290,7 +291,10 @@ void SidebarFrame::setTitle(const QString& title) {
 }
 
 void SidebarFrame::setChipCount(int chip, int count) {
+    if (chips_.at(chip)->count() == count)
+        return;
     chips_.at(chip)->setCount(count);
+    chipGrid_->refresh();
 }
 
 void SidebarFrame::setChipShown(int chip, bool shown) {

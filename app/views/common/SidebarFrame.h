@@ -52,7 +52,8 @@ struct SidebarTexts {
 
 // Chips in rows of adaptive columns: as many columns of at least the
 // minimum width as fit, sharing the width, the gaps between them fixed.
-// Hidden chips take no place.
+// A column is never narrower than the widest count with an ellipsis after
+// it, so counts show whole whatever their size. Hidden chips take no place.
 class ChipGrid : public QWidget {
     Q_OBJECT
 
@@ -61,7 +62,7 @@ public:
 
     void addChip(CountChip* chip);
     int columnCount() const;
-    // After a chip was shown or hidden.
+    // After a chip was shown or hidden, or its count changed.
     void refresh();
 
     bool hasHeightForWidth() const override { return true; }

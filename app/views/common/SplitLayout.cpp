@@ -1,6 +1,7 @@
 #include "views/common/SplitLayout.h"
 
 #include <QSplitter>
+#include <QWidget>
 
 namespace vellumet::views {
 
@@ -25,6 +26,13 @@ void arrangeSidebar(QSplitter* splitter, QWidget* sidebar, QWidget* detail) {
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({kSidebarIdealWidth, kDetailStartWidth});
+}
+
+bool holdsFocus(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const QWidget* focused = widget->window()->focusWidget();
+    return focused && (focused == widget || widget->isAncestorOf(focused));
 }
 
 } // namespace vellumet::views

@@ -2,7 +2,8 @@
 
 // The two-column shape both comparison windows share: the change list as a
 // sidebar of bounded width, never collapsed, beside a detail column that
-// takes the rest of the width.
+// takes the rest of the width; and where the keyboard focus goes when the
+// detail column changes what it shows.
 
 class QSplitter;
 class QWidget;
@@ -16,5 +17,11 @@ inline constexpr int kSidebarMaximumWidth = 420;
 
 // Puts `sidebar` and `detail` into `splitter`, in that order.
 void arrangeSidebar(QSplitter* splitter, QWidget* sidebar, QWidget* detail);
+
+// Whether the keyboard focus of `widget`'s window is on `widget` or inside
+// it. A part that goes away while it holds the focus hands it to the next
+// control in the window, which may be an option field where typing changes
+// the comparison; the windows give it to the comparison instead.
+bool holdsFocus(const QWidget* widget);
 
 } // namespace vellumet::views

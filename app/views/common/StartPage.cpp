@@ -45,9 +45,7 @@ QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(textFont(style));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, p));
-    label->setPalette(p);
+    setTextColor(label, WindowColor::secondary);
     return label;
 }
 

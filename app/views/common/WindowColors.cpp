@@ -1,5 +1,7 @@
 #include "views/common/WindowColors.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace vellumet::views {
@@ -15,6 +17,48 @@ QColor withAlpha(QColor c, double factor) {
     c.setAlphaF(float(c.alphaF() * factor));
     return c;
 }
+
+// The palette `widget` would have without a text colour of its own.
+QPalette inheritedPalette(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    return parent && !widget.isWindow() ? parent->palette() : QApplication::palette(&widget);
+}
+
+// Holds a widget's text colour by name and resolves it again whenever the
+// palette the widget inherits may have changed. A child of the widget, so
+// it lives as long as the widget does.
+class TextColorKeeper final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TextColorKeeper(QWidget* widget) : QObject(widget), widget_(widget) {
+        widget->installEventFilter(this);
+    }
+
+    void set(WindowColor color) {
+        color_ = color;
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Our own write comes back as a PaletteChange too; it resolves to
+        // the same colour, which Qt does not announce again.
+        if (watched == widget_ &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        QPalette p = widget_->palette();
+        p.setColor(QPalette::WindowText, resolved(color_, inheritedPalette(*widget_)));
+        widget_->setPalette(p);
+    }
+
+    QWidget* widget_;
+    WindowColor color_ = WindowColor::text;
+};
 
 } // namespace
 
@@ -59,9 +103,12 @@ QColor resolved(WindowColor color, const QPalette& palette, double opacity) {
 }
 
 void setTextColor(QWidget* widget, WindowColor color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, resolved(color, p));
-    widget->setPalette(p);
+    auto* keeper = widget->findChild<TextColorKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keeper)
+        keeper = new TextColorKeeper(widget);
+    keeper->set(color);
 }
 
 } // namespace vellumet::views
+
+#include "WindowColors.moc"

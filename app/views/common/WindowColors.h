@@ -9,7 +9,8 @@
 // repaint (widgets get QEvent::PaletteChange). These are the window's
 // colours only: the exported redlines keep their own (RedlineStyle).
 // Everything here is a constant or a pure function of its arguments, but
-// setTextColor, which writes the colour into a widget's palette.
+// setTextColor, which writes the colour into a widget's palette and keeps it
+// there.
 
 #include <QColor>
 #include <QPalette>
@@ -88,8 +89,13 @@ QColor resolved(WindowColor color, const QPalette& palette);
 // The colour at `opacity` times its own alpha.
 QColor resolved(WindowColor color, const QPalette& palette, double opacity);
 
-// The widget's text in `color`, resolved against its palette as it is now:
-// call it again when the palette changes.
+// The widget's text in `color`, resolved against the palette the widget
+// inherits (its parent's; the application's for a window or a widget
+// without a parent), never against its own, which holds the colour set
+// here: setting a colour again, or after another one, always gives the
+// colour itself. From then on the widget follows that palette: a new
+// appearance or a new parent resolves the colour again. The last colour set
+// wins.
 void setTextColor(QWidget* widget, WindowColor color);
 
 } // namespace vellumet::views

@@ -125,7 +125,10 @@ struct Metrics {
         chipLine = QFontMetrics(fonts.value).height() + 2 * kChipVertical;
         smallLine = QFontMetrics(fonts.location).height();
         summaryLine = QFontMetrics(fonts.caption).lineSpacing();
-        tableSymbol = QFontMetrics(fonts.caption).height() - 2;
+        // A fifth taller than the title's letters: the drawing fills three
+        // quarters of its box, and at the caption's size its lines and cells
+        // blur into a dot.
+        tableSymbol = QFontMetrics(fonts.title).height() * 6 / 5;
         arrowSymbol = QFontMetrics(fonts.location).height() - 2;
         captionCharWidth = std::max(QFontMetrics(fonts.caption).averageCharWidth(), 1);
     }

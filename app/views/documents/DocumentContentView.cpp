@@ -51,10 +51,24 @@ DocumentContentView::DocumentContentView(AppModel* model,
 }
 
 void DocumentContentView::follow() {
-    detail_->setCurrentWidget(model_->comparison() ? column_ : static_cast<QWidget*>(start_));
+    QWidget* shown = model_->comparison() ? column_ : static_cast<QWidget*>(start_);
+    // A comparison replacing the start page gets the focus the page held
+    // (the samples or Compare button), so typing goes to the rows.
+    const bool focusMoves =
+        shown == column_ && shown != detail_->currentWidget() && holdsFocus(start_);
+    detail_->setCurrentWidget(shown);
     strip_->setComparison(model_->comparison());
     followStrip();
     followViewMode();
+    if (focusMoves)
+        focusRows();
+}
+
+void DocumentContentView::focusRows() {
+    if (sideBySide_)
+        sideBySide_->rowView()->setFocus(Qt::OtherFocusReason);
+    else if (inline_)
+        inline_->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentContentView::followStrip() {
@@ -68,6 +82,8 @@ void DocumentContentView::followViewMode() {
     // side-by-side view centres the selection when it first shows, the
     // inline view starts at the top.
     QWidget* old = views_->currentWidget();
+    // The new view takes the focus the old one held.
+    const bool focusMoves = holdsFocus(old);
     sideBySide_ = nullptr;
     inline_ = nullptr;
     if (model_->mode() == ViewMode::inline_)
@@ -82,6 +98,8 @@ void DocumentContentView::followViewMode() {
         old->hide();
         old->deleteLater();
     }
+    if (focusMoves)
+        focusRows();
 }
 
 } // namespace vellumet::views

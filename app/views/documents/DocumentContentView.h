@@ -47,6 +47,8 @@ private:
     void follow();
     void followStrip();
     void followViewMode();
+    // The keyboard focus to the comparison's rows.
+    void focusRows();
 
     models::AppModel* model_;
     std::shared_ptr<const MotionPreference> motion_;

@@ -3,8 +3,6 @@
 #include "views/common/Divider.h"
 #include "views/common/TextStyles.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -18,6 +16,10 @@ namespace {
 constexpr int kHeaderPaddingH = 16;
 constexpr int kHeaderPaddingV = 6;
 constexpr int kHeaderRevisedLeading = 16;
+
+QFont headerFont() {
+    return textFont(TextStyle::caption, QFont::DemiBold);
+}
 
 struct CellLayout {
     std::optional<RowCell> content;
@@ -182,34 +184,42 @@ std::optional<RowText> SideBySidePainter::textAt(const RowLayout& rowLayout, QPo
 
 SideBySideView::SideBySideView(models::AppModel* model, models::ComparisonRef comparison,
                                std::shared_ptr<const MotionPreference> motion, QWidget* parent)
-    : QWidget(parent), header_(new QWidget(this)) {
+    : QWidget(parent) {
     auto* rows = new SideBySideRows(model, std::move(comparison));
     rows_ = new RedlineRowView(rows, std::make_unique<SideBySidePainter>(rows), std::move(motion),
                                RedlineRowView::FirstShow::centreSelection, this);
     rows_->setObjectName("SideBySideRows");
 
-    header_->setObjectName("ColumnHeader");
-    auto* titles = new QHBoxLayout(header_);
-    titles->setContentsMargins(kHeaderPaddingH, kHeaderPaddingV, kHeaderPaddingH, kHeaderPaddingV);
-    titles->setSpacing(kHeaderRevisedLeading);
-    for (const QString& text : {QStringLiteral("Original"), QStringLiteral("Revised")}) {
-        auto* title = new QLabel(text, header_);
-        title->setFont(textFont(TextStyle::caption, QFont::DemiBold));
-        title->setTextFormat(Qt::PlainText);
-        QPalette p = title->palette();
-        p.setColor(QPalette::WindowText, resolved(WindowColor::secondary, p));
-        title->setPalette(p);
-        title->setAccessibleName(QString()); // the header is not read out
-        titles->addWidget(title, 1);
-    }
-
+    // The header has no widget of its own: a label, even a nameless one, is
+    // read out by its text. Its room is the layout's top margin.
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(0, columnHeaderRect().height(), 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(header_);
     stack->addWidget(new Divider(this));
     stack->addWidget(rows_, 1);
     rows_->setFrameShape(QFrame::NoFrame);
+}
+
+QRect SideBySideView::columnHeaderRect() const {
+    const QFontMetrics metrics(headerFont());
+    return QRect(0, 0, width(), metrics.height() + 2 * kHeaderPaddingV);
+}
+
+void SideBySideView::paintEvent(QPaintEvent*) {
+    // Two titles sharing the width inside the padding, "Revised" a gap
+    // further in, each at the leading edge of its half.
+    const QRect header = columnHeaderRect().adjusted(kHeaderPaddingH, kHeaderPaddingV,
+                                                     -kHeaderPaddingH, -kHeaderPaddingV);
+    const int half = std::max(header.width() - kHeaderRevisedLeading, 0) / 2;
+    QPainter painter(this);
+    painter.setFont(headerFont());
+    painter.setPen(resolved(WindowColor::secondary, palette()));
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter.drawText(QRect(header.left(), header.top(), half, header.height()), flags,
+                     QStringLiteral("Original"));
+    painter.drawText(
+        QRect(header.left() + half + kHeaderRevisedLeading, header.top(), half, header.height()),
+        flags, QStringLiteral("Revised"));
 }
 
 } // namespace vellumet::views

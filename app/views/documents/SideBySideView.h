@@ -3,8 +3,9 @@
 // The side-by-side view: the shown comparison as two aligned columns, the
 // original on the left and the revised document on the right, one row per
 // comparison row, under a column header ("Original", "Revised") and a
-// divider. Rows with a change carry their kind's tint and leading bar; the
-// selected change's rows are framed in the accent colour. Built on
+// divider. The header is painted by the view itself, so assistive
+// technology meets no element for it: the rows name their sides. Rows with a change carry their
+// kind's tint and leading bar; the selected change's rows are framed in the accent colour. Built on
 // RedlineRowView: clicks select, a new selection glides to the middle, and
 // the selection present when the view first shows is centred at once.
 // Each comparison gets a view of its own; the view keeps the comparison it
@@ -51,10 +52,13 @@ public:
                    std::shared_ptr<const MotionPreference> motion, QWidget* parent = nullptr);
 
     RedlineRowView* rowView() const { return rows_; }
-    QWidget* columnHeader() const { return header_; }
+    // Where the column header is painted, above the divider.
+    QRect columnHeaderRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* header_;
     RedlineRowView* rows_;
 };
 

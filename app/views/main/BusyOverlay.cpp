@@ -1,10 +1,10 @@
 #include "views/main/BusyOverlay.h"
 
+#include "views/common/MiddleElidedLabel.h"
 #include "views/common/TextStyles.h"
 #include "views/common/WindowColors.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -18,8 +18,11 @@ namespace {
 constexpr int kPadding = 24;
 constexpr qreal kCornerRadius = 12;
 constexpr int kSpacing = 10;
-// Wide enough for "Reading “<a long file name>”…" on two lines at most.
+// Wide enough for "Reading <a long file name>…" on two lines.
 constexpr int kTitleWidth = 280;
+// A file name of the longest kind (255 characters) takes about seven lines;
+// past five the panel would cover the window, so the name is shortened.
+constexpr int kTitleLines = 5;
 // The panel stands on the window colour, almost opaque, as the desktop's
 // translucent materials do without a blur behind them.
 constexpr double kPanelOpacity = 0.94;
@@ -28,12 +31,13 @@ constexpr double kOutlineOpacity = 0.12;
 } // namespace
 
 BusyOverlay::BusyOverlay(models::AppModel* model, QWidget* parent)
-    : QWidget(parent), model_(model), title_(new QLabel(this)), bar_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    : QWidget(parent), model_(model),
+      title_(new MiddleElidedLabel(kTitleLines, Qt::AlignHCenter, this)),
+      bar_(new QProgressBar(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setWordWrap(true);
-    title_->setAlignment(Qt::AlignHCenter);
+    // File names rarely have spaces: a name longer than the line breaks
+    // anywhere instead of running past the panel's edges.
+    title_->setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     title_->setFixedWidth(kTitleWidth);
     title_->setFont(textFont(TextStyle::body));
     bar_->setRange(0, 0);
@@ -60,6 +64,7 @@ void BusyOverlay::follow() {
         return;
     }
     title_->setText(*busy);
+    title_->setAccessibleName(*busy);
     bar_->setAccessibleName(*busy);
     adjustSize();
     centre();
@@ -68,7 +73,9 @@ void BusyOverlay::follow() {
 }
 
 void BusyOverlay::centre() {
-    const QSize size = sizeHint();
+    // The title's height follows the panel's width.
+    QSize size = sizeHint();
+    size.setHeight(heightForWidth(size.width()));
     resize(size);
     move((parentWidget()->width() - size.width()) / 2,
          (parentWidget()->height() - size.height()) / 2);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The progress panel over the main window's content while AppModel::busy
-// holds a text: that text word for word over an indeterminate progress bar,
+// holds a text: that text word for word over an indeterminate progress bar
+// (a file name longer than the line breaks anywhere; past a few lines it is
+// shortened in the middle, keeping its extension),
 // and Cancel, which drops every running read, comparison and export
 // (AppModel::cancelWork). It is a small child panel centred over its
 // parent; it covers only its own rectangle, so the rest of the window stays
@@ -11,11 +13,12 @@
 
 #include <QWidget>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace vellumet::views {
+
+class MiddleElidedLabel;
 
 class BusyOverlay : public QWidget {
     Q_OBJECT
@@ -24,7 +27,7 @@ public:
     // `parent`: the widget it is centred over.
     BusyOverlay(models::AppModel* model, QWidget* parent);
 
-    QLabel* title() const { return title_; }
+    MiddleElidedLabel* title() const { return title_; }
     QProgressBar* bar() const { return bar_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -37,7 +40,7 @@ private:
     void centre();
 
     models::AppModel* model_;
-    QLabel* title_;
+    MiddleElidedLabel* title_;
     QProgressBar* bar_;
     QPushButton* cancel_;
 };

@@ -94,11 +94,8 @@ QLabel* paragraph(const QString& text, TextStyle style, std::optional<WindowColo
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(textFont(style));
-    if (color) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, resolved(*color, p));
-        label->setPalette(p);
-    }
+    if (color)
+        setTextColor(label, *color);
     return label;
 }
 

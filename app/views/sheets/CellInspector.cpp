@@ -39,6 +39,23 @@ QString shown(const QString& text) {
     return text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text;
 }
 
+// The location as the strip's narrow column shows it: a sheet name too long
+// for the first line (a CSV's file name becomes its sheet's) is shortened in
+// the middle so that its "!" and address still fit beside it, and "(was
+// C7)" is never broken. The whole text is the label's tooltip.
+QString shownLocation(const SheetDiff& diff, int row, int column, const QFontMetrics& metrics,
+                      int width) {
+    const CellLocation at = cellLocation(diff, row, column);
+    if (at.address.isEmpty())
+        return metrics.elidedText(diff.name, Qt::ElideMiddle, width);
+    const QString address = QLatin1Char('!') + at.address;
+    const QString name =
+        metrics.elidedText(diff.name, Qt::ElideMiddle, width - metrics.horizontalAdvance(address));
+    const QString note = at.note.trimmed();
+    const QString breakBefore = at.note.left(at.note.indexOf(note));
+    return name + address + breakBefore + QString(note).replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -118,7 +135,8 @@ CellInspector::CellInspector(models::AppModel* model, QWidget* parent)
       changeDetail_(plainLabel(QString(), textFont(TextStyle::callout))) {
     setTextColor(hint_, WindowColor::secondary);
     location_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // "Budget!C9  (was C7)" may be wider than its column: it wraps, never cut.
+    // "Budget!C9  (was C7)" may be wider than its column: "(was C7)" goes to
+    // a line of its own.
     location_->setWordWrap(true);
 
     // The cell view: where and which change on the left, the table beside.
@@ -209,7 +227,11 @@ void CellInspector::showCell(const SheetDiff& diff, GridPos pos) {
     const std::optional<SheetChange> change =
         comparison && owner ? comparison->change(owner) : std::nullopt;
 
-    location_->setText(locationText(diff, pos.row, pos.column));
+    const QString location = locationText(diff, pos.row, pos.column);
+    location_->setText(
+        shownLocation(diff, pos.row, pos.column, location_->fontMetrics(), kLocationWidth));
+    location_->setToolTip(location);
+    location_->setAccessibleName(location);
     if (change) {
         statusSymbol_->setSymbolName(symbolName(change->kind));
         statusSymbol_->setTint(color(change->kind));

@@ -50,8 +50,14 @@ SheetContentView::SheetContentView(AppModel* model, std::shared_ptr<const Motion
 
 void SheetContentView::follow() {
     const bool compared = bool(model_->sheets()->comparison());
-    detail_->setCurrentWidget(compared ? column_ : static_cast<QWidget*>(start_));
+    QWidget* shown = compared ? column_ : static_cast<QWidget*>(start_);
+    // A comparison replacing the start page gets the focus the page held
+    // (the samples or Compare button), so typing goes to the grid.
+    const bool focusMoves = shown != detail_->currentWidget() && holdsFocus(start_);
+    detail_->setCurrentWidget(shown);
     followSheet();
+    if (focusMoves)
+        (grid_->isVisibleTo(column_) ? grid_ : changeList_)->setFocus(Qt::OtherFocusReason);
 }
 
 void SheetContentView::followSheet() {

@@ -80,19 +80,25 @@ std::optional<QString> address(std::optional<int> row, std::optional<int> column
 
 } // namespace
 
-QString locationText(const SheetDiff& diff, int row, int column) {
+CellLocation cellLocation(const SheetDiff& diff, int row, int column) {
     const AlignedRow& r = diff.rows[row];
     const AlignedColumn& c = diff.columns[column];
     const std::optional<QString> old = address(r.old, c.old);
     const std::optional<QString> new_ = address(r.new_, c.new_);
-    const QString sheet = diff.name + QLatin1Char('!');
     if (new_ && (!old || *old == *new_))
-        return sheet + *new_;
+        return {.address = *new_};
     if (new_)
-        return sheet + *new_ + QStringLiteral("  (was ") + *old + QLatin1Char(')');
+        return {.address = *new_, .note = QStringLiteral("  (was ") + *old + QLatin1Char(')')};
     if (old)
-        return sheet + *old + QStringLiteral(" (original)");
-    return diff.name;
+        return {.address = *old, .note = QStringLiteral(" (original)")};
+    return {};
+}
+
+QString locationText(const SheetDiff& diff, int row, int column) {
+    const CellLocation at = cellLocation(diff, row, column);
+    if (at.address.isEmpty())
+        return diff.name;
+    return diff.name + QLatin1Char('!') + at.address + at.note;
 }
 
 } // namespace vellumet::views

@@ -27,4 +27,13 @@ WindowColor color(SheetChangeKind kind);
 // must lie within the diff's aligned rows and columns.
 QString locationText(const SheetDiff& diff, int row, int column);
 
+// The parts of locationText after the sheet's name: the address ("C9";
+// empty when neither workbook has the cell) and what follows it ("  (was
+// C7)", " (original)" or nothing).
+struct CellLocation {
+    QString address{};
+    QString note{};
+};
+CellLocation cellLocation(const SheetDiff& diff, int row, int column);
+
 } // namespace vellumet::views

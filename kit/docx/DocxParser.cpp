@@ -8,10 +8,8 @@
 
 namespace vellumet {
 
-namespace {
-
 // The elements the parser acts on, by local name; everything else is Tag::other.
-enum class Tag : std::uint8_t {
+enum class DocxParser::Tag : std::uint8_t {
     other,
     p,
     pStyle,
@@ -35,6 +33,10 @@ enum class Tag : std::uint8_t {
     fldChar,
     instrText,
 };
+
+namespace {
+
+using Tag = DocxParser::Tag;
 
 // Dispatches on the length first, so most names are told apart by one
 // comparison of a few bytes.
@@ -166,29 +168,38 @@ void DocxParser::Para::reset() {
 
 void DocxParser::startElement(const XMLElement& element) {
     const Tag tag = classify(element.localName());
-    // Skipped regions nest, and count even inside one already skipped.
+    if (startSkipOrField(tag, element) || skipDepth_ > 0)
+        return;
+    startParagraphPart(tag, element);
+    startRunPart(tag, element);
+    startTablePart(tag);
+}
+
+// Skipped regions nest, and count even inside one already skipped; fields
+// count there too, so every end meets its start. True when the tag was one
+// of them.
+bool DocxParser::startSkipOrField(Tag tag, const XMLElement& element) {
     switch (tag) {
     case Tag::del:
         ++trackedDeletions_;
         ++skipDepth_;
-        return;
+        return true;
     case Tag::moveFrom:
     case Tag::fallback:
         ++skipDepth_;
-        return;
-    // Fields count even where skipped, so every end meets its start.
+        return true;
     case Tag::fldSimple:
         startSimpleField(element);
-        return;
+        return true;
     case Tag::fldChar:
         fieldCharacter(element);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (skipDepth_ > 0)
-        return;
+}
 
+void DocxParser::startParagraphPart(Tag tag, const XMLElement& element) {
     switch (tag) {
     case Tag::p:
         pushParagraph();
@@ -213,6 +224,13 @@ void DocxParser::startElement(const XMLElement& element) {
         if (isOn(element.attributeByLocalName("val").value_or("1")) && mode_ == Mode::body)
             addPage();
         break;
+    default:
+        break;
+    }
+}
+
+void DocxParser::startRunPart(Tag tag, const XMLElement& element) {
+    switch (tag) {
     case Tag::t:
         inText_ = true;
         break;
@@ -239,6 +257,13 @@ void DocxParser::startElement(const XMLElement& element) {
         if (mode_ == Mode::body)
             addRenderedPage();
         break;
+    default:
+        break;
+    }
+}
+
+void DocxParser::startTablePart(Tag tag) {
+    switch (tag) {
     case Tag::tbl:
         flushDropCap();
         if (++tableDepth_ == 1) {

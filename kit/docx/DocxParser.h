@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     // Which kind of part is read. Page breaks count only in the body, and the
     // mode decides the kind of every block of a header or footer part.
     enum class Mode { body, header, footer };
+
+    // The elements the parser acts on, named where they are read.
+    enum class Tag : std::uint8_t;
 
     explicit DocxParser(Mode mode) : mode_(mode) {}
 
@@ -77,6 +81,11 @@ private:
     void emitParagraph(BlockKind kind, QString text, int page);
     void addBlock(BlockKind kind, QString text, int page);
     void flushDropCap();
+    // What an element's start does, by the part of the document it shapes.
+    bool startSkipOrField(Tag tag, const XMLElement& element);
+    void startParagraphPart(Tag tag, const XMLElement& element);
+    void startRunPart(Tag tag, const XMLElement& element);
+    void startTablePart(Tag tag);
     void startSimpleField(const XMLElement& element);
     void endSimpleField();
     void fieldCharacter(const XMLElement& element);

@@ -673,51 +673,55 @@ struct Moves {
 constexpr double kCloseTwin = 0.95;
 static_assert(kCloseTwin >= limits::fuzzyMoveSimilarity);
 
-Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& revised) {
-    Moves moves;
-    QList<int> gapOlds;
-    QList<int> gapNews;
+// The body blocks of the alignment's gaps, each with the number of its gap.
+// Headers and footers never move: their place is their own.
+struct GapBlocks {
+    QList<int> olds;
+    QList<int> news;
     QHash<int, int> oldGap; // block -> gap number
     QHash<int, int> newGap;
-    int gapNumber = 0;
-    // Headers and footers never move: their place is their own.
+    int gapCount = 0;
+};
+
+GapBlocks gapBlocks(const std::vector<Item>& items, const Side& old, const Side& revised) {
+    GapBlocks gaps;
     for (const Item& item : items) {
         if (!item.isGap)
             continue;
         for (int o : item.olds) {
             if (old.blocks.at(o).kind.isHeaderFooter())
                 continue;
-            gapOlds.append(o);
-            oldGap.insert(o, gapNumber);
+            gaps.olds.append(o);
+            gaps.oldGap.insert(o, gaps.gapCount);
         }
         for (int n : item.news) {
             if (revised.blocks.at(n).kind.isHeaderFooter())
                 continue;
-            gapNews.append(n);
-            newGap.insert(n, gapNumber);
+            gaps.news.append(n);
+            gaps.newGap.insert(n, gaps.gapCount);
         }
-        ++gapNumber;
+        ++gaps.gapCount;
     }
-    // Blocks of one gap never make a move, so with one gap there is none.
-    if (gapNumber < 2)
-        return moves;
+    return gaps;
+}
 
-    // Exact moves, first in first out. Two blocks of one gap never make a
-    // move: a shortest script leaves no equal keys inside a gap, so they only
-    // meet there past the alignment cap, where the gap's pairing handles them.
+// Exact moves, first in first out. Two blocks of one gap never make a move:
+// a shortest script leaves no equal keys inside a gap, so they only meet
+// there past the alignment cap, where the gap's pairing handles them.
+void addExactMoves(const GapBlocks& gaps, const Side& old, const Side& revised, Moves& moves) {
     QHash<qint64, std::deque<int>> byKey;
-    for (int o : gapOlds)
+    for (int o : gaps.olds)
         if (old.keyCount(o) >= limits::exactMoveMinKeys)
             byKey[old.blockKeys[size_t(o)]].push_back(o);
-    for (int n : gapNews) {
+    for (int n : gaps.news) {
         if (revised.keyCount(n) < limits::exactMoveMinKeys)
             continue;
         const auto list = byKey.find(revised.blockKeys[size_t(n)]);
         if (list == byKey.end())
             continue;
-        const int gap = newGap.value(n);
+        const int gap = gaps.newGap.value(n);
         for (auto it = list->begin(); it != list->end(); ++it) {
-            if (oldGap.value(*it) == gap)
+            if (gaps.oldGap.value(*it) == gap)
                 continue;
             moves.target.insert(*it, n);
             moves.source.insert(n, *it);
@@ -725,52 +729,80 @@ Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& rev
             break;
         }
     }
+}
 
-    // Fuzzy moves: the most similar long block elsewhere.
+// The revised blocks long enough to be found moved, indexed for the search.
+struct FuzzyTargets {
+    QList<int> news; // index position -> revised block
+    std::optional<SimilarityIndex> index;
+};
+
+FuzzyTargets fuzzyTargets(const GapBlocks& gaps, const Side& revised) {
+    FuzzyTargets targets;
     std::vector<const KeyBag*> eligible;
-    QList<int> eligibleNews;
-    for (int n : gapNews) {
+    for (int n : gaps.news) {
         if (revised.similarityKeyCount(n) < limits::fuzzyMoveMinKeys)
             continue;
         eligible.push_back(&revised.bags[size_t(n)]);
-        eligibleNews.append(n);
+        targets.news.append(n);
     }
-    if (eligible.empty())
-        return moves;
-    SimilarityIndex index(eligible, limits::fuzzyMoveSimilarity);
-    for (int o : gapOlds) {
+    if (!eligible.empty())
+        targets.index.emplace(eligible, limits::fuzzyMoveSimilarity);
+    return targets;
+}
+
+// The revised block not yet a move's target most similar to `ok`, or -1. A
+// close twin first, then anything past the threshold: the same block wins,
+// since none left out of the first round comes near one found there.
+int mostSimilar(const KeyBag& ok, FuzzyTargets& targets, const Side& revised, const Moves& moves) {
+    int best = -1;
+    double bestScore = 0;
+    for (double floor : {kCloseTwin, limits::fuzzyMoveSimilarity}) {
+        for (int p : targets.index->candidates(ok, 0, floor)) {
+            const int n = targets.news[p];
+            if (moves.source.contains(n))
+                continue;
+            const KeyBag& nk = revised.bags[size_t(n)];
+            // Only a candidate that beats the best so far matters.
+            const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, Floor::excluded)
+                                       : diceSimilarityAbove(ok, nk, floor, Floor::included);
+            if (s < floor)
+                continue;
+            if (best < 0 || s > bestScore) {
+                best = n;
+                bestScore = s;
+            }
+        }
+        if (best >= 0)
+            break;
+    }
+    return best;
+}
+
+// Fuzzy moves: the most similar long block elsewhere.
+void addFuzzyMoves(const GapBlocks& gaps, const Side& old, const Side& revised, Moves& moves) {
+    FuzzyTargets targets = fuzzyTargets(gaps, revised);
+    if (!targets.index)
+        return;
+    for (int o : gaps.olds) {
         if (moves.target.contains(o) || old.similarityKeyCount(o) < limits::fuzzyMoveMinKeys)
             continue;
-        const KeyBag& ok = old.bags[size_t(o)];
-        int best = -1;
-        double bestScore = 0;
-        // A close twin first, then anything past the threshold: the same
-        // block wins, since none left out of the first round comes near one
-        // found there.
-        for (double floor : {kCloseTwin, limits::fuzzyMoveSimilarity}) {
-            for (int p : index.candidates(ok, 0, floor)) {
-                const int n = eligibleNews[p];
-                if (moves.source.contains(n))
-                    continue;
-                const KeyBag& nk = revised.bags[size_t(n)];
-                // Only a candidate that beats the best so far matters.
-                const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, Floor::excluded)
-                                           : diceSimilarityAbove(ok, nk, floor, Floor::included);
-                if (s < floor)
-                    continue;
-                if (best < 0 || s > bestScore) {
-                    best = n;
-                    bestScore = s;
-                }
-            }
-            if (best >= 0)
-                break;
-        }
-        if (best < 0 || oldGap.value(o) == newGap.value(best))
+        const int best = mostSimilar(old.bags[size_t(o)], targets, revised, moves);
+        if (best < 0 || gaps.oldGap.value(o) == gaps.newGap.value(best))
             continue;
         moves.target.insert(o, best);
         moves.source.insert(best, o);
     }
+}
+
+Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& revised) {
+    Moves moves;
+    const GapBlocks gaps = gapBlocks(items, old, revised);
+    // Blocks of one gap never make a move, so with one gap there is none.
+    if (gaps.gapCount < 2)
+        return moves;
+    addExactMoves(gaps, old, revised, moves);
+    addFuzzyMoves(gaps, old, revised, moves);
     return moves;
 }
 

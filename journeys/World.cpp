@@ -130,8 +130,10 @@ World::World(const Fixtures& fixtures, const QString& scratch)
                         .runner = runner_,
                         .dialogs = dialogs_,
                         .printer = printer_};
-    seams.services.availability = [ai = ai_] { return ai->availability(); };
-    seams.services.onDeviceModel = [ai = ai_] { return ai->model(); };
+    seams.services.availability = [ai = ai_](const std::optional<QUrl>&) {
+        return ai->availability();
+    };
+    seams.services.onDeviceModel = [ai = ai_](const std::optional<QUrl>&) { return ai->model(); };
     seams.services.summarize = [ai = ai_](std::shared_ptr<const AIModel> model,
                                           const Comparison& comparison, std::stop_token stop) {
         return ai->summarize(std::move(model), comparison, stop);

@@ -211,9 +211,10 @@ TEST_F(SheetHeaderTest, ToleranceIsReadAndShownInTheUsersLocale) {
     EXPECT_EQ(enter("0,123457"), "0,123457");
     EXPECT_EQ(sheets.options().tolerance, 0.1234567);
 
+    // A locale change reaches every widget; the field follows it.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(&header, &change);
+    QApplication::sendEvent(field, &change);
     EXPECT_EQ(field->text(), "0.123457");
     QLocale::setDefault(before);
 }

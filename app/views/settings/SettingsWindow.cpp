@@ -8,8 +8,8 @@
 #include "models/UserDefaults.h"
 #include "views/common/Symbols.h"
 #include "views/common/TextStyles.h"
+#include "views/common/ToleranceField.h"
 #include "views/common/WindowColors.h"
-#include "views/sheets/SheetHeader.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -34,8 +33,6 @@ namespace {
 // The window's content size: room for the Compare tab's first sections;
 // the rest scrolls.
 constexpr QSize kWindowSize(560, 560);
-// Wide enough for a tolerance with six fraction digits.
-constexpr int kToleranceWidth = 90;
 constexpr int kFormMargin = 16;
 constexpr int kSectionSpacing = 14;
 
@@ -221,11 +218,7 @@ QScrollArea* SettingsView::buildCompareForm() {
         sheetBoxes_ << check;
     }
     auto* toleranceRow = new QFormLayout;
-    tolerance_ = new QLineEdit(sheets);
-    tolerance_->setPlaceholderText(QStringLiteral("0"));
-    tolerance_->setFixedWidth(kToleranceWidth);
-    tolerance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(tolerance_, &QLineEdit::editingFinished, this, &SettingsView::toleranceEntered);
+    tolerance_ = new ToleranceField(model_->sheets(), sheets);
     toleranceRow->addRow(QStringLiteral("Ignore number differences up to"), tolerance_);
     static_cast<QVBoxLayout*>(sheets->layout())->addLayout(toleranceRow);
     column->addWidget(sheets);
@@ -302,7 +295,6 @@ void SettingsView::showSheetOptions() {
         const QSignalBlocker blocker(sheetBoxes_[i]);
         sheetBoxes_[i]->setChecked(options.*(sheetSettings()[i].flag));
     }
-    showTolerance();
 }
 
 void SettingsView::showSummary() {
@@ -342,33 +334,6 @@ void SettingsView::showModelServer() {
     serverRefusal_->setVisible(refusal.has_value());
     // The reason names the server.
     showSummary();
-}
-
-void SettingsView::toleranceEntered() {
-    SheetModel* sheets = model_->sheets();
-    const QString text = tolerance_->text().trimmed();
-    // The shown text stands for the stored value even where it rounds it.
-    if (text == toleranceText(sheets->options().tolerance))
-        return;
-    bool parsed = false;
-    const double value = QLocale().toDouble(text, &parsed);
-    if (parsed) {
-        SheetCompareOptions options = sheets->options();
-        options.tolerance = value;
-        // The model refuses a value it cannot hold.
-        sheets->setOptions(options);
-    }
-    showTolerance();
-}
-
-void SettingsView::showTolerance() {
-    tolerance_->setText(toleranceText(model_->sheets()->options().tolerance));
-}
-
-void SettingsView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange)
-        showTolerance();
-    QTabWidget::changeEvent(event);
 }
 
 SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefaults> defaults)

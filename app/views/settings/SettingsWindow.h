@@ -26,6 +26,7 @@
 // by its height.
 
 #include "models/AppModel.h"
+#include "views/common/ToleranceField.h"
 
 #include <QTabWidget>
 #include <QWidget>
@@ -56,7 +57,7 @@ public:
     QScrollArea* privacyForm() const { return privacy_; }
     // The check box titled `title` on the Compare tab; null for none.
     QCheckBox* toggle(const QString& title) const;
-    QLineEdit* toleranceField() const { return tolerance_; }
+    ToleranceField* toleranceField() const { return tolerance_; }
     QWidget* summarySection() const { return summarySection_; }
     QCheckBox* summaryToggle() const { return summaryToggle_; }
     QLineEdit* serverField() const { return serverField_; }
@@ -67,7 +68,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QScrollArea* buildCompareForm();
@@ -79,8 +79,6 @@ private:
     void showSummary();
     void serverTyped(const QString& text);
     void showModelServer();
-    void toleranceEntered();
-    void showTolerance();
 
     models::AppModel* model_;
     std::shared_ptr<models::UserDefaults> defaults_;
@@ -88,7 +86,7 @@ private:
     QScrollArea* privacy_ = nullptr;
     QList<QCheckBox*> documentBoxes_;
     QList<QCheckBox*> sheetBoxes_;
-    QLineEdit* tolerance_ = nullptr;
+    ToleranceField* tolerance_ = nullptr;
     QWidget* summarySection_ = nullptr;
     QCheckBox* summaryToggle_ = nullptr;
     QLineEdit* serverField_ = nullptr;

@@ -7,11 +7,8 @@
 #include "views/sheets/SheetTexts.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,10 +24,6 @@ constexpr int kHeaderTopMargin = 10;
 constexpr int kBadgeIconSize = 24;
 constexpr int kOptionsSpacing = 16;
 constexpr int kToleranceSpacing = 6;
-constexpr int kToleranceWidth = 80;
-// The tolerance is shown to a millionth: finer steps are below any
-// spreadsheet's shown precision, and longer texts would not fit the field.
-constexpr int kToleranceDigits = 6;
 
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -66,21 +59,6 @@ WorkbookBadge::WorkbookBadge(Side side, const Workbook& book, QWidget* parent)
     : SideBadge(side, formatSymbol(book.format), kBadgeIconSize, book.name,
                 label(book.format) + QStringLiteral(" · ") + book.summary(), parent) {}
 
-QString toleranceText(double tolerance) {
-    const QLocale locale;
-    QString text = locale.toString(tolerance, 'f', kToleranceDigits);
-    const QString point = locale.decimalPoint();
-    if (const qsizetype at = text.lastIndexOf(point); at >= 0) {
-        qsizetype end = text.size();
-        while (end > at + point.size() && text[end - 1] == locale.zeroDigit().front())
-            --end;
-        if (end == at + point.size())
-            end = at;
-        text.truncate(end);
-    }
-    return text;
-}
-
 SheetHeader::SheetHeader(models::AppModel* model, models::SheetComparisonRef comparison,
                          QWidget* parent)
     : QWidget(parent), model_(model), comparison_(std::move(comparison)) {
@@ -99,13 +77,9 @@ SheetHeader::SheetHeader(models::AppModel* model, models::SheetComparisonRef com
     connect(sheets, &models::SheetModel::comparisonChanged, this,
             [this, sheets] { setComparison(sheets->comparison()); });
     connect(sheets, &models::SheetModel::currentDiffChanged, this, &SheetHeader::refreshKeyPicker);
-    connect(sheets, &models::SheetModel::optionsChanged, this, [this] {
-        refreshKeyPicker();
-        showTolerance();
-    });
+    connect(sheets, &models::SheetModel::optionsChanged, this, &SheetHeader::refreshKeyPicker);
     buildWorkbooks();
     refreshKeyPicker();
-    showTolerance();
 }
 
 void SheetHeader::setComparison(models::SheetComparisonRef comparison) {
@@ -185,13 +159,8 @@ QWidget* SheetHeader::buildOptions() {
                                               "difference)."));
     tolerance->addWidget(plainLabel(QStringLiteral("Ignore number differences up to"),
                                     TextStyle::callout, toleranceGroup));
-    tolerance_ = new QLineEdit(toleranceGroup);
+    tolerance_ = new ToleranceField(model_->sheets(), toleranceGroup);
     tolerance_->setFont(textFont(TextStyle::callout));
-    tolerance_->setPlaceholderText(QStringLiteral("0"));
-    tolerance_->setFixedWidth(kToleranceWidth);
-    tolerance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    tolerance_->setAccessibleName(QStringLiteral("Number tolerance"));
-    connect(tolerance_, &QLineEdit::editingFinished, this, &SheetHeader::toleranceEntered);
     tolerance->addWidget(tolerance_);
     row->addWidget(toleranceGroup);
     row->addStretch(1);
@@ -221,32 +190,6 @@ void SheetHeader::refreshKeyPicker() {
 void SheetHeader::keyChosen(int index) {
     const QString name = picker_->itemData(index).toString();
     model_->sheets()->setKeyColumn(name.isEmpty() ? std::nullopt : std::optional(name));
-}
-
-void SheetHeader::toleranceEntered() {
-    models::SheetModel* sheets = model_->sheets();
-    const QString text = tolerance_->text().trimmed();
-    // The shown text stands for the stored value even where it rounds it.
-    if (text == toleranceText(sheets->options().tolerance))
-        return;
-    bool parsed = false;
-    const double value = QLocale().toDouble(text, &parsed);
-    if (parsed && models::isValidTolerance(value)) {
-        SheetCompareOptions options = sheets->options();
-        options.tolerance = value;
-        sheets->setOptions(options);
-    }
-    showTolerance();
-}
-
-void SheetHeader::showTolerance() {
-    tolerance_->setText(toleranceText(model_->sheets()->options().tolerance));
-}
-
-void SheetHeader::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange)
-        showTolerance();
-    QWidget::changeEvent(event);
 }
 
 } // namespace vellumet::views

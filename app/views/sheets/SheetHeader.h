@@ -14,13 +14,13 @@
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "views/common/ComparedFiles.h"
+#include "views/common/ToleranceField.h"
 #include "workbook/Workbook.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QToolButton;
 
 namespace vellumet::views {
@@ -38,10 +38,6 @@ public:
 
     QLabel* kindAndSize() const { return info(); }
 };
-
-// The tolerance as the field shows it in the current locale: at most six
-// fraction digits, no trailing zeros ("0,5" in German).
-QString toleranceText(double tolerance);
 
 class SheetHeader : public QWidget {
     Q_OBJECT
@@ -62,10 +58,7 @@ public:
     // Shown while a key column is stored for the shown sheet but the
     // comparison could not use it.
     QLabel* keyNotUsedNote() const { return keyNote_; }
-    QLineEdit* toleranceField() const { return tolerance_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
+    ToleranceField* toleranceField() const { return tolerance_; }
 
 private:
     void buildWorkbooks();
@@ -73,8 +66,6 @@ private:
     // The picker's entries and choice, and the note, for the shown sheet.
     void refreshKeyPicker();
     void keyChosen(int index);
-    void toleranceEntered();
-    void showTolerance();
 
     models::AppModel* model_;
     models::SheetComparisonRef comparison_;
@@ -87,7 +78,7 @@ private:
     QWidget* pickerGroup_ = nullptr;
     QComboBox* picker_ = nullptr;
     QLabel* keyNote_ = nullptr;
-    QLineEdit* tolerance_ = nullptr;
+    ToleranceField* tolerance_ = nullptr;
 };
 
 } // namespace vellumet::views

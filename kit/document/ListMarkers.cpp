@@ -121,6 +121,21 @@ qsizetype spaceEnd(QStringView text, qsizetype at) {
     return at;
 }
 
+// Whether `text` is one number and nothing else ("4", "12.5").
+bool isLoneNumber(QStringView text) {
+    return !text.isEmpty() && isDigit(text.front()) &&
+           std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return isDigit(c) || c == u'.' || c == u','; });
+}
+
+// A label followed by a lone number is a page or section reference ("p. 4",
+// "S. 12"), not a list item: an item holds words.
+ListMarker unlessReference(QStringView text, ListMarker marker) {
+    const QStringView rest = text.sliced(marker.length);
+    return marker.length > 0 && isLoneNumber(text::trimmedSpacesAndTabs(rest)) ? ListMarker{}
+                                                                               : marker;
+}
+
 // The marker ending at `end`, when white space or the end of the text
 // follows it.
 ListMarker endedAt(QStringView text, qsizetype end, bool unmistakable) {
@@ -143,12 +158,12 @@ ListMarker leadingListMarker(QStringView text) {
     if (first == u'(') {
         const qsizetype end = labelEnd(text, 1);
         if (end > 1 && end < text.size() && text[end] == u')')
-            return endedAt(text, end + 1, false);
+            return unlessReference(text, endedAt(text, end + 1, false));
         return {};
     }
     const qsizetype end = labelEnd(text, 0);
     if (end > 0 && end < text.size() && (text[end] == u'.' || text[end] == u')'))
-        return endedAt(text, end + 1, false);
+        return unlessReference(text, endedAt(text, end + 1, false));
     return {};
 }
 

@@ -23,7 +23,8 @@ struct ListMarker {
 // private-use bullets of the Symbol and Wingdings fonts); or an item label
 // with its punctuation, "1." "2)" "(3)" "1.2." "a)" "(b)" "iv." "(IV)" (one
 // to three digits a level, one letter, or a roman numeral); either followed
-// by white space or the end of the text.
+// by white space or the end of the text. A label followed by a lone number
+// ("p. 4") is a reference, not a marker.
 ListMarker leadingListMarker(QStringView text);
 
 // `text` without the marker it begins with.

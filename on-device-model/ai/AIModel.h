@@ -26,8 +26,6 @@ public:
     // request carries a schema). Throws only AIFailure. A stop requested on
     // `stop` asks the model to give up soon; it then throws `cancelled`.
     virtual QString respond(const AIRequest& request, std::stop_token stop) const = 0;
-    // A hint that requests with these instructions follow soon.
-    virtual void prewarm(const QString& instructions) const { (void)instructions; }
 };
 
 } // namespace vellumet

@@ -2,33 +2,9 @@
 
 #include "ai/ModelServer.h"
 
-#include <mutex>
-
 namespace vellumet::OnDeviceAI {
 
-namespace {
-
-std::mutex providerMutex;
-Provider& installedProvider() {
-    static Provider provider; // guarded by providerMutex
-    return provider;
-}
-
-} // namespace
-
-void setProvider(Provider provider) {
-    std::lock_guard lock(providerMutex);
-    installedProvider() = std::move(provider);
-}
-
 std::shared_ptr<const AIModel> anyModel(const std::optional<QUrl>& server) {
-    Provider provider;
-    {
-        std::lock_guard lock(providerMutex);
-        provider = installedProvider();
-    }
-    if (provider)
-        return provider();
     return server ? std::make_shared<ModelServer::ServerModel>(*server) : nullptr;
 }
 

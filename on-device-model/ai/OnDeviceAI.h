@@ -10,7 +10,6 @@
 #include "ai/AIModel.h"
 
 #include <QUrl>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,10 +29,5 @@ std::shared_ptr<const AIModel> anyModel();
 AIAvailability availability(const std::optional<QUrl>& server);
 std::shared_ptr<const AIModel> model(const std::optional<QUrl>& server);
 std::shared_ptr<const AIModel> anyModel(const std::optional<QUrl>& server);
-
-// Where the model comes from: null for none. Tests put a scripted model
-// here; an empty provider restores the model server's.
-using Provider = std::function<std::shared_ptr<const AIModel>()>;
-void setProvider(Provider provider);
 
 } // namespace vellumet::OnDeviceAI

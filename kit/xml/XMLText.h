@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <string>
 
 namespace vellumet {
 
@@ -29,5 +30,9 @@ QString escapeXML(QStringView text);
 // U+FDEF and the last two code points of each plane) are dropped, and the
 // form feed is kept.
 QString escapeHTML(QStringView text);
+
+// Appends the UTF-8 form of `c`, a scalar value the caller has checked, as
+// markup readers write a character reference or escape they decoded.
+void appendUTF8(std::string& out, char32_t c);
 
 } // namespace vellumet

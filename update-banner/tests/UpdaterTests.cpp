@@ -1,8 +1,8 @@
 #include "BannerFakes.h"
 #include "UpdateTestSupport.h"
 #include "banner/UpdateBannerWindowHost.h"
-#include "framework/FeedUpdater.h"
 #include "fakes/ScriptedUpdater.h"
+#include "framework/FeedUpdater.h"
 #include "updater/Updater.h"
 
 #include <QApplication>
@@ -169,17 +169,20 @@ TEST(Updater, AlertsOpenOverTheWindowThatAsked) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box || !box->isVisible())
                 continue;
+            // The lines it takes depend on the fonts installed; its width
+            // does not.
             auto* text = box->findChild<QLabel*>("qt_msgbox_informativelabel");
-            const int lines = text->height() / text->fontMetrics().lineSpacing();
             seen = QString("over %1, %2")
                        .arg(box->parentWidget() ? box->parentWidget()->objectName() : "nothing",
-                            lines <= 2 ? "two lines at most" : QString("%1 lines").arg(lines));
+                            text->width() >= Updater::alertTextWidth
+                                ? "readable width"
+                                : QString("%1 px wide").arg(text->width()));
             box->accept();
         }
     });
     poll.start(10);
     Updater::desktopAlert()(&asking, Updater::upToDateTitle(), rig.updater->upToDateMessage());
-    EXPECT_EQ(seen, "over settings, two lines at most");
+    EXPECT_EQ(seen, "over settings, readable width");
 }
 
 TEST(Updater, WithoutAFeedTheFrameworksCheckRunsAtOnce) {

@@ -1,8 +1,8 @@
 #include "FakeModelServer.h"
 #include "ai/AISession.h"
-#include "fakes/FakeModel.h"
 #include "ai/ModelServer.h"
 #include "ai/OnDeviceAI.h"
+#include "fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

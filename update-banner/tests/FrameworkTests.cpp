@@ -1,6 +1,6 @@
 #include "UpdateTestSupport.h"
-#include "framework/FeedUpdater.h"
 #include "fakes/ScriptedUpdater.h"
+#include "framework/FeedUpdater.h"
 #include "framework/Versions.h"
 
 #include <QDir>

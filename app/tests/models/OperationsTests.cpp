@@ -97,7 +97,7 @@ QString state(const AppModel& m) {
 
 } // namespace
 
-TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderFileIsTheOriginal) {
+TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderReadableFileIsTheOriginal) {
     struct Case {
         const char* name;
         std::function<QList<QUrl>(DocumentOperationsTest&)> urls;
@@ -106,57 +106,38 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderFileIsTh
     };
     const std::vector<Case> cases = {
         {"one document, nothing there", [](auto& t) { return QList<QUrl>{t.file("a.txt", 1)}; },
-         false, "documents | a.txt - - | - - -"},
+         false, "documents | a.txt - - | - - - | -"},
         {"one document, an original there", [](auto& t) { return QList<QUrl>{t.file("b.txt", 1)}; },
-         true, "documents | first.txt b.txt compared | - - -"},
+         true, "documents | first.txt b.txt compared | - - - | -"},
         {"two documents, the newer first",
          [](auto& t) {
              return QList<QUrl>{t.file("new.txt", 9), t.file("old.txt", 2)};
          },
-         false, "documents | old.txt new.txt compared | - - -"},
+         false, "documents | old.txt new.txt compared | - - - | -"},
         {"equal dates keep the dropped order",
          [](auto& t) {
              return QList<QUrl>{t.file("x.txt", 5), t.file("y.txt", 5)};
          },
-         false, "documents | x.txt y.txt compared | - - -"},
+         false, "documents | x.txt y.txt compared | - - - | -"},
         {"two spreadsheets",
          [](auto& t) {
              return QList<QUrl>{t.file("a.csv", 1), t.file("b.csv", 2)};
          },
-         false, "spreadsheets | - - - | a.csv b.csv compared"},
+         false, "spreadsheets | - - - | a.csv b.csv compared | -"},
         {"a document, then a newer spreadsheet",
          [](auto& t) {
              return QList<QUrl>{t.file("a.txt", 1), t.file("b.csv", 2)};
          },
-         false, "spreadsheets | a.txt - - | - b.csv -"},
+         false, "spreadsheets | a.txt - - | - b.csv - | -"},
         {"only the first two local files count",
          [](auto& t) {
              return QList<QUrl>{QUrl("https://example.com/a.txt"), t.file("c.txt", 1),
                                 t.file("d.txt", 2), t.file("e.txt", 3)};
          },
-         false, "documents | c.txt d.txt compared | - - -"},
-    };
-    for (const Case& c : cases) {
-        auto m = model(std::make_shared<ImmediateRunner>());
-        if (c.originalFirst)
-            m->load(file("first.txt", 0), Side::original, Then::stop);
-        m->handleDrop(c.urls(*this));
-        EXPECT_EQ(state(*m).toStdString(), c.expected) << c.name;
-        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
-    }
-}
-
-// A file that is not there (or a folder) would have counted as the oldest
-// and pushed the readable one to the revised side; it is reported instead,
-// and the readable one opens as a file dropped alone does.
-TEST_F(DocumentOperationsTest, FilesThatCannotBeReadTakeNoSide) {
-    struct Case {
-        const char* name;
-        std::function<QList<QUrl>(DocumentOperationsTest&)> urls;
-        bool originalFirst; // a document original is there before the drop
-        const char* expected;
-    };
-    const std::vector<Case> cases = {
+         false, "documents | c.txt d.txt compared | - - - | -"},
+        // A file that cannot be read (missing, a folder) would count as the
+        // oldest and push the readable one to the revised side; it is
+        // reported instead, and the readable one opens as one dropped alone.
         {"the second is missing",
          [](auto& t) {
              return QList<QUrl>{t.file("a.txt", 5), t.file("missing.txt")};
@@ -185,11 +166,11 @@ TEST_F(DocumentOperationsTest, FilesThatCannotBeReadTakeNoSide) {
          "Couldn’t open “missing.txt”: there is no such file."},
         {"both missing",
          [](auto& t) {
-             return QList<QUrl>{t.file("x.txt"), t.file("y.csv")};
+             return QList<QUrl>{t.file("gone.txt"), t.file("gone.csv")};
          },
          false,
-         "documents | - - - | - - - | Couldn’t open “x.txt”: there is no such file.\n"
-         "Couldn’t open “y.csv”: there is no such file."},
+         "documents | - - - | - - - | Couldn’t open “gone.txt”: there is no such file.\n"
+         "Couldn’t open “gone.csv”: there is no such file."},
     };
     for (const Case& c : cases) {
         auto m = model(std::make_shared<ImmediateRunner>());

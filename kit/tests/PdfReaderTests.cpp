@@ -781,6 +781,23 @@ Glyph mark(const char* text) {
     return Glyph{.text = QString::fromUtf8(text), .advance = 0, .shift = 1, .rise = 2};
 }
 
+// A one-page PDF drawing `content` in Helvetica whose glyphs read through
+// the Unicode map `map`; `fontEntries` adds to the font's dictionary.
+QByteArray helveticaPage(const QByteArray& content, const QByteArray& map,
+                         const QByteArray& fontEntries = {}) {
+    return handPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + fontEntries +
+            " /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
+    });
+}
+
 // One page whose lines (30 points apart) are drawn glyph by glyph, left to
 // right, in a font whose Unicode map gives each glyph its text: as
 // LibreOffice writes right-to-left text, the characters typed, drawn in the
@@ -823,18 +840,9 @@ QByteArray glyphsPage(const QList<QList<Glyph>>& lines) {
         widths += " " + QByteArray::number(advance / 12 * 1000);
     }
     map += " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-    return handPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
-        ">> >> /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 33 /LastChar " +
-            QByteArray::number(0x20 + texts.size()) + " /Widths [" + widths +
-            " ] /ToUnicode 6 0 R >>",
-        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
-    });
+    return helveticaPage(content, map,
+                         " /FirstChar 33 /LastChar " + QByteArray::number(0x20 + texts.size()) +
+                             " /Widths [" + widths + " ]");
 }
 
 // The glyphs of `shown`, one per character, spaces a little narrower.
@@ -886,16 +894,7 @@ QByteArray pageWithControlsMapped(const QByteArray& content) {
         "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <007F> "
         "<02> <0080> <03> <0085> <04> <009F> endbfchar endcmap CMapName currentdict /CMap "
         "defineresource pop end end";
-    return handPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
-        ">> >> /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
-        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream",
-    });
+    return helveticaPage(content, map);
 }
 
 TEST(PdfReader, TextThatCannotBeSeenIsDropped) {

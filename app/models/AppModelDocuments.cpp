@@ -1,16 +1,15 @@
 #include "base/Brand.h"
 #include "files/FileBytes.h"
 #include "models/AppModel.h"
+#include "models/Job.h"
 #include "models/SheetModel.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QPointer>
 
-// Opening, reading and comparing documents. Reads and comparisons run
-// through the runner; each channel's request counter keeps only the newest
-// request's result, and every operation holds its progress text in the
-// busy tracker until its job ends.
+// Opening, reading and comparing documents. Reads and comparisons run as
+// jobs (Job.h): only the newest request of each channel stores its result,
+// and each job holds its progress text in the busy tracker until it ends.
 
 namespace vellumet::models {
 
@@ -117,40 +116,31 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
         return;
     }
     RequestCounter& reads = reads_[side == Side::original ? 0 : 1];
-    const auto ticket = reads.begin();
-    const auto busy = busy_.begin(readingText(url));
+    const Job job = Job::start(this, reads, reads.begin(), &busy_, readingText(url));
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
     // page, so a long scan does not keep a core busy for nothing.
-    run<DocumentRef>(
+    job.run<DocumentRef>(
         *seams_.runner,
         [read = seams_.services.readDocument, path = url.toLocalFile(), ocr,
          stop = reads.stopToken()] {
             return std::make_shared<const ExtractedDocument>(read(path, ocr, stop));
         },
-        [this, guard = QPointer<AppModel>(this), &reads, ticket, busy, url, side, then,
-         next](Outcome<DocumentRef> read) {
-            if (!guard)
-                return;
-            if (reads.isNewest(ticket)) {
-                if (read.value) {
-                    {
-                        const auto hold = notifications_.hold();
-                        setURL(side, url);
-                        setDocument(*read.value, side);
-                    }
-                    if (then == Then::compare)
-                        compare(next);
-                    else if (next)
-                        next();
-                } else {
-                    setError(read.error);
-                    if (next)
-                        next();
-                }
+        [this, url, side, then, next](DocumentRef document) {
+            {
+                const auto hold = notifications_.hold();
+                setURL(side, url);
+                setDocument(std::move(document), side);
             }
-            // Ended last, so "Comparing…" follows "Reading …" without a gap.
-            busy_.end(busy);
+            if (then == Then::compare)
+                compare(next);
+            else if (next)
+                next();
+        },
+        [this, next](const QString& error) {
+            setError(error);
+            if (next)
+                next();
         });
 }
 
@@ -177,9 +167,9 @@ void AppModel::compare(std::function<void()> next) {
         ChangeIndexRef index;
         QList<RedlineParagraph> redline;
     };
-    const auto ticket = comparisons_.begin();
-    const auto busy = busy_.begin(QStringLiteral("Comparing…"));
-    run<Compared>(
+    const Job job =
+        Job::start(this, comparisons_, comparisons_.begin(), &busy_, QStringLiteral("Comparing…"));
+    job.run<Compared>(
         *seams_.runner,
         [services = seams_.services, original = original_, revised = revised_, options = options_] {
             auto comparison =
@@ -189,18 +179,16 @@ void AppModel::compare(std::function<void()> next) {
                                 std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison)),
                             .redline = services.redline(*comparison)};
         },
-        [this, guard = QPointer<AppModel>(this), ticket, busy, next](Outcome<Compared> done) {
-            if (!guard)
-                return;
-            if (comparisons_.isNewest(ticket)) {
-                if (done.value)
-                    storeComparison(done.value->comparison, done.value->index, done.value->redline);
-                else
-                    setError(done.error);
-                if (next)
-                    next();
-            }
-            busy_.end(busy);
+        [this, next](Compared compared) {
+            storeComparison(std::move(compared.comparison), std::move(compared.index),
+                            std::move(compared.redline));
+            if (next)
+                next();
+        },
+        [this, next](const QString& error) {
+            setError(error);
+            if (next)
+                next();
         });
 }
 

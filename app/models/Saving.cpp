@@ -2,9 +2,9 @@
 
 #include "base/Brand.h"
 #include "base/Quoted.h"
+#include "models/Job.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
 
 namespace vellumet::models {
@@ -61,46 +61,36 @@ void startExport(const Seams& seams, const JobTarget& target, const FileRequest&
         return;
     const QString path = url->toLocalFile();
     const QString fileName = QFileInfo(path).fileName();
-    const auto ticket = target.channel->begin();
-    const auto busy = target.busy ? target.busy->begin(savingText(fileName)) : 0;
-    run<QByteArray>(*seams.runner, std::move(build),
-                    [target, guard = QPointer<QObject>(target.context), ticket, busy, path,
-                     fileName](Outcome<QByteArray> built) {
-                        if (!guard)
-                            return;
-                        if (target.channel->isNewest(ticket)) {
-                            const std::optional<QString> reason =
-                                built.value ? writeWhole(path, *built.value)
-                                            : std::optional(built.error);
-                            if (reason)
-                                target.fail(couldNotSaveMessage(fileName, *reason));
-                        }
-                        if (target.busy)
-                            target.busy->end(busy);
-                    });
+    const Job job = Job::start(target.context, *target.channel, target.channel->begin(),
+                               target.busy, savingText(fileName));
+    job.run<QByteArray>(
+        *seams.runner, std::move(build),
+        [fail = target.fail, path, fileName](const QByteArray& content) {
+            if (const std::optional<QString> reason = writeWhole(path, content))
+                fail(couldNotSaveMessage(fileName, *reason));
+        },
+        [fail = target.fail, fileName](const QString& reason) {
+            fail(couldNotSaveMessage(fileName, reason));
+        });
 }
 
 void startPrint(const Seams& seams, const JobTarget& target, const QString& title,
                 std::function<StyledText()> build) {
     if (!seams.printer)
         return;
-    const auto ticket = target.channel->begin();
-    const auto busy = target.busy ? target.busy->begin(kPreparingReportText) : 0;
-    run<StyledText>(*seams.runner, std::move(build),
-                    [target, printer = seams.printer, guard = QPointer<QObject>(target.context),
-                     ticket, busy, title](Outcome<StyledText> built) {
-                        if (!guard)
-                            return;
-                        // The progress text goes before the panel opens over the window.
-                        if (target.busy)
-                            target.busy->end(busy);
-                        if (!target.channel->isNewest(ticket))
-                            return;
-                        if (built.value)
-                            printer->print(*built.value, title);
-                        else
-                            target.fail(built.error);
-                    });
+    const Job job = Job::start(target.context, *target.channel, target.channel->begin(),
+                               target.busy, kPreparingReportText);
+    job.run<StyledText>(
+        *seams.runner, std::move(build),
+        [job, printer = seams.printer, title](const StyledText& report) {
+            // The progress text goes before the panel opens over the window.
+            job.end();
+            printer->print(report, title);
+        },
+        [job, fail = target.fail](const QString& error) {
+            job.end();
+            fail(error);
+        });
 }
 
 } // namespace vellumet::models

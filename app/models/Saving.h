@@ -44,8 +44,9 @@ QString exportBaseName(const QString& fileName);
 // revised file's name, as the PDF exports have it.
 QString reportTitle(const QString& revisedName);
 
-// Where a job reports to. `context` guards the finishing steps: once it is
-// gone nothing is stored or shown. `busy` may be none: no progress text.
+// Where a job reports to. `context` and `busy` guard the finishing steps:
+// once either is gone nothing is stored or shown. `busy` may be none: no
+// progress text.
 struct JobTarget {
     QObject* context = nullptr;
     BusyTracker* busy = nullptr;

@@ -1,16 +1,17 @@
 #include "base/Brand.h"
 #include "models/AppModel.h"
+#include "models/Job.h"
 #include "models/SheetModel.h"
 #include "text/Text.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 
 // Opening, reading and comparing workbooks. The progress and error texts are
-// the AppModel's; reads and comparisons run through the runner and only the
-// newest request of each channel stores its result.
+// the AppModel's; reads and comparisons run as jobs (Job.h) and only the
+// newest request of each channel stores its result. A job shows its progress
+// in the app's tracker, so none of its steps runs once the app is gone.
 
 namespace vellumet::models {
 
@@ -78,37 +79,22 @@ RequestCounter& SheetModel::reads(Side side) {
 }
 
 void SheetModel::exportNumbers(const LoadRequest& request) {
-    const auto busy = app_->busyTracker().begin(QStringLiteral("Asking Numbers to export ") +
-                                                request.url.fileName() + QStringLiteral("…"));
-    QTimer::singleShot(kNumbersExportPause, this, [this, request, busy] {
-        if (!app_)
-            return;
-        if (!reads(request.side).isNewest(request.ticket)) {
-            app_->busyTracker().end(busy);
-            return;
-        }
-        run<std::shared_ptr<NumbersExport::ExportedWorkbook>>(
+    const Job job = Job::start(this, reads(request.side), request.ticket, &app_->busyTracker(),
+                               QStringLiteral("Asking Numbers to export ") +
+                                   request.url.fileName() + QStringLiteral("…"));
+    QTimer::singleShot(kNumbersExportPause, this, [this, request, job] {
+        job.run<std::shared_ptr<NumbersExport::ExportedWorkbook>>(
             *seams_.runner,
             [exportNumbers = seams_.services.exportNumbers, path = request.url.toLocalFile()] {
                 return std::make_shared<NumbersExport::ExportedWorkbook>(exportNumbers(path));
             },
-            [this, guard = QPointer<SheetModel>(this), request,
-             busy](Outcome<std::shared_ptr<NumbersExport::ExportedWorkbook>> exported) {
-                if (!guard || !app_)
-                    return;
-                if (!reads(request.side).isNewest(request.ticket)) {
-                    app_->busyTracker().end(busy);
-                    return;
-                }
-                if (exported.value) {
-                    // The read's progress text takes over without a gap.
-                    readFile(request, (*exported.value)->path(), request.url.fileName(),
-                             *exported.value);
-                    app_->busyTracker().end(busy);
-                    return;
-                }
-                app_->busyTracker().end(busy);
-                app_->setError(exported.error);
+            [this, request](std::shared_ptr<NumbersExport::ExportedWorkbook> exported) {
+                // The read's progress text takes over without a gap.
+                readFile(request, exported->path(), request.url.fileName(), exported);
+            },
+            [this, request, job](const QString& error) {
+                job.end();
+                app_->setError(error);
                 if (request.next)
                     request.next();
             });
@@ -118,9 +104,10 @@ void SheetModel::exportNumbers(const LoadRequest& request) {
 void SheetModel::readFile(const LoadRequest& request, const QString& path,
                           const std::optional<QString>& displayName,
                           std::shared_ptr<NumbersExport::ExportedWorkbook> exported) {
-    const auto busy = app_->busyTracker().begin(QStringLiteral("Reading ") +
-                                                request.url.fileName() + QStringLiteral("…"));
-    run<WorkbookRef>(
+    const Job job =
+        Job::start(this, reads(request.side), request.ticket, &app_->busyTracker(),
+                   QStringLiteral("Reading ") + request.url.fileName() + QStringLiteral("…"));
+    job.run<WorkbookRef>(
         *seams_.runner,
         [read = seams_.services.readWorkbook, path, displayName,
          exported = std::move(exported)]() mutable {
@@ -128,27 +115,21 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
             const auto held = std::move(exported);
             return std::make_shared<const Workbook>(read(path, displayName));
         },
-        [this, guard = QPointer<SheetModel>(this), request, busy](Outcome<WorkbookRef> read) {
-            if (!guard || !app_)
-                return;
-            if (reads(request.side).isNewest(request.ticket)) {
-                if (read.value) {
-                    {
-                        const auto hold = notifications_.hold();
-                        setURL(request.side, request.url);
-                        setWorkbook(*read.value, request.side);
-                    }
-                    if (request.then == Then::compare)
-                        compare(request.next);
-                    else if (request.next)
-                        request.next();
-                } else {
-                    app_->setError(read.error);
-                    if (request.next)
-                        request.next();
-                }
+        [this, request](WorkbookRef workbook) {
+            {
+                const auto hold = notifications_.hold();
+                setURL(request.side, request.url);
+                setWorkbook(std::move(workbook), request.side);
             }
-            app_->busyTracker().end(busy);
+            if (request.then == Then::compare)
+                compare(request.next);
+            else if (request.next)
+                request.next();
+        },
+        [this, request](const QString& error) {
+            app_->setError(error);
+            if (request.next)
+                request.next();
         });
 }
 
@@ -170,13 +151,13 @@ void SheetModel::compare(std::function<void()> next) {
             next();
         return;
     }
-    const auto ticket = comparisons_.begin();
-    const auto busy = app_->busyTracker().begin(QStringLiteral("Comparing…"));
+    const Job job = Job::start(this, comparisons_, comparisons_.begin(), &app_->busyTracker(),
+                               QStringLiteral("Comparing…"));
     struct Compared {
         SheetComparisonRef comparison;
         ChangeIndexRef index;
     };
-    run<Compared>(
+    job.run<Compared>(
         *seams_.runner,
         [compare = seams_.services.compareSheets, original = original_, revised = revised_,
          options = options_] {
@@ -188,18 +169,15 @@ void SheetModel::compare(std::function<void()> next) {
                             .index =
                                 std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison))};
         },
-        [this, guard = QPointer<SheetModel>(this), ticket, busy, next](Outcome<Compared> done) {
-            if (!guard || !app_)
-                return;
-            if (comparisons_.isNewest(ticket)) {
-                if (done.value)
-                    storeComparison(done.value->comparison, done.value->index);
-                else
-                    app_->setError(done.error);
-                if (next)
-                    next();
-            }
-            app_->busyTracker().end(busy);
+        [this, next](Compared compared) {
+            storeComparison(std::move(compared.comparison), std::move(compared.index));
+            if (next)
+                next();
+        },
+        [this, next](const QString& error) {
+            app_->setError(error);
+            if (next)
+                next();
         });
 }
 

@@ -1,4 +1,5 @@
 #include "ModelFakes.h"
+#include "models/Job.h"
 #include "models/Runner.h"
 #include "models/WorkTracking.h"
 
@@ -7,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace vellumet;
 using namespace vellumet::models;
@@ -46,6 +48,54 @@ TEST(BusyTracker, ShowsTheNewestRunningOperationUntilTheLastEnds) {
     EXPECT_EQ(texts.join(" | ").toStdString(),
               "Reading a.docx… | Comparing… | Comparing… | none | none");
     EXPECT_EQ(changed.count(), 5);
+}
+
+// The model tests cover superseded results; what they cannot reach is a
+// model gone before its result arrives (its channel goes with it, which the
+// sanitizer would catch being read) and work superseded before it starts.
+TEST(Job, NoStepRunsOnceTheOwnerOrTrackerIsGoneAndSupersededWorkNeverStarts) {
+    struct Owner : QObject {
+        RequestCounter channel;
+    };
+    struct World {
+        std::unique_ptr<Owner> owner = std::make_unique<Owner>();
+        std::unique_ptr<BusyTracker> busy = std::make_unique<BusyTracker>();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(World&)> beforeRun;
+        std::function<void(World&)> beforeDelivery;
+        const char* expected;
+    };
+    const auto nothing = [](World&) {};
+    const std::vector<Case> cases = {
+        {"wanted", nothing, nothing, "worked | stored 7 | busy none"},
+        {"owner gone", nothing, [](World& w) { w.owner.reset(); }, "worked | - | busy none"},
+        {"tracker gone", nothing, [](World& w) { w.busy.reset(); }, "worked | - | busy gone"},
+        {"superseded before it starts", [](World& w) { w.owner->channel.begin(); }, nothing,
+         "- | - | busy none"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        QueuedRunner runner;
+        QString worked = "-";
+        QString step = "-";
+        const Job job = Job::start(w.owner.get(), w.owner->channel, w.owner->channel.begin(),
+                                   w.busy.get(), "Working…");
+        c.beforeRun(w);
+        job.run<int>(
+            runner,
+            [&] {
+                worked = "worked";
+                return 7;
+            },
+            [&](int value) { step = "stored " + QString::number(value); },
+            [&](const QString& error) { step = "failed " + error; });
+        c.beforeDelivery(w);
+        runner.finishAll();
+        const QString busy = w.busy ? w.busy->text().value_or("none") : "gone";
+        EXPECT_EQ((worked + " | " + step + " | busy " + busy).toStdString(), c.expected) << c.name;
+    }
 }
 
 TEST(Runner, OutcomeCarriesTheValueOrTheSentence) {

@@ -1,0 +1,28 @@
+#include "models/Job.h"
+
+namespace vellumet::models {
+
+Job Job::start(QObject* owner, RequestCounter& channel, RequestCounter::Ticket ticket,
+               BusyTracker* busy, const QString& progress) {
+    Job job;
+    job.owner_ = owner;
+    job.channel_ = &channel;
+    job.ticket_ = ticket;
+    job.busy_ = busy;
+    if (busy)
+        job.operation_ = busy->begin(progress);
+    return job;
+}
+
+void Job::end() const {
+    // The tracker ignores an operation already ended.
+    if (operation_ && busy_)
+        busy_->end(*operation_);
+}
+
+bool Job::isWanted() const {
+    // The owner first: its channel goes with it.
+    return owner_ && (!operation_ || busy_) && channel_->isNewest(ticket_);
+}
+
+} // namespace vellumet::models

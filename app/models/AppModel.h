@@ -193,7 +193,6 @@ public:
     bool offersSummaryStrip(qsizetype changes) const;
     // The sentence the strip shows: summaryProblem, or else aiReason().
     std::optional<QString> summaryNotice() const;
-    const std::shared_ptr<SummaryTask>& summaryTask() const { return summaryTask_; }
     void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
     // Availability asked again, the running summary cancelled, the summary
     // state cleared.

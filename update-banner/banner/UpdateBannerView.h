@@ -89,7 +89,6 @@ public:
                  QWidget* parent);
 
     QPushButton* closeButton() const { return close_; }
-    QPushButton* installButton() const { return install_; }
     QPushButton* openButton() const { return open_; }
 
 protected:

@@ -6,7 +6,7 @@
 //   bench_notes
 
 #include "Measure.h"
-#include "banner/UpdateBannerLogic.h"
+#include "update-banner/banner/UpdateBannerLogic.h"
 
 #include <QRegularExpression>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // of the candidates groups the specks into rows, consulting the rows above
 // and below each one. Counter: the candidate regions found.
 
-#include "ocr/ReaderInternals.h"
+#include "text-recognition/ocr/ReaderInternals.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -18,8 +18,8 @@
 #include "Measure.h"
 #include "ScanPages.h"
 #include "compare/Comparer.h"
-#include "ocr/OCRReader.h"
 #include "pdf/PDFReader.h"
+#include "text-recognition/ocr/OCRReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

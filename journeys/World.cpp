@@ -1,9 +1,9 @@
 #include "World.h"
 
-#include "fakes/FakeModel.h"
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "models/UserDefaults.h"
+#include "on-device-model/fakes/FakeModel.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainWindow.h"
 #include "styledtext/PdfPages.h"

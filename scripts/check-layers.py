@@ -50,9 +50,10 @@ def sources(root):
 
 def check(root):
     rules = read_rules(root / "scripts/layers.txt")
-    # Include roots: the tree, kit's own folder and every listed top folder.
-    include_roots = [root, root / "kit"] + sorted(
-        {root / f.split("/")[0] for f in rules if (root / f.split("/")[0]).is_dir()})
+    # Include roots: the tree (other top folders are named from it, as in
+    # "update-banner/fakes/ScriptedUpdater.h") and each top folder whose
+    # subfolders are listed (kit/ for "compare/...", app/ for "views/...").
+    include_roots = [root] + sorted({root / f.split("/")[0] for f in rules if "/" in f})
     failures, unlisted, used = [], set(), set()
     for source, relative in sources(root):
         own = layer_of(relative, rules)

@@ -17,10 +17,6 @@
 // selection, a document read, a swap, a clear) emits nothing until all of
 // them are written.
 
-#include "ai/AIAvailability.h"
-#include "ai/AIFailure.h"
-#include "ai/ModelServer.h"
-#include "ai/SummaryPoint.h"
 #include "compare/CompareOptions.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
@@ -30,6 +26,10 @@
 #include "models/Notifications.h"
 #include "models/Seams.h"
 #include "models/WorkTracking.h"
+#include "on-device-model/ai/AIAvailability.h"
+#include "on-device-model/ai/AIFailure.h"
+#include "on-device-model/ai/ModelServer.h"
+#include "on-device-model/ai/SummaryPoint.h"
 #include "redline/RedlineParagraph.h"
 
 #include <QList>
@@ -193,7 +193,6 @@ public:
     bool offersSummaryStrip(qsizetype changes) const;
     // The sentence the strip shows: summaryProblem, or else aiReason().
     std::optional<QString> summaryNotice() const;
-    const std::shared_ptr<SummaryTask>& summaryTask() const { return summaryTask_; }
     void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
     // Availability asked again, the running summary cancelled, the summary
     // state cleared.

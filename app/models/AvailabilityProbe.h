@@ -14,8 +14,8 @@
 // Main thread only. A probe destroyed while a read runs drops the answer;
 // the read itself ends on its worker.
 
-#include "ai/AIAvailability.h"
 #include "models/Runner.h"
+#include "on-device-model/ai/AIAvailability.h"
 
 #include <QUrl>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "models/Services.h"
 
-#include "ai/OnDeviceAI.h"
 #include "compare/Comparer.h"
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
 #include "files/SpreadsheetReader.h"
+#include "on-device-model/ai/OnDeviceAI.h"
 #include "redline/Exporter.h"
 #include "samples/Samples.h"
 #include "samples/SheetSamples.h"

@@ -9,13 +9,13 @@
 // A spreadsheet service without a default is empty until the library offers
 // it; a model treats an empty service as a failure with its own sentence.
 
-#include "ai/AIAvailability.h"
-#include "ai/AIModel.h"
-#include "ai/SummaryPoint.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
 #include "models/Modes.h"
 #include "numbers/NumbersExport.h"
+#include "on-device-model/ai/AIAvailability.h"
+#include "on-device-model/ai/AIModel.h"
+#include "on-device-model/ai/SummaryPoint.h"
 #include "redline/RedlineParagraph.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"

@@ -1,6 +1,6 @@
 #include "models/SummaryReason.h"
 
-#include "ai/ModelServer.h"
+#include "on-device-model/ai/ModelServer.h"
 
 namespace vellumet::models {
 

@@ -10,7 +10,7 @@
 // model turned off (appleIntelligenceOff), one named that does not answer
 // is the model not ready (modelNotReady).
 
-#include "ai/AIAvailability.h"
+#include "on-device-model/ai/AIAvailability.h"
 
 #include <QString>
 #include <QUrl>

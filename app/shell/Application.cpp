@@ -8,7 +8,7 @@
 #include "shell/Menus.h"
 #include "shell/SingleInstance.h"
 #include "shell/Snapshots.h"
-#include "updater/Updater.h"
+#include "update-banner/updater/Updater.h"
 #include "views/common/DesktopFileDialogs.h"
 #include "views/common/DesktopPrinter.h"
 

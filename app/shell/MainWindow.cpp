@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
-#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
 #include "views/documents/DocumentContentView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/MainWindowContent.h"

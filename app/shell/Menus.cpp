@@ -3,7 +3,7 @@
 #include "base/Brand.h"
 #include "models/RecentFiles.h"
 #include "shell/MainWindow.h"
-#include "updater/Updater.h"
+#include "update-banner/updater/Updater.h"
 #include "views/menus/MenuCommands.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "shell/Snapshots.h"
 
-#include "banner/UpdateBanner.h"
-#include "banner/UpdateBannerView.h"
-#include "banner/UpdateBannerWindowHost.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "shell/MainWindow.h"
+#include "update-banner/banner/UpdateBanner.h"
+#include "update-banner/banner/UpdateBannerView.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
 #include "views/moreapps/MoreAppsWindow.h"
 #include "views/settings/SettingsWindow.h"
 

@@ -13,9 +13,9 @@
 
 #include "FakeModelServer.h"
 #include "UiBench.h"
-#include "ai/OnDeviceAI.h"
 #include "compare/Comparer.h"
 #include "models/AppModel.h"
+#include "on-device-model/ai/OnDeviceAI.h"
 #include "views/documents/SummaryStrip.h"
 #include "views/settings/SettingsWindow.h"
 

@@ -15,7 +15,7 @@
 // can stop a read between pages and between recognitions.
 
 #include "document/Document.h"
-#include "ocr/OCRReader.h"
+#include "text-recognition/ocr/OCRReader.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -13,9 +13,9 @@
 // blocks on the model: call it on a worker thread, which is also where the
 // noun tagger may load its data.
 
-#include "ai/AISession.h"
-#include "ai/SummaryPoint.h"
 #include "compare/Comparison.h"
+#include "on-device-model/ai/AISession.h"
+#include "on-device-model/ai/SummaryPoint.h"
 #include "summary/NounTagger.h"
 
 #include <QJsonValue>

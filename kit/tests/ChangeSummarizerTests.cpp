@@ -1,6 +1,6 @@
 #include "SummaryTestSupport.h"
 #include "compare/Comparer.h"
-#include "fakes/FakeModel.h"
+#include "on-device-model/fakes/FakeModel.h"
 
 #include <gtest/gtest.h>
 

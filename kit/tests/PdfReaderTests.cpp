@@ -2,11 +2,11 @@
 #include "TestPrinters.h"
 #include "base/Errors.h"
 #include "compare/Comparer.h"
-#include "ocr/Recognizer.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
 #include "pdf/PDFReader.h"
+#include "text-recognition/ocr/Recognizer.h"
 
 #include <QBuffer>
 #include <QFile>

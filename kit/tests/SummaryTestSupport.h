@@ -4,7 +4,7 @@
 // printer for summary lines.
 
 #include "CompareTestSupport.h"
-#include "ai/SummaryPoint.h"
+#include "on-device-model/ai/SummaryPoint.h"
 #include "summary/ChangeSummarizer.h"
 #include "summary/NounTagger.h"
 

@@ -1,4 +1,4 @@
-#include "ai/AIAvailability.h"
+#include "on-device-model/ai/AIAvailability.h"
 
 #include <QHash>
 

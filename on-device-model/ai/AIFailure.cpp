@@ -1,4 +1,4 @@
-#include "ai/AIFailure.h"
+#include "on-device-model/ai/AIFailure.h"
 
 #include "text/Text.h"
 

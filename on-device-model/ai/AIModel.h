@@ -5,9 +5,9 @@
 // model is shared: several threads may call it at once, so implementations
 // keep no per-request state in the object.
 
-#include "ai/AIAvailability.h"
-#include "ai/AIFailure.h"
-#include "ai/AISchema.h"
+#include "on-device-model/ai/AIAvailability.h"
+#include "on-device-model/ai/AIFailure.h"
+#include "on-device-model/ai/AISchema.h"
 
 #include <QString>
 #include <stop_token>

@@ -1,4 +1,4 @@
-#include "ai/AISession.h"
+#include "on-device-model/ai/AISession.h"
 
 #include "text/Text.h"
 

@@ -13,7 +13,7 @@
 // does not advance while the computer sleeps: a request that spans a suspend
 // gets its full limit of waking time.
 
-#include "ai/AIModel.h"
+#include "on-device-model/ai/AIModel.h"
 
 #include <QJsonValue>
 #include <QString>

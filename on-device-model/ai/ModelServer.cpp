@@ -1,4 +1,4 @@
-#include "ai/ModelServer.h"
+#include "on-device-model/ai/ModelServer.h"
 
 #include "base/Brand.h"
 #include "text/Text.h"

@@ -17,7 +17,7 @@
 // belong on a worker, never on the user-interface thread; nothing is kept
 // between calls.
 
-#include "ai/AIModel.h"
+#include "on-device-model/ai/AIModel.h"
 
 #include <QJsonObject>
 #include <QUrl>

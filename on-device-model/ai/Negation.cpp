@@ -1,4 +1,4 @@
-#include "ai/Negation.h"
+#include "on-device-model/ai/Negation.h"
 
 #include "text/Text.h"
 

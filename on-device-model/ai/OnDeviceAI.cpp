@@ -1,6 +1,6 @@
-#include "ai/OnDeviceAI.h"
+#include "on-device-model/ai/OnDeviceAI.h"
 
-#include "ai/ModelServer.h"
+#include "on-device-model/ai/ModelServer.h"
 
 namespace vellumet::OnDeviceAI {
 

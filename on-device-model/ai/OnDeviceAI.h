@@ -7,7 +7,7 @@
 // Nothing is cached: each call asks again, and may wait up to the server
 // probe's short time-out, so call from a worker thread.
 
-#include "ai/AIModel.h"
+#include "on-device-model/ai/AIModel.h"
 
 #include <QUrl>
 #include <memory>

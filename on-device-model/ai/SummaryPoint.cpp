@@ -1,4 +1,4 @@
-#include "ai/SummaryPoint.h"
+#include "on-device-model/ai/SummaryPoint.h"
 
 #include <QHash>
 

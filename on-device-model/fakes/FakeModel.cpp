@@ -1,4 +1,4 @@
-#include "fakes/FakeModel.h"
+#include "on-device-model/fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,7 +7,7 @@
 // The request gate beside it is a one-slot ticket holder: only the latest
 // ticket begun is accepted, until it ends or the gate is cancelled.
 
-#include "ai/AIModel.h"
+#include "on-device-model/ai/AIModel.h"
 
 #include <QJsonValue>
 #include <QList>

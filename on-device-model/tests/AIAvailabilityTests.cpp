@@ -1,7 +1,7 @@
-#include "ai/AIAvailability.h"
-#include "ai/AIFailure.h"
-#include "ai/OnDeviceAI.h"
-#include "ai/SummaryPoint.h"
+#include "on-device-model/ai/AIAvailability.h"
+#include "on-device-model/ai/AIFailure.h"
+#include "on-device-model/ai/OnDeviceAI.h"
+#include "on-device-model/ai/SummaryPoint.h"
 
 #include <gtest/gtest.h>
 

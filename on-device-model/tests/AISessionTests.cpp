@@ -1,5 +1,5 @@
-#include "ai/AISession.h"
-#include "fakes/FakeModel.h"
+#include "on-device-model/ai/AISession.h"
+#include "on-device-model/fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "FakeModelServer.h"
-#include "ai/AISession.h"
-#include "ai/ModelServer.h"
-#include "ai/OnDeviceAI.h"
-#include "fakes/FakeModel.h"
+#include "on-device-model/ai/AISession.h"
+#include "on-device-model/ai/ModelServer.h"
+#include "on-device-model/ai/OnDeviceAI.h"
+#include "on-device-model/fakes/FakeModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

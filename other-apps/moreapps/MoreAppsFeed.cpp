@@ -1,6 +1,6 @@
-#include "moreapps/MoreAppsFeed.h"
+#include "other-apps/moreapps/MoreAppsFeed.h"
 
-#include "moreapps/MoreAppsHosts.h"
+#include "other-apps/moreapps/MoreAppsHosts.h"
 #include "text/Text.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "moreapps/MoreAppsList.h"
+#include "other-apps/moreapps/MoreAppsList.h"
 
 #include <QFutureWatcher>
 #include <QPointer>

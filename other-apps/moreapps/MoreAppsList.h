@@ -11,7 +11,7 @@
 // lists even when this list is gone, and is applied only if it still exists.
 // Nothing is reported to the user.
 
-#include "moreapps/MoreAppsLoader.h"
+#include "other-apps/moreapps/MoreAppsLoader.h"
 
 #include <QObject>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "moreapps/MoreAppsListView.h"
+#include "other-apps/moreapps/MoreAppsListView.h"
 
-#include "moreapps/MoreAppsTexts.h"
+#include "other-apps/moreapps/MoreAppsTexts.h"
 
 #include <QDesktopServices>
 #include <QLabel>

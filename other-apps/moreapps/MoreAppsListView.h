@@ -10,7 +10,7 @@
 // Main thread only. The view owns the list it creates; a list given to it
 // must outlive it. Showing the view asks the list for a refresh.
 
-#include "moreapps/MoreAppsList.h"
+#include "other-apps/moreapps/MoreAppsList.h"
 
 #include <QAbstractButton>
 #include <QWidget>

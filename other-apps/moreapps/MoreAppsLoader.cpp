@@ -1,6 +1,6 @@
-#include "moreapps/MoreAppsLoader.h"
+#include "other-apps/moreapps/MoreAppsLoader.h"
 
-#include "moreapps/MoreAppsHosts.h"
+#include "other-apps/moreapps/MoreAppsHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>

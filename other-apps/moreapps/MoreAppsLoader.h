@@ -13,7 +13,7 @@
 // as due, or a skipped write. Cache files are written atomically.
 // refreshIfDue() blocks while the transport works: call it off the UI thread.
 
-#include "moreapps/MoreAppsFeed.h"
+#include "other-apps/moreapps/MoreAppsFeed.h"
 
 #include <QByteArray>
 #include <QDateTime>

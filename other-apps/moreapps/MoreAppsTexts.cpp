@@ -1,7 +1,7 @@
-#include "moreapps/MoreAppsTexts.h"
+#include "other-apps/moreapps/MoreAppsTexts.h"
 
-#include "language/ModuleLanguage.h"
-#include "moreapps/MoreAppsHosts.h"
+#include "other-apps/moreapps/MoreAppsHosts.h"
+#include "window-utilities/language/ModuleLanguage.h"
 
 #include <QFile>
 #include <QHash>

@@ -6,7 +6,7 @@
 // text. Everything here is a pure lookup; the tables are read once per
 // language and kept for the process.
 
-#include "moreapps/MoreAppsFeed.h"
+#include "other-apps/moreapps/MoreAppsFeed.h"
 
 #include <QColor>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 #include "FeedFixtures.h"
-#include "moreapps/MoreAppsFeed.h"
+#include "other-apps/moreapps/MoreAppsFeed.h"
 
 #include <functional>
 #include <gtest/gtest.h>

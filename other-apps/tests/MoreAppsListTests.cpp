@@ -1,5 +1,5 @@
 #include "FeedFixtures.h"
-#include "moreapps/MoreAppsList.h"
+#include "other-apps/moreapps/MoreAppsList.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "FeedFixtures.h"
-#include "moreapps/MoreAppsListView.h"
-#include "moreapps/MoreAppsTexts.h"
+#include "other-apps/moreapps/MoreAppsListView.h"
+#include "other-apps/moreapps/MoreAppsTexts.h"
 
 #include <QFile>
 #include <QJsonDocument>

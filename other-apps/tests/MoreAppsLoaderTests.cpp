@@ -1,5 +1,5 @@
 #include "FeedFixtures.h"
-#include "moreapps/MoreAppsLoader.h"
+#include "other-apps/moreapps/MoreAppsLoader.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,14 +16,17 @@ RULES = """\
 kit/base:
 kit/compare: kit/base
 kit/docx: kit/base
-app/views: kit/compare
+text-recognition: kit/base
+app/views: kit/compare text-recognition
 """
 
 BASE_TREE = {
     "kit/base/Errors.h": "",
     "kit/compare/Comparer.h": '#include "base/Errors.h"\n',
     "kit/docx/DocxWriter.h": '#include "base/Errors.h"\n',
-    "app/views/View.cpp": '#include "compare/Comparer.h"\n#include "views/Local.h"\n',
+    "text-recognition/ocr/OCRReader.h": '#include "base/Errors.h"\n',
+    "app/views/View.cpp": ('#include "compare/Comparer.h"\n#include "views/Local.h"\n'
+                           '#include "text-recognition/ocr/OCRReader.h"\n'),
     "app/views/Local.h": "",
     "kit/tests/AnyTest.cpp": '#include "docx/DocxWriter.h"\n',
     "bench/harness.cpp": '#include "docx/DocxWriter.h"\n',
@@ -40,6 +43,10 @@ CASES = {
     "allowance is not transitive": (
         {"app/views/Deep.cpp": '#include "base/Errors.h"\n'},
         ["app/views/Deep.cpp:1: app/views includes base/Errors.h from kit/base"]),
+    "a top folder named from the tree's root": (
+        {"kit/docx/Scan.cpp": '#include "text-recognition/ocr/OCRReader.h"\n'},
+        ["kit/docx/Scan.cpp:1: kit/docx includes text-recognition/ocr/OCRReader.h "
+         "from text-recognition"]),
     "a subfolder belongs to its listed folder": (
         {"app/views/common/Row.cpp": '#include "docx/DocxWriter.h"\n'},
         ["app/views/common/Row.cpp:1: app/views includes docx/DocxWriter.h from kit/docx"]),

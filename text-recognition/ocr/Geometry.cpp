@@ -1,4 +1,4 @@
-#include "ocr/Geometry.h"
+#include "text-recognition/ocr/Geometry.h"
 
 #include <QHashFunctions>
 #include <algorithm>

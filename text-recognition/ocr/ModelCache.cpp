@@ -1,4 +1,4 @@
-#include "ocr/ModelCache.h"
+#include "text-recognition/ocr/ModelCache.h"
 
 #include "text/Text.h"
 

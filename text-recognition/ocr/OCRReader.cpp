@@ -1,7 +1,7 @@
-#include "ocr/OCRReader.h"
+#include "text-recognition/ocr/OCRReader.h"
 
-#include "ocr/ModelCache.h"
-#include "ocr/ReaderInternals.h"
+#include "text-recognition/ocr/ModelCache.h"
+#include "text-recognition/ocr/ReaderInternals.h"
 #include "text/Text.h"
 
 #include <algorithm>

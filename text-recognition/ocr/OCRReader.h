@@ -6,9 +6,9 @@
 // Every recognition goes through a caller-supplied perform function, the one
 // place where a recognizer runs; plainPerform uses the system's recognizer.
 
-#include "ocr/Geometry.h"
-#include "ocr/OCRTypes.h"
-#include "ocr/Recognizer.h"
+#include "text-recognition/ocr/Geometry.h"
+#include "text-recognition/ocr/OCRTypes.h"
+#include "text-recognition/ocr/Recognizer.h"
 
 #include <QImage>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ocr/OCRTypes.h"
+#include "text-recognition/ocr/OCRTypes.h"
 
-#include "ocr/Recognizer.h"
+#include "text-recognition/ocr/Recognizer.h"
 #include "text/Text.h"
 
 #include <QHashFunctions>

@@ -6,7 +6,7 @@
 // edge to 1 at the right, y from 0 at the bottom edge to 1 at the top. Word
 // offsets and text positions count characters (extended grapheme clusters).
 
-#include "ocr/Geometry.h"
+#include "text-recognition/ocr/Geometry.h"
 
 #include <QList>
 #include <QString>

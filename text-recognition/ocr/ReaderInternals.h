@@ -4,7 +4,7 @@
 // the re-reading of missed regions. Boxes here are in pixels of the oriented
 // image, origin bottom-left, unless a function says otherwise.
 
-#include "ocr/OCRReader.h"
+#include "text-recognition/ocr/OCRReader.h"
 
 #include <QStringView>
 #include <functional>

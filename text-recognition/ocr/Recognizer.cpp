@@ -1,4 +1,4 @@
-#include "ocr/Recognizer.h"
+#include "text-recognition/ocr/Recognizer.h"
 
 #include <algorithm>
 

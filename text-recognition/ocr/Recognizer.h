@@ -8,8 +8,8 @@
 // stand in for the real engine.
 
 #include "base/Errors.h"
-#include "ocr/Geometry.h"
-#include "ocr/OCRTypes.h"
+#include "text-recognition/ocr/Geometry.h"
+#include "text-recognition/ocr/OCRTypes.h"
 
 #include <QImage>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "ocr/ModelCache.h"
-#include "ocr/ReaderInternals.h"
+#include "text-recognition/ocr/ModelCache.h"
+#include "text-recognition/ocr/ReaderInternals.h"
 #include "text/Text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ocr/TesseractRecognizer.h"
+#include "text-recognition/ocr/TesseractRecognizer.h"
 
-#include "ocr/TextFinder.h"
+#include "text-recognition/ocr/TextFinder.h"
 #include "text/Text.h"
 
 #include <QDir>

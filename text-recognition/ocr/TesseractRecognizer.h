@@ -15,7 +15,7 @@
 // those settings change nothing. Both recognition levels use the LSTM engine,
 // the only one the installed language data holds.
 
-#include "ocr/Recognizer.h"
+#include "text-recognition/ocr/Recognizer.h"
 
 #include <QImage>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "TestPrinters.h"
-#include "ocr/ModelCache.h"
+#include "text-recognition/ocr/ModelCache.h"
 
 #include <QCoreApplication>
 #include <QDir>

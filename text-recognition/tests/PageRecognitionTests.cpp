@@ -1,6 +1,6 @@
 #include "ScriptedRecognizer.h"
-#include "ocr/OCRReader.h"
-#include "ocr/ReaderInternals.h"
+#include "text-recognition/ocr/OCRReader.h"
+#include "text-recognition/ocr/ReaderInternals.h"
 
 #include <gtest/gtest.h>
 

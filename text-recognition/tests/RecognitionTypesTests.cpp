@@ -1,7 +1,7 @@
 #include "ScriptedRecognizer.h"
-#include "ocr/Geometry.h"
-#include "ocr/OCRTypes.h"
-#include "ocr/Recognizer.h"
+#include "text-recognition/ocr/Geometry.h"
+#include "text-recognition/ocr/OCRTypes.h"
+#include "text-recognition/ocr/Recognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "ScanPages.h"
 #include "ScriptedRecognizer.h"
-#include "ocr/OCRReader.h"
+#include "text-recognition/ocr/OCRReader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // was scripted with an answer of its own. Every call is recorded.
 
 #include "TestPrinters.h"
-#include "ocr/OCRReader.h"
-#include "ocr/ReaderInternals.h"
+#include "text-recognition/ocr/OCRReader.h"
+#include "text-recognition/ocr/ReaderInternals.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

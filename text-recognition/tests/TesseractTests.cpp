@@ -1,7 +1,7 @@
 #include "ScriptedRecognizer.h"
-#include "ocr/OCRReader.h"
-#include "ocr/ReaderInternals.h"
-#include "ocr/TesseractRecognizer.h"
+#include "text-recognition/ocr/OCRReader.h"
+#include "text-recognition/ocr/ReaderInternals.h"
+#include "text-recognition/ocr/TesseractRecognizer.h"
 
 #include <QFont>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "ocr/TextFinder.h"
+#include "text-recognition/ocr/TextFinder.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "banner/UpdateBanner.h"
+#include "update-banner/banner/UpdateBanner.h"
 
-#include "banner/UpdateBannerTexts.h"
+#include "update-banner/banner/UpdateBannerTexts.h"
 
 namespace vellumet::UpdateBannerKit {
 

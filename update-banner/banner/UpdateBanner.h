@@ -7,8 +7,8 @@
 // and passes the decision on. Main thread only; the shared instance lives
 // until the process ends.
 
-#include "banner/UpdateBannerLogic.h"
-#include "banner/UpdateBannerPlatform.h"
+#include "update-banner/banner/UpdateBannerLogic.h"
+#include "update-banner/banner/UpdateBannerPlatform.h"
 
 #include <QObject>
 #include <QRect>

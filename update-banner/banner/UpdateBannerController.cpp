@@ -1,8 +1,8 @@
-#include "banner/UpdateBannerController.h"
+#include "update-banner/banner/UpdateBannerController.h"
 
-#include "framework/BuildConfiguration.h"
-#include "framework/FeedUpdater.h"
-#include "framework/StandardUserDriver.h"
+#include "update-banner/framework/BuildConfiguration.h"
+#include "update-banner/framework/FeedUpdater.h"
+#include "update-banner/framework/StandardUserDriver.h"
 
 #include <QDebug>
 

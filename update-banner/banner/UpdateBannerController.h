@@ -7,7 +7,7 @@
 // the application goes on without scheduled checks. Main thread only; lives
 // as long as the application's updater.
 
-#include "banner/UpdateBannerUserDriver.h"
+#include "update-banner/banner/UpdateBannerUserDriver.h"
 
 #include <QObject>
 #include <functional>

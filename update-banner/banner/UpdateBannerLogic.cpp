@@ -1,4 +1,4 @@
-#include "banner/UpdateBannerLogic.h"
+#include "update-banner/banner/UpdateBannerLogic.h"
 
 #include "text/Text.h"
 

@@ -1,4 +1,4 @@
-#include "banner/UpdateBannerPlatform.h"
+#include "update-banner/banner/UpdateBannerPlatform.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

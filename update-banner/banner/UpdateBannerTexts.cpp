@@ -1,6 +1,6 @@
-#include "banner/UpdateBannerTexts.h"
+#include "update-banner/banner/UpdateBannerTexts.h"
 
-#include "language/ModuleLanguage.h"
+#include "window-utilities/language/ModuleLanguage.h"
 
 #include <QList>
 

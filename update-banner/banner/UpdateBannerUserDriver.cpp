@@ -1,4 +1,4 @@
-#include "banner/UpdateBannerUserDriver.h"
+#include "update-banner/banner/UpdateBannerUserDriver.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -9,8 +9,8 @@
 // "dismiss", so the framework's session for it ends and the offer returns at
 // a later check. Main thread only; created by UpdateBannerController.
 
-#include "banner/UpdateBanner.h"
-#include "framework/UserDriver.h"
+#include "update-banner/banner/UpdateBanner.h"
+#include "update-banner/framework/UserDriver.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "banner/UpdateBannerView.h"
+#include "update-banner/banner/UpdateBannerView.h"
 
-#include "banner/UpdateBannerTexts.h"
+#include "update-banner/banner/UpdateBannerTexts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 // user's decision to the banner. Each button has a Ctrl+Alt+Shift shortcut
 // (the desktop keeps the Super key and Ctrl+Alt+L), shown as its tooltip.
 
-#include "banner/UpdateBanner.h"
+#include "update-banner/banner/UpdateBanner.h"
 
 #include <QFrame>
 #include <QList>
@@ -89,7 +89,6 @@ public:
                  QWidget* parent);
 
     QPushButton* closeButton() const { return close_; }
-    QPushButton* installButton() const { return install_; }
     QPushButton* openButton() const { return open_; }
 
 protected:

@@ -18,7 +18,7 @@
 // systems do not report. Main thread only. The host holds its window weakly;
 // the banner owns the host.
 
-#include "banner/UpdateBanner.h"
+#include "update-banner/banner/UpdateBanner.h"
 
 #include <QObject>
 #include <QPointer>

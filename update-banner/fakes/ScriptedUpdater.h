@@ -7,7 +7,7 @@
 // keeps the last reply, acknowledgement and cancellation it was handed.
 // Neither touches the network or a window.
 
-#include "framework/UserDriver.h"
+#include "update-banner/framework/UserDriver.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "framework/BuildConfiguration.h"
+#include "update-banner/framework/BuildConfiguration.h"
 
-#include "framework/Signature.h"
+#include "update-banner/framework/Signature.h"
 
 #ifndef VELLUMET_UPDATE_FEED_URL
 #error "VELLUMET_UPDATE_FEED_URL names the update feed (empty for none)"

@@ -1,6 +1,6 @@
-#include "framework/Feed.h"
+#include "update-banner/framework/Feed.h"
 
-#include "framework/Versions.h"
+#include "update-banner/framework/Versions.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

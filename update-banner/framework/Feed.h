@@ -18,7 +18,7 @@
 // Only "version" is required of a release, and "download" unless it is
 // information-only (which must have none).
 
-#include "framework/UserDriver.h"
+#include "update-banner/framework/UserDriver.h"
 
 #include <QList>
 #include <stdexcept>

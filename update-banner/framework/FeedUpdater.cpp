@@ -1,6 +1,6 @@
-#include "framework/FeedUpdater.h"
+#include "update-banner/framework/FeedUpdater.h"
 
-#include "framework/Signature.h"
+#include "update-banner/framework/Signature.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

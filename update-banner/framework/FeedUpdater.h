@@ -14,7 +14,7 @@
 // download past its announced length likewise. The driver and the network
 // manager must outlive the updater.
 
-#include "framework/Feed.h"
+#include "update-banner/framework/Feed.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

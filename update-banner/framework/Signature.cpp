@@ -1,4 +1,4 @@
-#include "framework/Signature.h"
+#include "update-banner/framework/Signature.h"
 
 #include <memory>
 #include <openssl/evp.h>

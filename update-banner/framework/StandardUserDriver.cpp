@@ -1,4 +1,4 @@
-#include "framework/StandardUserDriver.h"
+#include "update-banner/framework/StandardUserDriver.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,7 +9,7 @@
 // dismissing it would; a window replaced or dismissed by the framework
 // answers nothing. Main thread only.
 
-#include "framework/UserDriver.h"
+#include "update-banner/framework/UserDriver.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "framework/Versions.h"
+#include "update-banner/framework/Versions.h"
 
 #include <QStringList>
 

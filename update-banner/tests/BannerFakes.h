@@ -5,7 +5,7 @@
 // it and reports frames a test sets.
 
 #include "TestPrinters.h"
-#include "banner/UpdateBanner.h"
+#include "update-banner/banner/UpdateBanner.h"
 
 #include <QStringList>
 

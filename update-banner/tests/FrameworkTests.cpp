@@ -1,7 +1,7 @@
 #include "UpdateTestSupport.h"
-#include "fakes/ScriptedUpdater.h"
-#include "framework/FeedUpdater.h"
-#include "framework/Versions.h"
+#include "update-banner/fakes/ScriptedUpdater.h"
+#include "update-banner/framework/FeedUpdater.h"
+#include "update-banner/framework/Versions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestPrinters.h"
-#include "framework/StandardUserDriver.h"
+#include "update-banner/framework/StandardUserDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "BannerFakes.h"
-#include "banner/UpdateBannerTexts.h"
-#include "banner/UpdateBannerView.h"
+#include "update-banner/banner/UpdateBannerTexts.h"
+#include "update-banner/banner/UpdateBannerView.h"
 
 #include <QFile>
 #include <QJsonDocument>

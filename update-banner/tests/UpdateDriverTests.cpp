@@ -1,6 +1,6 @@
 #include "BannerFakes.h"
-#include "banner/UpdateBannerController.h"
-#include "fakes/ScriptedUpdater.h"
+#include "update-banner/banner/UpdateBannerController.h"
+#include "update-banner/fakes/ScriptedUpdater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "BannerFakes.h"
-#include "banner/UpdateBannerView.h"
-#include "banner/UpdateBannerWindowHost.h"
-#include "framework/StandardUserDriver.h"
+#include "update-banner/banner/UpdateBannerView.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
+#include "update-banner/framework/StandardUserDriver.h"
 
 #include <QCloseEvent>
 #include <QDialog>

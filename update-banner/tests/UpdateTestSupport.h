@@ -6,8 +6,8 @@
 // condition with a bound. Nothing here leaves the machine.
 
 #include "TestPrinters.h"
-#include "framework/Feed.h"
-#include "framework/Signature.h"
+#include "update-banner/framework/Feed.h"
+#include "update-banner/framework/Signature.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

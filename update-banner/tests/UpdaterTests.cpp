@@ -1,9 +1,9 @@
 #include "BannerFakes.h"
 #include "UpdateTestSupport.h"
-#include "banner/UpdateBannerWindowHost.h"
-#include "fakes/ScriptedUpdater.h"
-#include "framework/FeedUpdater.h"
-#include "updater/Updater.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
+#include "update-banner/fakes/ScriptedUpdater.h"
+#include "update-banner/framework/FeedUpdater.h"
+#include "update-banner/updater/Updater.h"
 
 #include <QApplication>
 #include <QLabel>

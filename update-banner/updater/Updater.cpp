@@ -1,6 +1,6 @@
-#include "updater/Updater.h"
+#include "update-banner/updater/Updater.h"
 
-#include "banner/UpdateBannerWindowHost.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
 
 #include <QApplication>
 #include <QLabel>

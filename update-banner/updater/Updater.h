@@ -13,7 +13,7 @@
 // while it runs does nothing. The shared instance lives until the process
 // ends; nothing is logged or stored here.
 
-#include "banner/UpdateBannerController.h"
+#include "update-banner/banner/UpdateBannerController.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "commands/Brisvane.h"
+#include "window-utilities/commands/Brisvane.h"
 
-#include "commands/Texts.h"
+#include "window-utilities/commands/Texts.h"
 
 #include <QAction>
 #include <QMenu>

@@ -10,8 +10,8 @@
 // only the window that owns the menu bar, so a separate top-level window
 // needs its own "Close Window" (closeWindowAction()).
 
-#include "commands/CloseWindowAction.h"
-#include "commands/MenuHelp.h"
+#include "window-utilities/commands/CloseWindowAction.h"
+#include "window-utilities/commands/MenuHelp.h"
 
 #include <QList>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "commands/MenuHelp.h"
+#include "window-utilities/commands/MenuHelp.h"
 
-#include "commands/Texts.h"
+#include "window-utilities/commands/Texts.h"
 
 #include <QDesktopServices>
 

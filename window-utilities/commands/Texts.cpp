@@ -1,4 +1,4 @@
-#include "commands/Texts.h"
+#include "window-utilities/commands/Texts.h"
 
 namespace vellumet::Trevanor {
 

@@ -3,7 +3,7 @@
 // The window utilities' own string table ("en", "es"), loaded once per
 // language and kept for the process.
 
-#include "language/ModuleLanguage.h"
+#include "window-utilities/language/ModuleLanguage.h"
 
 namespace vellumet::Trevanor {
 

@@ -1,6 +1,6 @@
-#include "commands/CloseWindowAction.h"
-#include "windows/CloseGuard.h"
-#include "windows/WindowReader.h"
+#include "window-utilities/commands/CloseWindowAction.h"
+#include "window-utilities/windows/CloseGuard.h"
+#include "window-utilities/windows/WindowReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "commands/Brisvane.h"
-#include "commands/CloseWindowAction.h"
-#include "commands/MenuHelp.h"
+#include "window-utilities/commands/Brisvane.h"
+#include "window-utilities/commands/CloseWindowAction.h"
+#include "window-utilities/commands/MenuHelp.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "language/ModuleLanguage.h"
+#include "window-utilities/language/ModuleLanguage.h"
 
 #include <gtest/gtest.h>
 

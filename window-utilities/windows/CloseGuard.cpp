@@ -1,4 +1,4 @@
-#include "windows/CloseGuard.h"
+#include "window-utilities/windows/CloseGuard.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "windows/WindowReader.h"
+#include "window-utilities/windows/WindowReader.h"
 
-#include "windows/CloseGuard.h"
+#include "window-utilities/windows/CloseGuard.h"
 
 #include <QEvent>
 

@@ -1,4 +1,3 @@
-#include "commands/Brisvane.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "shell/AppDelegate.h"
@@ -9,6 +8,7 @@
 #include "views/common/MotionPreference.h"
 #include "views/documents/DocumentContentView.h"
 #include "views/main/MainWindowContent.h"
+#include "window-utilities/commands/Brisvane.h"
 
 #include <QAction>
 #include <QApplication>

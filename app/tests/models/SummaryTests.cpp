@@ -1,6 +1,6 @@
 #include "ModelFakes.h"
-#include "fakes/FakeModel.h"
 #include "models/AppModel.h"
+#include "on-device-model/fakes/FakeModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "../models/ModelFakes.h"
 #include "SheetViewFixtures.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/ChangeRowList.h"
 #include "views/common/CountChip.h"
 #include "views/common/EmptyStateView.h"

@@ -1,6 +1,6 @@
-#include "../models/ModelFakes.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/MiddleElidedLabel.h"
 #include "views/common/SymbolView.h"
 #include "views/documents/DocumentHeader.h"

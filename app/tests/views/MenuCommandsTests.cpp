@@ -1,4 +1,3 @@
-#include "../models/ModelFakes.h"
 #include "TestPrinters.h"
 #include "WindowSeams.h"
 #include "files/SpreadsheetReader.h"
@@ -6,6 +5,7 @@
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "samples/SheetSamples.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/CommandKeys.h"
 #include "views/documents/DocumentContentView.h"
 #include "views/main/MainWindowContent.h"

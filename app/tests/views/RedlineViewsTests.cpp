@@ -1,6 +1,6 @@
-#include "../models/ModelFakes.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/documents/DocumentContentView.h"
 #include "views/documents/InlineRedlineView.h"
 #include "views/documents/RedlineRows.h"

@@ -1,9 +1,9 @@
-#include "../models/ModelFakes.h"
 #include "TestPrinters.h"
 #include "files/SpreadsheetReader.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
 #include "models/SummaryReason.h"
+#include "tests/models/ModelFakes.h"
 #include "views/menus/MenuCommands.h"
 #include "views/settings/SettingsWindow.h"
 

@@ -1,8 +1,8 @@
-#include "../models/ModelFakes.h"
 #include "StartPageDrops.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/DropSlotWidget.h"
 #include "views/sheets/SheetStartView.h"
 

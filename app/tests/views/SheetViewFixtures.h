@@ -4,10 +4,10 @@
 // (plain, or cell specs with formulas and styles) with the grid builder, and an AppModel whose jobs
 // finish at once with the real comparer, so a test holds a real SheetComparison.
 
-#include "../models/ModelFakes.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
 #include "models/SheetModel.h"
+#include "tests/models/ModelFakes.h"
 #include "workbook/Workbook.h"
 
 #include <QList>

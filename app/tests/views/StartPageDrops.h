@@ -3,8 +3,8 @@
 // What the start page tests share: seams that run jobs at once and take
 // .csv files for spreadsheets, and a drag and drop onto one slot.
 
-#include "../models/ModelFakes.h"
 #include "models/AppModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/DropSlotWidget.h"
 
 #include <QApplication>

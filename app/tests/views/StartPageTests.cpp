@@ -1,7 +1,7 @@
-#include "../models/ModelFakes.h"
 #include "StartPageDrops.h"
 #include "TestPrinters.h"
 #include "models/AppModel.h"
+#include "tests/models/ModelFakes.h"
 #include "views/common/DropSlotWidget.h"
 #include "views/common/MiddleElidedLabel.h"
 #include "views/documents/DocumentTexts.h"

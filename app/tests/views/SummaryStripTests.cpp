@@ -1,9 +1,9 @@
-#include "../models/ModelFakes.h"
 #include "FakeModelServer.h"
 #include "TestPrinters.h"
-#include "fakes/FakeModel.h"
 #include "models/AppModel.h"
+#include "on-device-model/fakes/FakeModel.h"
 #include "summary/ChangeSummarizer.h"
+#include "tests/models/ModelFakes.h"
 #include "views/documents/SummaryStrip.h"
 
 #include <QApplication>

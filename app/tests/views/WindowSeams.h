@@ -4,9 +4,9 @@
 // spreadsheets told apart and read by their files, and every comparison
 // counted as it runs.
 
-#include "../models/ModelFakes.h"
 #include "files/SpreadsheetReader.h"
 #include "models/AppModel.h"
+#include "tests/models/ModelFakes.h"
 
 #include <QString>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "views/menus/MenuCommands.h"
 
 #include "base/Brand.h"
-#include "commands/Brisvane.h"
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "views/common/CommandKeys.h"
 #include "views/common/CommandTables.h"
 #include "views/moreapps/MoreAppsWindow.h"
 #include "views/settings/SettingsWindow.h"
+#include "window-utilities/commands/Brisvane.h"
 
 #include <QAction>
 #include <QActionGroup>

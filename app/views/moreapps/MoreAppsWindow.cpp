@@ -1,8 +1,8 @@
 #include "views/moreapps/MoreAppsWindow.h"
 
-#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
-#include "commands/Brisvane.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
+#include "window-utilities/commands/Brisvane.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

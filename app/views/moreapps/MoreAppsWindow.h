@@ -13,7 +13,7 @@
 // it. The window never downloads anything: it shows the built-in copy, or a
 // cached copy another build left in the same cache folder.
 
-#include "moreapps/MoreAppsListView.h"
+#include "other-apps/moreapps/MoreAppsListView.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
 #include "views/settings/SettingsWindow.h"
 
-#include "banner/UpdateBannerWindowHost.h"
 #include "base/Brand.h"
-#include "commands/Brisvane.h"
 #include "models/SheetModel.h"
 #include "models/SummaryReason.h"
 #include "models/UserDefaults.h"
+#include "update-banner/banner/UpdateBannerWindowHost.h"
 #include "views/common/Symbols.h"
 #include "views/common/TextStyles.h"
 #include "views/common/ToleranceField.h"
 #include "views/common/WindowColors.h"
+#include "window-utilities/commands/Brisvane.h"
 
 #include <QAction>
 #include <QCheckBox>

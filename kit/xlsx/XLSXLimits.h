@@ -52,9 +52,9 @@ inline constexpr qint64 expandedFormulaRatio = 8;
 // handle, so that a text a hundred thousand cells show is not decoded and
 // looked up a hundred thousand times. The tables of prepared values are
 // bounded: shared strings by index up to this one (32 bytes per index,
-// grown to the highest index used), formatted numbers (dates, percentages)
-// up to this many distinct ones. Past them cells are placed as before,
-// only slower.
+// reserved for the strings the package holds and filled up to the highest
+// index used), formatted numbers (dates, percentages) up to this many
+// distinct ones. Past them cells are placed as before, only slower.
 inline constexpr qint64 maxPreparedSharedStrings = qint64(1) << 20;
 inline constexpr qsizetype maxPreparedNumbers = qsizetype(1) << 18;
 

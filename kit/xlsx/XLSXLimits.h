@@ -58,6 +58,11 @@ inline constexpr qint64 expandedFormulaRatio = 8;
 inline constexpr qint64 maxPreparedSharedStrings = qint64(1) << 20;
 inline constexpr qsizetype maxPreparedNumbers = qsizetype(1) << 18;
 
+// The most shared-string entries the list is laid out for at once from the
+// count the part declares (24 bytes each): a real count past it grows the
+// list as before, a false one costs at most this much untouched memory.
+inline constexpr qint64 maxReservedSharedStrings = qint64(1) << 20;
+
 // The workbook's budget of cell positions, rows and shared-string entries
 // (WorkbookLimits), which must hold one full sheet. Per-sheet limits alone
 // would let many sheets, or many sheets naming one part, multiply the

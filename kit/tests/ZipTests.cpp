@@ -134,6 +134,35 @@ TEST(CRC32, MatchesTheStandardCheckValueAndRuns) {
     EXPECT_EQ(running, 0xCBF43926u);
 }
 
+// Long buffers are folded 64 and 16 bytes at a time, the rest byte by byte:
+// every length around those steps, at every alignment and cut in three,
+// gives zlib's CRC-32 of the whole.
+TEST(CRC32, LongBuffersCutAnywhereMatchZlib) {
+    const QByteArray bytes = noise(1 << 20);
+    const auto zlibOf = [](QByteArrayView b) {
+        return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(b.data()), size_t(b.size())));
+    };
+    std::vector<qsizetype> lengths;
+    for (qsizetype n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (const qsizetype n : {4095, 4096, 65536 + 13, (1 << 20) - 16})
+        lengths.push_back(n);
+    for (const qsizetype n : lengths) {
+        const qsizetype step = n > 300 ? 5 : 1;
+        for (qsizetype offset = 0; offset < 16; offset += step) {
+            const QByteArrayView b = QByteArrayView(bytes).sliced(offset, n);
+            const qsizetype first = n / 3;
+            const qsizetype second = n - n / 5;
+            quint32 running = 0;
+            crc32Update(b.first(first), running);
+            crc32Update(b.sliced(first, second - first), running);
+            crc32Update(b.sliced(second), running);
+            ASSERT_EQ(crcOf(b), zlibOf(b)) << "length " << n << " at " << offset;
+            ASSERT_EQ(running, zlibOf(b)) << "length " << n << " at " << offset << ", cut";
+        }
+    }
+}
+
 TEST(ZipWriter, RoundTripsThroughTheReader) {
     const QByteArray text = repetitiveText();
     const QByteArray random = noise(4096);

@@ -330,7 +330,25 @@ std::optional<Position> parseReference(QStringView text) {
 }
 
 std::optional<Position> parseReference(std::string_view utf8) {
-    return parseReferenceUnits(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+    // Every cell of a worksheet may carry one, nearly always one to three
+    // capital letters and a few digits (B2, AF100000): read here in one
+    // pass without the checks such a reference cannot need, and anything
+    // else by the general reading.
+    const auto* units = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    constexpr size_t kMostLetters = 3; // column 18,278 at most, below kMaxColumnValue
+    constexpr size_t kMostDigits = 7;  // no overflow; kMaxRowValue checked after
+    qint64 column = 0;
+    size_t i = 0;
+    for (; i < n && i < kMostLetters && unsigned(units[i] - 'A') < 26; ++i)
+        column = column * 26 + qint64(units[i] - 'A') + 1;
+    const size_t digitsBegin = i;
+    qint64 row = 0;
+    for (; i < n && i - digitsBegin < kMostDigits && unsigned(units[i] - '0') < 10; ++i)
+        row = row * 10 + qint64(units[i] - '0');
+    if (i == n && column > 0 && row >= 1 && row <= kMaxRowValue)
+        return Position{.row = row - 1, .column = column - 1};
+    return parseReferenceUnits(units, n);
 }
 
 QString mapReferences(QStringView formula, const Mapping& mapping) {

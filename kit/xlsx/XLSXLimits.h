@@ -52,11 +52,16 @@ inline constexpr qint64 expandedFormulaRatio = 8;
 // handle, so that a text a hundred thousand cells show is not decoded and
 // looked up a hundred thousand times. The tables of prepared values are
 // bounded: shared strings by index up to this one (32 bytes per index,
-// grown to the highest index used), formatted numbers (dates, percentages)
-// up to this many distinct ones. Past them cells are placed as before,
-// only slower.
+// reserved for the strings the package holds and filled up to the highest
+// index used), formatted numbers (dates, percentages) up to this many
+// distinct ones. Past them cells are placed as before, only slower.
 inline constexpr qint64 maxPreparedSharedStrings = qint64(1) << 20;
 inline constexpr qsizetype maxPreparedNumbers = qsizetype(1) << 18;
+
+// The most shared-string entries the list is laid out for at once from the
+// count the part declares (24 bytes each): a real count past it grows the
+// list as before, a false one costs at most this much untouched memory.
+inline constexpr qint64 maxReservedSharedStrings = qint64(1) << 20;
 
 // The workbook's budget of cell positions, rows and shared-string entries
 // (WorkbookLimits), which must hold one full sheet. Per-sheet limits alone

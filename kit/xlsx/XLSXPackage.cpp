@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace vellumet::XLSXReader {
@@ -126,6 +127,10 @@ void readWorkbookPart(QByteArrayView bytes, const QHash<QString, QString>& targe
 // decoded), turned into a QString once when the si ends.
 class SharedStringsHandler final : public XMLHandler {
 public:
+    // `partBytes`: the size of the part, which bounds how many entries it
+    // can hold.
+    explicit SharedStringsHandler(quint64 partBytes) : partBytes_(partBytes) {}
+
     void startElement(const XMLElement& e) override {
         text_.clear();
         const std::string_view name = e.localName();
@@ -133,6 +138,8 @@ public:
             current_.clear();
         else if (name == "rPh")
             ++phoneticDepth_;
+        else if (name == "sst")
+            reserve(e.attribute("uniqueCount"));
     }
 
     void characters(std::string_view text) override { text_.assign(text); }
@@ -151,15 +158,30 @@ public:
     QStringList strings() && { return std::move(strings_); }
 
 private:
+    // The list is laid out once for the count the part declares, so that it
+    // is not moved (and fresh memory touched for it again) as it grows. The
+    // count is only believed as far as the part's bytes and the cap allow.
+    void reserve(std::optional<std::string_view> declared) {
+        const std::optional<qint64> count = declared ? parseInteger(*declared) : std::nullopt;
+        if (!count || *count <= 0 || !strings_.isEmpty())
+            return;
+        strings_.reserve(qsizetype(std::min({quint64(*count), partBytes_ / kShortestEntryBytes,
+                                             quint64(XLSXLimits::maxReservedSharedStrings)})));
+    }
+
+    // <si/>: no entry takes fewer bytes of the part.
+    static constexpr quint64 kShortestEntryBytes = 5;
+
+    quint64 partBytes_;
     QStringList strings_;
     std::string current_; // UTF-8, decoded once per string
     std::string text_;    // the character data since the last tag
     qsizetype phoneticDepth_ = 0;
 };
 
-QStringList sharedStrings(const PartPieces& pieces) {
+QStringList sharedStrings(const PartPieces& pieces, quint64 partBytes) {
     std::optional<SharedStringsHandler> handler;
-    parseLargePart(pieces, [&]() -> XMLHandler& { return handler.emplace(); });
+    parseLargePart(pieces, [&]() -> XMLHandler& { return handler.emplace(partBytes); });
     return std::move(*handler).strings();
 }
 
@@ -184,7 +206,7 @@ Package openPackage(QByteArrayView bytes, const QString& name) {
                      package);
     if (const ZipReader::Entry* strings =
             ZipReader::find(QStringLiteral("xl/sharedStrings.xml"), package.entries))
-        package.sharedStrings = sharedStrings(entryPieces(*strings, bytes));
+        package.sharedStrings = sharedStrings(entryPieces(*strings, bytes), strings->size);
     if (const std::optional<QByteArray> styles = part("xl/styles.xml"))
         package.styles = readStyles(*styles);
     if (package.sheets.isEmpty())
@@ -193,7 +215,7 @@ Package openPackage(QByteArrayView bytes, const QString& name) {
 }
 
 QStringList readSharedStrings(QByteArrayView bytes) {
-    return sharedStrings(wholePart(bytes));
+    return sharedStrings(wholePart(bytes), quint64(bytes.size()));
 }
 
 QString resolveTarget(const QString& target) {

@@ -105,7 +105,13 @@ constexpr size_t kPendingCells = 64;
 class SheetHandler final : public XMLHandler {
 public:
     SheetHandler(const Package& package, const QString& name, qint64& cellsLeft)
-        : package_(package), builder_(name), cellsLeft_(cellsLeft) {}
+        : package_(package), builder_(name), cellsLeft_(cellsLeft) {
+        // Laid out once for every string the package holds (up to the
+        // table's cap), so that growing never moves it: each move touched
+        // fresh memory for the whole table again, and the peak held both.
+        sharedStrings_.reserve(size_t(
+            std::min<qint64>(package.sharedStrings.size(), XLSXLimits::maxPreparedSharedStrings)));
+    }
 
     // The bytes of the part handed to the parser so far.
     void countBytes(qsizetype n) { bytesRead_ += n; }

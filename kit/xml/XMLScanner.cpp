@@ -42,6 +42,7 @@ enum : std::uint8_t {
     kNameStart = 4, // A-Z a-z _
     kName = 8,      // and 0-9 . -
     kSpace = 16,    // space, tab, line feed, carriage return
+    kNameEnd = 32,  // what may follow a name in a tag: a space, = / > ?
 };
 
 constexpr std::array<std::uint8_t, 256> makeClasses() {
@@ -61,7 +62,9 @@ constexpr std::array<std::uint8_t, 256> makeClasses() {
     t['\t'] |= kPlain;
     t['\n'] |= kPlain;
     for (const char c : {' ', '\t', '\n', '\r'})
-        t[std::uint8_t(c)] |= kSpace;
+        t[std::uint8_t(c)] |= kSpace | kNameEnd;
+    for (const char c : {'=', '/', '>', '?'})
+        t[std::uint8_t(c)] |= kNameEnd;
     return t;
 }
 
@@ -132,8 +135,9 @@ const char* skipSpaces(const char* p, const char* end) {
 // A name as XML with namespaces allows it, in ASCII: one NCName, or two
 // joined by a colon. Its length, with where its local part starts in
 // `prefixLength` (0 without a prefix); 0 when it runs to `end`; -1 when it
-// is no such name.
-long qualifiedName(const char* p, const char* end, size_t& prefixLength) {
+// is no such name. Inlined: every tag reads one or more, a few bytes each.
+[[gnu::always_inline]] inline long qualifiedName(const char* p, const char* end,
+                                                 size_t& prefixLength) {
     prefixLength = 0;
     const char* q = p;
     const char* partStart = p;
@@ -158,7 +162,7 @@ long qualifiedName(const char* p, const char* end, size_t& prefixLength) {
         return -1;
     // A name ends at a space, "=", "/", ">" or "?"; any other byte is no
     // ASCII name byte, which libxml2 judges.
-    if (!is(*q, kSpace) && *q != '=' && *q != '/' && *q != '>' && *q != '?')
+    if (!is(*q, kNameEnd))
         return -1;
     return long(q - p);
 }
@@ -193,7 +197,8 @@ bool XMLScanner::feed(QByteArrayView piece) {
         carry_.clear();
     }
     while (p < end) {
-        const size_t used = step(p, end);
+        // Tags inside the root, most of the part, go straight to markup.
+        const size_t used = phase_ == Phase::content && *p == '<' ? markup(p, end) : step(p, end);
         if (phase_ == Phase::givenUp)
             return false;
         if (used == 0) {
@@ -331,7 +336,7 @@ size_t XMLScanner::declaration(const char* p, const char* end) {
     return size_t(q + 2 - p);
 }
 
-size_t XMLScanner::markup(const char* p, const char* end) {
+inline size_t XMLScanner::markup(const char* p, const char* end) {
     if (end - p < 2)
         return 0;
     switch (p[1]) {
@@ -481,8 +486,9 @@ size_t XMLScanner::startTag(const char* p, const char* end) {
 }
 
 // A quoted value: references resolved, each tab, line feed and space as a
-// space; a value of plain bytes is taken as it stands.
-size_t XMLScanner::attributeValue(const char* p, const char* end, Attribute& a) {
+// space; a value of plain bytes (almost every one) is taken as it stands,
+// here, and any other decoded apart.
+inline size_t XMLScanner::attributeValue(const char* p, const char* end, Attribute& a) {
     const char quote = *p;
     if (quote != '"' && quote != '\'')
         return giveUp();
@@ -495,6 +501,13 @@ size_t XMLScanner::attributeValue(const char* p, const char* end, Attribute& a) 
         a.value = std::string_view(p + 1, size_t(q - p - 1));
         return size_t(q + 1 - p);
     }
+    return decodedValue(p, q, end, a);
+}
+
+// The value whose quote is at `p`, from its first byte that is not plain,
+// at `q`, on.
+size_t XMLScanner::decodedValue(const char* p, const char* q, const char* end, Attribute& a) {
+    const char quote = *p;
     a.decoded = true;
     a.valueAt = scratch_.size();
     scratch_.append(p + 1, q);
@@ -606,7 +619,7 @@ bool XMLScanner::emitStart(std::string_view name, size_t prefixLength, bool empt
     return true;
 }
 
-void XMLScanner::closeScope(size_t depth) {
+inline void XMLScanner::closeScope(size_t depth) {
     while (!scope_.empty() && scope_.back().depth == depth)
         scope_.pop_back();
 }

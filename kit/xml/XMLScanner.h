@@ -70,6 +70,7 @@ private:
     size_t cdata(const char* p, const char* end);
     // The attribute value between quotes at `p`, or 0 as above.
     size_t attributeValue(const char* p, const char* end, Attribute& a);
+    size_t decodedValue(const char* p, const char* q, const char* end, Attribute& a);
 
     bool emitStart(std::string_view name, size_t prefixLength, bool empty);
     void closeScope(size_t depth);

@@ -598,6 +598,7 @@ WordScore& WordScore::operator+=(const WordScore& o) {
     readWords += o.readWords;
     rightWords += o.rightWords;
     missedFigures += o.missedFigures;
+    wrongWords += o.wrongWords;
     return *this;
 }
 
@@ -641,6 +642,10 @@ WordScore score(const QStringList& truthWords, const QStringList& readWords) {
     }
     // Read words the truth holds, each truth word counted once.
     s.rightWords = s.foundWords;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        for (int i = 0; i < it.value(); ++i)
+            s.wrongWords.append(it.key());
+    s.wrongWords.sort();
     return s;
 }
 

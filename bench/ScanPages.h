@@ -82,6 +82,7 @@ struct WordScore {
     int readWords = 0;
     int rightWords = 0;        // of readWords: the read words that the truth holds
     QStringList missedFigures; // the figures of the truth that the reading lacks
+    QStringList wrongWords;    // the read words that the truth lacks, sorted
 
     WordScore& operator+=(const WordScore& other);
     double recall() const;

@@ -19,6 +19,7 @@
 #include "ScanPages.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
+#include "pdf/RunningLines.h"
 #include "text-recognition/ocr/OCRReader.h"
 
 #include <QBuffer>
@@ -117,6 +118,14 @@ QStringList documentWords(const ExtractedDocument& doc) {
     return wordsOf(lines);
 }
 
+// The lines of a page as the PDF reader gives them: a page number on its own
+// ("4", "Page 4") left out, one with other words ("p. 4") kept.
+QStringList documentLines(QStringList lines) {
+    if (!lines.isEmpty() && PDFReader::isPageNumber(lines.last()))
+        lines.removeLast();
+    return lines;
+}
+
 // The scan as a PDF page of its own size with no text layer.
 QByteArray scanPdf(const QImage& image) {
     const double dpi = image.dotsPerMeterX() * 0.0254;
@@ -201,6 +210,16 @@ void print(const char* reader, const char* cls, const Tally& t) {
     std::printf("%s_%s_cpu_ms_per_page=%.0f\n", reader, cls, t.pages ? t.cpuMs / t.pages : 0.0);
 }
 
+// The figures a page's reading missed and the words it read wrongly.
+void report(const char* cls, qsizetype page, const char* how, const WordScore& s) {
+    if (!s.missedFigures.isEmpty())
+        std::printf("# %s page %lld%s missed: %s\n", cls, static_cast<long long>(page), how,
+                    qPrintable(s.missedFigures.join(u' ')));
+    if (!s.wrongWords.isEmpty())
+        std::printf("# %s page %lld%s read wrongly: %s\n", cls, static_cast<long long>(page), how,
+                    qPrintable(s.wrongWords.join(u' ')));
+}
+
 // Whether the comparison reports exactly the planted edits: as many changes
 // as edits, and each edit's old and new text among a change's deleted and
 // inserted segments.
@@ -271,24 +290,21 @@ int main(int argc, char** argv) {
             const double ms = wallMs([&] { read = ourWords(page.image); });
             const WordScore s = score(truth, read);
             ours.add(s, ms, threadCpuMs() - cpu);
-            if (verbose && !s.missedFigures.isEmpty())
-                std::printf("# %s page %lld missed: %s\n", c.name, static_cast<long long>(i),
-                            qPrintable(s.missedFigures.join(u' ')));
+            if (verbose)
+                report(c.name, i, "", s);
             // Through the PDF reader, as a user's scan arrives: drawn again at
-            // its resolution for recognition, page numbers left out of the
-            // document's text.
+            // its resolution for recognition, page numbers standing alone
+            // left out of the document's text.
             ExtractedDocument doc;
             const double docCpu = threadCpuMs();
             const double docMs = wallMs([&] {
                 doc = PDFReader::read(scanPdf(page.image), QStringLiteral("scan.pdf"), true,
                                       &OCR::plainPerform, 1);
             });
-            const WordScore d =
-                score(wordsOf(page.lines.first(page.lines.size() - 1)), documentWords(doc));
+            const WordScore d = score(wordsOf(documentLines(page.lines)), documentWords(doc));
             document.add(d, docMs, threadCpuMs() - docCpu);
-            if (verbose && !d.missedFigures.isEmpty())
-                std::printf("# %s page %lld through the PDF reader missed: %s\n", c.name,
-                            static_cast<long long>(i), qPrintable(d.missedFigures.join(u' ')));
+            if (verbose)
+                report(c.name, i, " through the PDF reader", d);
             if (cli) {
                 std::optional<QStringList> words;
                 double cpu = childrenCpuMs();

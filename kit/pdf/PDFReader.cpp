@@ -7,6 +7,7 @@
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
 #include "pdf/LineText.h"
+#include "pdf/PageImages.h"
 #include "pdf/RunningLines.h"
 #include "pdf/TextLayer.h"
 #include "text/Text.h"
@@ -28,6 +29,9 @@ namespace vellumet::PDFReader {
 namespace {
 
 namespace OCR = OCRKit::OCRReader;
+
+// Page sizes are in points, 72 to the inch.
+constexpr double kPointsPerInch = 72;
 
 // Rectangles here grow upward: y is the bottom edge.
 double minY(const QRectF& r) {
@@ -196,31 +200,69 @@ struct Recognition {
     bool partlyRead = false; // some text was seen that could not be read
 };
 
-// The page drawn at twice its size, or less where that would pass the pixel
+// Dots per inch to draw a page at, along its width and height.
+struct Resolution {
+    double across = 0;
+    double down = 0;
+};
+
+// Whether a page image at `dpi` takes the scan's pixels one for one: the
+// scan is square to the page, from its corner, at that resolution.
+bool pixelForPixel(const PageImage& scan, double dpi) {
+    const auto near = [dpi](double own) {
+        return std::abs(own - dpi) <= limits::samePixelShare * dpi;
+    };
+    return scan.pixelsAcross > 0 && scan.pixelsDown > 0 && near(scan.across) && near(scan.down) &&
+           std::abs(scan.corner.x()) < limits::cornerPoints &&
+           std::abs(scan.corner.y()) < limits::cornerPoints;
+}
+
+// The resolution to draw a scanned page at: a fine scan's, within bounds, and
+// otherwise twice the page's size.
+Resolution drawingResolution(const std::optional<PageImage>& scan) {
+    const double twice = kPointsPerInch * limits::renderScale;
+    const double fine = limits::fineScanResolution;
+    if (!scan || !(std::max(scan->across, scan->down) >= fine))
+        return {twice, twice};
+    if (!pixelForPixel(*scan, fine))
+        return {fine, fine};
+    // The PDF library's drawing covers every pixel an image touches: an
+    // image N pixels wide drawn N pixels wide would spread over N + 1, each
+    // pixel blended with its neighbour. Drawn half a pixel narrower, it
+    // lands pixel for pixel.
+    const auto halfPixelLess = [](double own, int pixels) { return own * (pixels - 0.5) / pixels; };
+    return {halfPixelLess(scan->across, scan->pixelsAcross),
+            halfPixelLess(scan->down, scan->pixelsDown)};
+}
+
+// The page drawn at `resolution`, or less where that would pass the pixel
 // cap, on white without alpha. A null image when the page has no area or
 // cannot be drawn; `failed` tells the two apart.
-QImage pageImage(const Poppler::Page& page, const QSizeF& size, bool& failed) {
-    const double area = size.width() * size.height();
-    double scale = limits::renderScale;
-    if (area * scale * scale > limits::maxRenderPixels)
-        scale = std::sqrt(limits::maxRenderPixels / area);
-    const double width = std::floor(size.width() * scale);
-    const double height = std::floor(size.height() * scale);
+QImage pageImage(const Poppler::Page& page, const QSizeF& size, Resolution resolution,
+                 bool& failed) {
+    const double pixels = size.width() * resolution.across / kPointsPerInch * size.height() *
+                          resolution.down / kPointsPerInch;
+    if (pixels > limits::maxRenderPixels) {
+        const double shrink = std::sqrt(limits::maxRenderPixels / pixels);
+        resolution = {resolution.across * shrink, resolution.down * shrink};
+    }
+    const double width = std::floor(size.width() * resolution.across / kPointsPerInch);
+    const double height = std::floor(size.height() * resolution.down / kPointsPerInch);
     // Either side at least 1 and the area capped keeps both within int.
     if (!(width >= 1 && height >= 1))
         return {};
-    QImage image = page.renderToImage(72 * scale, 72 * scale, 0, 0, int(width), int(height));
+    QImage image =
+        page.renderToImage(resolution.across, resolution.down, 0, 0, int(width), int(height));
     if (image.isNull()) {
         failed = true;
         return {};
     }
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
-    // Recognition judges the size of print by the image's resolution:
-    // 72 * scale dots to the inch, an inch being 0.0254 m.
-    const int dotsPerMeter = int(std::lround(72 * scale / 0.0254));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
+    // Recognition judges the size of print by the image's resolution, an
+    // inch being 0.0254 m.
+    image.setDotsPerMeterX(int(std::lround(resolution.across / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(resolution.down / 0.0254)));
     return image;
 }
 
@@ -617,8 +659,8 @@ private:
 // Replaces the lines of scanned pages by what recognition reads on them.
 // A stop ends the recognition under way at its next call of the recognizer
 // and the read before its next page.
-Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
-                             const OCR::Perform& perform, int threads,
+Unread recognizeScannedPages(const QByteArray& data, const Poppler::Document& doc,
+                             QList<Page>& pages, const OCR::Perform& perform, int threads,
                              const std::stop_token& stop) {
     const OCR::Perform stoppable = [&perform, &stop](const OCRKit::ImageRequestHandler& handler,
                                                      std::vector<OCRKit::OCRRequest>& requests) {
@@ -626,6 +668,7 @@ Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
         perform(handler, requests);
     };
     ScanBatches batches(pages, stop.stop_possible() ? stoppable : perform, threads);
+    std::optional<PageImages> images; // opened for the first scanned page
     for (qsizetype slot = 0; slot < pages.size(); ++slot) {
         throwIfStopped(stop);
         const Page& page = pages[slot];
@@ -634,8 +677,11 @@ Unread recognizeScannedPages(const Poppler::Document& doc, QList<Page>& pages,
         const std::unique_ptr<Poppler::Page> drawn = doc.page(page.number - 1);
         if (!drawn)
             continue;
+        if (!images)
+            images.emplace(data);
         bool failed = false;
-        QImage image = pageImage(*drawn, page.size, failed);
+        QImage image = pageImage(*drawn, page.size,
+                                 drawingResolution(images->largest(page.number - 1)), failed);
         if (failed)
             batches.unreadable(page.number);
         else if (!image.isNull())
@@ -1015,7 +1061,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     const int pageCount = std::max(0, doc->numPages());
     QList<Page> pages = textPages(readTexts(data, pageCount, threads, stop));
     const Unread unread =
-        ocr ? recognizeScannedPages(*doc, pages, perform, threads, stop) : Unread();
+        ocr ? recognizeScannedPages(data, *doc, pages, perform, threads, stop) : Unread();
 
     ExtractedDocument result;
     result.name = name;

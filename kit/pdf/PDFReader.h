@@ -33,6 +33,20 @@ inline constexpr qsizetype scannedPageCharacters = 8;
 // Pixels per point of a page image: recognition reads body-size print well
 // at twice the page size (144 dpi).
 inline constexpr double renderScale = 2.0;
+// A page whose largest image is a scan at least this fine is drawn at this
+// resolution instead, pixel for pixel when the scan has it. Tuned on the scan
+// bench through the PDF reader: of about 2,900 figures on its 300-dpi scans,
+// 8 were lost drawn at 200 dpi, 33 at 144 and 22 pixel for pixel at 300, in
+// 1.2 and 1.6 times the time of 144; of 1,000 on 150-dpi scans, 3 at 144, 5
+// pixel for pixel and 7 at 200.
+inline constexpr double fineScanResolution = 200;
+// A scan's own resolution is taken as the page image's when the two differ
+// by at most this share both ways: a page's size in whole points makes an A4
+// scan's 200 dpi 200.05 one way.
+inline constexpr double samePixelShare = 0.01;
+// A scan lies at the page's corner when its own corner is nearer than this,
+// in points: well within half a pixel at 200 dpi (0.18 pt).
+inline constexpr double cornerPoints = 0.01;
 // The largest page image, in pixels: a poster-size page would otherwise ask
 // for gigabytes. Boxes come back as fractions, so a smaller image changes
 // nothing downstream.

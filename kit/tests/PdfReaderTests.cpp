@@ -192,6 +192,71 @@ QByteArray compressedPage(const QByteArray& content, const QByteArray& pageEntri
     return out;
 }
 
+// A grey picture placed on a hand-made page by the transformation in
+// `placement` (the operands of "cm"), drawn directly or from inside a form.
+struct PlacedImage {
+    QImage pixels; // 8-bit grey
+    QByteArray placement;
+    bool inForm = false;
+};
+
+// A one-page PDF written by hand whose page of `box` points draws `images`,
+// stored uncompressed as scanners' simplest files store them, and `content`.
+QByteArray imagesPage(QSizeF box, const QList<PlacedImage>& images,
+                      const QByteArray& content = {}) {
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {}, // the page, once its images are numbered
+        {}, // its content
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray drawing;
+    QByteArray names;
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QImage& grey = images[i].pixels;
+        QByteArray data;
+        for (int y = 0; y < grey.height(); ++y)
+            data.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+        objects.append("<< /Type /XObject /Subtype /Image /Width " +
+                       QByteArray::number(grey.width()) + " /Height " +
+                       QByteArray::number(grey.height()) +
+                       " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+                       QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream");
+        QByteArray object = QByteArray::number(objects.size());
+        if (images[i].inForm) {
+            const QByteArray form = "/Im Do";
+            objects.append("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << "
+                           "/XObject << /Im " +
+                           object + " 0 R >> >> /Length " + QByteArray::number(form.size()) +
+                           " >>\nstream\n" + form + "\nendstream");
+            object = QByteArray::number(objects.size());
+        }
+        const QByteArray name = "/X" + QByteArray::number(i);
+        names += name + " " + object + " 0 R ";
+        drawing += "q " + images[i].placement + " cm " + name + " Do Q\n";
+    }
+    drawing += content;
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(box.width()) +
+                 " " + QByteArray::number(box.height()) + "] /Resources << /Font << /F1 5 0 R >> " +
+                 "/XObject << " + names + ">> >> /Contents 4 0 R >>";
+    objects[3] = "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing +
+                 "\nendstream";
+    return handPdf(objects);
+}
+
+// A grey picture of `size` pixels that no resampling leaves as it is: each
+// pixel differs from its neighbours.
+QImage finePattern(QSize size) {
+    QImage image(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = uchar((x * 37 + y * 101 + (x * y) % 7 * 29) % 256);
+    }
+    return image;
+}
+
 // --- A recognizer for tests ------------------------------------------------
 
 // A line the fake recognizer "sees" on a page image: box as fractions of the
@@ -209,6 +274,7 @@ struct Shown {
     QImage::Format format;
     QRgb corner; // the top-left pixel
     bool dark;   // some pixel is nearly black: something is drawn on it
+    QImage image;
 };
 
 // Stands in for the engine: it reads `lines(image)` when asked for the
@@ -226,6 +292,8 @@ public:
     OCRKit::ImageOrientation upright = OCRKit::ImageOrientation::up;
     QList<Seen> asItLies;
     std::optional<int> turn;
+    // Whether what it records keeps the images themselves.
+    bool keepImages = false;
 
     OCRKit::OCRReader::Perform performer() {
         return [this](const OCRKit::ImageRequestHandler& h, std::vector<OCRKit::OCRRequest>& r) {
@@ -248,7 +316,8 @@ private:
                 for (int x = 0; x < image.width() && !dark; x += 2)
                     dark = qGray(image.pixel(x, y)) < 100;
             std::lock_guard lock(mutex_);
-            images_.append({image.size(), image.format(), image.pixel(0, 0), dark});
+            images_.append({image.size(), image.format(), image.pixel(0, 0), dark,
+                            keepImages ? image : QImage()});
         }
         if (fail)
             fail();
@@ -1337,6 +1406,102 @@ TEST(PdfReader, PosterPageIsScaledDownToThePixelCap) {
     EXPECT_EQ(doc.ocrPages, QList<int>{1});
 }
 
+TEST(PdfReader, ScannedPageIsDrawnAtItsScansResolution) {
+    // Pages two inches by one: a scan at 200 dpi fills one with 400 × 200
+    // pixels.
+    const QSizeF page{144, 72};
+    const QByteArray filling = "144 0 0 72 0 0";
+    const auto blank = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Grayscale8);
+        image.fill(255);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QSizeF box;
+        QList<PlacedImage> images;
+        QByteArray content;
+        QSize drawn;
+    };
+    const Case cases[] = {
+        // Pixel for pixel, the scan's last half pixel each way falls off the
+        // page image (see the next test).
+        {"200 dpi, pixel for pixel", page, {{blank(400, 200), filling}}, {}, {399, 199}},
+        {"turned a quarter on the page",
+         page,
+         {{blank(200, 400), "0 72 -144 0 144 0"}},
+         {},
+         {399, 199}},
+        {"inside a form", page, {{blank(400, 200), filling, true}}, {}, {399, 199}},
+        {"set in from the corner, at 200 dpi",
+         page,
+         {{blank(360, 160), "129.6 0 0 57.6 7.2 7.2"}},
+         {},
+         {400, 200}},
+        {"300 dpi, at 200", page, {{blank(600, 300), filling}}, {}, {400, 200}},
+        {"204 × 98 dpi fax, at 200 by its finer side",
+         page,
+         {{blank(408, 98), filling}},
+         {},
+         {400, 200}},
+        {"150 dpi, at twice the page's size", page, {{blank(300, 150), filling}}, {}, {288, 144}},
+        {"a 600-dpi stamp on a 150-dpi scan, as the scan",
+         page,
+         {{blank(60, 60), "7.2 0 0 7.2 10 10"}, {blank(300, 150), filling}},
+         {},
+         {288, 144}},
+        {"no image, at twice the page's size",
+         page,
+         {},
+         "BT /F1 12 Tf 20 30 Td (Hello) Tj ET",
+         {288, 144}},
+        {"image of no area", page, {{blank(400, 200), "0 0 0 0 0 0"}}, {}, {288, 144}},
+        {"poster of a 300-dpi scan, within the pixel cap",
+         {3000, 3000},
+         {{blank(12500, 1), "3000 0 0 3000 0 0"}},
+         {},
+         {5000, 5000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        readWith(imagesPage(c.box, c.images, c.content), fake);
+        const QList<Shown> images = fake.images();
+        EXPECT_EQ(images.isEmpty() ? QSize() : images.first().size, c.drawn);
+    }
+}
+
+TEST(PdfReader, ScanReachesRecognitionPixelForPixel) {
+    // Drawn at its own size, a scan would be stretched by one pixel and every
+    // pixel blended with its neighbour, which blurs small print.
+    const QImage scan = finePattern({400, 200});
+    struct Case {
+        const char* name;
+        PlacedImage stored;
+    };
+    const Case cases[] = {
+        {"upright", {scan, "144 0 0 72 0 0"}},
+        {"stored turned a quarter",
+         {scan.transformed(QTransform().rotate(90)), "0 72 -144 0 144 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        fake.keepImages = true;
+        readWith(imagesPage({144, 72}, {c.stored}), fake);
+        const QList<Shown> images = fake.images();
+        ASSERT_FALSE(images.isEmpty());
+        const QImage& drawn = images.first().image;
+        ASSERT_EQ(drawn.size(), QSize(399, 199));
+        QStringList differing;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qGray(drawn.pixel(x, y)) != qGray(scan.pixel(x, y)) && differing.size() < 5)
+                    differing.append(QStringLiteral("(%1, %2)").arg(x).arg(y));
+        EXPECT_EQ(differing, QStringList{});
+    }
+}
+
 TEST(PdfReader, ScannedPageNeedsRecognitionTurnedOn) {
     const QByteArray bytes = drawPdf({scannedPage()});
 
@@ -1616,6 +1781,30 @@ TEST(PdfReader, ScannedPageReadByTheSystemRecognizer) {
               (QStringList{"1* p 1: A scanned letter", "1* p 2: with two lines of text"}));
     EXPECT_EQ(doc.ocrPages, QList<int>{1});
     EXPECT_EQ(doc.notes, QStringList{kRecognizedNote1});
+}
+
+TEST(PdfReader, FinePrintOfA300DpiScanKeepsItsFigures) {
+    // Three rows of 5 pt print scanned at 300 dpi: drawn at 144 dpi for
+    // recognition, "746.01" read as "745.01".
+    const QStringList rows{"Code 777 Size 3 Price 746.01", "Item 712 Size 8 Price 77.77",
+                           "Item 319 Size 1 Price 45.90"};
+    QImage scan(1200, 250, QImage::Format_Grayscale8);
+    scan.fill(255);
+    {
+        QPainter p(&scan);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(21); // 5 pt at 300 dpi
+        p.setFont(font);
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            p.drawText(QPointF(75, 75 + 33.3 * double(r + 1)), rows[r]);
+    }
+    const ExtractedDocument doc =
+        PDFReader::read(drawPdf({TestPage{{}, {288, 60}, scan}}), kName, true);
+    QStringList texts;
+    for (const Block& b : doc.blocks)
+        texts.append(b.text);
+    EXPECT_EQ(texts.join(u' '), rows.join(u' '));
 }
 
 TEST(PdfReader, ScannedTextThatReadsBadlyIsNamedNotCompared) {

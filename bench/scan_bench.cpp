@@ -173,6 +173,19 @@ std::optional<QStringList> cliWords(const QString& file, const QStringList& opti
     return wordsOf(QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n'));
 }
 
+// Whether the tesseract command is there to compare with; without it the
+// command's columns would read as perfect scores over no pages.
+bool cliRuns() {
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"), {QStringLiteral("--version")});
+    if (tesseract.waitForFinished(-1) && tesseract.exitStatus() == QProcess::NormalExit &&
+        tesseract.exitCode() == 0)
+        return true;
+    std::printf("# the tesseract command did not run (Debian's tesseract-ocr): its columns are "
+                "left out\n");
+    return false;
+}
+
 // Processor time of the processes this one has waited for, in ms.
 double childrenCpuMs() {
     rusage usage{};
@@ -265,7 +278,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     const int perClass = int(optionValue(args, "--pages", 3));
     const int pairs = int(optionValue(args, "--pairs", 16));
-    const bool cli = !args.contains(QStringLiteral("--no-cli"));
+    const bool cli = !args.contains(QStringLiteral("--no-cli")) && cliRuns();
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     const qsizetype only = args.indexOf(QStringLiteral("--class"));
     const qsizetype keep = args.indexOf(QStringLiteral("--keep"));

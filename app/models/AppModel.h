@@ -310,6 +310,8 @@ private:
                          QList<RedlineParagraph> redline);
     void listInputChanged();
     void optionsDidChange(const CompareOptions& previous);
+    std::optional<Side> sideReadWithOtherOCR() const;
+    bool showsCurrentComparison() const;
     void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
                        const SummaryResult& result);
     void availabilityRead(const AIAvailability& status);
@@ -349,6 +351,9 @@ private:
     CompareOptions options_;
     SideURLs urls_;
 
+    // By side: whether the document held was read from its file with text
+    // recognition on; none for documents not read from a file (samples).
+    std::array<std::optional<bool>, 2> readWithOCR_;
     std::array<RequestCounter, 2> reads_; // by side
     RequestCounter comparisons_;
     RequestCounter exports_;

@@ -15,6 +15,10 @@ namespace vellumet::models {
 
 namespace {
 
+size_t sideIndex(Side side) {
+    return side == Side::original ? 0 : 1;
+}
+
 // The extensions the document reader takes, in the panel's filter.
 const QString kDocumentFilter =
     QStringLiteral("Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");
@@ -115,7 +119,7 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
         sheets_->load(url, side, then, std::move(next));
         return;
     }
-    RequestCounter& reads = reads_[side == Side::original ? 0 : 1];
+    RequestCounter& reads = reads_[sideIndex(side)];
     const Job job = Job::start(this, reads, reads.begin(), &busy_, readingText(url));
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
@@ -126,20 +130,25 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
          stop = reads.stopToken()] {
             return std::make_shared<const ExtractedDocument>(read(path, ocr, stop));
         },
-        [this, url, side, then, next](DocumentRef document) {
+        [this, url, side, then, next, ocr](DocumentRef document) {
             {
                 const auto hold = notifications_.hold();
                 setURL(side, url);
                 setDocument(std::move(document), side);
+                readWithOCR_[sideIndex(side)] = ocr;
             }
             if (then == Then::compare)
                 compare(next);
             else if (next)
                 next();
         },
-        [this, next](const QString& error) {
+        [this, then, next](const QString& error) {
             setError(error);
-            if (next)
+            // The side keeps what it held; a read this one superseded may
+            // have been bringing that up to date with changed options.
+            if (then == Then::compare && !showsCurrentComparison())
+                compare(next);
+            else if (next)
                 next();
         });
 }
@@ -150,6 +159,7 @@ void AppModel::setDocument(DocumentRef document, Side side) {
         setOriginal(std::move(document));
     else
         setRevised(std::move(document));
+    readWithOCR_[sideIndex(side)] = std::nullopt;
     comparisons_.drop();
     setComparison(nullptr);
     setRedline({});
@@ -160,6 +170,12 @@ void AppModel::compare(std::function<void()> next) {
     if (!original_ || !revised_) {
         if (next)
             next();
+        return;
+    }
+    // A document read with the other text recognition setting is read again
+    // first, one side after the other, so a comparison never mixes them.
+    if (const std::optional<Side> stale = sideReadWithOtherOCR()) {
+        load(urls_.value(*stale), *stale, Then::compare, std::move(next));
         return;
     }
     struct Compared {
@@ -215,6 +231,7 @@ void AppModel::swap() {
         const auto hold = notifications_.hold();
         setOriginal(revised_);
         setRevised(formerOriginal);
+        std::swap(readWithOCR_[0], readWithOCR_[1]);
         setURL(Side::original, revisedURL);
         setURL(Side::revised, originalURL);
     }
@@ -229,6 +246,7 @@ void AppModel::clear() {
     const auto hold = notifications_.hold();
     setOriginal(nullptr);
     setRevised(nullptr);
+    readWithOCR_ = {};
     setURLs({});
     setComparison(nullptr);
     setRedline({});
@@ -264,26 +282,23 @@ void AppModel::loadSampleDocuments() {
     compare();
 }
 
-void AppModel::optionsDidChange(const CompareOptions& previous) {
-    if (previous.useOCR == options_.useOCR) {
-        compare();
-        return;
+void AppModel::optionsDidChange(const CompareOptions&) {
+    // Documents read from files with the other text recognition setting
+    // are read again by the comparison itself.
+    compare();
+}
+
+std::optional<Side> AppModel::sideReadWithOtherOCR() const {
+    for (Side side : allSides()) {
+        const std::optional<bool>& ocr = readWithOCR_[sideIndex(side)];
+        if (ocr && *ocr != options_.useOCR && urls_.contains(side))
+            return side;
     }
-    // Only documents read from files are read again, one after the other.
-    const std::optional<QUrl> originalURL =
-        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
-    const std::optional<QUrl> revisedURL =
-        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    const auto readRevised = [this, revisedURL] {
-        if (revisedURL)
-            load(*revisedURL, Side::revised, Then::compare);
-        else
-            compare();
-    };
-    if (originalURL)
-        load(*originalURL, Side::original, Then::stop, readRevised);
-    else
-        readRevised();
+    return std::nullopt;
+}
+
+bool AppModel::showsCurrentComparison() const {
+    return comparison_ && comparison_->options() == options_ && !sideReadWithOtherOCR();
 }
 
 void AppModel::cancelWork() {

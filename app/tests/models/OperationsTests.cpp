@@ -258,6 +258,36 @@ TEST_F(DocumentOperationsTest, ChangedOptionsReadAgainOnlyForTextRecognition) {
     }
 }
 
+// Journey seed 12444: text recognition turned off started reading both files
+// again; a file chosen for the original meanwhile superseded that read and
+// failed, and the comparison shown stayed the one made with recognition on.
+TEST_F(DocumentOperationsTest, AFileChosenDuringARereadStillEndsInTheOptionsShown) {
+    struct Case {
+        const char* name;
+        const char* chosen;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"chosen file fails", "bad.docx",
+         "read a.txt stopped, read bad.docx, read a.txt, read b.txt, compare a.txt b.txt"},
+        {"chosen file read", "c.txt",
+         "read a.txt stopped, read c.txt, read b.txt, compare c.txt b.txt"},
+    };
+    for (const Case& c : cases) {
+        auto m = model(queued);
+        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        queued->finishAll();
+        calls.clear();
+        m->setOptions(CompareOptions{.useOCR = false});
+        m->load(file(c.chosen), Side::original, Then::compare);
+        queued->finishAll();
+        EXPECT_EQ(calls.join(", ").toStdString(), c.expected) << c.name;
+        ASSERT_TRUE(m->comparison()) << c.name;
+        EXPECT_EQ(m->comparison()->options(), m->options()) << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+    }
+}
+
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
     struct Case {
         const char* name;

@@ -21,6 +21,10 @@ using namespace vellumet::UpdateBannerKit;
 
 namespace {
 
+// Long enough for a window to lay out again on a loaded machine; the wait
+// ends as soon as the layout is there.
+constexpr int kLayoutWaitMs = 2000;
+
 struct NoBadge : DockBadge {
     std::optional<QString> label() const override { return std::nullopt; }
     void setLabel(const std::optional<QString>&) override {}
@@ -102,7 +106,11 @@ TEST(UpdateWiring, TheBarPushesEachWindowsContentDown) {
         ASSERT_EQ(banner.host().carrierFrame(), window->frameGeometry()) << r.name;
         auto* bar = qobject_cast<QWidget*>(banner.host().bar());
         ASSERT_TRUE(bar) << r.name;
-        QTest::qWait(20); // the window lays out again
+        // The window lays out again when its events come round; a loaded
+        // machine may take longer than a fixed wait.
+        QTest::qWaitFor(
+            [&] { return placeIn(window, content).top() == before.top() + bar->height(); },
+            kLayoutWaitMs);
         const QRect with = placeIn(window, content);
         const QRect barRect = placeIn(window, bar);
         EXPECT_TRUE(bar->isVisible()) << r.name;
@@ -118,7 +126,9 @@ TEST(UpdateWiring, TheBarPushesEachWindowsContentDown) {
             window->grab().save(QString("%1/window-%2.png").arg(pictures, r.name));
 
         banner.choose(UpdateBannerChoice::later);
-        QTest::qWait(20);
+        QTest::qWaitFor(
+            [&] { return placeIn(window, content) == before && window->size() == windowBefore; },
+            kLayoutWaitMs);
         EXPECT_EQ(placeIn(window, content), before) << r.name;
         EXPECT_EQ(window->size(), windowBefore) << r.name;
         if (window != &w.window)

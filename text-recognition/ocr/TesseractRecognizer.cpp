@@ -1,5 +1,6 @@
 #include "text-recognition/ocr/TesseractRecognizer.h"
 
+#include "text-recognition/ocr/LeptonicaImages.h"
 #include "text-recognition/ocr/TextFinder.h"
 #include "text/Text.h"
 
@@ -231,26 +232,6 @@ int resolution(const QImage& image) {
     if (!(dpi >= limits::lowestResolution))
         return limits::lowestResolution;
     return int(std::lround(std::min<double>(dpi, limits::highestResolution)));
-}
-
-struct PixDeleter {
-    void operator()(PIX* p) const { pixDestroy(&p); }
-};
-using Pix = std::unique_ptr<PIX, PixDeleter>;
-
-Pix pixOf(const QImage& grey) {
-    Pix pix(pixCreate(grey.width(), grey.height(), 8));
-    if (!pix)
-        return nullptr;
-    l_uint32* data = pixGetData(pix.get());
-    const int wpl = pixGetWpl(pix.get());
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* in = grey.constScanLine(y);
-        l_uint32* line = data + qsizetype(y) * wpl;
-        for (int x = 0; x < grey.width(); ++x)
-            SET_DATA_BYTE(line, x, in[x]);
-    }
-    return pix;
 }
 
 QImage imageOf(PIX* pix, const QImage& like) {

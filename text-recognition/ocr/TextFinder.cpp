@@ -1,5 +1,7 @@
 #include "text-recognition/ocr/TextFinder.h"
 
+#include "text-recognition/ocr/LeptonicaImages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <leptonica/allheaders.h>
@@ -62,41 +64,24 @@ constexpr double runGapHeights = 1.0;
 constexpr double fullMarkShare = 0.5;
 } // namespace limits
 
-struct PixDeleter {
-    void operator()(PIX* p) const { pixDestroy(&p); }
-};
-using Pix = std::unique_ptr<PIX, PixDeleter>;
-
-struct BoxaDeleter {
-    void operator()(BOXA* b) const { boxaDestroy(&b); }
-};
-using Boxa = std::unique_ptr<BOXA, BoxaDeleter>;
-
 // The page in 8-bit grey, or none when no two of its pixels differ enough
 // for print: a blank page has nothing to stretch.
 Pix greyPix(const QImage& page) {
     const QImage grey = page.format() == QImage::Format_Grayscale8
                             ? page
                             : page.convertToFormat(QImage::Format_Grayscale8);
-    Pix pix(pixCreate(grey.width(), grey.height(), 8));
-    if (!pix)
-        return nullptr;
-    l_uint32* data = pixGetData(pix.get());
-    const int wpl = pixGetWpl(pix.get());
     uchar darkest = 255;
     uchar lightest = 0;
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
-        l_uint32* line = data + qsizetype(y) * wpl;
         for (int x = 0; x < grey.width(); ++x) {
-            SET_DATA_BYTE(line, x, in[x]);
             darkest = std::min(darkest, in[x]);
             lightest = std::max(lightest, in[x]);
         }
     }
     if (lightest - darkest < limits::leastContrast)
         return nullptr;
-    return pix;
+    return pixOf(grey);
 }
 
 // Leptonica reports its problems on standard error; a problem here only

@@ -8,14 +8,15 @@
 
 namespace vellumet::bench {
 
-QByteArray letterPdf(int pages, const std::function<void(QPainter&, int page)>& drawPage) {
+QByteArray pdfOfPages(const QPageSize& size, int pages,
+                      const std::function<void(QPainter&, int page)>& drawPage) {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageSize(size);
     QPainter painter(&writer);
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
@@ -24,6 +25,10 @@ QByteArray letterPdf(int pages, const std::function<void(QPainter&, int page)>& 
     }
     painter.end();
     return out;
+}
+
+QByteArray letterPdf(int pages, const std::function<void(QPainter&, int page)>& drawPage) {
+    return pdfOfPages(QPageSize(QPageSize::Letter), pages, drawPage);
 }
 
 QByteArray scannedPdf(int pages) {

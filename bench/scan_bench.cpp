@@ -15,6 +15,7 @@
 // recognition does (the harness sets it and starts itself again when the
 // environment lacks it).
 
+#include "LetterPdfs.h"
 #include "Measure.h"
 #include "ScanPages.h"
 #include "compare/Comparer.h"
@@ -130,17 +131,9 @@ QStringList documentLines(QStringList lines) {
 QByteArray scanPdf(const QImage& image) {
     const double dpi = image.dotsPerMeterX() * 0.0254;
     const QSizeF inches(image.width() / dpi, image.height() / dpi);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(inches, QPageSize::Inch));
-    QPainter painter(&writer);
-    painter.drawImage(QRectF(0, 0, inches.width() * 72, inches.height() * 72), image);
-    painter.end();
-    return out;
+    return bench::pdfOfPages(QPageSize(inches, QPageSize::Inch), 1, [&](QPainter& painter, int) {
+        painter.drawImage(QRectF(0, 0, inches.width() * 72, inches.height() * 72), image);
+    });
 }
 
 // This system's recognition of a page image, as the PDF reader asks for it.

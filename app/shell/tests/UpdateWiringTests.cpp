@@ -107,10 +107,11 @@ TEST(UpdateWiring, TheBarPushesEachWindowsContentDown) {
         auto* bar = qobject_cast<QWidget*>(banner.host().bar());
         ASSERT_TRUE(bar) << r.name;
         // The window lays out again when its events come round; a loaded
-        // machine may take longer than a fixed wait.
-        QTest::qWaitFor(
+        // machine may take longer than a fixed wait. The checks below say
+        // what a wait that runs out missed.
+        static_cast<void>(QTest::qWaitFor(
             [&] { return placeIn(window, content).top() == before.top() + bar->height(); },
-            kLayoutWaitMs);
+            kLayoutWaitMs));
         const QRect with = placeIn(window, content);
         const QRect barRect = placeIn(window, bar);
         EXPECT_TRUE(bar->isVisible()) << r.name;
@@ -126,9 +127,9 @@ TEST(UpdateWiring, TheBarPushesEachWindowsContentDown) {
             window->grab().save(QString("%1/window-%2.png").arg(pictures, r.name));
 
         banner.choose(UpdateBannerChoice::later);
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] { return placeIn(window, content) == before && window->size() == windowBefore; },
-            kLayoutWaitMs);
+            kLayoutWaitMs));
         EXPECT_EQ(placeIn(window, content), before) << r.name;
         EXPECT_EQ(window->size(), windowBefore) << r.name;
         if (window != &w.window)

@@ -1,15 +1,22 @@
 #include "SheetViewFixtures.h"
 #include "TestPrinters.h"
+#include "views/common/ComparedFiles.h"
 #include "views/common/DropSlotWidget.h"
 #include "views/common/EmptyStateView.h"
 #include "views/common/StartPage.h"
 #include "views/common/StyledRuns.h"
 #include "views/common/WindowColors.h"
 #include "views/documents/DocumentHeader.h"
+#include "views/documents/StartView.h"
 #include "views/documents/SummaryStrip.h"
+#include "views/moreapps/MoreAppsWindow.h"
+#include "views/settings/SettingsWindow.h"
 #include "views/sheets/CellInspector.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -113,6 +120,13 @@ QLabel* labelShowing(const QWidget* host, const QString& text) {
     return nullptr;
 }
 
+QPushButton* buttonShowing(const QWidget* host, const QString& text) {
+    for (QPushButton* button : host->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
 QString hexArgb(const QColor& c) {
     return c.name(QColor::HexArgb);
 }
@@ -168,11 +182,13 @@ TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
     EmptyStateView empty("No differences", "checkmark.seal", "The text is the same.");
     DropSlotWidget slot(WindowColor::secondary);
     slot.setContent({.title = "Original", .hint = "Drop a file here", .dashed = true});
+    StartView start(&documents);
+    MoreAppsFooter footer;
 
     const struct {
         const char* row;
         QWidget* host;
-        std::function<QLabel*()> label;
+        std::function<QWidget*()> label;
         WindowColor role;
         // Shows the label again for the i-th time.
         std::function<void(int)> redraw;
@@ -240,12 +256,18 @@ TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
          }},
         {"drop slot: the hint", &slot, [&] { return labelShowing(&slot, "Drop a file here"); },
          WindowColor::secondary, [&](int) { slot.setContent(slot.content()); }},
+        {"start page: the link to the other mode", &start,
+         [&] { return buttonShowing(&start, "Comparing spreadsheets? Switch to Spreadsheets"); },
+         WindowColor::accent, [&](int) {}},
+        {"other apps: the footer's caption", &footer, [&] { return footer.findChild<QLabel*>(); },
+         WindowColor::secondary, [&](int) {}},
     };
 
     const QPalette dark = [] {
         QPalette p;
         p.setColor(QPalette::Window, QColor(30, 30, 30));
         p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Highlight, QColor(10, 132, 255));
         return p;
     }();
     const QPalette light;
@@ -255,12 +277,57 @@ TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
             r.host->setPalette(*palette);
             for (int i = 0; i < kRedraws; ++i) {
                 r.redraw(i);
-                QLabel* label = r.label();
+                QWidget* label = r.label();
                 ASSERT_NE(label, nullptr) << r.row;
-                EXPECT_EQ(hexArgb(label->palette().color(QPalette::WindowText)),
-                          hexArgb(resolved(r.role, *palette)))
+                const auto ink =
+                    qobject_cast<QPushButton*>(label) ? QPalette::ButtonText : QPalette::WindowText;
+                EXPECT_EQ(hexArgb(label->palette().color(ink)), hexArgb(resolved(r.role, *palette)))
                     << r.row << (palette == &dark ? ", dark" : ", light") << ", drawn " << i + 1;
             }
         }
     }
+}
+
+namespace {
+
+// The colour of an icon's most opaque pixel, without its alpha.
+QString inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(32).toImage();
+    QColor ink = Qt::transparent;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                ink = c;
+    return ink.name(QColor::HexRgb);
+}
+
+} // namespace
+
+// Symbols tinted in the text colour are drawn again for a new appearance: a
+// dark icon left on a dark window cannot be seen.
+TEST(WindowColors, TintedIconsFollowTheAppearance) {
+    QWidget header;
+    QToolButton* swap = makeSwapButton(&header);
+    models::AppModel documents{false, models::Seams{}};
+    SettingsView settings(&documents, nullptr);
+
+    const struct {
+        const char* row;
+        QWidget* host;
+        std::function<QIcon()> icon;
+    } rows[] = {
+        {"swap button", &header, [&] { return swap->icon(); }},
+        {"settings: Compare tab", &settings, [&] { return settings.tabIcon(0); }},
+        {"settings: Privacy tab", &settings, [&] { return settings.tabIcon(1); }},
+    };
+    QPalette dark = kDark;
+    dark.setColor(QPalette::WindowText, QColor(250, 250, 250));
+    QPalette light = kLight;
+    light.setColor(QPalette::WindowText, QColor(20, 20, 20));
+    for (const auto& r : rows)
+        for (const QPalette* palette : {&light, &dark, &light}) {
+            r.host->setPalette(*palette);
+            EXPECT_EQ(inkOf(r.icon()), palette->color(QPalette::WindowText).name())
+                << r.row << (palette == &dark ? ", dark" : ", light");
+        }
 }

@@ -79,8 +79,10 @@ void SideBadge::applyColors() {
 QToolButton* makeSwapButton(QWidget* parent) {
     auto* swap = new QToolButton(parent);
     swap->setAutoRaise(true);
-    swap->setIcon(Symbols::icon(QStringLiteral("arrow.left.arrow.right"),
-                                resolved(WindowColor::text, parent->palette())));
+    followPalette(swap, [swap] {
+        swap->setIcon(Symbols::icon(QStringLiteral("arrow.left.arrow.right"),
+                                    resolved(WindowColor::text, swap->palette())));
+    });
     swap->setIconSize(QSize(kSwapIconSize, kSwapIconSize));
     swap->setToolTip(QStringLiteral("Swap original and revised (%1)")
                          .arg(swapKeys().toString(QKeySequence::NativeText)));

@@ -51,13 +51,36 @@ public:
 
 private:
     void apply() {
+        const QColor ink = resolved(color_, inheritedPalette(*widget_));
         QPalette p = widget_->palette();
-        p.setColor(QPalette::WindowText, resolved(color_, inheritedPalette(*widget_)));
+        // Labels draw in the window text, buttons in the button text.
+        p.setColor(QPalette::WindowText, ink);
+        p.setColor(QPalette::ButtonText, ink);
         widget_->setPalette(p);
     }
 
     QWidget* widget_;
     WindowColor color_ = WindowColor::text;
+};
+
+// Calls a function whenever its widget's palette changes; a child of the
+// widget, so it lives as long as the widget does.
+class PaletteFollower final : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<void()> apply)
+        : QObject(widget), apply_(std::move(apply)) {
+        widget->installEventFilter(this);
+        apply_();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::PaletteChange)
+            apply_();
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
 };
 
 } // namespace
@@ -107,6 +130,10 @@ void setTextColor(QWidget* widget, WindowColor color) {
     if (!keeper)
         keeper = new TextColorKeeper(widget);
     keeper->set(color);
+}
+
+void followPalette(QWidget* widget, std::function<void()> apply) {
+    new PaletteFollower(widget, std::move(apply));
 }
 
 } // namespace vellumet::views

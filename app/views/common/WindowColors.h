@@ -10,10 +10,11 @@
 // colours only: the exported redlines keep their own (RedlineStyle).
 // Everything here is a constant or a pure function of its arguments, but
 // setTextColor, which writes the colour into a widget's palette and keeps it
-// there.
+// there, and followPalette.
 
 #include <QColor>
 #include <QPalette>
+#include <functional>
 
 class QWidget;
 
@@ -89,7 +90,8 @@ QColor resolved(WindowColor color, const QPalette& palette);
 // The colour at `opacity` times its own alpha.
 QColor resolved(WindowColor color, const QPalette& palette, double opacity);
 
-// The widget's text in `color`, resolved against the palette the widget
+// The widget's text (a label's window text and a button's button text) in
+// `color`, resolved against the palette the widget
 // inherits (its parent's; the application's for a window or a widget
 // without a parent), never against its own, which holds the colour set
 // here: setting a colour again, or after another one, always gives the
@@ -97,5 +99,10 @@ QColor resolved(WindowColor color, const QPalette& palette, double opacity);
 // appearance or a new parent resolves the colour again. The last colour set
 // wins.
 void setTextColor(QWidget* widget, WindowColor color);
+
+// Calls `apply` now and again whenever `widget`'s palette changes (a new
+// appearance, a new parent), for colours a palette does not hold, such as a
+// tinted icon. `apply` must not set the widget's own palette.
+void followPalette(QWidget* widget, std::function<void()> apply);
 
 } // namespace vellumet::views

@@ -45,10 +45,8 @@ StartView::StartView(AppModel* model, QWidget* parent)
     switch_->setFlat(true);
     switch_->setCursor(Qt::PointingHandCursor);
     switch_->setFont(textFont(TextStyle::callout));
-    QPalette link = switch_->palette();
-    link.setColor(QPalette::ButtonText, resolved(WindowColor::accent, link));
-    switch_->setPalette(link);
     addSmallPrint(switch_, Qt::AlignHCenter);
+    setTextColor(switch_, WindowColor::accent);
 
     connect(switch_, &QPushButton::clicked, this,
             [this] { model_->setCompareMode(CompareMode::spreadsheets); });

@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "update-banner/banner/UpdateBannerWindowHost.h"
+#include "views/common/WindowColors.h"
 #include "window-utilities/commands/Brisvane.h"
 
 #include <QGuiApplication>
@@ -73,9 +74,7 @@ MoreAppsFooter::MoreAppsFooter(QWidget* parent) : QWidget(parent) {
     auto font = caption->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     caption->setFont(font);
-    auto palette = caption->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    caption->setPalette(palette);
+    setTextColor(caption, WindowColor::secondary);
     auto* button = new QPushButton(MoreAppsKit::MoreAppsListView::menuTitle(), this);
     button->setObjectName(QStringLiteral("openMoreApps"));
     button->setFont(font);

@@ -120,11 +120,15 @@ SettingsView::SettingsView(AppModel* model, std::shared_ptr<models::UserDefaults
                            QWidget* parent)
     : QTabWidget(parent), model_(model), defaults_(std::move(defaults)) {
     setDocumentMode(true);
-    const QColor ink = resolved(WindowColor::text, palette());
     compare_ = buildCompareForm();
-    addTab(compare_, Symbols::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Compare"));
+    addTab(compare_, QStringLiteral("Compare"));
     privacy_ = buildPrivacyForm();
-    addTab(privacy_, Symbols::icon(QStringLiteral("hand.raised"), ink), QStringLiteral("Privacy"));
+    addTab(privacy_, QStringLiteral("Privacy"));
+    followPalette(this, [this] {
+        const QColor ink = resolved(WindowColor::text, palette());
+        setTabIcon(indexOf(compare_), Symbols::icon(QStringLiteral("doc.on.doc"), ink));
+        setTabIcon(indexOf(privacy_), Symbols::icon(QStringLiteral("hand.raised"), ink));
+    });
 
     const std::optional<QString> stored =
         defaults_ ? defaults_->string(kSettingsTabKey) : std::nullopt;

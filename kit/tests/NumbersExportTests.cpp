@@ -2,6 +2,13 @@
 // run, the folder it leaves behind (none, whatever happens), and the script
 // text.
 
+// GCC 12 at -O1 with the sanitizers takes the inactive ScriptFailure of a
+// moved ScriptResult for uninitialised; the optional it names is always
+// set. Before the includes, as the warning points into the header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "TestPrinters.h"
 #include "numbers/NumbersExport.h"
 

@@ -278,10 +278,12 @@ void AppModel::resetSummary() {
 void AppModel::setOptions(const CompareOptions& options) {
     if (options == options_)
         return;
-    const CompareOptions previous = std::exchange(options_, options);
+    options_ = options;
     persistOptions();
     notifications_.raise(&AppModel::optionsChanged);
-    optionsDidChange(previous);
+    // Documents read from files with the other text recognition setting
+    // are read again by the comparison itself.
+    compare();
 }
 
 void AppModel::persistOptions() {

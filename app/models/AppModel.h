@@ -309,7 +309,6 @@ private:
     void storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                          QList<RedlineParagraph> redline);
     void listInputChanged();
-    void optionsDidChange(const CompareOptions& previous);
     std::optional<Side> sideReadWithOtherOCR() const;
     bool showsCurrentComparison() const;
     void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,

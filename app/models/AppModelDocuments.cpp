@@ -15,10 +15,6 @@ namespace vellumet::models {
 
 namespace {
 
-size_t sideIndex(Side side) {
-    return side == Side::original ? 0 : 1;
-}
-
 // The extensions the document reader takes, in the panel's filter.
 const QString kDocumentFilter =
     QStringLiteral("Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");
@@ -279,12 +275,6 @@ void AppModel::loadSampleDocuments() {
         }
         setURLs({});
     }
-    compare();
-}
-
-void AppModel::optionsDidChange(const CompareOptions&) {
-    // Documents read from files with the other text recognition setting
-    // are read again by the comparison itself.
     compare();
 }
 

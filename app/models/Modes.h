@@ -6,11 +6,16 @@
 
 #include <QList>
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 namespace vellumet::models {
 
 enum class Side { original, revised };
+// A side's place in arrays kept by side.
+inline constexpr std::size_t sideIndex(Side side) {
+    return side == Side::original ? 0 : 1;
+}
 enum class ViewMode { sideBySide, inline_ };
 enum class ExportKind { report, html, rtf, docx };
 enum class CompareMode { documents, spreadsheets };

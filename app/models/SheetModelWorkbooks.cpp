@@ -75,7 +75,7 @@ void SheetModel::load(const QUrl& url, Side side, Then then, std::function<void(
 }
 
 RequestCounter& SheetModel::reads(Side side) {
-    return reads_[side == Side::original ? 0 : 1];
+    return reads_[sideIndex(side)];
 }
 
 void SheetModel::exportNumbers(const LoadRequest& request) {

@@ -58,19 +58,30 @@ public:
     // The face of a run of letters: the text's when few of them differ from
     // the text's widths, another when many do.
     Face of(std::span<const LetterWidth> letters) const {
-        int measured = 0, differing = 0;
+        int measured = 0, differing = 0, wider = 0;
+        // The spread of the letters' widths, in this run and in the text.
+        float least = INFINITY, most = 0, textLeast = INFINITY, textMost = 0;
         for (const LetterWidth& l : letters) {
             const float width = widthOf(l.letter);
             if (!(width > 0))
                 continue;
             ++measured;
-            differing += std::abs(l.width / width - 1) > limits::faceWidthTolerance;
+            const bool differs = std::abs(l.width / width - 1) > limits::faceWidthTolerance;
+            differing += differs;
+            wider += differs && l.width > width;
+            least = std::min(least, l.width), most = std::max(most, l.width);
+            textLeast = std::min(textLeast, width), textMost = std::max(textMost, width);
         }
         if (measured < limits::faceMinLetters)
             return Face::unknown;
         const double share = double(differing) / measured;
-        if (share >= limits::faceOtherShare)
-            return Face::other;
+        if (share >= limits::faceOtherShare) {
+            // A fixed pitch sets letters of the text's different widths alike.
+            const bool fixedPitch = most <= least * (1 + 2 * limits::faceWidthTolerance) &&
+                                    textMost > textLeast * (1 + limits::fixedPitchSpread);
+            return !fixedPitch && wider >= limits::boldWiderShare * differing ? Face::bold
+                                                                             : Face::other;
+        }
         if (share <= limits::faceBodyShare)
             return Face::body;
         return Face::unknown;

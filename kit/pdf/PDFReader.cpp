@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Quoted.h"
 #include "document/ListMarkers.h"
+#include "pdf/Columns.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
@@ -102,6 +103,25 @@ public:
         words_.clear();
     }
 
+    // The line split where its words stand further apart than a gutter, as
+    // `take` would make each piece; whether it was split. Columns the text
+    // layer chained row by row come apart here.
+    bool takePieces(double pageHeight, Direction direction, QList<Line>& pieces) const {
+        size_t begin = 0;
+        for (size_t k = 1; k < words_.size(); ++k) {
+            const QRectF& a = words_[k - 1].box;
+            const QRectF& b = words_[k].box;
+            if (b.left() - a.right() > limits::gutterHeights * std::max(a.height(), b.height())) {
+                append(begin, k, pageHeight, direction, pieces);
+                begin = k;
+            }
+        }
+        if (begin == 0)
+            return false;
+        append(begin, words_.size(), pageHeight, direction, pieces);
+        return true;
+    }
+
 private:
     struct Word {
         QString text;
@@ -170,14 +190,28 @@ QList<Line> pageLines(const PageWords& page) {
     const double pageHeight = page.size.height();
     const Direction direction = pageDirection(page);
     QList<Line> lines;
+    // The lines again, split at wide gaps, for a gutter to show between.
+    QList<Line> pieces;
+    bool split = false;
     LineOfWords current;
+    const auto take = [&] {
+        const qsizetype from = lines.size();
+        const bool splitHere = current.takePieces(pageHeight, direction, pieces);
+        current.take(pageHeight, direction, lines);
+        if (!splitHere)
+            pieces.append(lines.mid(from));
+        split = split || splitHere;
+    };
     for (const PageWord& word : page.words) {
         if (!current.isEmpty() && word.startsLine)
-            current.take(pageHeight, direction, lines);
+            take();
         current.add(word);
     }
-    current.take(pageHeight, direction, lines);
-    return lines;
+    take();
+    // Pages set in columns read column after column; others as the library
+    // reads them.
+    std::optional<QList<Line>> columns = inColumns(split ? pieces : lines, pageHeight, direction);
+    return columns ? std::move(*columns) : lines;
 }
 
 bool scanned(const QList<Line>& lines) {
@@ -351,6 +385,24 @@ double commonWidth(const QList<Line>& lines) {
     return widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
 }
 
+// The gap most lines of a paragraph keep from the line before them: the
+// median of the gaps between lines that follow one another within a
+// paragraph's spacing; 0 when there are none.
+double leadingOf(const QList<Line>& lines, double lineHeight) {
+    std::vector<double> gaps;
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        const double gap = minY(lines[k - 1].rect) - maxY(lines[k].rect);
+        if (gap > -lineHeight && gap <= limits::paragraphGapHeights * lineHeight &&
+            std::abs(midY(lines[k - 1].rect) - midY(lines[k].rect)) >=
+                limits::sameLineHeights * lineHeight)
+            gaps.push_back(gap);
+    }
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 // Whether two type heights differ markedly, as a heading's and the text's
 // after it do. Recognized lines have none.
 bool sizeChanges(double a, double b) {
@@ -359,18 +411,144 @@ bool sizeChanges(double a, double b) {
     return std::max(a, b) > limits::headingHeightRatio * std::min(a, b);
 }
 
-// Whether the face changes between a short line and the next one, as it
-// does from a bold heading at the text's size to the text under it, and
-// from the text to the heading: one line wholly set in another face, the
-// other in the text's.
-bool changesFace(const Line& shortLine, const Line& line) {
-    return (shortLine.face == Face::other && line.lead == Face::body) ||
-           (shortLine.face == Face::body && line.face == Face::other);
+// Where a line stands among its neighbours in the text of a page.
+struct Neighbours {
+    const Line* next = nullptr; // the line after it, if any
+    bool beginsParagraph = false; // the line before it ended a paragraph
+    // It stands apart from the line before or after it by more than the
+    // page's leading, as a heading or a block of code does.
+    bool spacedAbove = false;
+    bool spacedBelow = false;
+};
+
+// Whether the face changes between two lines as it does around a heading
+// set at the text's size or a block of code: from a short line of text to a
+// line in a bold face, or from the text to a line in another face set apart
+// from it by space (a block of code, a term in code) or set apart below when
+// the text's line is short; and back from a short bold line, from a line in
+// another face set apart from the text, or from a short one that began its
+// own paragraph. A code word or a title in another face that fills a line of
+// running text, at the text's leading, goes on with it.
+bool changesFace(const Line& previous, const Line& line, const Neighbours& around,
+                 bool previousShort) {
+    if (previous.face == Face::body) {
+        if (line.face == Face::bold)
+            return previousShort;
+        return line.face == Face::other &&
+               (around.spacedAbove || (previousShort && around.spacedBelow));
+    }
+    if (line.lead != Face::body)
+        return false;
+    if (previous.face == Face::bold)
+        return previousShort;
+    return previous.face == Face::other &&
+           (around.spacedAbove || (previousShort && around.beginsParagraph));
 }
 
 bool closesSentence(const QString& text) {
     return text.endsWith(u'.') || text.endsWith(u':') || text.endsWith(u';') ||
            text.endsWith(u'!') || text.endsWith(u'?');
+}
+
+// The characters of the first word of `text` and the space after it.
+qsizetype openingWordLength(const QString& text) {
+    const qsizetype space = text.indexOf(u' ');
+    return text::characterCount(space < 0 ? QStringView(text) : QStringView(text).first(space)) + 1;
+}
+
+// A break between the last line of a column or page and the first line of
+// the next.
+struct Break {
+    QString before; // the text before the break
+    // Its last line was broken there: it fills the measure, leaving no room
+    // for the first word after the break.
+    bool broken = false;
+    // The rows on either side are no widow or orphan: Word and LibreOffice
+    // keep a single row of a paragraph off a page or column by default.
+    bool rowsAround = false;
+    QString after;                // the text after it
+    bool startsParagraph = false; // its first line is indented as a paragraph's first
+};
+
+// Whether the text goes on over a break: the line after it begins in lower
+// case after a line that closes no sentence, or the line before was broken
+// there and the line after is not indented as a paragraph's first, and
+// either the line before closes no sentence or the rows on either side say
+// the paragraph was broken (a sentence may end at a page's foot).
+bool goesOn(const Break& at) {
+    if (at.after.isEmpty())
+        return false;
+    const bool closes = closesSentence(at.before);
+    if (!closes && text::isLowercase(text::firstScalar(at.after)))
+        return true;
+    return at.broken && !at.startsParagraph && (!closes || at.rowsAround);
+}
+
+// Whether a line starts further in from the side its text begins on (the
+// right for right-to-left text) than the line after it, by more than a
+// word space: a paragraph's indented first line.
+bool indentedFrom(const Line& line, const Line& next, double lineHeight) {
+    const double inset = mainDirection(line.text) == Direction::rightToLeft
+                             ? next.rect.right() - line.rect.right()
+                             : line.rect.left() - next.rect.left();
+    return inset > limits::indentHeights * lineHeight;
+}
+
+// The room `line` leaves before the far edge of its column (the left for
+// right-to-left text), the furthest that lines starting with it reach, in
+// its average character widths.
+double roomInColumn(const Line& line, const QList<Line>& lines, double lineHeight) {
+    const qsizetype characters = text::characterCount(line.text);
+    if (characters == 0 || !(line.rect.width() > 0))
+        return 0;
+    const bool leftward = mainDirection(line.text) == Direction::rightToLeft;
+    double edge = leftward ? line.rect.left() : line.rect.right();
+    for (const Line& l : lines) {
+        if (leftward && std::abs(l.rect.right() - line.rect.right()) < lineHeight)
+            edge = std::min(edge, l.rect.left());
+        else if (!leftward && std::abs(l.rect.left() - line.rect.left()) < lineHeight)
+            edge = std::max(edge, l.rect.right());
+    }
+    const double room = leftward ? line.rect.left() - edge : edge - line.rect.right();
+    return room / (line.rect.width() / double(characters));
+}
+
+// Whether `line`, set beside `previous` and higher up, goes on with its
+// text in the next column. `rows` is the paragraph's rows so far, `next`
+// the line after `line`.
+bool goesOnInTheNextColumn(const Line& previous, const Line& line, const Line* next, int rows,
+                           const QList<Line>& lines, double lineHeight) {
+    const bool beside =
+        line.rect.left() >= previous.rect.right() || line.rect.right() <= previous.rect.left();
+    // A column ends with its lowest line; a table's cell has the next row's
+    // below it.
+    const bool endsColumn = std::none_of(lines.begin(), lines.end(), [&](const Line& l) {
+        return maxY(l.rect) <= minY(previous.rect) &&
+               std::abs(l.rect.left() - previous.rect.left()) < lineHeight &&
+               l.rect.width() < limits::columnSpanShare * previous.rect.width();
+    });
+    if (!beside || !endsColumn)
+        return false;
+    const bool nextBelow = next && maxY(next->rect) <= minY(line.rect) &&
+                           minY(line.rect) - maxY(next->rect) <=
+                               limits::paragraphGapHeights * lineHeight;
+    return goesOn(Break{
+        .before = previous.text,
+        .broken = roomInColumn(previous, lines, lineHeight) <
+                  double(openingWordLength(line.text)),
+        .rowsAround = rows >= limits::rowsAroundBreak && nextBelow,
+        .after = line.text,
+        .startsParagraph = nextBelow && indentedFrom(line, *next, lineHeight)});
+}
+
+// Whether `line` stands beside `previous`, not below it, across a gap wider
+// than any word space: the next cell of a table's row, which starts level
+// with the row's top while the cell before may have ended lower.
+bool besideAcrossAGap(const Line& previous, const Line& line, double lineHeight) {
+    const bool level = maxY(line.rect) > minY(previous.rect);
+    const double apart = std::max(line.rect.left() - previous.rect.right(),
+                                  previous.rect.left() - line.rect.right());
+    return level && apart > limits::gutterHeights * lineHeight;
 }
 
 // Where a paragraph goes on with the next piece of its text.
@@ -736,6 +914,8 @@ struct PageGroups {
     // The page's text reaches down far enough for its last paragraph to go
     // on over the page break at all.
     bool reachesFoot = false;
+    // The page's first line of body text is indented as a paragraph's first.
+    bool opensIndented = false;
 };
 
 // The last line of body text among `lines`, if any.
@@ -754,21 +934,70 @@ bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
            !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
+// The edges the body text of a document reaches on the left and right.
+struct Measure {
+    double left = INFINITY;
+    double right = -INFINITY;
+};
+
+// The edges most body lines of the document stay within: a page of short
+// paragraphs does not reach them, and the odd line set into the margin is
+// left out.
+Measure measureOf(const QList<Page>& pages) {
+    std::vector<double> lefts, rights;
+    for (const Page& page : pages)
+        for (const Line& l : page.lines)
+            if (bandOf(l, page.size.height(), 0) == Band::body) {
+                lefts.push_back(l.rect.left());
+                rights.push_back(l.rect.right());
+            }
+    if (lefts.empty())
+        return {};
+    const auto at = [](std::vector<double>& v, double share) {
+        const size_t k = std::min(v.size() - 1, size_t(share * double(v.size())));
+        std::nth_element(v.begin(), v.begin() + qsizetype(k), v.end());
+        return v[k];
+    };
+    return Measure{.left = at(lefts, 1 - limits::measureShare),
+                   .right = at(rights, limits::measureShare)};
+}
+
 // The room between the end of the last line of body text among `lines` and
 // the right edge the page's body lines reach, in the last line's average
 // character widths.
-double roomAtTheEnd(const QList<Line>& lines, double pageHeight) {
+double roomAtTheEnd(const QList<Line>& lines, double pageHeight, const Measure& measure) {
     const Line* last = lastBodyLine(lines, pageHeight);
     if (!last)
         return 0;
-    double margin = last->rect.right();
+    // A right-to-left line ends at its left.
+    const bool leftward = mainDirection(last->text) == Direction::rightToLeft;
+    double margin = leftward ? std::min(last->rect.left(), measure.left)
+                             : std::max(last->rect.right(), measure.right);
     for (const Line& l : lines)
         if (bandOf(l, pageHeight, 0) == Band::body)
-            margin = std::max(margin, l.rect.right());
+            margin = leftward ? std::min(margin, l.rect.left()) : std::max(margin, l.rect.right());
     const qsizetype characters = text::characterCount(last->text);
     if (characters == 0 || !(last->rect.width() > 0))
         return 0;
-    return (margin - last->rect.right()) / (last->rect.width() / double(characters));
+    const double room = leftward ? last->rect.left() - margin : margin - last->rect.right();
+    return room / (last->rect.width() / double(characters));
+}
+
+// Whether the first line of body text among `lines` is indented from the
+// next line of body text below it.
+bool opensIndented(const QList<Line>& lines, double pageHeight) {
+    const Line* first = nullptr;
+    for (const Line& l : lines) {
+        if (bandOf(l, pageHeight, 0) != Band::body)
+            continue;
+        if (!first) {
+            first = &l;
+        } else if (maxY(l.rect) < minY(first->rect)) {
+            // Heights are compared with the first line's own.
+            return indentedFrom(*first, l, first->rect.height());
+        }
+    }
+    return false;
 }
 
 // Whether the last line of body text among `lines` lies low enough on its
@@ -780,6 +1009,7 @@ bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
 
 // Each page's paragraphs, page numbers standing alone left out or kept.
 QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers) {
+    const Measure measure = measureOf(pages);
     QList<PageGroups> paragraphs;
     for (const Page& page : pages) {
         QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers);
@@ -790,8 +1020,9 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
             PageGroups{.page = &page,
                        .groups = std::move(groups),
                        .filled = filledToTheEnd(page.lines, page.size.height()),
-                       .room = roomAtTheEnd(page.lines, page.size.height()),
-                       .reachesFoot = reachesTheFoot(page.lines, page.size.height())});
+                       .room = roomAtTheEnd(page.lines, page.size.height(), measure),
+                       .reachesFoot = reachesTheFoot(page.lines, page.size.height()),
+                       .opensIndented = opensIndented(page.lines, page.size.height())});
     }
     return paragraphs;
 }
@@ -821,32 +1052,23 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
     return paragraphs;
 }
 
-// The characters of the first word of `text` and the space after it.
-qsizetype openingWordLength(const QString& text) {
-    const qsizetype space = text.indexOf(u' ');
-    return text::characterCount(space < 0 ? QStringView(text) : QStringView(text).first(space)) + 1;
-}
 
-// Whether a line filling its page was broken there: it left no room for
-// the first word of `after`, and the rows on either side of the break are no
-// widow or orphan.
-bool brokenAtThePageEnd(const Group& before, const PageGroups& page, const Group& after) {
-    return page.filled && page.room < double(openingWordLength(after.text)) &&
-           before.rows >= limits::rowsAroundPageBreak && after.rows >= limits::rowsAroundPageBreak;
-}
-
-// Whether a paragraph broken by the end of a page goes on in `after`: its
-// page's text reaches the foot, `after` begins no list item, and either its
-// line was broken at the page end, whatever that line ends in, or it closes
-// no sentence and `after` goes on in lower case or `before` filled its page
-// (a name or a number may go on at the top of the next).
-bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
+// Whether a paragraph broken by the end of a page goes on in `after`, the
+// first paragraph of `next`: its page's text reaches the foot, `after`
+// begins no list item, and its sentence goes on over the break. A short
+// paragraph at a page's foot that closes no sentence (a heading, an address
+// line) stays there.
+bool runsOn(const Group& before, const PageGroups& page, const Group& after,
+            const PageGroups& next) {
     if (!page.reachesFoot || leadingListMarker(after.text).length != 0)
         return false;
-    if (brokenAtThePageEnd(before, page, after))
-        return true;
-    return !closesSentence(before.text) &&
-           (page.filled || text::isLowercase(text::firstScalar(after.text)));
+    return goesOn(Break{
+        .before = before.text,
+        .broken = page.filled && page.room < double(openingWordLength(after.text)),
+        .rowsAround = before.rows >= limits::rowsAroundBreak &&
+                      after.rows >= limits::rowsAroundBreak,
+        .after = after.text,
+        .startsParagraph = next.opensIndented});
 }
 
 // Joins each paragraph that runs over a page break into one, on the page
@@ -858,7 +1080,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
     for (PageGroups& page : pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
-        if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
+        if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first, page)) {
             join(last->text, first->text, Joint::lineBreak);
             last->rows += first->rows;
             page.groups.erase(first);
@@ -995,6 +1217,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     std::sort(heights.begin(), heights.end());
     const double h = heights.empty() ? limits::defaultLineHeight : heights[heights.size() / 2];
     const double common = commonWidth(lines);
+    const double leading = leadingOf(lines, h);
 
     QList<Group> groups;
     QString current;
@@ -1010,7 +1233,8 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             groups.append(Group{std::move(text), band, rows});
     };
 
-    for (const Line& line : lines) {
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const Line& line = lines[k];
         const Band lineBand = bandOf(line, pageHeight, pageBottom);
         // A page number says nothing about the text, and would make every
         // running head differ from the next.
@@ -1024,13 +1248,26 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             split = true;
         } else if (!sameRow) {
             const double gap = minY(previous->rect) - maxY(line.rect);
-            if (gap > limits::paragraphGapHeights * h || gap < -limits::backwardsGapHeights * h ||
-                sizeChanges(typeHeight, line.typeHeight))
+            const Line* next = k + 1 < lines.size() ? &lines[k + 1] : nullptr;
+            const Neighbours around{
+                .next = next,
+                .beginsParagraph = rows == 1,
+                .spacedAbove = gap > leading + limits::spacedHeights * h,
+                .spacedBelow = next && minY(line.rect) - maxY(next->rect) >
+                                           leading + limits::spacedHeights * h};
+            if (gap < -limits::backwardsGapHeights * h)
+                split = !goesOnInTheNextColumn(*previous, line, around.next, rows, lines, h);
+            else if (besideAcrossAGap(*previous, line, h))
                 split = true;
-            else
+            else if (gap > limits::paragraphGapHeights * h ||
+                     sizeChanges(typeHeight, line.typeHeight))
+                split = true;
+            else {
+                const bool previousShort = previous->rect.width() < limits::shortLineShare * common;
                 split = beginsItem(*previous, line, common) ||
-                        (previous->rect.width() < limits::shortLineShare * common &&
-                         (closesSentence(previous->text) || changesFace(*previous, line)));
+                        (previousShort && closesSentence(previous->text)) ||
+                        changesFace(*previous, line, around, previousShort);
+            }
         }
         if (split) {
             finish();

@@ -78,8 +78,17 @@ inline constexpr double paragraphGapHeights = 0.55;
 // (13 pt over 11) measures 1.18 there, Heading 1 1.27, while body text one
 // point larger (12 pt over 11) stays at 1.09.
 inline constexpr double headingHeightRatio = 1.12;
+// A line that starts further in than the next line of its paragraph by
+// more than this many line heights is indented as a paragraph's first: word
+// processors indent by a quarter or half an inch (1.3 to 2.6 heights at 11
+// points), while the lines of a paragraph start together.
+inline constexpr double indentHeights = 0.8;
+// A line further from its neighbour than the page's leading plus this many
+// line heights is set apart by space: pandoc's code blocks in LibreOffice's
+// prints stand 0.5 heights further off, lines of a paragraph within 0.1.
+inline constexpr double spacedHeights = 0.25;
 // A line more than this many line heights above the previous one starts a
-// new column or region of the page.
+// new column or region of the page, unless its sentence goes on there.
 inline constexpr double backwardsGapHeights = 3.0;
 // A line narrower than this share of the common width is short; a short line
 // that closes a sentence ends its paragraph, and so does a short line set in
@@ -100,6 +109,14 @@ inline constexpr double faceWidthTolerance = 0.03;
 // text lines differ by more than 15 %, mostly for the code in them.
 inline constexpr double faceOtherShare = 0.2;
 inline constexpr double faceBodyShare = 0.15;
+// Another face is bold when at least this share of its differing letters
+// are wider than the text's: a bold face widens nearly all, an italic one
+// narrows most, and a fixed pitch widens the narrow letters only.
+inline constexpr double boldWiderShare = 0.8;
+// Letters of a run set at one width, where the text's widths of the same
+// letters spread by more than this share, are in a fixed pitch: "i" and "m"
+// differ by half their width or more in any text face.
+inline constexpr double fixedPitchSpread = 0.2;
 // The face a line opens in is measured on its first words, up to this many
 // letters: one kerned capital among them still reads as the text.
 inline constexpr int faceLeadLetters = 8;
@@ -158,6 +175,9 @@ inline constexpr qsizetype declaredObjectsFloor = qsizetype(1) << 16;
 // capital or a number: one-inch margins end the text at 9 %, a footer above
 // them at about 15 %.
 inline constexpr double filledPageBottom = 0.2;
+// The edges of a document's measure are those that this share of its body
+// lines stay within: the odd line set into the margin is left out.
+inline constexpr double measureShare = 0.95;
 // A paragraph goes on over a page break only from a page whose text reaches
 // below this share of its height: text that stops higher up stops there, as
 // a page's label or a chapter's last lines do.
@@ -166,10 +186,15 @@ inline constexpr double runOnPageBottom = 0.5;
 // pieces of its row: a row holds a few, and the look stays bounded on a page
 // of thousands of marks.
 inline constexpr int rowPieces = 64;
-// A paragraph broken by a page break leaves at least this many rows on each
-// side: Word and LibreOffice keep widows and orphans off a page by default,
-// so a single row before or after the break is a paragraph of its own.
-inline constexpr int rowsAroundPageBreak = 2;
+// A line below the last of a column that is wider than it by more than
+// this ratio spans the columns (a closing paragraph); a column's own lines
+// are at most as wide as its measure.
+inline constexpr double columnSpanShare = 1.5;
+// A paragraph broken by a page or column break leaves at least this many
+// rows on each side: Word and LibreOffice keep widows and orphans off a page
+// by default, so a single row before or after the break is a paragraph of
+// its own.
+inline constexpr int rowsAroundBreak = 2;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the word before a line-end hyphen and the one
@@ -182,9 +207,11 @@ inline constexpr int pagesPerThread = 8;
 } // namespace limits
 
 // The typeface of a word or line as its letters' widths tell it: the face
-// most of the page's text is set in, another face (a bold heading at the
-// size of the text), or unknown (too few letters, a mix, or no widths).
-enum class Face { unknown, body, other };
+// most of the page's text is set in, a bold face (its letters wider than the
+// text's, each in proportion, as a heading at the size of the text is set),
+// another face (code in a fixed pitch, an italic title), or unknown (too few
+// letters, a mix, or no widths).
+enum class Face { unknown, body, bold, other };
 
 // One letter of a line and its advance, in the heights of its word's box.
 struct LetterWidth {

@@ -993,8 +993,11 @@ bool opensIndented(const QList<Line>& lines, double pageHeight) {
         if (!first) {
             first = &l;
         } else if (maxY(l.rect) < minY(first->rect)) {
-            // Heights are compared with the first line's own.
-            return indentedFrom(*first, l, first->rect.height());
+            // Heights are compared with the first line's own; a line further
+            // down than a paragraph's leading is another paragraph's.
+            const double h = first->rect.height();
+            return minY(first->rect) - maxY(l.rect) <= limits::paragraphGapHeights * h &&
+                   indentedFrom(*first, l, h);
         }
     }
     return false;

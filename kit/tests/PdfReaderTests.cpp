@@ -2,6 +2,7 @@
 #include "TestPrinters.h"
 #include "base/Errors.h"
 #include "compare/Comparer.h"
+#include "pdf/Columns.h"
 #include "pdf/DeclaredObjects.h"
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -511,15 +513,15 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
                .face = Face::body,
                .lead = Face::body}},
          {"body: A full line in another face goes on"}},
-        {"a short line in the text's face ends the paragraph before a line in another",
+        {"a short line in the text's face ends the paragraph before a line in a bold face",
          {Line{.text = "a last line",
                .rect = QRectF(72, 700, 100, 12),
                .face = Face::body,
                .lead = Face::body},
           Line{.text = "Heading",
                .rect = QRectF(72, 686, 100, 12),
-               .face = Face::other,
-               .lead = Face::other},
+               .face = Face::bold,
+               .lead = Face::bold},
           Line{.text = "a last line",
                .rect = QRectF(72, 672, 100, 12),
                .face = Face::body,
@@ -564,6 +566,223 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         EXPECT_EQ(got, c.groups);
     }
     EXPECT_TRUE(PDFReader::group({}, 792, 0).isEmpty());
+}
+
+// The groups of `lines` on a Letter page, one "band: text" each.
+QStringList groupTexts(const QList<Line>& lines) {
+    QStringList got;
+    for (const Group& g : PDFReader::group(lines, 792, 0))
+        got.append((g.band == Band::header   ? QStringLiteral("header: ")
+                    : g.band == Band::footer ? QStringLiteral("footer: ")
+                                             : QStringLiteral("body: ")) +
+                   g.text);
+    return got;
+}
+
+TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
+    // A line at `top` (y up, 12 points high, 14 apart at the text's leading),
+    // `width` wide, wholly in `face`.
+    const auto L = [](const char* text, double top, double width, Face face) {
+        return Line{.text = QString::fromUtf8(text),
+                    .rect = QRectF(72, top - 12, width, 12),
+                    .face = face,
+                    .lead = face};
+    };
+    const Face B = Face::body, C = Face::other;
+    struct Case {
+        const char* name;
+        QList<Line> lines;
+        QStringList groups;
+    };
+    const Case cases[] = {
+        {"a code word filling a line after a short line of text goes on",
+         {L("The writer now reads tables and footnotes set by", 700, 400, B),
+          L("others. This improves support for", 686, 200, B),
+          L("multimarkdown.", 672, 100, C), L("Another paragraph starts here.", 658, 250, B)},
+         {"body: The writer now reads tables and footnotes set by others. This improves support "
+          "for multimarkdown.",
+          "body: Another paragraph starts here."}},
+        {"a code word alone on its line in the middle of a sentence goes on",
+         {L("The engine is chosen with the option", 700, 260, B),
+          L("--pdf-engine", 686, 90, C), L("for every run of the program.", 672, 400, B)},
+         {"body: The engine is chosen with the option --pdf-engine for every run of the "
+          "program."}},
+        // Lines 2 points apart at the text's leading, 6 around the blocks.
+        {"a block of code set apart by space is a paragraph of its own",
+         {L("Formats are given by options on the command line of the program.", 714, 400, B),
+          L("Thus, to convert the file to another format, you could type:", 700, 400, B),
+          L("pandoc -f markdown -t latex hello.txt", 682, 250, C),
+          L("To convert it back, type the same with the formats swapped, as", 664, 400, B),
+          L("the program reads either format and writes the other one back", 650, 400, B),
+          L("again.", 636, 40, B)},
+         {"body: Formats are given by options on the command line of the program. Thus, to "
+          "convert the file to another format, you could type:",
+          "body: pandoc -f markdown -t latex hello.txt",
+          "body: To convert it back, type the same with the formats swapped, as the program "
+          "reads either format and writes the other one back again."}},
+        {"a term in code set apart by space ends before its description",
+         {L("The extensions of a format are listed, with a sign for each saying", 714, 400, B),
+          L("whether it is on; defaults are given.", 700, 330, B),
+          L("--list-highlight-languages", 682, 170, C),
+          L("List the supported languages for highlighting, one per line, as", 668, 400, B),
+          L("the program knows them.", 654, 300, B)},
+         {"body: The extensions of a format are listed, with a sign for each saying whether it "
+          "is on; defaults are given.",
+          "body: --list-highlight-languages",
+          "body: List the supported languages for highlighting, one per line, as the program "
+          "knows them."}},
+        {"a bold heading at the text's size after a short line stands apart",
+         {L("the last line of a paragraph", 700, 200, B), L("Definitions", 686, 80, Face::bold),
+          L("The terms used here are defined as follows.", 672, 400, B)},
+         {"body: the last line of a paragraph", "body: Definitions",
+          "body: The terms used here are defined as follows."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groupTexts(c.lines), c.groups);
+    }
+}
+
+// --- Columns ----------------------------------------------------------------
+
+TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
+    // A line of text at `left`, with its top at `top` (y up, 12 high).
+    const auto L = [](QString text, double left, double top, double width = 220) {
+        return Line{.text = std::move(text), .rect = QRectF(left, top - 12, width, 12)};
+    };
+    // Rows 14 points apart from the top down, read across both sides as the
+    // library reads a page set in two columns at one leading: "a1 b1 a2 b2".
+    const auto sideBySide = [&](int rows, double leftWidth = 220, double rightLeft = 320,
+                                int rightRows = -1) {
+        QList<Line> lines;
+        for (int r = 0; r < rows; ++r) {
+            lines.append(L(QStringLiteral("a%1").arg(r + 1), 72, 700 - 14.0 * r, leftWidth));
+            if (rightRows < 0 || r < rightRows)
+                lines.append(L(QStringLiteral("b%1").arg(r + 1), rightLeft, 700 - 14.0 * r));
+        }
+        return lines;
+    };
+    // A table of two columns whose cells start their rows together: the
+    // left cells of two lines, the right of three, a blank line between rows.
+    const QList<Line> table = [&] {
+        QList<Line> lines;
+        double top = 700;
+        for (int row = 0; row < 4; ++row, top -= 4 * 14 + 14)
+            for (int k = 0; k < 3; ++k) {
+                if (k < 2)
+                    lines.append(L(QStringLiteral("c%1").arg(row * 2 + k + 1), 72, top - 14.0 * k,
+                                   k == 1 ? 120 : 220));
+                lines.append(L(QStringLiteral("d%1").arg(row * 3 + k + 1), 320, top - 14.0 * k,
+                               k == 2 ? 100 : 220));
+            }
+        return lines;
+    }();
+    // Ragged text in one column: a gutter nowhere.
+    const QList<Line> ragged = [&] {
+        QList<Line> lines;
+        const double widths[] = {468, 300, 440, 150, 460, 410, 200, 468, 380, 250};
+        for (int r = 0; r < 10; ++r)
+            lines.append(L(QStringLiteral("t%1").arg(r + 1), 72, 700 - 14.0 * r, widths[r]));
+        return lines;
+    }();
+    // Terms beside their descriptions: a few narrow lines to the left.
+    const QList<Line> terms = [&] {
+        QList<Line> lines;
+        for (int r = 0; r < 12; ++r) {
+            if (r % 3 == 0)
+                lines.append(L(QStringLiteral("term%1").arg(r / 3 + 1), 72, 700 - 14.0 * r, 60));
+            lines.append(L(QStringLiteral("d%1").arg(r + 1), 160, 700 - 14.0 * r, 380));
+        }
+        return lines;
+    }();
+    QList<Line> titled = sideBySide(8);
+    titled.prepend(L(QStringLiteral("Title over both"), 72, 740, 468));
+    titled.append(L(QStringLiteral("Closing line under both"), 72, 560, 468));
+    QList<Line> interrupted = sideBySide(8);
+    interrupted.insert(8, L(QStringLiteral("A line across the middle"), 72, 650, 468));
+
+    struct Case {
+        const char* name;
+        QList<Line> lines;
+        PDFReader::Direction direction;
+        QString order; // the texts in reading order, or "none" when no columns were found
+    };
+    using PDFReader::Direction;
+    const Case cases[] = {
+        {"two columns read one after the other", sideBySide(6), Direction::leftToRight,
+         "a1 a2 a3 a4 a5 a6 b1 b2 b3 b4 b5 b6"},
+        {"a right-to-left page reads the right column first", sideBySide(6),
+         Direction::rightToLeft, "b1 b2 b3 b4 b5 b6 a1 a2 a3 a4 a5 a6"},
+        {"a shorter last column", sideBySide(8, 220, 320, 5), Direction::leftToRight,
+         "a1 a2 a3 a4 a5 a6 a7 a8 b1 b2 b3 b4 b5"},
+        {"a title above and a closing line below stay there", titled, Direction::leftToRight,
+         "Title over both a1 a2 a3 a4 a5 a6 a7 a8 b1 b2 b3 b4 b5 b6 b7 b8 Closing line under "
+         "both"},
+        {"a line across the middle leaves no columns", interrupted, Direction::leftToRight,
+         "none"},
+        {"too few lines a side", sideBySide(3), Direction::leftToRight, "none"},
+        {"a gutter narrower than a word space", sideBySide(6, 220, 294), Direction::leftToRight,
+         "none"},
+        {"a table's cells start their rows together", table, Direction::leftToRight, "none"},
+        {"ragged text in one column", ragged, Direction::leftToRight, "none"},
+        {"terms beside their descriptions", terms, Direction::leftToRight, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QList<Line>> ordered = PDFReader::inColumns(c.lines, 792, c.direction);
+        QStringList texts;
+        for (const Line& l : ordered.value_or(QList<Line>{}))
+            texts.append(l.text);
+        EXPECT_EQ(ordered ? texts.join(u' ') : QStringLiteral("none"), c.order);
+    }
+}
+
+TEST(PdfGroup, AParagraphGoesOnInTheNextColumnWhereItsSentenceDoes) {
+    // The foot of a left column and the top of the right one, in reading order.
+    const auto L = [](const char* text, double left, double top, double width = 220) {
+        return Line{.text = QString::fromUtf8(text), .rect = QRectF(left, top - 12, width, 12)};
+    };
+    struct Case {
+        const char* name;
+        QList<Line> lines;
+        QStringList groups;
+    };
+    const Case cases[] = {
+        {"a full line without a stop goes on",
+         {L("The fleet added seven vans in the", 72, 114), L("spring, replacing the oldest of", 72, 100),
+          L("Diesel units on the city routes.", 320, 700, 100),
+          L("Pallet traffic rose.", 320, 686, 120)},
+         {"body: The fleet added seven vans in the spring, replacing the oldest of Diesel units "
+          "on the city routes.",
+          "body: Pallet traffic rose."}},
+        {"a lower-case line goes on after a short line",
+         {L("The fleet added seven vans in the", 72, 114), L("spring and", 72, 100, 80),
+          L("replaced the oldest units.", 320, 700, 200)},
+         {"body: The fleet added seven vans in the spring and replaced the oldest units."}},
+        {"a closed sentence on a short line ends the paragraph",
+         {L("The fleet added seven vans in the", 72, 114), L("spring.", 72, 100, 60),
+          L("Pallet traffic rose in the autumn", 320, 700), L("as the grocery contract began.", 320, 686)},
+         {"body: The fleet added seven vans in the spring.",
+          "body: Pallet traffic rose in the autumn as the grocery contract began."}},
+        {"an indented line starts a paragraph",
+         {L("The fleet added seven vans in the", 72, 114), L("spring, replacing the oldest of", 72, 100),
+          L("Pallet traffic rose in the autumn", 340, 700, 200),
+          L("as the grocery contract began.", 320, 686)},
+         {"body: The fleet added seven vans in the spring, replacing the oldest of",
+          "body: Pallet traffic rose in the autumn as the grocery contract began."}},
+        {"a jump back up the same column starts a new region",
+         {L("bottom of the first region without a stop", 72, 100, 400),
+          L("Top of the page again", 72, 700, 400)},
+         {"body: bottom of the first region without a stop", "body: Top of the page again"}},
+        {"a table's next cell starts beside the last line of the cell before",
+         {L("The first cell runs over", 72, 700, 200), L("two lines", 72, 686, 80),
+          L("The next cell", 320, 700, 120)},
+         {"body: The first cell runs over two lines", "body: The next cell"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groupTexts(c.lines), c.groups);
+    }
 }
 
 TEST(PdfGroup, HyphensAtLineEndsMendOnlyBrokenWords) {
@@ -658,7 +877,7 @@ TEST(PdfFaces, LinesMeasuredAgainstTheWidthsMostLettersHave) {
     PDFReader::assignFaces({&lines});
     const std::pair<Face, Face> expected[] = {
         {Face::body, Face::body},       {Face::body, Face::body},
-        {Face::other, Face::other},     {Face::unknown, Face::other},
+        {Face::bold, Face::bold},       {Face::unknown, Face::bold},
         {Face::body, Face::body},       {Face::unknown, Face::unknown},
         {Face::unknown, Face::unknown}, {Face::unknown, Face::unknown},
     };
@@ -666,6 +885,31 @@ TEST(PdfFaces, LinesMeasuredAgainstTheWidthsMostLettersHave) {
         EXPECT_EQ(std::pair(lines[i].face, lines[i].lead), expected[i]) << "line " << i;
         EXPECT_TRUE(lines[i].letters.empty());
     }
+}
+
+TEST(PdfFaces, BoldWidensEveryLetterFixedPitchAndItalicDoNot) {
+    // A text face's widths, in type heights, and the same letters set bold
+    // (each 10 % wider), in a fixed pitch (all 0.6) and in italic (narrower).
+    const std::pair<char16_t, float> text[] = {{u'i', 0.25f}, {u'l', 0.25f}, {u'm', 0.8f},
+                                               {u'n', 0.5f},  {u'o', 0.5f},  {u'e', 0.45f},
+                                               {u't', 0.3f},  {u'r', 0.35f}};
+    const auto line = [&](const std::function<float(float)>& width) {
+        Line l{.text = QStringLiteral("-")};
+        for (const auto& [letter, w] : text)
+            l.letters.push_back({.letter = letter, .width = width(w)});
+        return l;
+    };
+    QList<Line> lines;
+    for (int k = 0; k < 6; ++k)
+        lines.append(line([](float w) { return w; }));
+    lines.append(line([](float w) { return w * 1.1f; }));
+    lines.append(line([](float) { return 0.6f; }));
+    lines.append(line([](float w) { return w * 0.9f; }));
+    PDFReader::assignFaces({&lines});
+    EXPECT_EQ(lines[0].face, Face::body);
+    EXPECT_EQ(lines[6].face, Face::bold);
+    EXPECT_EQ(lines[7].face, Face::other) << "fixed pitch";
+    EXPECT_EQ(lines[8].face, Face::other) << "italic";
 }
 
 // --- Recognized lines -------------------------------------------------------
@@ -1214,6 +1458,11 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
          {fullRows[1]},
          {overleaf[0], overleaf[1]},
          {"1 p 2: " + fullRows[1], "2 p 3: " + overleaf[0] + ' ' + overleaf[1]}},
+        {"a line indented overleaf starts a paragraph after a full line",
+         {"The fee for the work set out in this schedule is due under Section"},
+         {"	12.4 of the agreement, which the parties signed together", "on the first day."},
+         {"1 p 2: The fee for the work set out in this schedule is due under Section",
+          "2 p 3: 12.4 of the agreement, which the parties signed together on the first day."}},
         {"a single row overleaf is a paragraph of its own",
          {fullRows[0], fullRows[1]},
          {"See the notes that follow.", "", "", "Another paragraph starts on the page."},
@@ -1225,12 +1474,58 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
         QList<Text> first{{72, 660, opening}};
         for (qsizetype i = 0; i < c.endOfPage.size(); ++i)
             first.append({72, 700 - 14.0 * double(c.endOfPage.size() - 1 - i), c.endOfPage[i]});
+        // A tab indents a line by a third of an inch.
         QList<Text> second;
         for (qsizetype i = 0; i < c.nextPage.size(); ++i)
-            if (!c.nextPage[i].isEmpty())
-                second.append({72, 100 + 14.0 * double(i), c.nextPage[i]});
+            if (!c.nextPage[i].isEmpty()) {
+                const bool indented = c.nextPage[i].startsWith(u'\t');
+                second.append({indented ? 96.0 : 72.0, 100 + 14.0 * double(i),
+                               indented ? c.nextPage[i].mid(1) : c.nextPage[i]});
+            }
         EXPECT_EQ(textBlocks({TestPage{first}, TestPage{second}}),
                   QStringList{"1 p 1: " + opening} + c.blocks);
+    }
+}
+
+TEST(PdfReader, RightToLeftParagraphsEndAtTheirLeft) {
+    // Arabic lines set flush right at 540 points, as a right-to-left
+    // paragraph is: short one-line paragraphs fill no measure however far
+    // right they reach, so none runs on over the page break, while a full
+    // line without a stop does.
+    const auto flushRight = [](double baseline, const char* text) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        const QString typed = QString::fromUtf8(text);
+        return Text{540 - QFontMetricsF(font).horizontalAdvance(typed), baseline, typed};
+    };
+    // No letters with a hamza: the text layer holds them decomposed.
+    const char* full = "تعذر جلب بعض الملفات، ربما يمكنك محاولة تنفيذ التحديث او زيادة الخيار ثم";
+    const char* shortOne = "فشل جلب الملف";
+    const char* next = "فشل في الكتابة الى الملف";
+    struct Case {
+        const char* name;
+        QList<Text> foot;
+        QStringList blocks;
+    };
+    const QString F = QString::fromUtf8(full), S = QString::fromUtf8(shortOne),
+                  N = QString::fromUtf8(next);
+    // The next page opens with two rows of a paragraph, and a paragraph of
+    // full lines further down sets the measure.
+    const QList<Text> overleaf{flushRight(100, next), flushRight(114, next),
+                               flushRight(200, full), flushRight(214, full)};
+    const Case cases[] = {
+        {"short paragraphs flush right at the foot stay",
+         {flushRight(658, shortOne), flushRight(672, shortOne), flushRight(686, shortOne),
+          flushRight(700, shortOne)},
+         {"1 p 1: " + S + ' ' + S + ' ' + S + ' ' + S, "2 p 2: " + N + ' ' + N,
+          "2 p 3: " + F + ' ' + F}},
+        {"a full line at the foot goes on",
+         {flushRight(686, full), flushRight(700, full)},
+         {"1 p 1: " + F + ' ' + F + ' ' + N + ' ' + N, "2 p 2: " + F + ' ' + F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textBlocks({TestPage{c.foot}, TestPage{overleaf}}), c.blocks);
     }
 }
 

@@ -174,8 +174,9 @@ QList<Label> labelsOf(QStringView text) {
     qsizetype i = 0;
     const char32_t first = text::nextScalar(text, i);
     if (std::find(kDashes.begin(), kDashes.end(), first) != kDashes.end()) {
+        // "* * *" breaks a scene, and "- - -" draws a rule: no items.
         const ListMarker m = endedAt(text, i, false);
-        if (m.length == 0)
+        if (m.length == 0 || (m.length < text.size() && text[m.length] == text[0]))
             return {};
         return {Label{.counter = Counter::dash, .close = char16_t(first), .length = m.length}};
     }
@@ -229,11 +230,15 @@ QList<Label> labelsOf(QStringView text) {
 // Whether `b` may come right after `a` in one list: the next letter or
 // numeral; for numbers the next at the same level ("1.2" "1.3"), the first
 // a level down ("1" "1.1") or the next a level up ("1.2.3" "1.3", "2").
+// Bare numbers of one level are counts as often ("3 apples", "4 pears"):
+// only an outline of more than one level makes them labels.
 bool follows(const Label& a, const Label& b) {
     if (!a.sameKind(b))
         return false;
     if (a.counter == Counter::dash)
         return true;
+    if (a.close == 0 && a.levels.size() == 1 && b.levels.size() == 1)
+        return false;
     const qsizetype n = b.levels.size();
     if (n == a.levels.size() + 1)
         return b.levels.first(n - 1) == a.levels && b.levels.back() == 1;

@@ -45,8 +45,9 @@ QStringView withoutListMarker(QStringView text);
 // punctuation) holds the label before it ("a)" before "b)", "1.2" before
 // "1.3" or "2", "1" before "1.1"), or the nearest one after it holds the
 // label after it; any other text beginning with the same dash goes on a
-// dash's list. Labels here include numbers of one or more levels set off
-// by white space alone ("1.1 Scope"), as printed numbered headings are.
+// dash's list. Labels here include numbers set off by white space alone
+// where an outline of more than one level goes on ("1 Scope", "1.1 Terms"),
+// as printed numbered headings are; "3 apples" and "4 pears" are counts.
 QList<bool> labelsInSequence(const QList<QStringView>& texts);
 
 // Whether `later` begins with the label that comes right after the one

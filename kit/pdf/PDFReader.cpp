@@ -475,7 +475,7 @@ struct Break {
 // there and the line after is not indented as a paragraph's first, and
 // either the line before closes no sentence or the rows on either side say
 // the paragraph was broken (a sentence may end at a page's foot).
-bool goesOn(const Break& at) {
+bool goesOnOver(const Break& at) {
     if (at.after.isEmpty())
         return false;
     const bool closes = closesSentence(at.before);
@@ -532,7 +532,7 @@ bool goesOnInTheNextColumn(const Line& previous, const Line& line, const Line* n
     const bool nextBelow = next && maxY(next->rect) <= minY(line.rect) &&
                            minY(line.rect) - maxY(next->rect) <=
                                limits::paragraphGapHeights * lineHeight;
-    return goesOn(Break{
+    return goesOnOver(Break{
         .before = previous.text,
         .broken = roomInColumn(previous, lines, lineHeight) <
                   double(openingWordLength(line.text)),
@@ -577,13 +577,24 @@ void join(QString& current, const QString& next, Joint joint) {
     current += next;
 }
 
+// Whether a line that begins with a dash or an asterisk is a line of a box
+// drawn in text, closed by the same character set apart ("*  the warranty
+// *"), unlike a word broken at the line's end ("- the well-").
+bool boxLine(QStringView text, const ListMarker& marker) {
+    const QStringView kept = text::trimmedSpacesAndTabs(text);
+    return !marker.unmistakable && kept.size() > marker.length && kept.back() == kept.front() &&
+           !kept.front().isLetterOrNumber() && kept.front() != u'(' &&
+           text::isSpaceOrTab(kept[kept.size() - 2].unicode());
+}
+
 // Whether `line` begins a list item after `previous`: it begins with a
 // bullet no sentence begins with or a marker set off by a tab, or with a
-// number, letter or dash where the line before ends an item (it is short, or
-// closes a sentence).
-bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
+// number, letter or dash after a short line, or after a full line that
+// closes a sentence where its list goes on on the page (`listGoesOn`). A
+// label-like opening alone goes on a full line: "… at once." "E. coli …".
+bool beginsItem(const Line& previous, const Line& line, double commonWidth, bool listGoesOn) {
     const ListMarker marker = leadingListMarker(line.text);
-    if (marker.length == 0)
+    if (marker.length == 0 || boxLine(line.text, marker))
         return false;
     // A sentence in brackets or quotes closes before them.
     QString before = previous.text;
@@ -594,7 +605,17 @@ bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
     // A marker set off from its text by a tab is no dash of running text.
     const bool setOff = line.text[marker.length - 1] == u'\t';
     return marker.unmistakable || setOff ||
-           previous.rect.width() < limits::shortLineShare * commonWidth || closesSentence(before);
+           previous.rect.width() < limits::shortLineShare * commonWidth ||
+           (listGoesOn && closesSentence(before));
+}
+
+// For each line, whether the label it begins with goes on a list on its page.
+QList<bool> listsGoingOn(const QList<Line>& lines) {
+    QList<QStringView> texts;
+    texts.reserve(lines.size());
+    for (const Line& l : lines)
+        texts.append(l.text);
+    return labelsInSequence(texts);
 }
 
 // The lines with every list marker that stands alone (a bullet or number the
@@ -1056,16 +1077,27 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
 }
 
 
+// Whether `after` begins a list item after `before`: with a bullet no
+// sentence begins with, a marker set off by a tab, or the label that comes
+// after the one `before` begins with.
+bool beginsNextItem(const Group& before, const Group& after) {
+    const ListMarker marker = leadingListMarker(after.text);
+    return marker.length > 0 &&
+           (marker.unmistakable || after.text.first(marker.length).contains(u'\t') ||
+            labelFollows(before.text, after.text));
+}
+
 // Whether a paragraph broken by the end of a page goes on in `after`, the
 // first paragraph of `next`: its page's text reaches the foot, `after`
-// begins no list item, and its sentence goes on over the break. A short
-// paragraph at a page's foot that closes no sentence (a heading, an address
-// line) stays there.
+// begins no next list item (a label-like opening alone goes on, "(b) of the
+// lease"), and its sentence goes on over the break. A short paragraph at a
+// page's foot that closes no sentence (a heading, an address line) stays
+// there.
 bool runsOn(const Group& before, const PageGroups& page, const Group& after,
             const PageGroups& next) {
-    if (!page.reachesFoot || leadingListMarker(after.text).length != 0)
+    if (!page.reachesFoot || beginsNextItem(before, after))
         return false;
-    return goesOn(Break{
+    return goesOnOver(Break{
         .before = before.text,
         .broken = page.filled && page.room < double(openingWordLength(after.text)),
         .rowsAround = before.rows >= limits::rowsAroundBreak &&
@@ -1099,8 +1131,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
 
 // Every paragraph as a block, numbered through the whole document. A header
 // or footer is one block where it first appears, however often it repeats, as
-// a Word document has one per header part. Body paragraphs leave out the
-// list marker they begin with.
+// a Word document has one per header part.
 QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     QList<Block> blocks;
     BlockNumbers numbers;
@@ -1112,11 +1143,6 @@ QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
                 if (seen.contains(g.text))
                     continue;
                 seen.insert(g.text);
-            } else {
-                // As a Word document's numbering, list markers are no text.
-                g.text = withoutListMarker(g.text).toString();
-                if (g.text.isEmpty())
-                    continue;
             }
             blocks.append(numbers.block(g, *page.page, int(blocks.size())));
         }
@@ -1212,6 +1238,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     if (pageLines.isEmpty())
         return {};
     const QList<Line> lines = markersWithTheirText(pageLines);
+    const QList<bool> goesOn = listsGoingOn(lines);
 
     std::vector<double> heights;
     for (const Line& l : lines)
@@ -1267,7 +1294,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
                 split = true;
             else {
                 const bool previousShort = previous->rect.width() < limits::shortLineShare * common;
-                split = beginsItem(*previous, line, common) ||
+                split = beginsItem(*previous, line, common, goesOn[&line - lines.constData()]) ||
                         (previousShort && closesSentence(previous->text)) ||
                         changesFace(*previous, line, around, previousShort);
             }

@@ -102,6 +102,8 @@ TEST(Symbols, EveryWindowSymbolDrawsInItsTint) {
     EXPECT_TRUE(Symbols::pixmap("no.such.symbol", 24, tint).isNull());
     EXPECT_FALSE(Symbols::exists(""));
     EXPECT_TRUE(Symbols::names().contains("doc.badge.plus"));
+    // Drawn once in the update bar's folder, named among the window's own.
+    EXPECT_TRUE(Symbols::names().contains("arrow.down.circle"));
 }
 
 TEST(Symbols, ADecorativeSymbolKeepsItsNameAndNoAccessibleName) {

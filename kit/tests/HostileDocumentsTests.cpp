@@ -10,7 +10,7 @@
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xml/XMLLimits.h"
 #include "zip/CRC32.h"
 #include "zip/ZipLimits.h"

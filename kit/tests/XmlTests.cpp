@@ -1,7 +1,7 @@
 #include "TestPrinters.h"
 #include "document/Document.h"
 #include "samples/Samples.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xml/XMLEvents.h"
 #include "xml/XMLLimits.h"
 #include "xml/XMLScanner.h"

@@ -28,7 +28,8 @@ app/views/sheets: app/views
 
 BASE_TREE = {
     "kit/base/Errors.h": "",
-    "kit/compare/Comparer.h": '#include "base/Errors.h"\n',
+    # <compare> is the standard header, not the folder kit/compare.
+    "kit/compare/Comparer.h": '#include "base/Errors.h"\n#include <compare>\n',
     "kit/docx/DocxWriter.h": '#include "base/Errors.h"\n',
     "text-recognition/ocr/OCRReader.h": '#include "base/Errors.h"\n',
     "app/views/View.cpp": ('#include "compare/Comparer.h"\n#include "views/Local.h"\n'

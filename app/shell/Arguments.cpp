@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 namespace vellumet::shell {
@@ -68,7 +69,13 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         QStringLiteral(" compares two versions of a document or a spreadsheet on this computer: "
                        "Word (.docx), PDF and plain text, or Excel (.xlsx), CSV and TSV. It reads "
                        "the files only and uploads nothing."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // The parser's own help option would list --help-all, which promises the
+    // toolkit's options; it is still taken, and answers with this help.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    QCommandLineOption helpAll(QStringLiteral("help-all"));
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, helpAll});
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption samples(
         QStringLiteral("samples"),
@@ -91,7 +98,7 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
     const bool parsed = parser.parse(commandLine);
     // Help and the version are answered even beside options this parser
     // does not know: they may be the toolkit's own (-platform …).
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
         options.message = helpText(parser, commandLine);
         return options;
     }
@@ -110,6 +117,36 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         options.snapshotDirectory =
             QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(parser.value(snapshot)));
     return options;
+}
+
+bool displayExpected(const QStringList& commandLine, const QProcessEnvironment& environment) {
+    // A platform or display named on the command line is the toolkit's to try.
+    for (const QString& argument : commandLine)
+        if (argument == u"-platform" || argument == u"--platform" || argument == u"-display" ||
+            argument == u"--display")
+            return true;
+    const QString x11 = environment.value(QStringLiteral("DISPLAY"));
+    const QString wayland = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (platforms.isEmpty())
+        return !x11.isEmpty() || !wayland.isEmpty();
+    // Each platform of the list is tried in turn; those other than X11 and
+    // Wayland (offscreen, vnc, a framebuffer) need no display server.
+    for (const QString& platform : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString kind = platform.section(u':', 0, 0);
+        if (kind == u"xcb"                ? !x11.isEmpty()
+            : kind.startsWith(u"wayland") ? !wayland.isEmpty()
+                                          : true)
+            return true;
+    }
+    return false;
+}
+
+QString noDisplayMessage() {
+    return Brand::name + QStringLiteral(" needs a display to show its window, and none was "
+                                        "found (DISPLAY and WAYLAND_DISPLAY are not set). Run "
+                                        "it in a desktop session; --help and --version work "
+                                        "without one.");
 }
 
 } // namespace vellumet::shell

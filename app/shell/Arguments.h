@@ -8,6 +8,7 @@
 // the files; the model reads them and reports what it cannot read.
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -36,5 +37,13 @@ struct LaunchOptions {
 // application is made and once after, without the toolkit's own options).
 // Help and the version win over options it does not know.
 LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& workingDirectory);
+
+// Whether the toolkit can be expected to find a display for the window: an
+// X11 or Wayland display in `environment`, or a platform that needs none
+// (QT_QPA_PLATFORM=offscreen, or one named on the command line). Without
+// one the toolkit would abort; main answers in a sentence instead.
+bool displayExpected(const QStringList& commandLine, const QProcessEnvironment& environment);
+// The sentence for a launch without a display.
+QString noDisplayMessage();
 
 } // namespace vellumet::shell

@@ -1,6 +1,6 @@
-// The executable: prepares the process (ProcessStart.h), answers --help
-// and --version without a display, then starts the application
-// (Application.h).
+// The executable: prepares the process (ProcessStart.h), answers --help,
+// --version and mistakes on the command line without a display, then starts
+// the application (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
@@ -10,9 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 namespace {
+
+// As for any failure to start; 2 stays a mistake on the command line.
+constexpr int kNoDisplayExitCode = 1;
 
 // The command line as the program received it, program name first.
 QStringList commandLine(int argc, char** argv) {
@@ -38,6 +42,13 @@ int main(int argc, char** argv) {
     if (early.message && early.exitCode == 0) {
         QTextStream(stdout) << *early.message << '\n';
         return 0;
+    }
+    // Without a display the application object would abort: a mistake on
+    // the command line is told as with one, else that a display is needed.
+    if (!vellumet::shell::displayExpected(commandLine(argc, argv),
+                                          QProcessEnvironment::systemEnvironment())) {
+        QTextStream(stderr) << early.message.value_or(vellumet::shell::noDisplayMessage()) << '\n';
+        return early.message ? early.exitCode : kNoDisplayExitCode;
     }
 
     QApplication app(argc, argv);

@@ -232,7 +232,8 @@ TEST(DesktopFileDialogs, TheButtonSaysTheLabelAndThePanelShowsTheMessage) {
         QString expected;
     } rows[] = {
         {"document", models::AppModel::documentRequest(models::Side::original), true,
-         "Choose Original | Choose Original | Choose the original version (.docx or PDF). "
+         "Choose Original | Choose Original | Choose the original version (.docx, PDF or plain "
+         "text). "
          "Vellumet only reads it, on this computer."},
         {"workbook", models::SheetModel::workbookRequest(models::Side::revised), true,
          "Choose Revised | Choose Revised | Choose the revised version (Excel .xlsx, CSV, TSV or "

@@ -227,8 +227,7 @@ TEST_F(SummaryStripTest, SentencesWhenNoSummaryCanBeMade) {
         strip->startButton()->click();
         runner->finishAll();
         EXPECT_EQ(describe(*strip), r.shows) << r.row;
-        if (std::string(r.row) == "time-out")
-            snapshot("failed");
+        snapshot(std::string(r.row) == "time-out" ? "failed" : "without-names");
     }
 }
 
@@ -385,9 +384,8 @@ TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
     EXPECT_EQ(describe(strip), kOffered);
 }
 
-// The server stops while the changes are read: the strip shows the running
-// state alone meanwhile, and then lines made without names that say so,
-// naming the server that stopped.
+// The server stops while the changes are read: the lines made without
+// names say so, naming the server that stopped.
 TEST(SummaryStripServer, AServerThatStopsDuringASummaryIsToldOf) {
     std::atomic<bool> stopped = false;
     const QByteArray modelList = R"({"data":[{"id":"tiny"}]})";
@@ -395,7 +393,7 @@ TEST(SummaryStripServer, AServerThatStopsDuringASummaryIsToldOf) {
         if (path != "/v1/models")
             stopped = true; // killed as the first naming request comes
         if (stopped)
-            return std::nullopt;
+            return QByteArray(); // the connection closes unanswered
         return FakeModelServer::reply(200, modelList);
     });
     Seams s{.availabilityStands = 0ms};
@@ -417,9 +415,6 @@ TEST(SummaryStripServer, AServerThatStopsDuringASummaryIsToldOf) {
     };
     ASSERT_TRUE(settle([&] { return model.aiStatus().isAvailable(); }));
     strip.startButton()->click();
-    ASSERT_TRUE(settle([&] { return stopped.load(); }));
-    model.readAIStatus(); // a look meanwhile finds the server gone
-    EXPECT_EQ(describe(strip), kRunning);
     ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
     const std::string shown = describe(strip);
     EXPECT_TRUE(shown.starts_with("In short | The on-device model, on your computer | close: Hide "

@@ -115,10 +115,9 @@ std::shared_ptr<const AIModel> ScriptedAI::model() const {
     return std::make_shared<FakeModel>(std::move(script));
 }
 
-QList<SummaryPoint> ScriptedAI::summarize(std::shared_ptr<const AIModel> model,
-                                          const Comparison& comparison,
-                                          std::stop_token stop) const {
-    return ChangeSummarizer(std::move(model), kSummaryTimeLimit).summarize(comparison, stop);
+Summary ScriptedAI::summarize(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                              std::stop_token stop) const {
+    return ChangeSummarizer(std::move(model), kSummaryTimeLimit).summary(comparison, stop);
 }
 
 World::World(const Fixtures& fixtures, const QString& scratch)

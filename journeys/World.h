@@ -78,8 +78,8 @@ public:
 
     AIAvailability availability() const;
     std::shared_ptr<const AIModel> model() const;
-    QList<SummaryPoint> summarize(std::shared_ptr<const AIModel> model,
-                                  const Comparison& comparison, std::stop_token stop) const;
+    Summary summarize(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                      std::stop_token stop) const;
 };
 
 QString name(ScriptedAI::Behaviour behaviour);

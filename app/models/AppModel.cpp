@@ -242,7 +242,15 @@ bool AppModel::offersSummaryStrip(qsizetype changes) const {
 }
 
 std::optional<QString> AppModel::summaryNotice() const {
+    // A running summary has its own state; what the server does meanwhile
+    // is told when it ends.
+    if (summarizing_)
+        return std::nullopt;
     return summaryProblem_ ? summaryProblem_ : aiReason();
+}
+
+bool AppModel::offersSummaryStart() const {
+    return !summarizing_ && !summary_ && aiStatus_.isAvailable();
 }
 
 void AppModel::setModelServer(const QString& text) {

@@ -52,9 +52,15 @@ using DocumentRef = std::shared_ptr<const ExtractedDocument>;
 using ComparisonRef = std::shared_ptr<const Comparison>;
 using SideURLs = QMap<Side, QUrl>;
 using SummaryPoints = std::optional<QList<SummaryPoint>>;
-// What a summary task ends with: its lines, the kind of its failure, or the
-// availability it read at its start when that gave it no model.
-using SummaryResult = std::variant<QList<SummaryPoint>, AIFailure::Kind, AIAvailability>;
+// A summary made, with the availability read after it when a naming
+// request failed (a server that stopped answering), else `available`.
+struct SummaryMade {
+    Summary summary;
+    AIAvailability availability;
+};
+// What a summary task ends with: its summary, the kind of its failure, or
+// the availability it read at its start when that gave it no model.
+using SummaryResult = std::variant<SummaryMade, AIFailure::Kind, AIAvailability>;
 
 // A running summary, kept so that it can be cancelled.
 class SummaryTask {
@@ -191,8 +197,13 @@ public:
     // named that is not answering (the strip then says so), or a sentence
     // to show. The window and the strip both ask here.
     bool offersSummaryStrip(qsizetype changes) const;
-    // The sentence the strip shows: summaryProblem, or else aiReason().
+    // The sentence the strip shows: summaryProblem, or else aiReason();
+    // none while a summary runs.
     std::optional<QString> summaryNotice() const;
+    // Whether the strip offers to start a summary: not while one runs or
+    // is shown, nor while the model is known not to be there (pressing it
+    // would only say so again).
+    bool offersSummaryStart() const;
     void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
     // Availability asked again, the running summary cancelled, the summary
     // state cleared.

@@ -48,7 +48,7 @@ QList<QUrl> readableFiles(const QList<QUrl>& urls, QStringList& problems) {
 FileRequest AppModel::documentRequest(Side side) {
     return FileRequest{
         .message = QStringLiteral("Choose the ") + title(side).toLower() +
-                   QStringLiteral(" version (.docx or PDF). ") + Brand::name +
+                   QStringLiteral(" version (.docx, PDF or plain text). ") + Brand::name +
                    QStringLiteral(" only reads it, on this computer."),
         .acceptLabel = QStringLiteral("Choose ") + title(side),
         .nameFilters = {kDocumentFilter},
@@ -73,6 +73,7 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     for (const QUrl& url : dropped)
         if (url.isLocalFile() && urls.size() < 2)
             urls << url;
+    const bool pair = urls.size() == 2;
     // A file that cannot be read is reported at once and takes no side, so
     // it never pushes the other file to the revised side; the others open
     // as if dropped without it.
@@ -86,6 +87,15 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
         isSpreadsheet(urls.front()) ? CompareMode::spreadsheets : CompareMode::documents;
     setCompareMode(mode);
     const bool sheets = mode == CompareMode::spreadsheets;
+    // A pair replaces both sides: where one of its files cannot be read,
+    // that side stays empty, and nothing held before is compared with the
+    // other.
+    if (pair) {
+        if (sheets)
+            sheets_->clear();
+        else
+            clear();
+    }
 
     if (urls.size() == 1) {
         const bool hasOriginal = sheets ? sheets_->original() != nullptr : original_ != nullptr;

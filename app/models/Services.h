@@ -69,10 +69,10 @@ struct Services {
     std::function<AIAvailability(const std::optional<QUrl>& server)> availability;
     // A model to summarise with when one is available now; null otherwise.
     std::function<std::shared_ptr<const AIModel>(const std::optional<QUrl>& server)> onDeviceModel;
-    // The summary lines of a comparison, the model naming values; throws
+    // The summary of a comparison, the model naming values; throws
     // AIFailure, `cancelled` once `stop` is requested during a request.
-    std::function<QList<SummaryPoint>(std::shared_ptr<const AIModel> model,
-                                      const Comparison& comparison, std::stop_token stop)>
+    std::function<Summary(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                          std::stop_token stop)>
         summarize;
 
     // The library's own calls.

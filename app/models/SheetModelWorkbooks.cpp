@@ -2,6 +2,7 @@
 #include "models/AppModel.h"
 #include "models/Job.h"
 #include "models/SheetModel.h"
+#include "numbers/NumbersExport.h"
 #include "text/Text.h"
 
 #include <QFileInfo>
@@ -40,8 +41,10 @@ bool hasCell(const SheetDiff* diff, GridPos pos) {
 FileRequest SheetModel::workbookRequest(Side side) {
     return FileRequest{
         .message = QStringLiteral("Choose the ") + title(side).toLower() +
-                   QStringLiteral(" version (Excel .xlsx, CSV, TSV or Numbers). ") + Brand::name +
-                   QStringLiteral(" only reads it, on this computer."),
+                   (NumbersExport::isInstalled()
+                        ? QStringLiteral(" version (Excel .xlsx, CSV, TSV or Numbers). ")
+                        : QStringLiteral(" version (Excel .xlsx, CSV or TSV). ")) +
+                   Brand::name + QStringLiteral(" only reads it, on this computer."),
         .acceptLabel = QStringLiteral("Choose ") + title(side),
         .nameFilters = kSheetFilters,
     };

@@ -91,7 +91,8 @@ int run(const LaunchOptions& options) {
     // A snapshot runs beside the user's session without touching it.
     std::unique_ptr<SingleInstance> instance;
     if (!snapshot) {
-        if (SingleInstance::forward(SingleInstance::userServerName(), options.files))
+        if (SingleInstance::forward(SingleInstance::userServerName(),
+                                    {.urls = options.files, .samples = options.samples}))
             return 0;
         instance = std::make_unique<SingleInstance>();
         if (!instance->listen())
@@ -126,13 +127,16 @@ int run(const LaunchOptions& options) {
 
     AppDelegate delegate(&window);
     delegate.setStartUpdater([] { Updater::shared(); });
+    const auto loadSamples = [&model] {
+        model.loadSampleDocuments();
+        model.sheets()->loadSamples();
+    };
+    QObject::connect(instance.get(), &SingleInstance::samplesForwarded, &model, loadSamples);
     QObject::connect(instance.get(), &SingleInstance::filesForwarded, &delegate,
                      &AppDelegate::openForwarded);
     window.show();
-    if (options.samples) {
-        model.loadSampleDocuments();
-        model.sheets()->loadSamples();
-    }
+    if (options.samples)
+        loadSamples();
     QTimer::singleShot(0, &delegate, [&delegate, files = options.files] {
         delegate.applicationDidFinishLaunching(files);
     });

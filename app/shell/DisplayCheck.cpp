@@ -1,5 +1,7 @@
 #include "shell/DisplayCheck.h"
 
+#include "base/Brand.h"
+
 namespace vellumet::shell {
 
 namespace {
@@ -44,6 +46,13 @@ bool displayAvailable(const QStringList& commandLine, const QProcessEnvironment&
 QString snapshotNeedsDisplayMessage() {
     return QStringLiteral("--snapshot needs a display: run it in a desktop session, under "
                           "xvfb-run, or with QT_QPA_PLATFORM=offscreen.");
+}
+
+QString noDisplayMessage() {
+    return Brand::name + QStringLiteral(" needs a display to show its window, and none was "
+                                        "found (DISPLAY and WAYLAND_DISPLAY are not set). Run "
+                                        "it in a desktop session; --help and --version work "
+                                        "without one.");
 }
 
 } // namespace vellumet::shell

@@ -19,5 +19,7 @@ bool displayAvailable(const QStringList& commandLine, const QProcessEnvironment&
 // "--snapshot needs a display: …": printed, with exit code 1, in place of the
 // toolkit's abort.
 QString snapshotNeedsDisplayMessage();
+// The sentence for any other launch without a display.
+QString noDisplayMessage();
 
 } // namespace vellumet::shell

@@ -1,7 +1,7 @@
-// The executable: prepares the process (ProcessStart.h), answers --help
-// and --version without a display, refuses --snapshot in a sentence where
-// there is none (DisplayCheck.h), then starts the application
-// (Application.h).
+// The executable: prepares the process (ProcessStart.h), answers --help,
+// --version and mistakes on the command line without a display, refuses a
+// launch without one in a sentence (DisplayCheck.h), then starts the
+// application (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
@@ -16,6 +16,9 @@
 #include <QTextStream>
 
 namespace {
+
+// As for any failure to start; 2 stays a mistake on the command line.
+constexpr int kNoDisplayExitCode = 1;
 
 // The command line as the program received it, program name first.
 QStringList commandLine(int argc, char** argv) {
@@ -42,13 +45,20 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << *early.message << '\n';
         return 0;
     }
-    // Without a display, making the application object aborts the process;
-    // a snapshot run, started from scripts, says why and fails instead.
-    if (early.snapshotDirectory &&
-        !vellumet::shell::displayAvailable(commandLine(argc, argv),
+    // Without a display the application object would abort: a mistake on
+    // the command line is told as with one, a snapshot run says what it
+    // needs, anything else that a display is needed.
+    if (!vellumet::shell::displayAvailable(commandLine(argc, argv),
                                            QProcessEnvironment::systemEnvironment())) {
-        QTextStream(stderr) << vellumet::shell::snapshotNeedsDisplayMessage() << '\n';
-        return 1;
+        if (early.message) {
+            QTextStream(stderr) << *early.message << '\n';
+            return early.exitCode;
+        }
+        QTextStream(stderr) << (early.snapshotDirectory
+                                    ? vellumet::shell::snapshotNeedsDisplayMessage()
+                                    : vellumet::shell::noDisplayMessage())
+                            << '\n';
+        return kNoDisplayExitCode;
     }
 
     QApplication app(argc, argv);

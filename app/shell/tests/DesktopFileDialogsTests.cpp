@@ -26,11 +26,12 @@ TEST(DesktopFileDialogs, TheButtonSaysTheLabelAndThePanelShowsTheMessage) {
         QString expected;
     } rows[] = {
         {"document", models::AppModel::documentRequest(models::Side::original), true,
-         "Choose Original | Choose Original | Choose the original version (.docx or PDF). "
+         "Choose Original | Choose Original | Choose the original version (.docx, PDF or plain "
+         "text). "
          "Vellumet only reads it, on this computer."},
         {"workbook", models::SheetModel::workbookRequest(models::Side::revised), true,
-         "Choose Revised | Choose Revised | Choose the revised version (Excel .xlsx, CSV, TSV or "
-         "Numbers). Vellumet only reads it, on this computer."},
+         "Choose Revised | Choose Revised | Choose the revised version (Excel .xlsx, CSV or "
+         "TSV). Vellumet only reads it, on this computer."},
         {"save", save, false, "Save As | Save | " + save.message},
     };
     for (const auto& r : rows) {

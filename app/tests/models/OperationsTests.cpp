@@ -157,13 +157,19 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderReadable
          },
          false,
          "documents | b.txt - - | - - - | Couldn’t open “Drafts”: it is a folder, not a file."},
-        {"an original there: the readable one is the revised",
+        // A pair replaces both sides: what the window held is no side of it.
+        {"an original there: the readable one opens alone",
          [](auto& t) {
              return QList<QUrl>{t.file("missing.txt"), t.file("b.txt", 5)};
          },
          true,
-         "documents | first.txt b.txt compared | - - - | "
+         "documents | b.txt - - | - - - | "
          "Couldn’t open “missing.txt”: there is no such file."},
+        {"an original there: the pair's damaged file leaves its side empty",
+         [](auto& t) {
+             return QList<QUrl>{t.file("a.txt", 1), t.file("bad.txt", 5)};
+         },
+         true, "documents | a.txt - - | - - - | “bad.txt” is damaged."},
         {"both missing",
          [](auto& t) {
              return QList<QUrl>{t.file("gone.txt"), t.file("gone.csv")};
@@ -407,9 +413,10 @@ TEST_F(DocumentOperationsTest, ChooseAsksWithTheSidesWords) {
     auto& fake = static_cast<FakeFileDialogs&>(*m->seams().dialogs);
     m->choose(Side::revised);
     ASSERT_EQ(fake.opened.size(), 1);
-    EXPECT_EQ(fake.opened[0].message.toStdString(),
-              "Choose the revised version (.docx or PDF). Vellumet only reads it, on this "
-              "computer.");
+    EXPECT_EQ(
+        fake.opened[0].message.toStdString(),
+        "Choose the revised version (.docx, PDF or plain text). Vellumet only reads it, on this "
+        "computer.");
     EXPECT_EQ(fake.opened[0].acceptLabel.toStdString(), "Choose Revised");
     EXPECT_EQ(fake.opened[0].nameFilters.join(";").toStdString(),
               "Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");

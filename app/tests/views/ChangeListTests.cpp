@@ -107,18 +107,44 @@ TEST_F(DocumentListTest, TitlesCountEveryChangeWhateverTheFilter) {
     }
 }
 
-TEST_F(DocumentListTest, WithoutChangesTheListAreaSaysNoDifferences) {
+// The same text, or none at all on either side (scans read without
+// recognition): only the first is "the same".
+TEST_F(DocumentListTest, WithoutChangesTheListAreaSaysNoDifferencesOrNoText) {
+    const ExtractedDocument text = ExtractedDocument::plainText("Rent", "a.txt");
+    const ExtractedDocument scan("scan.pdf", SourceFormat::pdf, {}, 1, false, {}, {});
+    const struct {
+        const char* row;
+        ExtractedDocument old, new_;
+        bool ocr;
+        const char* shown; // title | symbol | description
+    } rows[] = {
+        {"the same text", text, text, false,
+         "No differences | checkmark.seal | The text of the two documents is the same with the "
+         "current ignore options."},
+        {"one side without text", text, scan, false,
+         "No differences | checkmark.seal | The text of the two documents is the same with the "
+         "current ignore options."},
+        {"two scans, recognition off", scan, scan, false,
+         "No text to compare | doc.text | Neither document has any text to compare. Scanned "
+         "pages are read with Read Scanned Pages with OCR turned on."},
+        {"two scans, recognition on", scan, scan, true,
+         "No text to compare | doc.text | Neither document has any text to compare."},
+    };
     open();
-    model.setComparison(documentComparison(0));
-    EXPECT_TRUE(frame().placeholder()->isVisible());
-    EXPECT_EQ(frame().placeholder()->title(), "No differences");
-    EXPECT_EQ(frame().placeholder()->symbolName(), "checkmark.seal");
-    EXPECT_EQ(frame().placeholder()->description(),
-              "The text of the two documents is the same with the current ignore options.");
-    for (int i = 0; i < frame().chipCount(); ++i)
-        EXPECT_EQ(frame().chip(i)->count(), 0);
-    EXPECT_EQ(frame().footer()->text(), "0 changes");
-    EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+    for (const auto& r : rows) {
+        model.setComparison(std::make_shared<const Comparison>(
+            r.old, r.new_, CompareOptions{.useOCR = r.ocr}, QList<Row>{}, QList<Change>{},
+            QDateTime::currentDateTime()));
+        EXPECT_TRUE(frame().placeholder()->isVisible()) << r.row;
+        EXPECT_EQ(frame().placeholder()->title() + " | " + frame().placeholder()->symbolName() +
+                      " | " + frame().placeholder()->description(),
+                  QString::fromUtf8(r.shown))
+            << r.row;
+        for (int i = 0; i < frame().chipCount(); ++i)
+            EXPECT_EQ(frame().chip(i)->count(), 0);
+        EXPECT_EQ(frame().footer()->text(), "0 changes");
+        EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+    }
 }
 
 TEST_F(DocumentListTest, AChipChoosesItsFilterThePickerFollowsAndASecondClickShowsAll) {

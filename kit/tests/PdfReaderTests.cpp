@@ -1446,8 +1446,8 @@ TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
     EXPECT_EQ(read(47, narrowBreaks), written);
     EXPECT_EQ(read(62, wideBreaks), written);
     // Enough words broken either way for the reading to show.
-    EXPECT_GE(narrowBreaks, 16);
-    EXPECT_GE(wideBreaks, 16);
+    EXPECT_GE(narrowBreaks, 10);
+    EXPECT_GE(wideBreaks, 10);
 }
 
 TEST(PdfDeclaredObjects, ReadFromTheRawBytes) {

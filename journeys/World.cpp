@@ -195,8 +195,10 @@ World::World(const Fixtures& fixtures, const QString& scratch)
         if (change && change->row)
             expected = GridPos{.row = *change->row, .column = change->column.value_or(0)};
         const SheetDiff* diff = sheets.currentDiff();
-        const bool onSheet = !change || (diff && diff->changeIDs.contains(change->id));
-        if (sheets.cell() != expected || !onSheet)
+        // Another sheet may stay shown, without a cell.
+        if (change && !(diff && diff->changeIDs.contains(change->id)))
+            expected = std::nullopt;
+        if (sheets.cell() != expected)
             brokenEvents_ << QStringLiteral("spreadsheets: compared, change %1 selected, but the "
                                             "grid shows %2 of sheet %3")
                                  .arg(change ? QString::number(change->id) : QStringLiteral("none"))

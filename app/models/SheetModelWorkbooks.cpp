@@ -190,12 +190,20 @@ void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef i
     setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
     // The change selected before stays selected where the new comparison
-    // has the same change, whatever its number now, and the grid goes to
-    // where it stands now; otherwise the first listed change. A number kept
-    // alone could name another change than the cell the grid shows.
-    if (const std::optional<int> kept = before ? sameChange(*comparison_, *before) : std::nullopt)
-        select(kept);
-    else {
+    // has the same change, whatever its number now; otherwise the first
+    // listed change. A number kept alone could name another change than the
+    // cell the grid shows. The grid goes to where the kept change stands
+    // now, unless another sheet was being looked at: that stays, without a
+    // cell.
+    if (const std::optional<int> kept = before ? sameChange(*comparison_, *before) : std::nullopt) {
+        const bool stillShown = shownName && currentDiff() && currentDiff()->name == *shownName;
+        if (!stillShown || sheet_ == owningSheet(*kept)) {
+            select(kept);
+        } else {
+            setSelected(kept);
+            setCell(std::nullopt);
+        }
+    } else {
         const QList<int>& listed = visibleChanges();
         select(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
     }

@@ -467,8 +467,9 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
          [](auto& t, AppModel& m) {
              m.load(t.file("r2.txt"), Side::revised, Then::compare);
              m.load(t.file("o2.txt"), Side::original, Then::compare);
-             // o2 stored and compared; r2 stored, which drops that comparison.
-             return std::vector<size_t>{1, 0, 0, 0};
+             // o2 stored, its comparison left to the read still running; r2
+             // stored and compared.
+             return std::vector<size_t>{1, 0, 0};
          },
          "o2.txt r2.txt"},
     };

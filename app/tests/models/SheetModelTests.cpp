@@ -283,16 +283,18 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
     struct Case {
         const char* name;
         QList<SheetChange> after;
-        const char* expected; // selected change, then the cell
+        const char* expected; // selected change, then the sheet and cell
+        bool lookingAtNotes = false;
     };
     const std::vector<Case> cases = {
-        {"the same change under another number", {c3, d4}, "0 at 2,2"},
-        {"the same change on another aligned row", {b2, c3Lower, d4}, "1 at 6,2"},
-        {"the change is gone: the first listed", {b2, d4}, "0 at 1,1"},
+        {"the same change under another number", {c3, d4}, "0 at Budget 2,2"},
+        {"the same change on another aligned row", {b2, c3Lower, d4}, "1 at Budget 6,2"},
+        {"the change is gone: the first listed", {b2, d4}, "0 at Budget 1,1"},
         {"the same cell, another kind: the first listed",
          {d4, cellChange(SheetChangeKind::formatChanged, "C3", 2, 2)},
-         "0 at 3,3"},
-        {"nothing left", {}, "- at -"},
+         "0 at Budget 3,3"},
+        {"nothing left", {}, "- at Budget -"},
+        {"another sheet looked at stays, without a cell", {c3, d4}, "0 at Notes -", true},
     };
     for (const Case& c : cases) {
         QList<SheetChange> changes = {b2, c3, d4};
@@ -307,7 +309,8 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
             QList<SheetDiff> sheets = {{.name = "Budget",
                                         .rows = QList<AlignedRow>(8),
                                         .columns = QList<AlignedColumn>(5),
-                                        .changeIDs = ids}};
+                                        .changeIDs = ids},
+                                       {.name = "Notes", .rows = QList<AlignedRow>(2)}};
             return SheetComparison(o, r, options, sheets, numbered, QDateTime::currentDateTime());
         };
         AppModel a(false, s);
@@ -316,10 +319,15 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
         m.setRevised(std::make_shared<const Workbook>());
         m.compare();
         m.select(1); // C3
+        if (c.lookingAtNotes) {
+            m.setSheet(1);
+            m.setCell(std::nullopt);
+        }
         changes = c.after;
         m.updateOptions([](SheetCompareOptions& o) { o.compareFormulas = false; });
         const QString got =
             (m.selected() ? QString::number(*m.selected()) : QStringLiteral("-")) + " at " +
+            m.currentDiff()->name + " " +
             (m.cell() ? QStringLiteral("%1,%2").arg(m.cell()->row).arg(m.cell()->column)
                       : QStringLiteral("-"));
         EXPECT_EQ(got.toStdString(), c.expected) << c.name;

@@ -195,7 +195,9 @@ TEST_F(DocumentListTest, ASearchMatchingNothingThenClearedBringsTheRowsBackCentr
     EXPECT_EQ(selectedRows(), QList<int>{300});
 }
 
-TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsTheRows) {
+// The selection hidden by a filter stayed framed in the document views; it
+// is dropped instead, so nothing shows it selected when the filter goes.
+TEST_F(DocumentListTest, AFilterHidingTheSelectionDropsItAndCountsTheRows) {
     open();
     model.setComparison(documentComparison(12));
     model.setSelected(1); // deleted
@@ -204,9 +206,10 @@ TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsThe
     model.setFilter(ChangeFilter::inserted);
     EXPECT_TRUE(selectedRows().isEmpty());
     EXPECT_EQ(frame().footer()->text(), "3 changes");
-    EXPECT_EQ(model.selected(), 1);
+    EXPECT_EQ(model.selected(), std::nullopt);
     model.setFilter(ChangeFilter::all);
-    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "12 changes");
 }
 
 TEST_F(DocumentListTest, ClicksAndArrowKeysWriteTheSelectionAndRowsSpeakTheirChange) {

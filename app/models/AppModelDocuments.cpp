@@ -97,9 +97,10 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     if (modificationDate(urls[0]) > modificationDate(urls[1]))
         urls.swapItemsAt(0, 1);
     const QUrl revisedURL = urls[1];
-    const auto revisedRequests = [this, mode] {
-        return mode == CompareMode::spreadsheets ? sheets_->readRequests(Side::revised)
-                                                 : reads_[sideIndex(Side::revised)].newest();
+    // Of either window: the second file may be of the other kind.
+    const auto revisedRequests = [this] {
+        return std::pair(reads_[sideIndex(Side::revised)].newest(),
+                         sheets_->readRequests(Side::revised));
     };
     loadInMode(mode, urls[0], Side::original, Then::stop,
                [this, mode, revisedURL, revisedRequests, asked = revisedRequests()] {

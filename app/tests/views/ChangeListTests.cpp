@@ -180,19 +180,18 @@ TEST_F(DocumentListTest, TheClearButtonShowsWhileThereIsTextAndKeepsTheFocus) {
     EXPECT_EQ(search.placeholderText(), "Search changes");
 }
 
-TEST_F(DocumentListTest, ASearchMatchingNothingThenClearedBringsTheRowsBackCentredOnTheSelection) {
+TEST_F(DocumentListTest, ASearchMatchingNothingDropsTheSelectionAndClearedBringsTheRowsBack) {
     open();
     model.setComparison(documentComparison(400));
     model.setSelected(300);
     QTest::keyClicks(frame().searchField(), "nowhere to be found");
     EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
-    EXPECT_EQ(model.selected(), 300) << "emptied rows clear no selection";
+    EXPECT_EQ(model.selected(), std::nullopt) << "no view frames a change the list hides";
     QTest::mouseClick(frame().clearButton(), Qt::LeftButton);
     ASSERT_TRUE(list().isVisible());
-    const int row = view->rowOf(300);
-    EXPECT_EQ(row, 300);
-    EXPECT_LE(std::abs(offCentre(row)), 2);
-    EXPECT_EQ(selectedRows(), QList<int>{300});
+    EXPECT_EQ(view->rowOf(300), 300);
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "400 changes");
 }
 
 // The selection hidden by a filter stayed framed in the document views; it
@@ -252,8 +251,8 @@ TEST_F(DocumentListTest, ASelectionMadeElsewhereScrollsTheLeastAndGlidesUnderFul
 TEST_F(DocumentListTest, ReplacingTheRowsNeverClearsTheModelsSelection) {
     open();
     model.setComparison(documentComparison(12));
-    model.setSelected(5);
-    model.setSearch("Paragraph 1");
+    model.setSelected(5); // deleted
+    model.setSearch("Paragraph 5");
     model.setFilter(ChangeFilter::deleted);
     model.setComparison(documentComparison(12));
     model.setSearch("");

@@ -349,8 +349,13 @@ TEST_F(SheetGridScrollTest, KeysWalkTheSelectionAndScrollOnlyAsFarAsTheCell) {
     got << press(Qt::Key_End, Qt::ControlModifier) << press(Qt::Key_Home)
         << press(Qt::Key_Home, Qt::ControlModifier) << press(Qt::Key_PageDown);
     const int page = grid->viewport()->height() / kGridCellHeight;
-    EXPECT_EQ(got.join(" ").toStdString(),
-              QStringLiteral("3,1 3,2 2,2 799,29 799,0 0,0 %1,0").arg(page).toStdString());
+    const int lastRow = grid->gridModel()->rowCount() - 1;
+    const int lastColumn = grid->gridModel()->columnCount() - 1;
+    EXPECT_EQ(got.join(" ").toStdString(), QStringLiteral("3,1 3,2 2,2 %1,%2 %1,0 0,0 %3,0")
+                                               .arg(lastRow)
+                                               .arg(lastColumn)
+                                               .arg(page)
+                                               .toStdString());
 }
 
 TEST_F(SheetGridScrollTest, QuickSelectionsCentreOnlyTheLast) {

@@ -10,7 +10,7 @@
 #include "sheet/SheetCompare.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXReader.h"
 #include "xml/XMLEvents.h"

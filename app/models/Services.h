@@ -4,10 +4,7 @@
 // defaults are the library's own calls, tests put fakes in their place. The
 // functions are synchronous and keep no state; the models call the reading,
 // comparing and deriving ones inside background jobs and store what they
-// return as shared, immutable values.
-//
-// A spreadsheet service without a default is empty until the library offers
-// it; a model treats an empty service as a failure with its own sentence.
+// return as shared, immutable values. Every service has a default.
 
 #include "compare/Comparison.h"
 #include "document/Document.h"

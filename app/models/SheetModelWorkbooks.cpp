@@ -30,12 +30,6 @@ bool isNumbersFile(const QUrl& url) {
     return text::lowercased(QFileInfo(url.fileName()).suffix()) == u"numbers";
 }
 
-// The sentence when this build has no reader or comparer for spreadsheets.
-QString noSpreadsheetSupportMessage() {
-    return QStringLiteral("Spreadsheets can’t be read in this version of ") + Brand::name +
-           QStringLiteral(".");
-}
-
 // Whether the aligned grid of `diff` reaches `pos`.
 bool hasCell(const SheetDiff* diff, GridPos pos) {
     return diff && pos.row >= 0 && pos.column >= 0 && pos.row < diff->rows.size() &&
@@ -162,8 +156,6 @@ void SheetModel::compare(std::function<void()> next) {
         *seams_.runner,
         [compare = seams_.services.compareSheets, original = original_, revised = revised_,
          options = options_] {
-            if (!compare)
-                throw ReadError(noSpreadsheetSupportMessage());
             auto comparison =
                 std::make_shared<const SheetComparison>(compare(*original, *revised, options));
             return Compared{.comparison = comparison,
@@ -264,8 +256,6 @@ void SheetModel::loadSamples() {
         const auto hold = notifications_.hold();
         for (Side side : allSides()) {
             try {
-                if (!seams_.services.sampleWorkbook)
-                    throw ReadError(noSpreadsheetSupportMessage());
                 setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
                             side);
             } catch (const MessageError& e) {

@@ -77,7 +77,8 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         QStringLiteral("snapshot"),
         QStringLiteral("Save a picture of each state of the window into <folder> (made if "
                        "missing), then quit; the exit code is not 0 when one did not draw. "
-                       "Nothing of yours is read or written."),
+                       "Nothing of yours is read or written. It needs a display, or "
+                       "QT_QPA_PLATFORM=offscreen."),
         QStringLiteral("folder"));
     parser.addOptions({samples, snapshot});
     parser.addPositionalArgument(

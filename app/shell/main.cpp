@@ -1,15 +1,18 @@
 // The executable: prepares the process (ProcessStart.h), answers --help
-// and --version without a display, then starts the application
+// and --version without a display, refuses --snapshot in a sentence where
+// there is none (DisplayCheck.h), then starts the application
 // (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
 #include "shell/Application.h"
 #include "shell/Arguments.h"
+#include "shell/DisplayCheck.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 namespace {
@@ -38,6 +41,14 @@ int main(int argc, char** argv) {
     if (early.message && early.exitCode == 0) {
         QTextStream(stdout) << *early.message << '\n';
         return 0;
+    }
+    // Without a display, making the application object aborts the process;
+    // a snapshot run, started from scripts, says why and fails instead.
+    if (early.snapshotDirectory &&
+        !vellumet::shell::displayAvailable(commandLine(argc, argv),
+                                           QProcessEnvironment::systemEnvironment())) {
+        QTextStream(stderr) << vellumet::shell::snapshotNeedsDisplayMessage() << '\n';
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "workbook/CellNumbers.h"
 #include "workbook/FormulaText.h"
 #include "xlsx/NumberFormat.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"

@@ -3,7 +3,7 @@
 #include "base/Errors.h"
 #include "base/Quoted.h"
 #include "text/Text.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XStringEscapes.h"
 #include "zip/CompoundFile.h"

@@ -4,7 +4,7 @@
 #include "base/Quoted.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XStringEscapes.h"
 

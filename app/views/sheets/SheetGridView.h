@@ -98,7 +98,6 @@ public:
 
     SheetGridModel* gridModel() const { return grid_; }
     GutterHeaderView* gutter() const { return gutter_; }
-    ColumnHeaderView* columnHeader() const { return columns_; }
     // The pending centring of the newest selected cell.
     const QTimer& centreTimer() const { return centre_; }
 

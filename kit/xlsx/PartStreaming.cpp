@@ -1,4 +1,4 @@
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 
 #include "base/Errors.h"
 #include "xml/XMLScanner.h"

@@ -1,4 +1,4 @@
-#include "views/common/DesktopPrinter.h"
+#include "shell/DesktopPrinter.h"
 
 #include "base/Brand.h"
 #include "base/Errors.h"
@@ -10,7 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
-namespace vellumet::views {
+namespace vellumet::shell {
 
 namespace {
 
@@ -56,4 +56,4 @@ void DesktopPrinter::print(const StyledText& report, const QString& title) {
     }));
 }
 
-} // namespace vellumet::views
+} // namespace vellumet::shell

@@ -1,9 +1,10 @@
 #pragma once
 
-// One part of a workbook package (workbook, styles, shared strings, a
-// worksheet) run through the XML events, with the workbook reader's one
-// sentence for a part that is not well-formed, and the strict reading of the
-// integers these parts hold.
+// The parts of a workbook package (workbook, styles, shared strings, a
+// worksheet) streamed through the XML events: their pieces, whole or as
+// inflate hands them over, the parse of a part with the workbook reader's
+// one sentence for one that is not well-formed, and the strict reading of
+// the integers these parts hold.
 
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"

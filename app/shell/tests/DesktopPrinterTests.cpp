@@ -1,5 +1,5 @@
+#include "shell/DesktopPrinter.h"
 #include "styledtext/PdfPages.h"
-#include "views/common/DesktopPrinter.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -10,7 +10,7 @@
 #include <poppler-qt6.h>
 
 using namespace vellumet;
-using namespace vellumet::views;
+using namespace vellumet::shell;
 
 TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     // The panel's answer: A4, printed to a PDF file.

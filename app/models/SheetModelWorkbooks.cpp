@@ -1,6 +1,7 @@
 #include "base/Brand.h"
 #include "models/AppModel.h"
 #include "models/Job.h"
+#include "models/SameChange.h"
 #include "models/SheetModel.h"
 #include "numbers/NumbersExport.h"
 #include "text/Text.h"
@@ -179,17 +180,31 @@ void SheetModel::compare(std::function<void()> next) {
 void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
+    const std::optional<SheetChange> before =
+        comparison_ ? comparison_->change(selected_) : std::nullopt;
     setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
-    if (!comparison_->change(selected_))
-        setSelected(std::nullopt);
-    if (!selected_) {
+    // The change selected before stays selected where the new comparison
+    // has the same change, whatever its number now; otherwise the first
+    // listed change. A number kept alone could name another change than the
+    // cell the grid shows. The grid goes to where the kept change stands
+    // now, unless another sheet was being looked at: that stays, without a
+    // cell.
+    if (const std::optional<int> kept = before ? sameChange(*comparison_, *before) : std::nullopt) {
+        const bool stillShown = shownName && currentDiff() && currentDiff()->name == *shownName;
+        if (!stillShown || sheet_ == owningSheet(*kept)) {
+            select(kept);
+        } else {
+            setSelected(kept);
+            setCell(std::nullopt);
+        }
+    } else {
         const QList<int>& listed = visibleChanges();
         select(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
     }
-    // A kept selection keeps its cell, unless the sheet shown no longer has
-    // it: the grid and the inspector never point beyond the sheet.
-    if (cell_ && !hasCell(currentDiff(), *cell_))
+    // The grid and the inspector never point beyond the sheet, nor at a
+    // cell left over from the comparison before when nothing is selected.
+    if (cell_ && (!selected_ || !hasCell(currentDiff(), *cell_)))
         setCell(std::nullopt);
 }
 

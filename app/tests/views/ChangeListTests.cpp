@@ -206,22 +206,23 @@ TEST_F(DocumentListTest, TheClearButtonShowsWhileThereIsTextAndKeepsTheFocus) {
     EXPECT_EQ(search.placeholderText(), "Search changes");
 }
 
-TEST_F(DocumentListTest, ASearchMatchingNothingThenClearedBringsTheRowsBackCentredOnTheSelection) {
+TEST_F(DocumentListTest, ASearchMatchingNothingDropsTheSelectionAndClearedBringsTheRowsBack) {
     open();
     model.setComparison(documentComparison(400));
     model.setSelected(300);
     QTest::keyClicks(frame().searchField(), "nowhere to be found");
     EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
-    EXPECT_EQ(model.selected(), 300) << "emptied rows clear no selection";
+    EXPECT_EQ(model.selected(), std::nullopt) << "no view frames a change the list hides";
     QTest::mouseClick(frame().clearButton(), Qt::LeftButton);
     ASSERT_TRUE(list().isVisible());
-    const int row = view->rowOf(300);
-    EXPECT_EQ(row, 300);
-    EXPECT_LE(std::abs(offCentre(row)), 2);
-    EXPECT_EQ(selectedRows(), QList<int>{300});
+    EXPECT_EQ(view->rowOf(300), 300);
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "400 changes");
 }
 
-TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsTheRows) {
+// The selection hidden by a filter stayed framed in the document views; it
+// is dropped instead, so nothing shows it selected when the filter goes.
+TEST_F(DocumentListTest, AFilterHidingTheSelectionDropsItAndCountsTheRows) {
     open();
     model.setComparison(documentComparison(12));
     model.setSelected(1); // deleted
@@ -230,9 +231,10 @@ TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsThe
     model.setFilter(ChangeFilter::inserted);
     EXPECT_TRUE(selectedRows().isEmpty());
     EXPECT_EQ(frame().footer()->text(), "3 changes");
-    EXPECT_EQ(model.selected(), 1);
+    EXPECT_EQ(model.selected(), std::nullopt);
     model.setFilter(ChangeFilter::all);
-    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "12 changes");
 }
 
 TEST_F(DocumentListTest, ClicksAndArrowKeysWriteTheSelectionAndRowsSpeakTheirChange) {
@@ -275,8 +277,8 @@ TEST_F(DocumentListTest, ASelectionMadeElsewhereScrollsTheLeastAndGlidesUnderFul
 TEST_F(DocumentListTest, ReplacingTheRowsNeverClearsTheModelsSelection) {
     open();
     model.setComparison(documentComparison(12));
-    model.setSelected(5);
-    model.setSearch("Paragraph 1");
+    model.setSelected(5); // deleted
+    model.setSearch("Paragraph 5");
     model.setFilter(ChangeFilter::deleted);
     model.setComparison(documentComparison(12));
     model.setSearch("");

@@ -465,11 +465,9 @@ private:
     bool malformed_ = false;
 };
 
-
 const char16_t* units(QStringView text) {
     return text.utf16();
 }
-
 
 Workbook workbookOf(GridSink&& sink, const QString& name, const QString& sheet, bool tabs,
                     bool text) {

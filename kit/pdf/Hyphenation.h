@@ -81,7 +81,7 @@ private:
         }
     };
     std::unordered_map<std::u16string, int, Hash, std::equal_to<>> counts_;
-    int64_t words_ = 0;        // every word counted, distinct or not
+    int64_t words_ = 0;         // every word counted, distinct or not
     int64_t commonEnglish_ = 0; // those among the commonest English words
     bool brokenBefore_ = false; // the last line added ends in a line-end hyphen
     // Reused between lines: the tokens of the line, the one being read.

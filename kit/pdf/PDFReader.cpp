@@ -384,8 +384,9 @@ enum class Joint {
 // broken across the lines mended, a hyphen that belongs to the text kept).
 // Never joins across a space.
 void join(QString& current, const QString& next, Joint joint, const DocumentWords& words) {
-    const LineJoin how = joint == Joint::lineBreak ? lineJoin(current, next, words, Lexicon::shared())
-                                                   : LineJoin::spaced;
+    const LineJoin how = joint == Joint::lineBreak
+                             ? lineJoin(current, next, words, Lexicon::shared())
+                             : LineJoin::spaced;
     switch (how) {
     case LineJoin::mended:
         current.chop(1);

@@ -260,7 +260,6 @@ enum class PageNumbers { leftOut, kept };
 // height `pageHeight` whose box starts at `pageBottom`; hyphens at line ends
 // are judged by `words`, the words of the whole document.
 QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
-                   PageNumbers pageNumbers = PageNumbers::leftOut,
-                   const DocumentWords& words = {});
+                   PageNumbers pageNumbers = PageNumbers::leftOut, const DocumentWords& words = {});
 
 } // namespace vellumet::PDFReader

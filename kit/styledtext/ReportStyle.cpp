@@ -53,8 +53,7 @@ Color color(QAnyStringView hex) {
     return Color{component(16), component(8), component(0), 1};
 }
 
-TextAttributes styled(const Font& font, const Color& colour, double spacingBefore,
-                      double indent) {
+TextAttributes styled(const Font& font, const Color& colour, double spacingBefore, double indent) {
     TextAttributes a;
     a.font = font;
     a.foreground = colour;

@@ -319,10 +319,9 @@ TEST(DelimitedTextDifferential, BudgetCutsBytesAndTextAlike) {
         const qint64 budget = qint64(random() % 200);
         const bool tabs = i % 5 == 0;
         const QString name = QStringLiteral("b.csv");
-        ASSERT_EQ(
-            dump(DelimitedText::readWorkbook(bytes, name, tabs, {.maxStoredCells = budget})),
-            dump(DelimitedText::readText(DelimitedText::decodeText(bytes), name, tabs,
-                                         {.maxStoredCells = budget})))
+        ASSERT_EQ(dump(DelimitedText::readWorkbook(bytes, name, tabs, {.maxStoredCells = budget})),
+                  dump(DelimitedText::readText(DelimitedText::decodeText(bytes), name, tabs,
+                                               {.maxStoredCells = budget})))
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
     }
 }
@@ -430,8 +429,7 @@ TEST(DelimitedTextDifferential, PiecesReadAsTheWholeBytes) {
         const std::optional<Workbook> whole =
             DelimitedText::readUTF8Workbook(bytes, name, tabs, {.maxStoredCells = budget});
         const std::optional<Workbook> pieces = DelimitedText::readUTF8Source(
-            source, bytes.size(), name, tabs,
-            {.maxStoredCells = budget, .pieceBytes = pieceBytes});
+            source, bytes.size(), name, tabs, {.maxStoredCells = budget, .pieceBytes = pieceBytes});
         ASSERT_EQ(pieces.has_value(), whole.has_value())
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
         if (whole) {

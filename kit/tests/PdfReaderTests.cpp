@@ -616,26 +616,43 @@ QStringList runningText(Language language, int count) {
 
 TEST(PdfDocumentWords, CountedAwayFromLineEndHyphens) {
     PDFReader::DocumentWords words;
-    for (const char* line : {"An up-to-date Package, the package-", "manager's pack-",
-                             "age and a soft hyphen\u00AD", "ated word; Überall ex-",
-                             "ample, e-mail -- a-"})
+    for (const char* line :
+         {"An up-to-date Package, the package-", "manager's pack-", "age and a soft hyphen\u00AD",
+          "ated word; Überall ex-", "ample, e-mail -- a-"})
         words.add(QString::fromUtf8(line));
     struct Case {
         const char* word;
         int count;
     };
     const Case cases[] = {
-        {"package", 1},     {"up", 1},      {"to", 1},      {"date", 1}, {"up-to", 1},
-        {"to-date", 1},     {"up-to-date", 0}, // pairs only: a line-end hyphen breaks two words
-        {"überall", 1},     {"mail", 1},    {"e-mail", 1},  {"e", 1},
+        {"package", 1},
+        {"up", 1},
+        {"to", 1},
+        {"date", 1},
+        {"up-to", 1},
+        {"to-date", 1},
+        {"up-to-date", 0}, // pairs only: a line-end hyphen breaks two words
+        {"überall", 1},
+        {"mail", 1},
+        {"e-mail", 1},
+        {"e", 1},
         // The pieces on either side of a line-end hyphen.
-        {"manager", 0},     {"age", 0},     {"hyphen", 0},  {"ated", 0}, {"ex", 0},
-        {"ample", 0},       {"package-manager", 0},         {"pack", 0}, {"a", 1},
+        {"manager", 0},
+        {"age", 0},
+        {"hyphen", 0},
+        {"ated", 0},
+        {"ex", 0},
+        {"ample", 0},
+        {"package-manager", 0},
+        {"pack", 0},
+        {"a", 1},
     };
     QStringList got;
     QStringList expected;
     for (const Case& c : cases) {
-        got.append(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.word)).arg(words.count(QString::fromUtf8(c.word))));
+        got.append(QStringLiteral("%1 %2")
+                       .arg(QString::fromUtf8(c.word))
+                       .arg(words.count(QString::fromUtf8(c.word))));
         expected.append(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.word)).arg(c.count));
     }
     EXPECT_EQ(got, expected);
@@ -678,8 +695,8 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
          with(english, {"an up-to-date copy"}), "up to the to-date list"},
         {"a break in text of another language", "ob na-", "stanku pogodbe",
          with(slovenian, {"je ob nastanku"}), "ob nastanku pogodbe"},
-        {"a hyphen in text of another language", "za e-", "pošto",
-         with(slovenian, {"po e-pošto"}), "za e-pošto"},
+        {"a hyphen in text of another language", "za e-", "pošto", with(slovenian, {"po e-pošto"}),
+         "za e-pošto"},
         // Nothing in the document: the lexicon, for English text only (a
         // compound it lists is below).
         {"the lexicon is not asked in another language", "a well-", "known fact", slovenian,
@@ -1400,9 +1417,9 @@ TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
     // mended and the text's own kept, whichever words break.
     const QStringList filler =
         QStringLiteral("the tenant may ask for it and we shall agree to that soon").split(u' ');
-    const QStringList broken = {"in|for|ma|tion", "pack|age",  "de|fault",   "re|turn",
+    const QStringList broken = {"in|for|ma|tion", "pack|age",    "de|fault", "re|turn",
                                 "ver|sion",       "char|ac|ter", "meth|ods", "ex|am|ple",
-                                "pre-war",        "well-known", "32-bit",    "up-to-date"};
+                                "pre-war",        "well-known",  "32-bit",   "up-to-date"};
     QStringList paragraphs;
     unsigned seed = 7;
     for (int p = 0; p < 16; ++p) {
@@ -1410,7 +1427,8 @@ TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
         for (int w = 0; w < 30; ++w) {
             seed = seed * 1103515245 + 12345;
             const unsigned pick = seed >> 16;
-            words.append(pick % 5 < 2 ? filler[pick % filler.size()] : broken[pick % broken.size()]);
+            words.append(pick % 5 < 2 ? filler[pick % filler.size()]
+                                      : broken[pick % broken.size()]);
         }
         paragraphs.append(words.join(u' ') + u'.');
     }

@@ -10,6 +10,7 @@ namespace vellumet::PDFReader {
 
 namespace {
 
+
 // Widths are counted in steps of this many type heights: fine enough that
 // a face's letters keep apart from a bolder face's, coarse enough that one
 // letter's rounding stays in one step.
@@ -79,8 +80,9 @@ public:
             // A fixed pitch sets letters of the text's different widths alike.
             const bool fixedPitch = most <= least * (1 + 2 * limits::faceWidthTolerance) &&
                                     textMost > textLeast * (1 + limits::fixedPitchSpread);
-            return !fixedPitch && wider >= limits::boldWiderShare * differing ? Face::bold
-                                                                             : Face::other;
+            if (fixedPitch)
+                return Face::fixed;
+            return wider >= limits::boldWiderShare * differing ? Face::bold : Face::other;
         }
         if (share <= limits::faceBodyShare)
             return Face::body;

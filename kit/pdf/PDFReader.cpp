@@ -385,8 +385,8 @@ double commonWidth(const QList<Line>& lines) {
     return widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
 }
 
-// The gap most lines of a paragraph keep from the line before them: the
-// median of the gaps between lines that follow one another within a
+// The gap the lines of a paragraph keep from the line before them: a low
+// percentile of the gaps between lines that follow one another within a
 // paragraph's spacing; 0 when there are none.
 double leadingOf(const QList<Line>& lines, double lineHeight) {
     std::vector<double> gaps;
@@ -399,8 +399,10 @@ double leadingOf(const QList<Line>& lines, double lineHeight) {
     }
     if (gaps.empty())
         return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    const size_t k =
+        std::min(gaps.size() - 1, size_t(limits::leadingPercentile * double(gaps.size())));
+    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(k), gaps.end());
+    return gaps[k];
 }
 
 // Whether two type heights differ markedly, as a heading's and the text's
@@ -422,26 +424,28 @@ struct Neighbours {
 };
 
 // Whether the face changes between two lines as it does around a heading
-// set at the text's size or a block of code: from a short line of text to a
-// line in a bold face, or from the text to a line in another face set apart
-// from it by space (a block of code, a term in code) or set apart below when
-// the text's line is short; and back from a short bold line, from a line in
+// set at the text's size or a block of code: into or out of a line in a
+// bold face after a short line or across space, whatever the face on the
+// other side (a heading, a term in bold code); from the text to a line in
+// another face set apart from it by space (a block of code, a term in code)
+// or set apart below when the text's line is short; and back from a line in
 // another face set apart from the text, or from a short one that began its
 // own paragraph. A code word or a title in another face that fills a line of
 // running text, at the text's leading, goes on with it.
 bool changesFace(const Line& previous, const Line& line, const Neighbours& around,
                  bool previousShort) {
-    if (previous.face == Face::body) {
-        if (line.face == Face::bold)
-            return previousShort;
-        return line.face == Face::other &&
+    const bool intoBold = line.face == Face::bold && previous.face != Face::bold;
+    const bool outOfBold =
+        previous.face == Face::bold && line.face != Face::bold && line.lead != Face::bold;
+    if (intoBold || outOfBold)
+        return previousShort || around.spacedAbove;
+    const auto setApart = [](Face f) { return f == Face::fixed || f == Face::other; };
+    if (previous.face == Face::body)
+        return setApart(line.face) &&
                (around.spacedAbove || (previousShort && around.spacedBelow));
-    }
     if (line.lead != Face::body)
         return false;
-    if (previous.face == Face::bold)
-        return previousShort;
-    return previous.face == Face::other &&
+    return setApart(previous.face) &&
            (around.spacedAbove || (previousShort && around.beginsParagraph));
 }
 
@@ -450,10 +454,22 @@ bool closesSentence(const QString& text) {
            text.endsWith(u'!') || text.endsWith(u'?');
 }
 
-// The characters of the first word of `text` and the space after it.
-qsizetype openingWordLength(const QString& text) {
+// The width of the first word of `text` and the space after it, in the
+// widths of its letters.
+double openingWordLength(const QString& text) {
     const qsizetype space = text.indexOf(u' ');
-    return text::characterCount(space < 0 ? QStringView(text) : QStringView(text).first(space)) + 1;
+    return double(text::characterCount(space < 0 ? QStringView(text)
+                                                 : QStringView(text).first(space))) +
+           limits::spaceLetters;
+}
+
+// The average width of a letter of `line`, a space taken as the share of a
+// letter a space is; 0 when it has none.
+double letterWidth(const Line& line) {
+    const qsizetype characters = text::characterCount(line.text);
+    const qsizetype spaces = line.text.count(u' ');
+    const double letters = double(characters - spaces) + limits::spaceLetters * double(spaces);
+    return letters > 0 && line.rect.width() > 0 ? line.rect.width() / letters : 0;
 }
 
 // A break between the last line of a column or page and the first line of
@@ -498,8 +514,8 @@ bool indentedFrom(const Line& line, const Line& next, double lineHeight) {
 // right-to-left text), the furthest that lines starting with it reach, in
 // its average character widths.
 double roomInColumn(const Line& line, const QList<Line>& lines, double lineHeight) {
-    const qsizetype characters = text::characterCount(line.text);
-    if (characters == 0 || !(line.rect.width() > 0))
+    const double width = letterWidth(line);
+    if (!(width > 0))
         return 0;
     const bool leftward = mainDirection(line.text) == Direction::rightToLeft;
     double edge = leftward ? line.rect.left() : line.rect.right();
@@ -510,7 +526,7 @@ double roomInColumn(const Line& line, const QList<Line>& lines, double lineHeigh
             edge = std::max(edge, l.rect.right());
     }
     const double room = leftward ? line.rect.left() - edge : edge - line.rect.right();
-    return room / (line.rect.width() / double(characters));
+    return room / width;
 }
 
 // Whether `line`, set beside `previous` and higher up, goes on with its
@@ -541,14 +557,20 @@ bool goesOnInTheNextColumn(const Line& previous, const Line& line, const Line* n
         .startsParagraph = nextBelow && indentedFrom(line, *next, lineHeight)});
 }
 
-// Whether `line` stands beside `previous`, not below it, across a gap wider
-// than any word space: the next cell of a table's row, which starts level
-// with the row's top while the cell before may have ended lower.
-bool besideAcrossAGap(const Line& previous, const Line& line, double lineHeight) {
-    const bool level = maxY(line.rect) > minY(previous.rect);
+// Whether `line` starts the next cell of a table's row beside the paragraph
+// that `first` began and `previous` ended: level with that paragraph's
+// first line, across a gap wider than any word space. Only cells of running
+// text, whose first line is as wide as a column of text, stand apart: the
+// rows of a table of a word or two a cell cannot be told from the lines of
+// one cell, and its cells read together keep their words nearer their rows.
+bool startsTheNextCell(const Line& first, const Line& previous, const Line& line,
+                       double lineHeight) {
+    const bool level =
+        std::abs(maxY(line.rect) - maxY(first.rect)) < limits::sameLineHeights * lineHeight;
     const double apart = std::max(line.rect.left() - previous.rect.right(),
                                   previous.rect.left() - line.rect.right());
-    return level && apart > limits::gutterHeights * lineHeight;
+    return level && apart > limits::gutterHeights * lineHeight &&
+           !(first.rect.width() < limits::columnMinHeights * lineHeight);
 }
 
 // Where a paragraph goes on with the next piece of its text.
@@ -930,9 +952,14 @@ struct PageGroups {
     // The page is filled with text to its end, whose last line is full: its
     // paragraph may go on over the page break.
     bool filled = false;
-    // The room left at the end of that last line before the page's right
-    // margin, in the line's average character widths.
+    // The room left at the end of that last line before the document's
+    // right margin (the left for right-to-left text), in points, and the
+    // line's average letter width.
     double room = 0;
+    double lastLetterWidth = 0;
+    // The average letter width of the page's first line of body text: a word
+    // carried over from the page before is set in its type.
+    double openingLetterWidth = 0;
     // The page's text reaches down far enough for its last paragraph to go
     // on over the page break at all.
     bool reachesFoot = false;
@@ -984,9 +1011,8 @@ Measure measureOf(const QList<Page>& pages) {
                    .right = at(rights, limits::measureShare)};
 }
 
-// The room between the end of the last line of body text among `lines` and
-// the right edge the page's body lines reach, in the last line's average
-// character widths.
+// The room in points between the end of the last line of body text among
+// `lines` and the edge the document's body lines reach.
 double roomAtTheEnd(const QList<Line>& lines, double pageHeight, const Measure& measure) {
     const Line* last = lastBodyLine(lines, pageHeight);
     if (!last)
@@ -998,11 +1024,15 @@ double roomAtTheEnd(const QList<Line>& lines, double pageHeight, const Measure& 
     for (const Line& l : lines)
         if (bandOf(l, pageHeight, 0) == Band::body)
             margin = leftward ? std::min(margin, l.rect.left()) : std::max(margin, l.rect.right());
-    const qsizetype characters = text::characterCount(last->text);
-    if (characters == 0 || !(last->rect.width() > 0))
-        return 0;
-    const double room = leftward ? last->rect.left() - margin : margin - last->rect.right();
-    return room / (last->rect.width() / double(characters));
+    return leftward ? last->rect.left() - margin : margin - last->rect.right();
+}
+
+// The first line of body text among `lines`, if any.
+const Line* firstBodyLine(const QList<Line>& lines, double pageHeight) {
+    const auto first = std::find_if(lines.cbegin(), lines.cend(), [&](const Line& l) {
+        return bandOf(l, pageHeight, 0) == Band::body;
+    });
+    return first == lines.cend() ? nullptr : &*first;
 }
 
 // Whether the first line of body text among `lines` is indented from the
@@ -1036,6 +1066,7 @@ bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
 QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers,
                                  const DocumentWords& words) {
     const Measure measure = measureOf(pages);
+    const auto widthOf = [](const Line* line) { return line ? letterWidth(*line) : 0.0; };
     QList<PageGroups> paragraphs;
     for (const Page& page : pages) {
         QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers, words);
@@ -1047,6 +1078,9 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
                        .groups = std::move(groups),
                        .filled = filledToTheEnd(page.lines, page.size.height()),
                        .room = roomAtTheEnd(page.lines, page.size.height(), measure),
+                       .lastLetterWidth = widthOf(lastBodyLine(page.lines, page.size.height())),
+                       .openingLetterWidth =
+                           widthOf(firstBodyLine(page.lines, page.size.height())),
                        .reachesFoot = reachesTheFoot(page.lines, page.size.height()),
                        .opensIndented = opensIndented(page.lines, page.size.height())});
     }
@@ -1099,9 +1133,12 @@ bool runsOn(const Group& before, const PageGroups& page, const Group& after,
             const PageGroups& next) {
     if (!page.reachesFoot || beginsNextItem(before, after))
         return false;
+    // The word carried over is measured in the type of the line it opens.
+    const double letter =
+        next.openingLetterWidth > 0 ? next.openingLetterWidth : page.lastLetterWidth;
     return goesOnOver(Break{
         .before = before.text,
-        .broken = page.filled && page.room < double(openingWordLength(after.text)),
+        .broken = page.filled && page.room < openingWordLength(after.text) * letter,
         .rowsAround = before.rows >= limits::rowsAroundBreak &&
                       after.rows >= limits::rowsAroundBreak,
         .after = after.text,
@@ -1270,6 +1307,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     double typeHeight = 0;
     int rows = 0;
     const Line* previous = nullptr;
+    const Line* first = nullptr; // the paragraph's first line
     const auto finish = [&] {
         QString text = text::trimSpacesAndTabs(current);
         if (!text.isEmpty())
@@ -1300,11 +1338,16 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
                                            leading + limits::spacedHeights * h};
             if (gap < -limits::backwardsGapHeights * h)
                 split = !goesOnInTheNextColumn(*previous, line, around.next, rows, lines, h);
-            else if (besideAcrossAGap(*previous, line, h))
+            else if (startsTheNextCell(*first, *previous, line, h))
                 split = true;
             else if (gap > limits::paragraphGapHeights * h ||
                      sizeChanges(typeHeight, line.typeHeight))
                 split = true;
+            else if (previous->face == Face::fixed && line.face == Face::fixed &&
+                     !around.spacedAbove)
+                // Lines of code at the text's leading are one block, whatever
+                // they end or begin with.
+                split = false;
             else {
                 const bool previousShort = previous->rect.width() < limits::shortLineShare * common;
                 split = beginsItem(*previous, line, common, goesOn[&line - lines.constData()]) ||
@@ -1318,6 +1361,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             band = lineBand;
             typeHeight = line.typeHeight;
             rows = 1;
+            first = &line;
         } else {
             join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak, words);
             typeHeight = std::max(typeHeight, line.typeHeight);

@@ -85,10 +85,19 @@ inline constexpr double headingHeightRatio = 1.12;
 // processors indent by a quarter or half an inch (1.3 to 2.6 heights at 11
 // points), while the lines of a paragraph start together.
 inline constexpr double indentHeights = 0.8;
+// The page's leading is the gap between lines that this share of the gaps
+// within a paragraph's spacing stay within: on a page of short paragraphs
+// most such gaps are the space between paragraphs, and the median would
+// take that for the leading.
+inline constexpr double leadingPercentile = 0.25;
 // A line further from its neighbour than the page's leading plus this many
 // line heights is set apart by space: pandoc's code blocks in LibreOffice's
 // prints stand 0.5 heights further off, lines of a paragraph within 0.1.
 inline constexpr double spacedHeights = 0.25;
+// A word space is about this share of the width of a letter: a quarter
+// of an em against half an em, so a line's width is shared among its
+// letters and spaces in these proportions to estimate a word's width.
+inline constexpr double spaceLetters = 0.5;
 // A line more than this many line heights above the previous one starts a
 // new column or region of the page, unless its sentence goes on there.
 inline constexpr double backwardsGapHeights = 3.0;
@@ -211,9 +220,9 @@ inline constexpr int pagesPerThread = 8;
 // The typeface of a word or line as its letters' widths tell it: the face
 // most of the page's text is set in, a bold face (its letters wider than the
 // text's, each in proportion, as a heading at the size of the text is set),
-// another face (code in a fixed pitch, an italic title), or unknown (too few
+// a fixed pitch (code), another face (an italic title), or unknown (too few
 // letters, a mix, or no widths).
-enum class Face { unknown, body, bold, other };
+enum class Face { unknown, body, bold, fixed, other };
 
 // One letter of a line and its advance, in the heights of its word's box.
 struct LetterWidth {

@@ -1038,7 +1038,7 @@ TEST(PdfFaces, BoldWidensEveryLetterFixedPitchAndItalicDoNot) {
     PDFReader::assignFaces({&lines});
     EXPECT_EQ(lines[0].face, Face::body);
     EXPECT_EQ(lines[6].face, Face::bold);
-    EXPECT_EQ(lines[7].face, Face::other) << "fixed pitch";
+    EXPECT_EQ(lines[7].face, Face::fixed) << "fixed pitch";
     EXPECT_EQ(lines[8].face, Face::other) << "italic";
 }
 

@@ -613,7 +613,7 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
                     .face = face,
                     .lead = face};
     };
-    const Face B = Face::body, C = Face::other;
+    const Face B = Face::body, C = Face::fixed, Bold = Face::bold;
     struct Case {
         const char* name;
         QList<Line> lines;
@@ -657,10 +657,53 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
           "body: List the supported languages for highlighting, one per line, as the program "
           "knows them."}},
         {"a bold heading at the text's size after a short line stands apart",
-         {L("the last line of a paragraph", 700, 200, B), L("Definitions", 686, 80, Face::bold),
+         {L("the last line of a paragraph", 700, 200, B), L("Definitions", 686, 80, Bold),
           L("The terms used here are defined as follows.", 672, 400, B)},
          {"body: the last line of a paragraph", "body: Definitions",
           "body: The terms used here are defined as follows."}},
+        {"a bold heading set apart by space after a full line stands apart",
+         {L("The writers now read the man format, as the readers have done for", 714, 400, B),
+          L("some years; the format is chosen with the option from now on.", 700, 400, B),
+          L("Behavior changes", 682, 120, Bold),
+          L("The option is now implemented in the writers, not the program.", 668, 400, B)},
+         {"body: The writers now read the man format, as the readers have done for some years; "
+          "the format is chosen with the option from now on.",
+          "body: Behavior changes",
+          "body: The option is now implemented in the writers, not the program."}},
+        {"a bold heading set apart by space after a line in another face stands apart",
+         {L("This layout is used for the first slide, which is made of", 714, 400, B),
+          L("the metadata fields date, author and title, if they are there.", 700, 400,
+            Face::other),
+          L("Section Header", 682, 100, Bold),
+          L("This layout is used for what the program calls the title slides.", 668, 400, B)},
+         {"body: This layout is used for the first slide, which is made of the metadata fields "
+          "date, author and title, if they are there.",
+          "body: Section Header",
+          "body: This layout is used for what the program calls the title slides."}},
+        // Paragraphs three points further apart than the lines of one, under
+        // the gap that ends a paragraph by itself: the leading is the lines'.
+        {"a bold heading spaced a little on a page of short paragraphs stands apart",
+         {L("A paragraph of the page fills its line with the words it has and", 714, 400, B),
+          L("ends on a short line.", 700, 150, B), L("Another short paragraph.", 683, 160, B),
+          L("A third one, short too.", 666, 150, B),
+          L("A last paragraph fills the width of the text as the first one does", 649, 400, B),
+          L("Nesting", 631, 60, Bold),
+          L("To ensure that content is nested, use the directive that nests it.", 617, 400, B)},
+         {"body: A paragraph of the page fills its line with the words it has and ends on a "
+          "short line.",
+          "body: Another short paragraph.", "body: A third one, short too.",
+          "body: A last paragraph fills the width of the text as the first one does",
+          "body: Nesting",
+          "body: To ensure that content is nested, use the directive that nests it."}},
+        {"lines of code at the leading are one block, whatever they end or begin with",
+         {L("Set these fields in your metadata, and the writer uses them", 714, 400, B),
+          L("in the book:", 700, 90, B), L("ibooks:", 682, 50, C),
+          L("- version: 1.3.4", 668, 110, C), L("- binding: true", 654, 100, C),
+          L("The reader keeps them as they are given in the metadata of", 636, 400, B),
+          L("the file.", 622, 60, B)},
+         {"body: Set these fields in your metadata, and the writer uses them in the book:",
+          "body: ibooks: - version: 1.3.4 - binding: true",
+          "body: The reader keeps them as they are given in the metadata of the file."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -803,6 +846,12 @@ TEST(PdfGroup, AParagraphGoesOnInTheNextColumnWhereItsSentenceDoes) {
          {L("The first cell runs over", 72, 700, 200), L("two lines", 72, 686, 80),
           L("The next cell", 320, 700, 120)},
          {"body: The first cell runs over two lines", "body: The next cell"}},
+        // Rows at the leading: the second row cannot be told from a second
+        // line of the first.
+        {"cells of a word or two read on together",
+         {L("Ryan Braun", 72, 700, 70), L("Russell Wilson", 72, 686, 80),
+          L("Baseball", 200, 700, 60), L("Football", 200, 686, 60)},
+         {"body: Ryan Braun Russell Wilson Baseball Football"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1625,6 +1674,29 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
         EXPECT_EQ(textBlocks({TestPage{first}, TestPage{second}}),
                   QStringList{"1 p 1: " + opening} + c.blocks);
     }
+}
+
+TEST(PdfReader, AWordCarriedOverAPageIsMeasuredInItsOwnType) {
+    // A line of capitals at a page's foot leaves a little less room than
+    // the capital word that opens the next page takes: that word did not
+    // fit, though the line's average character, spaces and commas among
+    // them, would make room for as many letters.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    const QString full = QStringLiteral("APPLICABLE LAW. EXCEPT WHEN OTHERWISE STATED IN WRITING THE");
+    const QString last = QStringLiteral("IMPLIED, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED");
+    const QString overleaf[] = {QStringLiteral("WARRANTIES OF MERCHANTABILITY AND FITNESS"),
+                                QStringLiteral("FOR A PURPOSE. THE RISK IS WITH YOU.")};
+    const double right = 72 + metrics.horizontalAdvance(last) +
+                         metrics.horizontalAdvance(QStringLiteral("WARRANTIES")) - 1;
+    const QList<Text> foot{{right - metrics.horizontalAdvance(full), 672, full},
+                           {right - metrics.horizontalAdvance(full), 686, full},
+                           {72, 700, last}};
+    const QList<Text> next{{72, 100, overleaf[0]}, {72, 114, overleaf[1]}};
+    EXPECT_EQ(textBlocks({TestPage{foot}, TestPage{next}}),
+              QStringList{"1 p 1: " + full + ' ' + full + ' ' + last + ' ' + overleaf[0] + ' ' +
+                          overleaf[1]});
 }
 
 TEST(PdfReader, RightToLeftParagraphsEndAtTheirLeft) {

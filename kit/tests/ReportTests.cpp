@@ -74,6 +74,20 @@ QString words(const QString& text) {
     return text.simplified();
 }
 
+// The number of one-line paragraphs of `a` that fill the text area, from
+// the layout's own line spacing.
+int linesFillingAPage(const TextAttributes& a) {
+    QByteArray scratch;
+    QBuffer buffer(&scratch);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter device(&buffer);
+    device.setResolution(PdfPages::kResolution);
+    const PdfPages::PageLayout probe(StyledText("x\nx\n", a), device);
+    const QTextDocument& d = probe.document();
+    const double advance = d.documentLayout()->blockBoundingRect(d.lastBlock()).top();
+    return int(PdfPages::kTextHeight * PdfPages::kResolution / 72.0 / advance);
+}
+
 // A device that takes `limit` bytes and then refuses, as a full disk would.
 class FailingDevice : public QIODevice {
 public:
@@ -321,19 +335,9 @@ TEST(ReportPdf, EmptyTextAndAFullPage) {
     ASSERT_EQ(empty.pages(), 1);
     EXPECT_EQ(words(empty.pageText(0)), footer("Nothing", 1, 1));
 
-    // The number of lines that fill the text area, from the layout's own
-    // line spacing.
-    QByteArray scratch;
-    QBuffer buffer(&scratch);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter device(&buffer);
-    device.setResolution(PdfPages::kResolution);
     TextAttributes a;
     a.font = Font::system(10);
-    const PdfPages::PageLayout probe(StyledText("x\nx\n", a), device);
-    const QTextDocument& d = probe.document();
-    const double advance = d.documentLayout()->blockBoundingRect(d.lastBlock()).top();
-    const int fit = int(PdfPages::kTextHeight * PdfPages::kResolution / 72.0 / advance);
+    const int fit = linesFillingAPage(a);
 
     const auto lines = [&a](int n) {
         StyledText t;
@@ -353,19 +357,11 @@ TEST(ReportPdf, EmptyTextAndAFullPage) {
 // A heading goes over to the page of the paragraph it heads, with the
 // headings right above it; where there is room it stays.
 TEST(ReportPdf, AHeadingNeverEndsAPage) {
-    QByteArray scratch;
-    QBuffer buffer(&scratch);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter device(&buffer);
-    device.setResolution(PdfPages::kResolution);
     TextAttributes body;
     body.font = Font::system(10);
     TextAttributes heading = body;
     heading.paragraph = ParagraphStyle{.keepWithNext = true};
-    const PdfPages::PageLayout probe(StyledText("x\nx\n", body), device);
-    const QTextDocument& d = probe.document();
-    const double advance = d.documentLayout()->blockBoundingRect(d.lastBlock()).top();
-    const int fit = int(PdfPages::kTextHeight * PdfPages::kResolution / 72.0 / advance);
+    const int fit = linesFillingAPage(body);
 
     struct Case {
         const char* name;

@@ -385,24 +385,31 @@ double commonWidth(const QList<Line>& lines) {
     return widths[std::min(n - 1, size_t(std::floor(limits::commonWidthPercentile * double(n))))];
 }
 
-// The gap the lines of a paragraph keep from the line before them: a low
-// percentile of the gaps between lines that follow one another within a
+// The distance from the foot of `upper` to the foot of `lower`, the line
+// below it. A line holding code or a raised mark has a taller box over the
+// same baseline, which the gap between the boxes would take for space.
+double pitch(const Line& upper, const Line& lower) {
+    return minY(upper.rect) - minY(lower.rect);
+}
+
+// The pitch the lines of a paragraph keep from the line before them: a low
+// percentile of the pitches of lines that follow one another within a
 // paragraph's spacing; 0 when there are none.
-double leadingOf(const QList<Line>& lines, double lineHeight) {
-    std::vector<double> gaps;
+double pitchOf(const QList<Line>& lines, double lineHeight) {
+    std::vector<double> pitches;
     for (qsizetype k = 1; k < lines.size(); ++k) {
         const double gap = minY(lines[k - 1].rect) - maxY(lines[k].rect);
         if (gap > -lineHeight && gap <= limits::paragraphGapHeights * lineHeight &&
             std::abs(midY(lines[k - 1].rect) - midY(lines[k].rect)) >=
                 limits::sameLineHeights * lineHeight)
-            gaps.push_back(gap);
+            pitches.push_back(pitch(lines[k - 1], lines[k]));
     }
-    if (gaps.empty())
+    if (pitches.empty())
         return 0;
     const size_t k =
-        std::min(gaps.size() - 1, size_t(limits::leadingPercentile * double(gaps.size())));
-    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(k), gaps.end());
-    return gaps[k];
+        std::min(pitches.size() - 1, size_t(limits::leadingPercentile * double(pitches.size())));
+    std::nth_element(pitches.begin(), pitches.begin() + qsizetype(k), pitches.end());
+    return pitches[k];
 }
 
 // Whether two type heights differ markedly, as a heading's and the text's
@@ -418,27 +425,32 @@ struct Neighbours {
     const Line* next = nullptr; // the line after it, if any
     bool beginsParagraph = false; // the line before it ended a paragraph
     // It stands apart from the line before or after it by more than the
-    // page's leading, as a heading or a block of code does.
+    // page's pitch, as a heading or a block of code does.
     bool spacedAbove = false;
     bool spacedBelow = false;
+    bool isShort = false; // it is a short line itself
 };
 
 // Whether the face changes between two lines as it does around a heading
-// set at the text's size or a block of code: into or out of a line in a
-// bold face after a short line or across space, whatever the face on the
-// other side (a heading, a term in bold code); from the text to a line in
-// another face set apart from it by space (a block of code, a term in code)
-// or set apart below when the text's line is short; and back from a line in
-// another face set apart from the text, or from a short one that began its
-// own paragraph. A code word or a title in another face that fills a line of
-// running text, at the text's leading, goes on with it.
+// set at the text's size or a block of code: into a line in a bold face
+// after a short line, or into a short one set apart by space, whatever the
+// face before it (a heading, a term in bold code); out of a short bold line
+// (a line of text mixed with code words may measure bold, and is no
+// heading); from the text to a line in another face set apart from it by
+// space (a block of code, a term in code) or set apart below when the
+// text's line is short; and back from a line in another face set apart from
+// the text, or from a short one that began its own paragraph. A code word or
+// a title in another face that fills a line of running text, at the text's
+// leading, goes on with it.
 bool changesFace(const Line& previous, const Line& line, const Neighbours& around,
                  bool previousShort) {
     const bool intoBold = line.face == Face::bold && previous.face != Face::bold;
     const bool outOfBold =
         previous.face == Face::bold && line.face != Face::bold && line.lead != Face::bold;
-    if (intoBold || outOfBold)
-        return previousShort || around.spacedAbove;
+    if (intoBold)
+        return previousShort || (around.isShort && around.spacedAbove);
+    if (outOfBold)
+        return previousShort;
     const auto setApart = [](Face f) { return f == Face::fixed || f == Face::other; };
     if (previous.face == Face::body)
         return setApart(line.face) &&
@@ -1297,7 +1309,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     std::sort(heights.begin(), heights.end());
     const double h = heights.empty() ? limits::defaultLineHeight : heights[heights.size() / 2];
     const double common = commonWidth(lines);
-    const double leading = leadingOf(lines, h);
+    const double linePitch = pitchOf(lines, h);
 
     QList<Group> groups;
     QString current;
@@ -1333,9 +1345,10 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             const Neighbours around{
                 .next = next,
                 .beginsParagraph = rows == 1,
-                .spacedAbove = gap > leading + limits::spacedHeights * h,
-                .spacedBelow = next && minY(line.rect) - maxY(next->rect) >
-                                           leading + limits::spacedHeights * h};
+                .spacedAbove = pitch(*previous, line) > linePitch + limits::spacedHeights * h,
+                .spacedBelow =
+                    next && pitch(line, *next) > linePitch + limits::spacedHeights * h,
+                .isShort = line.rect.width() < limits::shortLineShare * common};
             if (gap < -limits::backwardsGapHeights * h)
                 split = !goesOnInTheNextColumn(*previous, line, around.next, rows, lines, h);
             else if (startsTheNextCell(*first, *previous, line, h))

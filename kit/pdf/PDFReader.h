@@ -85,12 +85,12 @@ inline constexpr double headingHeightRatio = 1.12;
 // processors indent by a quarter or half an inch (1.3 to 2.6 heights at 11
 // points), while the lines of a paragraph start together.
 inline constexpr double indentHeights = 0.8;
-// The page's leading is the gap between lines that this share of the gaps
-// within a paragraph's spacing stay within: on a page of short paragraphs
-// most such gaps are the space between paragraphs, and the median would
-// take that for the leading.
+// The pitch of a page's lines (foot to foot) is the one that this share of
+// the lines within a paragraph's spacing of each other stay within: on a
+// page of short paragraphs most such lines are a paragraph apart, and the
+// median would take that for the pitch.
 inline constexpr double leadingPercentile = 0.25;
-// A line further from its neighbour than the page's leading plus this many
+// A line further from its neighbour than the page's pitch plus this many
 // line heights is set apart by space: pandoc's code blocks in LibreOffice's
 // prints stand 0.5 heights further off, lines of a paragraph within 0.1.
 inline constexpr double spacedHeights = 0.25;

@@ -93,7 +93,7 @@ inline constexpr double leadingPercentile = 0.25;
 // A line further from its neighbour than the page's pitch plus this many
 // line heights is set apart by space: pandoc's code blocks in LibreOffice's
 // prints stand 0.5 heights further off, lines of a paragraph within 0.1.
-inline constexpr double spacedHeights = 0.25;
+inline constexpr double spacedHeights = 0.4;
 // A word space is about this share of the width of a letter: a quarter
 // of an em against half an em, so a line's width is shared among its
 // letters and spaces in these proportions to estimate a word's width.

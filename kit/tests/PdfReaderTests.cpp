@@ -605,11 +605,12 @@ QStringList groupTexts(const QList<Line>& lines) {
 }
 
 TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
-    // A line at `top` (y up, 12 points high, 14 apart at the text's leading),
-    // `width` wide, wholly in `face`.
+    // A line at `top` (y up, its box 14 points high, 14 apart at the text's
+    // pitch as a word processor's boxes touch), `width` wide, wholly in
+    // `face`.
     const auto L = [](const char* text, double top, double width, Face face) {
         return Line{.text = QString::fromUtf8(text),
-                    .rect = QRectF(72, top - 12, width, 12),
+                    .rect = QRectF(72, top - 14, width, 14),
                     .face = face,
                     .lead = face};
     };
@@ -632,14 +633,14 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
           L("--pdf-engine", 686, 90, C), L("for every run of the program.", 672, 400, B)},
          {"body: The engine is chosen with the option --pdf-engine for every run of the "
           "program."}},
-        // Lines 2 points apart at the text's leading, 6 around the blocks.
+        // Lines 14 points apart at the text's pitch, 20 around the blocks.
         {"a block of code set apart by space is a paragraph of its own",
          {L("Formats are given by options on the command line of the program.", 714, 400, B),
           L("Thus, to convert the file to another format, you could type:", 700, 400, B),
-          L("pandoc -f markdown -t latex hello.txt", 682, 250, C),
-          L("To convert it back, type the same with the formats swapped, as", 664, 400, B),
-          L("the program reads either format and writes the other one back", 650, 400, B),
-          L("again.", 636, 40, B)},
+          L("pandoc -f markdown -t latex hello.txt", 680, 250, C),
+          L("To convert it back, type the same with the formats swapped, as", 660, 400, B),
+          L("the program reads either format and writes the other one back", 646, 400, B),
+          L("again.", 632, 40, B)},
          {"body: Formats are given by options on the command line of the program. Thus, to "
           "convert the file to another format, you could type:",
           "body: pandoc -f markdown -t latex hello.txt",
@@ -648,9 +649,9 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
         {"a term in code set apart by space ends before its description",
          {L("The extensions of a format are listed, with a sign for each saying", 714, 400, B),
           L("whether it is on; defaults are given.", 700, 330, B),
-          L("--list-highlight-languages", 682, 170, C),
-          L("List the supported languages for highlighting, one per line, as", 668, 400, B),
-          L("the program knows them.", 654, 300, B)},
+          L("--list-highlight-languages", 680, 170, C),
+          L("List the supported languages for highlighting, one per line, as", 666, 400, B),
+          L("the program knows them.", 652, 300, B)},
          {"body: The extensions of a format are listed, with a sign for each saying whether it "
           "is on; defaults are given.",
           "body: --list-highlight-languages",
@@ -664,8 +665,8 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
         {"a bold heading set apart by space after a full line stands apart",
          {L("The writers now read the man format, as the readers have done for", 714, 400, B),
           L("some years; the format is chosen with the option from now on.", 700, 400, B),
-          L("Behavior changes", 682, 120, Bold),
-          L("The option is now implemented in the writers, not the program.", 668, 400, B)},
+          L("Behavior changes", 680, 120, Bold),
+          L("The option is now implemented in the writers, not the program.", 666, 400, B)},
          {"body: The writers now read the man format, as the readers have done for some years; "
           "the format is chosen with the option from now on.",
           "body: Behavior changes",
@@ -674,21 +675,21 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
          {L("This layout is used for the first slide, which is made of", 714, 400, B),
           L("the metadata fields date, author and title, if they are there.", 700, 400,
             Face::other),
-          L("Section Header", 682, 100, Bold),
-          L("This layout is used for what the program calls the title slides.", 668, 400, B)},
+          L("Section Header", 680, 100, Bold),
+          L("This layout is used for what the program calls the title slides.", 666, 400, B)},
          {"body: This layout is used for the first slide, which is made of the metadata fields "
           "date, author and title, if they are there.",
           "body: Section Header",
           "body: This layout is used for what the program calls the title slides."}},
         // Paragraphs three points further apart than the lines of one, under
-        // the gap that ends a paragraph by itself: the leading is the lines'.
+        // the gap that ends a paragraph by itself: the pitch is the lines'.
         {"a bold heading spaced a little on a page of short paragraphs stands apart",
          {L("A paragraph of the page fills its line with the words it has and", 714, 400, B),
           L("ends on a short line.", 700, 150, B), L("Another short paragraph.", 683, 160, B),
           L("A third one, short too.", 666, 150, B),
           L("A last paragraph fills the width of the text as the first one does", 649, 400, B),
-          L("Nesting", 631, 60, Bold),
-          L("To ensure that content is nested, use the directive that nests it.", 617, 400, B)},
+          L("Nesting", 629, 60, Bold),
+          L("To ensure that content is nested, use the directive that nests it.", 615, 400, B)},
          {"body: A paragraph of the page fills its line with the words it has and ends on a "
           "short line.",
           "body: Another short paragraph.", "body: A third one, short too.",
@@ -697,10 +698,10 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
           "body: To ensure that content is nested, use the directive that nests it."}},
         {"lines of code at the leading are one block, whatever they end or begin with",
          {L("Set these fields in your metadata, and the writer uses them", 714, 400, B),
-          L("in the book:", 700, 90, B), L("ibooks:", 682, 50, C),
-          L("- version: 1.3.4", 668, 110, C), L("- binding: true", 654, 100, C),
-          L("The reader keeps them as they are given in the metadata of", 636, 400, B),
-          L("the file.", 622, 60, B)},
+          L("in the book:", 700, 90, B), L("ibooks:", 680, 50, C),
+          L("- version: 1.3.4", 666, 110, C), L("- binding: true", 652, 100, C),
+          L("The reader keeps them as they are given in the metadata of", 632, 400, B),
+          L("the file.", 618, 60, B)},
          {"body: Set these fields in your metadata, and the writer uses them in the book:",
           "body: ibooks: - version: 1.3.4 - binding: true",
           "body: The reader keeps them as they are given in the metadata of the file."}},

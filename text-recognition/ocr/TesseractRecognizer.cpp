@@ -348,6 +348,7 @@ struct EngineLine {
     QRect box;
     float confidence = 0; // 0 to 1
     QList<EngineWord> words;
+    int block = -1; // of the engine's page layout, from 0
 };
 
 float confidence(float percent) {
@@ -534,6 +535,7 @@ private:
             return lines;
         std::optional<EngineLine> line;
         std::optional<EngineWord> word;
+        int block = -1;
         const auto finishWord = [&] {
             if (line && word && !word->symbols.isEmpty())
                 line->words.append(*word);
@@ -546,11 +548,14 @@ private:
             line.reset();
         };
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                ++block;
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
                 finishLine();
                 line = EngineLine{onPage(boxOf(*it, tesseract::RIL_TEXTLINE)),
                                   confidence(it->Confidence(tesseract::RIL_TEXTLINE)),
-                                  {}};
+                                  {},
+                                  block};
             }
             if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
                 finishWord();
@@ -636,7 +641,7 @@ private:
         for (const EngineWord& w : line.words) {
             if (pieces.isEmpty() ||
                 w.box.left() - (pieces.last().words.last().box.right() + 1) > widest)
-                pieces.append(EngineLine{{}, line.confidence, {}});
+                pieces.append(EngineLine{{}, line.confidence, {}, line.block});
             pieces.last().words.append(w);
         }
         return pieces;
@@ -678,7 +683,7 @@ private:
         Rect box = words.first().box;
         for (const WordBox& w : words)
             box = box.united(w.box);
-        return RecognizedTextObservation{box, {best}};
+        return RecognizedTextObservation{box, {best}, line.block};
     }
 
     struct Focus {

@@ -1,0 +1,511 @@
+#include "pdf/RecognizedPage.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace vellumet::PDFReader {
+
+namespace {
+
+// Rectangles here grow upward: y is the bottom edge.
+double minY(const QRectF& r) {
+    return r.y();
+}
+double maxY(const QRectF& r) {
+    return r.y() + r.height();
+}
+double midY(const QRectF& r) {
+    return r.y() + r.height() / 2;
+}
+
+// The union of two rectangles, empty ones included (QRectF::united drops them).
+QRectF unionOf(const QRectF& a, const QRectF& b) {
+    return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                  QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
+double median(std::vector<double> values, double fallback) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !(v > 0); }),
+                 values.end());
+    if (values.empty())
+        return fallback;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+bool hasLetterOrDigit(const QString& text) {
+    const QList<uint> scalars = text.toUcs4();
+    return std::any_of(scalars.begin(), scalars.end(),
+                       [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
+}
+
+// A piece of a row: one recognized line, or one line of a text layer.
+struct Piece {
+    QString text;
+    QRectF rect; // points, y up
+    QList<QRectF> words;
+    int block = 0;
+};
+
+// Which edge of a row follows its baseline from row to row. A recognized
+// line's box is its ink: nearly every row has a capital or a tall letter,
+// while descenders come and go. A text layer's boxes are its font's, whose
+// depth below the baseline changes less with the type size than the height
+// above it.
+enum class Level { top, bottom };
+
+// One row of a block: its pieces joined left to right.
+struct Row {
+    Line line;
+    int block = 0;
+    bool table = false; // pieces far apart: table cells
+    double level = 0;   // the height of its edge that follows the baseline
+};
+
+// --- Specks ------------------------------------------------------------------
+
+// The line's words in points, those at either end that are tiny punctuation
+// left out; nothing when the whole line is a speck.
+std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
+                                   double lineHeight) {
+    const auto onPage = [&](const OCRKit::Rect& b) {
+        return QRectF(page.x() + b.x * page.width(), page.y() + b.y * page.height(),
+                      b.width * page.width(), b.height * page.height());
+    };
+    const QRectF box = onPage(l.box);
+    if (!hasLetterOrDigit(l.text) &&
+        (box.height() < limits::speckHeightShare * lineHeight ||
+         !(l.confidence >= limits::speckConfidence)))
+        return std::nullopt;
+    QList<OCRKit::OCRWord> words = l.words;
+    const auto tiny = [&](const OCRKit::OCRWord& w) {
+        const QRectF r = onPage(w.box);
+        return !hasLetterOrDigit(w.text) && r.width() < limits::speckWordShare * lineHeight &&
+               r.height() < limits::speckWordShare * lineHeight;
+    };
+    qsizetype first = 0, last = words.size();
+    while (first < last && tiny(words[first]))
+        ++first;
+    while (last > first && tiny(words[last - 1]))
+        --last;
+    if (words.isEmpty() || (first == 0 && last == words.size())) {
+        Piece p{l.text, box, {}, l.block};
+        for (const OCRKit::OCRWord& w : words)
+            p.words.append(onPage(w.box));
+        return p;
+    }
+    if (first == last)
+        return std::nullopt;
+    Piece p{{}, onPage(words[first].box), {}, l.block};
+    for (qsizetype i = first; i < last; ++i) {
+        if (!p.text.isEmpty())
+            p.text += u' ';
+        p.text += words[i].text;
+        const QRectF r = onPage(words[i].box);
+        p.words.append(r);
+        p.rect = unionOf(p.rect, r);
+    }
+    return p;
+}
+
+// --- Blocks ------------------------------------------------------------------
+
+struct Block {
+    QList<Piece> pieces;
+    QRectF rect;
+};
+
+QRectF extent(const QList<Piece>& pieces) {
+    QRectF r = pieces.first().rect;
+    for (const Piece& p : pieces)
+        r = unionOf(r, p.rect);
+    return r;
+}
+
+double heightOverlap(const QRectF& a, const QRectF& b) {
+    return std::min(maxY(a), maxY(b)) - std::max(minY(a), minY(b));
+}
+
+bool sideBySide(const QRectF& a, const QRectF& b) {
+    return heightOverlap(a, b) > limits::sideBySideShare * std::min(a.height(), b.height());
+}
+
+// The pieces by the recognizer's blocks. A piece of no block (found by
+// re-reading) goes to the block it lies in, or else the nearest one.
+QList<Block> blocksOf(const QList<Piece>& pieces) {
+    QList<Block> blocks;
+    QList<int> ids;
+    for (const Piece& p : pieces) {
+        if (p.block < 0)
+            continue;
+        qsizetype at = ids.indexOf(p.block);
+        if (at < 0) {
+            ids.append(p.block);
+            blocks.append(Block{});
+            at = blocks.size() - 1;
+        }
+        blocks[at].pieces.append(p);
+    }
+    for (Block& b : blocks)
+        b.rect = extent(b.pieces);
+    for (const Piece& p : pieces) {
+        if (p.block >= 0)
+            continue;
+        if (blocks.isEmpty()) {
+            blocks.append(Block{{p}, p.rect});
+            continue;
+        }
+        const QPointF centre = p.rect.center();
+        const auto distance = [&](const Block& b) {
+            const double dx = std::max({b.rect.left() - centre.x(), 0.0, centre.x() - b.rect.right()});
+            const double dy = std::max({minY(b.rect) - centre.y(), 0.0, centre.y() - maxY(b.rect)});
+            return std::hypot(dx, dy);
+        };
+        Block& nearest = *std::min_element(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+            return distance(a) < distance(b);
+        });
+        nearest.pieces.append(p);
+        nearest.rect = unionOf(nearest.rect, p.rect);
+    }
+    return blocks;
+}
+
+// Whether `a` has a piece at the height of most pieces of `b`.
+bool sharesRows(const Block& a, const Block& b, double lineHeight) {
+    int shared = 0;
+    for (const Piece& p : b.pieces)
+        shared += std::any_of(a.pieces.begin(), a.pieces.end(), [&](const Piece& q) {
+            return std::abs(midY(p.rect) - midY(q.rect)) < limits::sameLineHeights * lineHeight;
+        });
+    return shared >= limits::sharedRowShare * double(b.pieces.size());
+}
+
+double medianWidth(const Block& b) {
+    std::vector<double> widths;
+    for (const Piece& p : b.pieces)
+        widths.push_back(p.rect.width());
+    return median(widths, 0);
+}
+
+// Blocks that are columns of one table joined, so that the table reads row
+// by row.
+QList<Block> tablesJoined(QList<Block> blocks, double pageWidth, double lineHeight) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (qsizetype i = 0; i < blocks.size() && !joined; ++i)
+            for (qsizetype j = i + 1; j < blocks.size() && !joined; ++j) {
+                Block& a = blocks[i];
+                const Block& b = blocks[j];
+                // A heading beside a column of text shares a row with it
+                // too: columns of a table are narrow, and hold rows.
+                const bool narrow = std::max(medianWidth(a), medianWidth(b)) <
+                                    limits::tableColumnShare * pageWidth;
+                const bool rows = std::min(a.pieces.size(), b.pieces.size()) >= 2;
+                const Block& fewer = a.pieces.size() <= b.pieces.size() ? a : b;
+                const Block& more = &fewer == &a ? b : a;
+                if (narrow && rows && sideBySide(a.rect, b.rect) &&
+                    sharesRows(more, fewer, lineHeight)) {
+                    a.pieces += b.pieces;
+                    a.rect = unionOf(a.rect, b.rect);
+                    blocks.removeAt(j);
+                    joined = true;
+                }
+            }
+    }
+    return blocks;
+}
+
+// The blocks in reading order: cut into bands that lie one above the other,
+// each band into blocks side by side, left to right, and so on down; blocks
+// that no cut parts read top to bottom.
+void readingOrder(QList<Block>& blocks) {
+    if (blocks.size() < 2)
+        return;
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return maxY(a.rect) > maxY(b.rect); });
+    // Bands one above the other.
+    QList<QList<Block>> bands;
+    double bandBottom = 0;
+    QRectF band;
+    for (const Block& b : blocks) {
+        if (bands.isEmpty() || !sideBySide(band, b.rect) ||
+            !(maxY(b.rect) > bandBottom)) {
+            bands.append({b});
+            band = b.rect;
+        } else {
+            bands.last().append(b);
+            band = unionOf(band, b.rect);
+        }
+        bandBottom = minY(band);
+    }
+    if (bands.size() > 1) {
+        blocks.clear();
+        for (QList<Block>& b : bands) {
+            readingOrder(b);
+            blocks += b;
+        }
+        return;
+    }
+    // Columns side by side.
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return a.rect.left() < b.rect.left(); });
+    QList<QList<Block>> columns;
+    double right = 0;
+    for (const Block& b : blocks) {
+        if (columns.isEmpty() || b.rect.left() >= right) {
+            columns.append({b});
+            right = b.rect.right();
+        } else {
+            columns.last().append(b);
+            right = std::max(right, b.rect.right());
+        }
+    }
+    if (columns.size() > 1) {
+        blocks.clear();
+        for (QList<Block>& c : columns) {
+            readingOrder(c);
+            blocks += c;
+        }
+        return;
+    }
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return maxY(a.rect) > maxY(b.rect); });
+}
+
+// --- Rows --------------------------------------------------------------------
+
+// The gaps between the words of pieces in reading order, the widest.
+double widestGap(const QList<Piece>& pieces) {
+    QList<QRectF> words;
+    for (const Piece& p : pieces)
+        words += p.words.isEmpty() ? QList<QRectF>{p.rect} : p.words;
+    double widest = 0;
+    for (qsizetype i = 1; i < words.size(); ++i)
+        widest = std::max(widest, words[i].left() - words[i - 1].right());
+    return widest;
+}
+
+// The pieces of one block as rows, top to bottom, each row's pieces left to
+// right.
+QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, Level level) {
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return midY(a.rect) > midY(b.rect); });
+    QList<QList<Piece>> rows;
+    for (const Piece& p : pieces) {
+        if (!rows.isEmpty() && std::abs(midY(rows.last().first().rect) - midY(p.rect)) <
+                                   limits::sameLineHeights * lineHeight)
+            rows.last().append(p);
+        else
+            rows.append({p});
+    }
+    QList<Row> out;
+    for (QList<Piece>& r : rows) {
+        std::stable_sort(r.begin(), r.end(),
+                         [](const Piece& a, const Piece& b) { return a.rect.left() < b.rect.left(); });
+        Row row{Line{.text = r.first().text, .rect = r.first().rect}, block, false};
+        for (qsizetype i = 1; i < r.size(); ++i) {
+            row.line.text += u' ' + r[i].text;
+            row.line.rect = unionOf(row.line.rect, r[i].rect);
+        }
+        row.table = widestGap(r) > limits::cellGapHeights * lineHeight;
+        row.level = level == Level::top ? maxY(row.line.rect) : minY(row.line.rect);
+        out.append(row);
+    }
+    return out;
+}
+
+// --- Paragraphs and bands ---------------------------------------------------
+
+// The distance from one row down to the next.
+double distance(const Row& above, const Row& below) {
+    return above.level - below.level;
+}
+
+// The distance beyond which rows of a block are apart: in the widest empty
+// stretch between the page's row pitch and the next larger distance between
+// rows, within bounds.
+double paragraphDistance(const QList<Row>& rows, double lineHeight) {
+    std::vector<double> distances;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const double d = distance(rows[i - 1], rows[i]);
+        if (!rows[i].table && !rows[i - 1].table && d > 0 &&
+            d < limits::backwardsGapHeights * lineHeight)
+            distances.push_back(d);
+    }
+    // A few rows tell no pitch: they may all stand apart.
+    if (distances.size() < size_t(limits::pitchRows))
+        return limits::plainPitches * limits::defaultPitchHeights * lineHeight;
+    std::sort(distances.begin(), distances.end());
+    // The pitch: the distances near the smallest usual one (a tenth of them
+    // may be closer: raised marks and lines set tight).
+    const double low = distances[distances.size() / 10];
+    std::vector<double> near;
+    for (double d : distances)
+        if (d <= low * (1 + 2 * limits::pitchTolerance))
+            near.push_back(d);
+    const double pitch = std::min(median(near, low), limits::mostPitchHeights * lineHeight);
+    double inside = pitch;
+    std::optional<double> next;
+    for (double d : distances) {
+        if (d <= pitch * (1 + limits::pitchTolerance))
+            inside = std::max(inside, d);
+        else if (!next)
+            next = d;
+    }
+    if (!next)
+        return limits::plainPitches * pitch;
+    return std::clamp((inside + *next) / 2, limits::fewestPitches * pitch,
+                      limits::mostPitches * pitch);
+}
+
+Band bandAt(double share) {
+    if (share > limits::headerBand)
+        return Band::header;
+    if (share < limits::footerBand)
+        return Band::footer;
+    return Band::body;
+}
+
+bool nearBandEdge(double share) {
+    return std::abs(share - limits::footerBand) <= limits::bandEdgeMargin ||
+           std::abs(share - limits::headerBand) <= limits::bandEdgeMargin;
+}
+
+// Each row's band: by the height of its centre, or for a row near a band's
+// edge, by the rows around it: one that goes on at paragraph distance from a
+// row of the body between it and the page's middle is body, one that stands
+// apart is in the band at the edge.
+void assignBands(QList<Row>& rows, double pageBottom, double pageHeight, double apart) {
+    const auto share = [&](const Row& r) {
+        return pageHeight > 1 ? (midY(r.line.rect) - pageBottom) / pageHeight : 0.5;
+    };
+    // Rows from the page's middle outward, so a neighbour nearer the middle
+    // is decided first.
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return std::abs(share(rows[a]) - 0.5) < std::abs(share(rows[b]) - 0.5);
+    });
+    for (qsizetype i : order) {
+        Row& row = rows[i];
+        const double s = share(row);
+        if (!nearBandEdge(s)) {
+            row.line.band = bandAt(s);
+            continue;
+        }
+        const bool atFoot = s < 0.5;
+        // The nearest decided row on the middle's side.
+        const Row* inward = nullptr;
+        for (const Row& other : rows) {
+            if (&other == &row || !other.line.band)
+                continue;
+            const auto towards = [&](const Row& r) {
+                return atFoot ? distance(r, row) : distance(row, r);
+            };
+            if (towards(other) > 0 && (!inward || towards(other) < towards(*inward)))
+                inward = &other;
+        }
+        const double gap = inward ? std::abs(distance(*inward, row)) : 0;
+        if (inward && gap <= apart && inward->line.band == Band::body)
+            row.line.band = Band::body;
+        else
+            row.line.band = atFoot ? Band::footer : Band::header;
+    }
+}
+
+// Whether each row begins a paragraph: at a table row, after one unless it
+// goes on in the row's cell (close below it: table rows stand apart by their
+// cells' padding), and where the row stands apart from the one above it or
+// lies higher up (the next column). The recognizer's blocks do not decide:
+// it takes a heading and its text for one block in one scan and two in
+// another.
+void assignOpenings(QList<Row>& rows, double apart, double lineHeight) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 0) {
+            rows[i].line.opens = true;
+            continue;
+        }
+        const Row& above = rows[i - 1];
+        const Row& row = rows[i];
+        const double d = distance(above, row);
+        if (row.table || !(d > 0))
+            rows[i].line.opens = true;
+        else if (above.table)
+            rows[i].line.opens = minY(above.line.rect) - maxY(row.line.rect) >
+                                 limits::paragraphGapHeights * lineHeight;
+        else
+            rows[i].line.opens = d > apart;
+    }
+}
+
+QList<Line> laidOut(QList<Row> rows, double pageBottom, double pageHeight, double lineHeight) {
+    const double apart = paragraphDistance(rows, lineHeight);
+    assignBands(rows, pageBottom, pageHeight, apart);
+    assignOpenings(rows, apart, lineHeight);
+    QList<Line> lines;
+    lines.reserve(rows.size());
+    for (Row& r : rows)
+        lines.append(std::move(r.line));
+    return lines;
+}
+
+} // namespace
+
+QList<Line> recognizedLines(QList<OCRKit::OCRLine> found, const QRectF& page) {
+    std::vector<double> heights;
+    for (const OCRKit::OCRLine& l : found)
+        if (!l.text.isEmpty() && hasLetterOrDigit(l.text))
+            heights.push_back(l.box.height * page.height());
+    const double lineHeight = median(heights, limits::defaultLineHeight);
+
+    QList<Piece> pieces;
+    bool anyBlock = false;
+    for (const OCRKit::OCRLine& l : found) {
+        if (l.text.isEmpty())
+            continue;
+        std::optional<Piece> p = withoutSpecks(l, page, lineHeight);
+        if (!p)
+            continue;
+        // Lines found by re-reading belong to no block of the page's layout.
+        if (l.recovered)
+            p->block = -1;
+        anyBlock = anyBlock || p->block >= 0;
+        pieces.append(std::move(*p));
+    }
+    if (pieces.isEmpty())
+        return {};
+    // A recognizer that tells no layout leaves one block.
+    if (!anyBlock)
+        for (Piece& p : pieces)
+            p.block = 0;
+
+    QList<Block> blocks = tablesJoined(blocksOf(pieces), page.width(), lineHeight);
+    readingOrder(blocks);
+    QList<Row> rows;
+    for (qsizetype b = 0; b < blocks.size(); ++b)
+        rows += rowsOf(blocks[b].pieces, int(b), lineHeight, Level::top);
+    return laidOut(std::move(rows), page.y(), page.height(), lineHeight);
+}
+
+QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
+    if (lines.isEmpty())
+        return {};
+    std::vector<double> heights;
+    for (const Line& l : lines)
+        heights.push_back(l.rect.height());
+    const double lineHeight = median(heights, limits::defaultLineHeight);
+    // The library's reading order is no help: a recognizer places each word
+    // on its own, stretched to the width it read, and the library takes the
+    // spaces between them for columns. The rows go top to bottom, each read
+    // left to right.
+    QList<Piece> pieces;
+    for (const Line& l : lines)
+        pieces.append(Piece{l.text, l.rect, {}, 0});
+    QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight, Level::bottom);
+    return laidOut(std::move(rows), 0, pageHeight, lineHeight);
+}
+
+} // namespace vellumet::PDFReader

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <numeric>
 #include <vector>
 
@@ -48,14 +50,37 @@ struct Piece {
     QRectF rect; // points, y up
     QList<QRectF> words;
     int block = 0;
+    // The height of its baseline, where words tell it.
+    std::optional<double> baseline;
 };
 
-// Which edge of a row follows its baseline from row to row. A recognized
-// line's box is its ink: nearly every row has a capital or a tall letter,
-// while descenders come and go. A text layer's boxes are its font's, whose
-// depth below the baseline changes less with the type size than the height
-// above it.
-enum class Level { top, bottom };
+// Whether a word reaches below the baseline: a letter with a descender,
+// or a comma, bracket or the like.
+bool descends(const QString& word) {
+    static const QString below = QStringLiteral("gjpqyQ,;()[]{}|/@$\u00B5\u00E7");
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return below.contains(c); });
+}
+
+// The baseline of a line's words: the foot most of its words standing on
+// it share. A speck glued to a word, or an accent, moves that word alone.
+std::optional<double> baselineOf(const QList<OCRKit::OCRWord>& words,
+                                 const std::function<QRectF(const OCRKit::Rect&)>& onPage) {
+    std::vector<double> feet;
+    for (const OCRKit::OCRWord& w : words)
+        if (hasLetterOrDigit(w.text) && !descends(w.text))
+            feet.push_back(minY(onPage(w.box)));
+    if (feet.empty())
+        return std::nullopt;
+    std::nth_element(feet.begin(), feet.begin() + qsizetype(feet.size() / 2), feet.end());
+    return feet[feet.size() / 2];
+}
+
+// What follows a row's baseline from row to row. A recognized line's box is
+// its ink, which descenders, accents and specks stretch: the feet of its
+// words without descenders stand on the baseline. A text layer's boxes are
+// its font's, whose depth below the baseline changes less with the type
+// size than the height above it.
+enum class Level { baseline, bottom };
 
 // One row of a block: its pieces joined left to right.
 struct Row {
@@ -63,15 +88,21 @@ struct Row {
     int block = 0;
     bool table = false; // pieces far apart: table cells
     double level = 0;   // the height of its edge that follows the baseline
+    // What its distance from the row above is measured in: points on a
+    // scan, whose pitch holds across the page; its own height in a text
+    // layer, whose rows a recognizer sets each in the size of its print.
+    double unit = 1;
+    // The stretches between its pieces wider than a word space, left to right.
+    QList<std::pair<double, double>> gaps;
 };
 
 // --- Specks ------------------------------------------------------------------
 
-// The line's words in points, those at either end that are tiny punctuation
-// left out; nothing when the whole line is a speck.
+// The line in points, its words of tiny punctuation left out; nothing when
+// the whole line is a speck.
 std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
                                    double lineHeight) {
-    const auto onPage = [&](const OCRKit::Rect& b) {
+    const std::function<QRectF(const OCRKit::Rect&)> onPage = [&](const OCRKit::Rect& b) {
         return QRectF(page.x() + b.x * page.width(), page.y() + b.y * page.height(),
                       b.width * page.width(), b.height * page.height());
     };
@@ -80,31 +111,30 @@ std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
         (box.height() < limits::speckHeightShare * lineHeight ||
          !(l.confidence >= limits::speckConfidence)))
         return std::nullopt;
-    QList<OCRKit::OCRWord> words = l.words;
+    const QList<OCRKit::OCRWord>& words = l.words;
     const auto tiny = [&](const OCRKit::OCRWord& w) {
         const QRectF r = onPage(w.box);
         return !hasLetterOrDigit(w.text) && r.width() < limits::speckWordShare * lineHeight &&
                r.height() < limits::speckWordShare * lineHeight;
     };
-    qsizetype first = 0, last = words.size();
-    while (first < last && tiny(words[first]))
-        ++first;
-    while (last > first && tiny(words[last - 1]))
-        --last;
-    if (words.isEmpty() || (first == 0 && last == words.size())) {
-        Piece p{l.text, box, {}, l.block};
+    QList<OCRKit::OCRWord> kept;
+    for (const OCRKit::OCRWord& w : words)
+        if (!tiny(w))
+            kept.append(w);
+    if (words.isEmpty() || kept.size() == words.size()) {
+        Piece p{l.text, box, {}, l.block, baselineOf(words, onPage)};
         for (const OCRKit::OCRWord& w : words)
             p.words.append(onPage(w.box));
         return p;
     }
-    if (first == last)
+    if (kept.isEmpty())
         return std::nullopt;
-    Piece p{{}, onPage(words[first].box), {}, l.block};
-    for (qsizetype i = first; i < last; ++i) {
+    Piece p{{}, onPage(kept.first().box), {}, l.block, baselineOf(kept, onPage)};
+    for (const OCRKit::OCRWord& w : kept) {
         if (!p.text.isEmpty())
             p.text += u' ';
-        p.text += words[i].text;
-        const QRectF r = onPage(words[i].box);
+        p.text += w.text;
+        const QRectF r = onPage(w.box);
         p.words.append(r);
         p.rect = unionOf(p.rect, r);
     }
@@ -218,61 +248,59 @@ QList<Block> tablesJoined(QList<Block> blocks, double pageWidth, double lineHeig
     return blocks;
 }
 
-// The blocks in reading order: cut into bands that lie one above the other,
-// each band into blocks side by side, left to right, and so on down; blocks
-// that no cut parts read top to bottom.
+// Whether block `a` is read before block `b`: it lies above `b` and they
+// share some width, or it lies wholly left of `b` and no block that shares
+// width with both lies between their heights (a heading across two columns
+// parts what is above it from what is below).
+bool before(const Block& a, const Block& b, const QList<Block>& blocks) {
+    const auto across = [](const QRectF& p, const QRectF& q) {
+        return p.left() < q.right() && q.left() < p.right();
+    };
+    if (across(a.rect, b.rect))
+        return midY(a.rect) > midY(b.rect);
+    if (!(a.rect.right() <= b.rect.left()))
+        return false;
+    const double high = std::max(midY(a.rect), midY(b.rect));
+    const double low = std::min(midY(a.rect), midY(b.rect));
+    return std::none_of(blocks.begin(), blocks.end(), [&](const Block& c) {
+        return &c != &a && &c != &b && midY(c.rect) < high && midY(c.rect) > low &&
+               across(c.rect, a.rect) && across(c.rect, b.rect);
+    });
+}
+
+// The blocks in reading order: each block after every block read before it
+// (columns one after the other, what spans them above or below), the
+// highest first where the order leaves a choice.
 void readingOrder(QList<Block>& blocks) {
-    if (blocks.size() < 2)
-        return;
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Block& a, const Block& b) { return maxY(a.rect) > maxY(b.rect); });
-    // Bands one above the other.
-    QList<QList<Block>> bands;
-    double bandBottom = 0;
-    QRectF band;
-    for (const Block& b : blocks) {
-        if (bands.isEmpty() || !sideBySide(band, b.rect) ||
-            !(maxY(b.rect) > bandBottom)) {
-            bands.append({b});
-            band = b.rect;
-        } else {
-            bands.last().append(b);
-            band = unionOf(band, b.rect);
+    const qsizetype n = blocks.size();
+    std::vector<std::vector<char>> first(size_t(n), std::vector<char>(size_t(n), 0));
+    for (qsizetype a = 0; a < n; ++a)
+        for (qsizetype b = 0; b < n; ++b)
+            first[size_t(a)][size_t(b)] = a != b && before(blocks[a], blocks[b], blocks);
+    QList<Block> ordered;
+    std::vector<char> done(size_t(n), 0);
+    for (qsizetype round = 0; round < n; ++round) {
+        qsizetype pick = -1;
+        // Free blocks first; among mutual claims (overlapping blocks) the
+        // highest goes.
+        for (const bool free : {true, false}) {
+            for (qsizetype b = 0; b < n; ++b) {
+                if (done[size_t(b)])
+                    continue;
+                const bool waits = free && std::any_of(first.begin(), first.end(), [&](const auto& row) {
+                    const qsizetype a = &row - first.data();
+                    return !done[size_t(a)] && row[size_t(b)];
+                });
+                if (!waits && (pick < 0 || maxY(blocks[b].rect) > maxY(blocks[pick].rect)))
+                    pick = b;
+            }
+            if (pick >= 0)
+                break;
         }
-        bandBottom = minY(band);
+        done[size_t(pick)] = 1;
+        ordered.append(blocks[pick]);
     }
-    if (bands.size() > 1) {
-        blocks.clear();
-        for (QList<Block>& b : bands) {
-            readingOrder(b);
-            blocks += b;
-        }
-        return;
-    }
-    // Columns side by side.
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Block& a, const Block& b) { return a.rect.left() < b.rect.left(); });
-    QList<QList<Block>> columns;
-    double right = 0;
-    for (const Block& b : blocks) {
-        if (columns.isEmpty() || b.rect.left() >= right) {
-            columns.append({b});
-            right = b.rect.right();
-        } else {
-            columns.last().append(b);
-            right = std::max(right, b.rect.right());
-        }
-    }
-    if (columns.size() > 1) {
-        blocks.clear();
-        for (QList<Block>& c : columns) {
-            readingOrder(c);
-            blocks += c;
-        }
-        return;
-    }
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Block& a, const Block& b) { return maxY(a.rect) > maxY(b.rect); });
+    blocks = std::move(ordered);
 }
 
 // --- Rows --------------------------------------------------------------------
@@ -311,7 +339,22 @@ QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, Level level
             row.line.rect = unionOf(row.line.rect, r[i].rect);
         }
         row.table = widestGap(r) > limits::cellGapHeights * lineHeight;
-        row.level = level == Level::top ? maxY(row.line.rect) : minY(row.line.rect);
+        for (qsizetype i = 1; i < r.size(); ++i)
+            if (r[i].rect.left() - r[i - 1].rect.right() > limits::cellGapHeights * lineHeight)
+                row.gaps.append({r[i - 1].rect.right(), r[i].rect.left()});
+        std::vector<double> baselines;
+        for (const Piece& p : r)
+            if (p.baseline)
+                baselines.push_back(*p.baseline);
+        // A row of words that all descend stands its depth above its foot.
+        const double foot =
+            minY(row.line.rect) +
+            (level == Level::baseline && descends(row.line.text) ? limits::descentHeights * lineHeight
+                                                                 : 0);
+        row.level = level == Level::baseline && !baselines.empty() ? median(baselines, foot)
+                                                                   : foot;
+        if (level == Level::bottom && row.line.rect.height() > 0)
+            row.unit = row.line.rect.height();
         out.append(row);
     }
     return out;
@@ -324,13 +367,18 @@ double distance(const Row& above, const Row& below) {
     return above.level - below.level;
 }
 
+// The same in the rows' unit: the smaller of their two.
+double spacing(const Row& above, const Row& below) {
+    return distance(above, below) / std::min(above.unit, below.unit);
+}
+
 // The distance beyond which rows of a block are apart: in the widest empty
 // stretch between the page's row pitch and the next larger distance between
 // rows, within bounds.
 double paragraphDistance(const QList<Row>& rows, double lineHeight) {
     std::vector<double> distances;
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        const double d = distance(rows[i - 1], rows[i]);
+        const double d = spacing(rows[i - 1], rows[i]);
         if (!rows[i].table && !rows[i - 1].table && d > 0 &&
             d < limits::backwardsGapHeights * lineHeight)
             distances.push_back(d);
@@ -408,7 +456,8 @@ void assignBands(QList<Row>& rows, double pageBottom, double pageHeight, double 
             if (towards(other) > 0 && (!inward || towards(other) < towards(*inward)))
                 inward = &other;
         }
-        const double gap = inward ? std::abs(distance(*inward, row)) : 0;
+        const double gap =
+            inward ? std::abs(distance(*inward, row)) / std::min(inward->unit, row.unit) : 0;
         if (inward && gap <= apart && inward->line.band == Band::body)
             row.line.band = Band::body;
         else
@@ -430,7 +479,7 @@ void assignOpenings(QList<Row>& rows, double apart, double lineHeight) {
         }
         const Row& above = rows[i - 1];
         const Row& row = rows[i];
-        const double d = distance(above, row);
+        const double d = spacing(above, row);
         if (row.table || !(d > 0))
             rows[i].line.opens = true;
         else if (above.table)
@@ -441,8 +490,10 @@ void assignOpenings(QList<Row>& rows, double apart, double lineHeight) {
     }
 }
 
-QList<Line> laidOut(QList<Row> rows, double pageBottom, double pageHeight, double lineHeight) {
-    const double apart = paragraphDistance(rows, lineHeight);
+QList<Line> laidOut(QList<Row> rows, double pageBottom, double pageHeight, double lineHeight,
+                    Level level) {
+    // Spacing in a text layer is measured in row heights.
+    const double apart = paragraphDistance(rows, level == Level::bottom ? 1.0 : lineHeight);
     assignBands(rows, pageBottom, pageHeight, apart);
     assignOpenings(rows, apart, lineHeight);
     QList<Line> lines;
@@ -486,8 +537,8 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> found, const QRectF& page) {
     readingOrder(blocks);
     QList<Row> rows;
     for (qsizetype b = 0; b < blocks.size(); ++b)
-        rows += rowsOf(blocks[b].pieces, int(b), lineHeight, Level::top);
-    return laidOut(std::move(rows), page.y(), page.height(), lineHeight);
+        rows += rowsOf(blocks[b].pieces, int(b), lineHeight, Level::baseline);
+    return laidOut(std::move(rows), page.y(), page.height(), lineHeight, Level::baseline);
 }
 
 QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
@@ -505,7 +556,21 @@ QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
     for (const Line& l : lines)
         pieces.append(Piece{l.text, l.rect, {}, 0});
     QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight, Level::bottom);
-    return laidOut(std::move(rows), 0, pageHeight, lineHeight);
+    // Rows parted at one place, row after row, are columns (or a table),
+    // which one column of rows would run together: there the library's
+    // order is the better. A recognizer's words set apart here and there
+    // part no columns.
+    for (const Row& r : rows)
+        for (const auto& [left, right] : r.gaps) {
+            const auto parted = std::count_if(rows.begin(), rows.end(), [&](const Row& o) {
+                return std::any_of(o.gaps.begin(), o.gaps.end(), [&](const auto& g) {
+                    return g.first < right && left < g.second;
+                });
+            });
+            if (double(parted) > limits::partedRowShare * double(rows.size()))
+                return lines;
+        }
+    return laidOut(std::move(rows), 0, pageHeight, lineHeight, Level::bottom);
 }
 
 } // namespace vellumet::PDFReader

@@ -20,8 +20,8 @@
 //   that goes on with the body text above (or below) it at the row pitch is
 //   body, one that stands apart from the body is a footer (or header).
 // - Specks are no text: a line of only punctuation that is low against the
-//   page's lines or read with low confidence, and such a word at either end
-//   of a line when it is tiny.
+//   page's lines or read with low confidence, and such a word in a line when
+//   it is tiny.
 
 #include "pdf/PDFReader.h"
 #include "text-recognition/ocr/OCRTypes.h"
@@ -63,6 +63,12 @@ inline constexpr double defaultPitchHeights = 1.2;
 // ...and the most a pitch is taken to be: double spacing and more is a
 // page of paragraphs apart.
 inline constexpr double mostPitchHeights = 1.6;
+// A recognizer's text layer whose rows, more than this share of them, are
+// parted at one place holds columns or a table, which it does not tell apart.
+inline constexpr double partedRowShare = 0.2;
+// How far descenders reach below the baseline, in line heights (a line's
+// box reaches from its capitals to its descenders): a fifth in common faces.
+inline constexpr double descentHeights = 0.2;
 // Rows centred within this share of the page height of a band's edge are
 // near it: scans of one page place a line a few tenths of a percent apart.
 inline constexpr double bandEdgeMargin = 0.01;
@@ -71,10 +77,10 @@ inline constexpr double bandEdgeMargin = 0.01;
 inline constexpr double speckHeightShare = 0.5;
 // ...and so is one read with less confidence than this.
 inline constexpr float speckConfidence = 0.6f;
-// A word of only punctuation at either end of a line is a speck when neither
-// of its sides reaches this share of the page's line height: a full stop set
-// apart, not a dash.
-inline constexpr double speckWordShare = 0.25;
+// A word of only punctuation is a speck when neither of its sides reaches
+// this share of the page's line height: a full stop or a stray quote set
+// apart, not a dash, a colon or a table's rule.
+inline constexpr double speckWordShare = 0.3;
 } // namespace limits
 
 // Recognized lines as rows of a page whose box is `page` (points, y up),
@@ -86,7 +92,8 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page);
 // height `pageHeight` whose box starts at 0: read as one column, top to
 // bottom, the pieces of a row joined left to right, and rows laid out as
 // recognized rows are. (Such a layer tells no blocks, and the library's
-// reading order of it is no help.)
+// reading order of it is no help.) A layer with columns or tables keeps its
+// lines as they are.
 QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight);
 
 } // namespace vellumet::PDFReader

@@ -128,50 +128,60 @@ TEST(RecognizedPage, TableRowIsOneParagraphInEveryScan) {
 }
 
 TEST(RecognizedPage, LinesNearABandEdgeGoWithTheirKind) {
-    // Body text ends a third of the way down; the cases add lines at the
-    // band edges. Centres are given as shares of the page height.
+    // A line of body text halfway down; the cases add lines at the band
+    // edges. Centres are given as shares of the page height.
     struct Case {
         const char* name;
         QList<std::pair<const char*, double>> lines;
         QStringList expected;
     };
     const Case cases[] = {
-        {"a footer just above the edge", {{"Northfield Supplies Ltd", 0.0607}},
-         {"footer: Northfield Supplies Ltd"}},
-        {"the same footer just below it", {{"Northfield Supplies Ltd", 0.0602}},
-         {"footer: Northfield Supplies Ltd"}},
+        {"a footer just above the edge",
+         {{"Northfield Supplies Ltd", 0.0607}},
+         {"body: Body text halfway", "footer: Northfield Supplies Ltd"}},
+        {"the same footer just below it",
+         {{"Northfield Supplies Ltd", 0.0602}},
+         {"body: Body text halfway", "footer: Northfield Supplies Ltd"}},
         {"a footer of two lines across the edge",
          {{"Northfield Supplies Ltd", 0.0655}, {"VAT GB 123 456 789", 0.048}},
-         {"footer: Northfield Supplies Ltd VAT GB 123 456 789"}},
-        {"a header just below the edge", {{"Minutes of the committee", 0.9395}},
-         {"header: Minutes of the committee"}},
+         {"body: Body text halfway", "footer: Northfield Supplies Ltd VAT GB 123 456 789"}},
+        {"a header just below the edge",
+         {{"Minutes of the committee", 0.9395}},
+         {"header: Minutes of the committee", "body: Body text halfway"}},
         {"text going on down to the edge",
          {{"the text goes on", 0.0945}, {"down to the foot", 0.077}, {"of the page", 0.0595}},
-         {"body: the text goes on down to the foot of the page"}},
+         {"body: Body text halfway", "body: the text goes on down to the foot of the page"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<OCRLine> lines{seen("Body text up top", {0.1, 0.6, 0.5, 0.015})};
+        QList<OCRLine> lines{seen("Body text halfway", {0.1, 0.5, 0.5, 0.015})};
         for (const auto& [text, centre] : c.lines)
             lines.append(seen(text, {0.1, centre - 0.0075, 0.5, 0.015}));
-        EXPECT_EQ(paragraphs(lines), QStringList{"body: Body text up top"} + c.expected);
+        EXPECT_EQ(paragraphs(lines), c.expected);
     }
 }
 
 TEST(RecognizedPage, SpecksAreNoText) {
+    // A word made a speck: shrunk to a dot of a third of a point.
+    const auto speck = [](OCRLine line, qsizetype word) {
+        const Rect& b = line.words[word].box;
+        line.words[word].box = Rect{b.x, b.y, 0.0005, 0.0005};
+        return line;
+    };
     const QList<OCRLine> lines{
         seen("Net amount due 48.65", {0.1, 0.8, 0.5, 0.015}),
-        seen(".", {0.4, 0.7, 0.004, 0.003}),             // a speck read as a full stop
-        seen("-", {0.1, 0.6, 0.02, 0.015}, -1, 0.3f),    // a smudge read unsurely
-        seen("Total 48.65 .", {0.1, 0.5, 0.5, 0.015}),   // a speck after the figure
-        seen("- - -", {0.1, 0.4, 0.3, 0.015}, -1, 0.9f), // a rule of dashes, read surely
+        seen(".", {0.4, 0.7, 0.004, 0.003}),                      // a speck read as a full stop
+        seen("-", {0.1, 0.6, 0.02, 0.015}, -1, 0.3f),             // a smudge read unsurely
+        speck(seen("Total 48.65 .", {0.1, 0.5, 0.5, 0.015}), 2),  // a speck after the figure
+        speck(seen("Invoice ‘ 22163", {0.1, 0.45, 0.5, 0.015}), 1), // a stray quote mark
+        seen("- - -", {0.1, 0.4, 0.3, 0.015}, -1, 0.9f),          // a rule of dashes, read surely
+        seen("Page 1 : 2", {0.1, 0.35, 0.3, 0.015}),              // a colon of the text's size
     };
-    QList<OCRLine> tinyEnd = lines;
-    tinyEnd[3].words.last().box = Rect{0.58, 0.5, 0.003, 0.003};
     QStringList texts;
-    for (const PDFReader::Line& l : PDFReader::recognizedLines(tinyEnd, kPage))
+    for (const PDFReader::Line& l : PDFReader::recognizedLines(lines, kPage))
         texts.append(l.text);
-    EXPECT_EQ(texts, (QStringList{"Net amount due 48.65", "Total 48.65", "- - -"}));
+    EXPECT_EQ(texts, (QStringList{"Net amount due 48.65", "Total 48.65", "Invoice 22163", "- - -",
+                                  "Page 1 : 2"}));
 }
 
 // --- Scans with a text layer of their own -----------------------------------

@@ -548,7 +548,13 @@ QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
     for (const Line& l : lines)
         heights.push_back(l.rect.height());
     const double lineHeight = median(heights, limits::defaultLineHeight);
-    // The library's reading order is no help: a recognizer places each word
+    // Where the library reads the layer down its columns, its order stands.
+    int jumps = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        jumps += midY(lines[i].rect) - midY(lines[i - 1].rect) > lineHeight;
+    if (jumps < limits::scrambledJumps)
+        return lines;
+    // Elsewhere the library's reading order is no help: a recognizer places each word
     // on its own, stretched to the width it read, and the library takes the
     // spaces between them for columns. The rows go top to bottom, each read
     // left to right.

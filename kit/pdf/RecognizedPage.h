@@ -63,6 +63,10 @@ inline constexpr double defaultPitchHeights = 1.2;
 // ...and the most a pitch is taken to be: double spacing and more is a
 // page of paragraphs apart.
 inline constexpr double mostPitchHeights = 1.6;
+// A recognizer's text layer that the library reads going back up the page at
+// least this many times is out of order: a column or two go back up once
+// each.
+inline constexpr int scrambledJumps = 4;
 // A recognizer's text layer whose rows, more than this share of them, are
 // parted at one place holds columns or a table, which it does not tell apart.
 inline constexpr double partedRowShare = 0.2;

@@ -1,6 +1,7 @@
 #include "HandPdf.h"
 #include "pdf/PDFReader.h"
 #include "pdf/RecognizedPage.h"
+#include "pdf/TextLayer.h"
 #include "text-recognition/ocr/Recognizer.h"
 
 #include <QStringList>
@@ -245,23 +246,42 @@ const QString kTurnOnNote =
 
 } // namespace
 
-TEST(RecognizedPage, InvisibleTextLayerOverAScanReadsAsParagraphs) {
-    // A recognizer sets each line in the size that fits its height, so the
-    // sizes vary from line to line as a heading's would.
-    const QByteArray layer = "3 Tr " + textLine("The supplier shall keep all", 700, 11) +
-                             textLine("information received under", 686, 10) +
-                             textLine("this agreement confidential.", 672, 12) +
-                             textLine("Payment is due within thirty", 640, 10) +
-                             textLine("days of the invoice date.", 626, 11);
-    const QStringList paragraphs{
-        "p: The supplier shall keep all information received under this agreement confidential.",
-        "p: Payment is due within thirty days of the invoice date."};
-    for (bool ocr : {false, true}) {
-        SCOPED_TRACE(ocr ? "recognition on" : "recognition off");
-        EXPECT_EQ(describe(PDFReader::read(scanWithText(layer), QStringLiteral("s.pdf"), ocr,
-                                           &readsOneLine, 1)),
-                  paragraphs);
+TEST(RecognizedPage, InvisibleTextIsARecognizersLayer) {
+    const QByteArray line = textLine("The supplier shall keep all", 700, 11);
+    for (const auto& [mode, invisible] : {std::pair{"3 Tr ", true}, {"7 Tr ", true},
+                                          {"0 Tr ", false}}) {
+        const QByteArray pdf = scanWithText(mode + line);
+        const std::optional<PDFReader::PageWords> page = PDFReader::TextLayer(pdf).page(0);
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(page->invisible, invisible) << mode;
     }
+}
+
+TEST(RecognizedPage, ScrambledTextLayerReadsAsParagraphs) {
+    // A recognizer places each word on its own, stretched to the width it
+    // read, each line in the size of its print; the library takes the
+    // stretches between words for columns and reads them down the page.
+    const auto piece = [](const char* text, double x, double bottom, double height) {
+        return PDFReader::Line{.text = QString::fromUtf8(text),
+                               .rect = QRectF(x, bottom, 100, height)};
+    };
+    const QList<PDFReader::Line> scrambled{
+        piece("The supplier shall", 72, 700, 11), piece("information", 72, 686, 10),
+        piece("keep all", 180, 700, 11),          piece("this agreement", 72, 672, 12),
+        piece("received under", 180, 686, 10),    piece("Payment is due", 72, 640, 10),
+        piece("confidential.", 180, 672, 12),     piece("days of the", 72, 626, 11),
+        piece("within thirty", 180, 640, 10),     piece("invoice date.", 180, 626, 11),
+    };
+    QStringList texts;
+    for (const Group& g : PDFReader::group(PDFReader::recognizedLayer(scrambled, 792), 792, 0))
+        texts.append(g.text);
+    EXPECT_EQ(texts, (QStringList{
+                         "The supplier shall keep all information received under this agreement "
+                         "confidential.",
+                         "Payment is due within thirty days of the invoice date."}));
+    // Read down its columns, a layer keeps the library's lines.
+    const QList<PDFReader::Line> inOrder{scrambled[0], scrambled[2], scrambled[1], scrambled[4]};
+    EXPECT_EQ(PDFReader::recognizedLayer(inOrder, 792), inOrder);
 }
 
 TEST(RecognizedPage, StampedPageLabelLeavesAScanScanned) {

@@ -7,6 +7,7 @@
 #include "compare/Similarity.h"
 #include "compare/Tokenizer.h"
 #include "compare/WordDiff.h"
+#include "document/ListMarkers.h"
 
 #include <QHash>
 #include <QHashFunctions>
@@ -27,6 +28,19 @@ namespace vellumet::Comparer {
 namespace {
 
 struct Side;
+
+// The list marker a block begins with has no keys: a renumbered list, or a
+// document against a PDF that prints its numbering, compares the items'
+// text alone. The token after the marker takes no lead from it.
+struct MarkerCut {
+    qsizetype end = 0; // units of the marker and the white space after it
+
+    bool leftOut(const TokenSpan& t) const { return t.end <= end; }
+    // Where the lead of `t` starts, the previous token ending at `after`.
+    qsizetype leadStart(qsizetype after, const TokenSpan& t) const {
+        return t.start >= end ? std::max(after, end) : after;
+    }
+};
 
 // Blocks with one text have one key list: the first block with a text (on
 // either side) is cut into tokens, later ones copy its keys. Documents
@@ -79,6 +93,7 @@ struct Side {
     std::vector<KeyRange> ranges; // block in a gap -> its key ids (or kNoKey)
     std::vector<int> keyCounts;   // block -> its keys that are not empty
     std::vector<int> blockKeys;   // equal exactly when two blocks' key lists are
+    std::vector<qsizetype> markers; // block -> its list marker left out of the keys
     std::vector<KeyBag> bags;     // similarity keys, made for the blocks of gaps only
     // Block -> the first block (of either side) with its text.
     std::vector<std::pair<const Side*, int>> firstWithText;
@@ -95,6 +110,7 @@ struct Side {
             blocks = doc.blocks; // shared, not copied
         }
         const size_t n = size_t(blocks.size());
+        markers = comparedListMarkers(blocks);
         ranges.resize(n);
         firstWithText.resize(n);
         keyCounts.resize(n);
@@ -108,6 +124,7 @@ struct Side {
                        : std::span<const int>();
     }
     qsizetype keyCount(int b) const { return keyCounts[size_t(b)]; }
+    MarkerCut marker(int b) const { return {markers[size_t(b)]}; }
     // Keys as the similarity counts them (a dot leader as one).
     qsizetype similarityKeyCount(int b) const { return bags[size_t(b)].size(); }
 
@@ -138,12 +155,13 @@ struct Side {
 
 std::optional<std::pair<const Side*, int>> TextTable::find(const Side& side, int block) {
     const QString& text = side.blocks[block].text;
-    const size_t hash = qHash(text, seed_);
+    const size_t hash = qHash(text, seed_ + size_t(side.markers[size_t(block)]));
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         const Seen& s = seen_[slots_[i] - 1];
-        if (s.hash == hash && s.side->blocks[s.block].text == text)
+        if (s.hash == hash && s.side->blocks[s.block].text == text &&
+            s.side->markers[size_t(s.block)] == side.markers[size_t(block)])
             return std::pair{s.side, s.block};
     }
     seen_.push_back({&side, block, hash});
@@ -163,15 +181,18 @@ struct Item {
 
 // A hash of a text's key list (its keys that are not empty, in order) and
 // the number of those keys. `spans` and `scratch` are the caller's room.
-std::pair<std::uint64_t, int> keyListHash(QStringView text, const CompareOptions& options,
-                                          std::uint64_t seed, std::vector<TokenSpan>& spans,
-                                          KeyScratch& scratch) {
+std::pair<std::uint64_t, int> keyListHash(QStringView text, MarkerCut marker,
+                                          const CompareOptions& options, std::uint64_t seed,
+                                          std::vector<TokenSpan>& spans, KeyScratch& scratch) {
     Tokenizer::spans(text, spans);
     std::uint64_t hash = seed;
     qsizetype leadStart = 0;
     int count = 0;
     for (const TokenSpan& t : spans) {
-        const QStringView key = keyText(text, leadStart, t, options, scratch);
+        const QStringView key = marker.leftOut(t)
+                                    ? QStringView()
+                                    : keyText(text, marker.leadStart(leadStart, t), t, options,
+                                              scratch);
         leadStart = t.end;
         if (key.isEmpty())
             continue;
@@ -244,7 +265,7 @@ private:
         std::uint64_t hash;
     };
 
-    bool sameKeys(QStringView text, const Holder& holder);
+    bool sameKeys(QStringView text, MarkerCut marker, const Holder& holder);
 
     void grow() {
         slots_.assign(slots_.size() * 2, 0);
@@ -271,7 +292,7 @@ int BlockKeyTable::id(const Side& side, int block, std::uint64_t hash) {
     size_t i = size_t(hash) & mask;
     for (; slots_[i] != 0; i = (i + 1) & mask) {
         const Holder& h = holders_[slots_[i] - 1];
-        if (h.hash == hash && sameKeys(text, h))
+        if (h.hash == hash && sameKeys(text, side.marker(block), h))
             return int(slots_[i]) - 1;
     }
     holders_.push_back({&side, block, hash});
@@ -281,13 +302,14 @@ int BlockKeyTable::id(const Side& side, int block, std::uint64_t hash) {
     return int(holders_.size()) - 1;
 }
 
-bool BlockKeyTable::sameKeys(QStringView text, const Holder& holder) {
+bool BlockKeyTable::sameKeys(QStringView text, MarkerCut marker, const Holder& holder) {
     const QString& seenText = holder.side->blocks[holder.block].text;
     Tokenizer::spans(text, spans_[0]);
     Tokenizer::spans(seenText, spans_[1]);
     // Walks one list's tokens to its next key that is not empty.
     struct Walk {
         QStringView text;
+        MarkerCut marker;
         const std::vector<TokenSpan>& spans;
         KeyScratch& scratch;
         size_t next = 0;
@@ -296,7 +318,10 @@ bool BlockKeyTable::sameKeys(QStringView text, const Holder& holder) {
         std::optional<QStringView> key(const CompareOptions& options) {
             while (next < spans.size()) {
                 const TokenSpan& t = spans[next++];
-                const QStringView k = keyText(text, leadStart, t, options, scratch);
+                const QStringView k =
+                    marker.leftOut(t)
+                        ? QStringView()
+                        : keyText(text, marker.leadStart(leadStart, t), t, options, scratch);
                 leadStart = t.end;
                 if (!k.isEmpty())
                     return k;
@@ -304,8 +329,8 @@ bool BlockKeyTable::sameKeys(QStringView text, const Holder& holder) {
             return std::nullopt;
         }
     };
-    Walk a{text, spans_[0], scratch_[0]};
-    Walk b{seenText, spans_[1], scratch_[1]};
+    Walk a{text, marker, spans_[0], scratch_[0]};
+    Walk b{seenText, holder.side->marker(holder.block), spans_[1], scratch_[1]};
     for (;;) {
         const std::optional<QStringView> ka = a.key(options_);
         const std::optional<QStringView> kb = b.key(options_);
@@ -351,8 +376,8 @@ public:
             for (size_t f = first; f < end; ++f) {
                 Side& side = *firsts[f].first;
                 const int b = firsts[f].second;
-                const auto [hash, count] =
-                    keyListHash(side.blocks.at(b).text, options_, seed, spans, scratch);
+                const auto [hash, count] = keyListHash(side.blocks.at(b).text, side.marker(b),
+                                                       options_, seed, spans, scratch);
                 side.keyCounts[size_t(b)] = count;
                 hashes[f] = hash;
             }
@@ -401,11 +426,14 @@ private:
         Side::KeyRange& keys = owner.ranges[size_t(first)];
         if (!keys.arena) {
             const QString& text = owner.blocks.at(first).text;
+            const MarkerCut marker = owner.marker(first);
             Tokenizer::spans(text, spans_);
             const size_t start = keys_.size();
             qsizetype leadStart = 0;
             for (const TokenSpan& t : spans_) {
-                keys_.push_back(table_.id(text, leadStart, t));
+                keys_.push_back(marker.leftOut(t)
+                                    ? kNoKey
+                                    : table_.id(text, marker.leadStart(leadStart, t), t));
                 leadStart = t.end;
             }
             keys = {&keys_, start, keys_.size() - start};

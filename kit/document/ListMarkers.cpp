@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace vellumet {
@@ -39,9 +40,9 @@ bool isAsciiLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Whether `letters` (i, v, x, l, c in one case) write a number the way
-// roman numerals are written: "iv" and "xii", not "civil" or "iiii".
-bool isRomanNumeral(QStringView letters) {
+// The number `letters` (i, v, x, l, c in one case) write the way roman
+// numerals are written ("iv" 4, "xii" 12); 0 for "civil" or "iiii".
+int romanValue(QStringView letters) {
     const auto value = [](QChar c) {
         switch (c.toLower().unicode()) {
         case u'i':
@@ -76,7 +77,11 @@ bool isRomanNumeral(QStringView letters) {
     for (int rest = number; const auto& [v, s] : kWritten)
         for (; rest >= v; rest -= v)
             written += QLatin1StringView(s);
-    return number > 0 && written.compare(letters, Qt::CaseInsensitive) == 0;
+    return number > 0 && written.compare(letters, Qt::CaseInsensitive) == 0 ? number : 0;
+}
+
+bool isRomanNumeral(QStringView letters) {
+    return romanValue(letters) > 0;
 }
 
 // The end of a run of `accept` characters at `at`, at most `longest` long;
@@ -144,6 +149,104 @@ ListMarker endedAt(QStringView text, qsizetype end, bool unmistakable) {
     return ListMarker{.length = spaceEnd(text, end), .unmistakable = unmistakable};
 }
 
+// What an item label counts, and how it is written: two labels of one kind
+// may stand in one list.
+enum class Counter : char { digits, letter, roman, dash };
+
+struct Label {
+    Counter counter = Counter::digits;
+    bool upper = false;  // letters and numerals
+    char16_t open = 0;   // u'(' or none
+    char16_t close = 0;  // u'.', u')', the dash itself, or none for a bare number
+    QList<int> levels;   // a number's levels; a letter's or numeral's place
+    qsizetype length = 0; // units of the label and the white space after it
+
+    bool sameKind(const Label& o) const {
+        return counter == o.counter && upper == o.upper && open == o.open && close == o.close;
+    }
+};
+
+// The labels a text may begin with: none, one, or two where one letter is
+// also a roman numeral ("i." after "h." or before "ii.").
+QList<Label> labelsOf(QStringView text) {
+    if (text.isEmpty())
+        return {};
+    qsizetype i = 0;
+    const char32_t first = text::nextScalar(text, i);
+    if (std::find(kDashes.begin(), kDashes.end(), first) != kDashes.end()) {
+        // "* * *" breaks a scene, and "- - -" draws a rule: no items.
+        const ListMarker m = endedAt(text, i, false);
+        if (m.length == 0 || (m.length < text.size() && text[m.length] == text[0]))
+            return {};
+        return {Label{.counter = Counter::dash, .close = char16_t(first), .length = m.length}};
+    }
+    const qsizetype start = first == u'(' ? 1 : 0;
+    const qsizetype end = labelEnd(text, start);
+    if (end == start)
+        return {};
+    Label shape{.open = start == 1 ? u'(' : char16_t(0)};
+    if (start == 1) {
+        if (end >= text.size() || text[end] != u')')
+            return {};
+        shape.close = u')';
+        shape.length = unlessReference(text, endedAt(text, end + 1, false)).length;
+    } else if (end < text.size() && (text[end] == u'.' || text[end] == u')')) {
+        shape.close = text[end].unicode();
+        shape.length = unlessReference(text, endedAt(text, end + 1, false)).length;
+    } else if (isDigit(text[0])) {
+        // A bare number: white space, then a word.
+        const qsizetype word = spaceEnd(text, end);
+        if (word > end && word < text.size() && text[word].isLetter())
+            shape.length = word;
+    }
+    if (shape.length == 0)
+        return {};
+    const QStringView written = text.sliced(start, end - start);
+    QList<Label> labels;
+    if (isDigit(written.front())) {
+        Label l = shape;
+        for (const QStringView level : written.split(u'.'))
+            l.levels.append(level.toInt());
+        labels.append(l);
+        return labels;
+    }
+    if (written.size() == 1) {
+        Label l = shape;
+        l.counter = Counter::letter;
+        l.upper = written.front().isUpper();
+        l.levels = {written.front().toLower().unicode() - u'a' + 1};
+        labels.append(l);
+    }
+    if (const int roman = isRoman(written.front()) ? romanValue(written) : 0; roman > 0) {
+        Label l = shape;
+        l.counter = Counter::roman;
+        l.upper = written.front().isUpper();
+        l.levels = {roman};
+        labels.append(l);
+    }
+    return labels;
+}
+
+// Whether `b` may come right after `a` in one list: the next letter or
+// numeral; for numbers the next at the same level ("1.2" "1.3"), the first
+// a level down ("1" "1.1") or the next a level up ("1.2.3" "1.3", "2").
+// Bare numbers of one level are counts as often ("3 apples", "4 pears"):
+// only an outline of more than one level makes them labels.
+bool follows(const Label& a, const Label& b) {
+    if (!a.sameKind(b))
+        return false;
+    if (a.counter == Counter::dash)
+        return true;
+    if (a.close == 0 && a.levels.size() == 1 && b.levels.size() == 1)
+        return false;
+    const qsizetype n = b.levels.size();
+    if (n == a.levels.size() + 1)
+        return b.levels.first(n - 1) == a.levels && b.levels.back() == 1;
+    if (n > a.levels.size())
+        return false;
+    return b.levels.first(n - 1) == a.levels.first(n - 1) && b.levels.back() == a.levels[n - 1] + 1;
+}
+
 } // namespace
 
 ListMarker leadingListMarker(QStringView text) {
@@ -169,6 +272,69 @@ ListMarker leadingListMarker(QStringView text) {
 
 QStringView withoutListMarker(QStringView text) {
     return text.sliced(leadingListMarker(text).length);
+}
+
+} // namespace vellumet
+
+namespace vellumet {
+
+QList<bool> labelsInSequence(const QList<QStringView>& texts) {
+    QList<bool> goesOn(texts.size(), false);
+    // The nearest label so far of each kind: a text's nearest neighbour of
+    // its kind before it, and so the one after for that neighbour.
+    struct Seen {
+        Label label;
+        qsizetype at;
+    };
+    std::vector<Seen> last;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        for (const Label& label : labelsOf(texts[t])) {
+            const auto seen = std::find_if(last.begin(), last.end(),
+                                           [&](const Seen& s) { return s.label.sameKind(label); });
+            if (seen == last.end()) {
+                last.push_back({label, t});
+                continue;
+            }
+            if (follows(seen->label, label))
+                goesOn[t] = goesOn[seen->at] = true;
+            *seen = {label, t};
+        }
+    }
+    return goesOn;
+}
+
+bool labelFollows(QStringView earlier, QStringView later) {
+    for (const Label& a : labelsOf(earlier))
+        for (const Label& b : labelsOf(later))
+            if (follows(a, b))
+                return true;
+    return false;
+}
+
+std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks) {
+    QList<QStringView> texts;
+    texts.reserve(blocks.size());
+    for (const Block& b : blocks)
+        texts.append(b.kind.isHeaderFooter() ? QStringView() : QStringView(b.text));
+    const QList<bool> goesOn = labelsInSequence(texts);
+    std::vector<qsizetype> markers(size_t(blocks.size()), 0);
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const QStringView text = texts[b];
+        const ListMarker bullet = leadingListMarker(text);
+        const QList<Label> labels = labelsOf(text);
+        const qsizetype length = bullet.unmistakable ? bullet.length
+                                 : labels.isEmpty()  ? 0
+                                                     : labels.front().length;
+        if (length == 0 || length >= text.size())
+            continue;
+        // A dash set off from its text by a tab stands where a bullet would.
+        const bool setOffDash = !labels.isEmpty() && labels.front().counter == Counter::dash &&
+                                text.first(length).contains(u'\t');
+        if (bullet.unmistakable || blocks[b].kind.kind == BlockKind::Case::listItem ||
+            goesOn[b] || setOffDash)
+            markers[size_t(b)] = length;
+    }
+    return markers;
 }
 
 } // namespace vellumet

@@ -1,12 +1,21 @@
 #pragma once
 
 // List markers at the start of a paragraph's text: a bullet, or an item's
-// number or letter with its punctuation. A Word document keeps them out of
-// the text (its numbering is a paragraph property), a PDF of it shows them
-// as text; both readers leave them out, so that the two read alike and a
-// renumbered list makes no change. Pure functions over text.
+// number or letter with its punctuation. A Word document keeps its numbering
+// out of the text (it is a paragraph property) while a PDF of it shows the
+// numbers as text, and a typed label is the text of its file: the readers
+// keep every marker the file shows, and the comparison leaves out those that
+// stand where a list goes on, so that a document and its PDF read alike and a
+// renumbered list makes no change. A one-letter or one-number opening is a
+// label only where its list goes on ("b." after "a."): elsewhere it is an
+// initial, a species' genus or a date ("J. Smith", "E. coli", "3. Oktober").
+// Pure functions over text.
 
+#include "document/Document.h"
+
+#include <QList>
 #include <QStringView>
+#include <vector>
 
 namespace vellumet {
 
@@ -29,5 +38,28 @@ ListMarker leadingListMarker(QStringView text);
 
 // `text` without the marker it begins with.
 QStringView withoutListMarker(QStringView text);
+
+// For each text, whether it begins with an item label or a dash bullet whose
+// list goes on: the nearest text before it with a label of the same kind
+// (numbers, letters or roman numerals of one case, with the same
+// punctuation) holds the label before it ("a)" before "b)", "1.2" before
+// "1.3" or "2", "1" before "1.1"), or the nearest one after it holds the
+// label after it; any other text beginning with the same dash goes on a
+// dash's list. Labels here include numbers set off by white space alone
+// where an outline of more than one level goes on ("1 Scope", "1.1 Terms"),
+// as printed numbered headings are; "3 apples" and "4 pears" are counts.
+QList<bool> labelsInSequence(const QList<QStringView>& texts);
+
+// Whether `later` begins with the label that comes right after the one
+// `earlier` begins with, or both begin with the same dash bullet.
+bool labelFollows(QStringView earlier, QStringView later);
+
+// The length (in UTF-16 units, the white space after it included) of the
+// list marker each block begins with, where the comparison leaves it out:
+// a bullet no sentence begins with, any marker of a list item, and a label
+// or dash whose list goes on (labelsInSequence over the body blocks); 0 for
+// every other block, for headers and footers, and for a block that holds
+// nothing but its marker (a cell "1." is that cell's text).
+std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks);
 
 } // namespace vellumet

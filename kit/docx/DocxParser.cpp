@@ -1,6 +1,5 @@
 #include "docx/DocxParser.h"
 
-#include "document/ListMarkers.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -370,14 +369,6 @@ void DocxParser::endParagraph() {
         text.prepend(dropCap_->text);
         page = dropCap_->page;
         dropCap_.reset();
-    }
-    // Numbering is no text, and neither is a marker typed in its place: a
-    // PDF of the document shows both alike.
-    if (mode_ == Mode::body) {
-        const qsizetype marker = leadingListMarker(text).length;
-        if (marker == text.size())
-            return;
-        text.remove(0, marker);
     }
     emitParagraph(paragraphKind(para), std::move(text), page);
 }

@@ -385,13 +385,24 @@ void join(QString& current, const QString& next, Joint joint) {
     current += next;
 }
 
+// Whether a line that begins with a dash or an asterisk is a line of a box
+// drawn in text, closed by the same character set apart ("*  the warranty
+// *"), unlike a word broken at the line's end ("- the well-").
+bool boxLine(QStringView text, const ListMarker& marker) {
+    const QStringView kept = text::trimmedSpacesAndTabs(text);
+    return !marker.unmistakable && kept.size() > marker.length && kept.back() == kept.front() &&
+           !kept.front().isLetterOrNumber() && kept.front() != u'(' &&
+           text::isSpaceOrTab(kept[kept.size() - 2].unicode());
+}
+
 // Whether `line` begins a list item after `previous`: it begins with a
 // bullet no sentence begins with or a marker set off by a tab, or with a
-// number, letter or dash where the line before ends an item (it is short, or
-// closes a sentence).
-bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
+// number, letter or dash after a short line, or after a full line that
+// closes a sentence where its list goes on on the page (`listGoesOn`). A
+// label-like opening alone goes on a full line: "… at once." "E. coli …".
+bool beginsItem(const Line& previous, const Line& line, double commonWidth, bool listGoesOn) {
     const ListMarker marker = leadingListMarker(line.text);
-    if (marker.length == 0)
+    if (marker.length == 0 || boxLine(line.text, marker))
         return false;
     // A sentence in brackets or quotes closes before them.
     QString before = previous.text;
@@ -402,7 +413,17 @@ bool beginsItem(const Line& previous, const Line& line, double commonWidth) {
     // A marker set off from its text by a tab is no dash of running text.
     const bool setOff = line.text[marker.length - 1] == u'\t';
     return marker.unmistakable || setOff ||
-           previous.rect.width() < limits::shortLineShare * commonWidth || closesSentence(before);
+           previous.rect.width() < limits::shortLineShare * commonWidth ||
+           (listGoesOn && closesSentence(before));
+}
+
+// For each line, whether the label it begins with goes on a list on its page.
+QList<bool> listsGoingOn(const QList<Line>& lines) {
+    QList<QStringView> texts;
+    texts.reserve(lines.size());
+    for (const Line& l : lines)
+        texts.append(l.text);
+    return labelsInSequence(texts);
 }
 
 // The lines with every list marker that stands alone (a bullet or number the
@@ -874,13 +895,25 @@ bool brokenAtThePageEnd(const Group& before, const PageGroups& page, const Group
            before.rows >= limits::rowsAroundPageBreak && after.rows >= limits::rowsAroundPageBreak;
 }
 
+// Whether `after` begins a list item after `before`: with a bullet no
+// sentence begins with, a marker set off by a tab, or the label that comes
+// after the one `before` begins with.
+bool beginsNextItem(const Group& before, const Group& after) {
+    const ListMarker marker = leadingListMarker(after.text);
+    return marker.length > 0 &&
+           (marker.unmistakable || after.text.first(marker.length).contains(u'\t') ||
+            labelFollows(before.text, after.text));
+}
+
 // Whether a paragraph broken by the end of a page goes on in `after`: its
-// page's text reaches the foot, `after` begins no list item, and either its
+// page's text reaches the foot, `after` begins no next list item (a bullet,
+// a marker set off by a tab, or the label after the one `before` begins
+// with: a label-like opening alone goes on, "(b) of the lease"), and either its
 // line was broken at the page end, whatever that line ends in, or it closes
 // no sentence and `after` goes on in lower case or `before` filled its page
 // (a name or a number may go on at the top of the next).
 bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
-    if (!page.reachesFoot || leadingListMarker(after.text).length != 0)
+    if (!page.reachesFoot || beginsNextItem(before, after))
         return false;
     if (brokenAtThePageEnd(before, page, after))
         return true;
@@ -913,8 +946,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
 
 // Every paragraph as a block, numbered through the whole document. A header
 // or footer is one block where it first appears, however often it repeats, as
-// a Word document has one per header part. Body paragraphs leave out the
-// list marker they begin with.
+// a Word document has one per header part.
 QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     QList<Block> blocks;
     BlockNumbers numbers;
@@ -926,11 +958,6 @@ QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
                 if (seen.contains(g.text))
                     continue;
                 seen.insert(g.text);
-            } else {
-                // As a Word document's numbering, list markers are no text.
-                g.text = withoutListMarker(g.text).toString();
-                if (g.text.isEmpty())
-                    continue;
             }
             blocks.append(numbers.block(g, *page.page, int(blocks.size())));
         }
@@ -1008,6 +1035,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     if (pageLines.isEmpty())
         return {};
     const QList<Line> lines = markersWithTheirText(pageLines);
+    const QList<bool> goesOn = listsGoingOn(lines);
 
     std::vector<double> heights;
     for (const Line& l : lines)
@@ -1054,7 +1082,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
                                  sizeChanges(typeHeight, line.typeHeight))
                 split = true;
             else
-                split = beginsItem(*previous, line, common) ||
+                split = beginsItem(*previous, line, common, goesOn[&line - lines.constData()]) ||
                         (previous->rect.width() < limits::shortLineShare * common &&
                          (closesSentence(previous->text) || changesFace(*previous, line)));
         }

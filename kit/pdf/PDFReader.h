@@ -7,8 +7,9 @@
 // joins neighbouring lines into paragraphs by their spacing and type size,
 // mending words hyphenated across a line break or a page break while
 // keeping the hyphens that belong to the text (see Hyphenation.h). A line
-// that begins a list item begins a paragraph, whose marker is left out as a
-// Word document's numbering is (see ListMarkers.h). Running heads and feet
+// that begins a list item begins a paragraph, marker and all (see
+// ListMarkers.h); a label-like opening whose list does not go on is running
+// text. Running heads and feet
 // that repeat become one block each, and page numbers alone are left out. Pages with next to no
 // text layer are scanned pages: when asked, the reader draws them and reads the image with text
 // recognition instead. Nothing read lives beyond the call. A caller that no longer wants the result

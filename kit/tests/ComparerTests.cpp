@@ -302,3 +302,117 @@ TEST(Comparer, DotLeadersCountAsOneKey) {
     ASSERT_EQ(kinds(same), QList<Kind>{Kind::modified});
     EXPECT_EQ(same.changes()[0].segments[0].text, "Introduction" + dots);
 }
+
+namespace {
+
+// A document of blocks given as texts, each optionally beginning with its
+// kind: "li:" a list item (a Word paragraph with numbering), "c:" a cell.
+ExtractedDocument blocksDocument(const QStringList& texts) {
+    ExtractedDocument doc = plainDocument({});
+    for (const QString& spec : texts) {
+        const bool item = spec.startsWith(QLatin1StringView("li:"));
+        const bool cell = spec.startsWith(QLatin1StringView("c:"));
+        const BlockKind kind = item   ? BlockKind::listItem()
+                               : cell ? BlockKind::tableCell(1, 1, int(doc.blocks.size()) + 1)
+                                      : BlockKind::paragraph();
+        doc.blocks.append(
+            testBlock(int(doc.blocks.size()), spec.sliced(item ? 3 : cell ? 2 : 0), 1, kind));
+    }
+    return doc;
+}
+
+// Every change as its kind and segments: "=same", "-deleted", "+inserted".
+QString changesOf(const Comparison& c) {
+    QStringList changes;
+    for (const Change& ch : c.changes()) {
+        QString shown = rawValue(ch.kind) + u':';
+        for (const Segment& s : ch.segments)
+            shown += QStringLiteral(" [") +
+                     (s.op == Segment::Op::equal     ? u'='
+                      : s.op == Segment::Op::deleted ? u'-'
+                                                     : u'+') +
+                     s.text + u']';
+        changes.append(shown);
+    }
+    return changes.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+TEST(Comparer, ListMarkersComparedOnlyWhereAListGoesOn) {
+    struct Case {
+        const char* name;
+        QStringList old;
+        QStringList revised;
+        const char* changes; // what is reported, as changesOf shows it
+    };
+    const Case cases[] = {
+        {"an initial changed",
+         {"J. Smith signed for the landlord."},
+         {"K. Smith signed for the landlord."},
+         "modified: [-J] [+ K] [=. Smith signed for the landlord.]"},
+        {"a species' genus changed",
+         {"E. coli was found in every sample."},
+         {"S. coli was found in every sample."},
+         "modified: [-E] [+ S] [=. coli was found in every sample.]"},
+        {"a German date changed",
+         {"3. Oktober ist der Stichtag."},
+         {"4. Oktober ist der Stichtag."},
+         "modified: [-3] [+ 4] [=. Oktober ist der Stichtag.]"},
+        {"a transcript's speakers swapped",
+         {"Q. Did you see the car?", "A. Yes, near the bridge."},
+         {"A. Did you see the car?", "Q. Yes, near the bridge."},
+         "modified: [-Q] [+ A] [=. Did you see the car?]; "
+         "modified: [-A] [+ Q] [=. Yes, near the bridge.]"},
+        {"a dialogue dash dropped",
+         {"\u2014 Yes, said the tenant."},
+         {"Yes, said the tenant."},
+         "modified: [-\u2014] [=Yes, said the tenant.]"},
+        {"an asterisk note doubled",
+         {"* Prices exclude VAT."},
+         {"** Prices exclude VAT."},
+         "modified: [=*] [+*] [= Prices exclude VAT.]"},
+        {"a cell of a label alone changed", {"c:1.", "c:C."}, {"c:2.", "c:D."},
+         "modified: [-1] [+ 2] [=.]; modified: [-C] [+ D] [=.]"},
+        {"numbered headings against numbering that is no text",
+         {"1. Term", "The lease runs a year.", "2. Rent", "Rent is due monthly."},
+         {"li:Term", "The lease runs a year.", "li:Rent", "Rent is due monthly."}, ""},
+        {"printed outline numbers against numbering that is no text",
+         {"1 Introduction", "Text.", "1.1 Scope", "2 Usage"},
+         {"li:Introduction", "Text.", "li:Scope", "li:Usage"}, ""},
+        {"a typed list renumbered",
+         {"1. Apples are red.", "2. Pears are green.", "3. Plums are blue."},
+         {"1. Pears are green.", "2. Plums are blue."}, "deleted: [-1. Apples are red.]"},
+        {"a relettered item with the rest changed",
+         {"(a) The buyer signs the contract today.", "(b) The seller hands over the keys."},
+         {"(a) The agent checks the papers.", "(b) The buyer signs the contract tomorrow.",
+          "(c) The seller hands over the keys."},
+         "inserted: [+(a) The agent checks the papers.]; "
+         "modified: [=(b) The buyer signs the contract] [- today] [+ tomorrow] [=.]"},
+        {"bullets against numbering that is no text",
+         {"\u2022 Only item", "\u2013\tA dash set off"}, {"li:Only item", "li:A dash set off"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Comparison result =
+            Comparer::compare(blocksDocument(c.old), blocksDocument(c.revised), defaults());
+        EXPECT_EQ(changesOf(result), QString::fromUtf8(c.changes));
+        expectLinked(result);
+    }
+}
+
+TEST(Comparer, ListMarkersLeftOutUnderEveryKeyOption) {
+    // The white space after a marker is no lead of the text's first word.
+    for (const bool whitespace : {true, false})
+        for (const bool punctuation : {true, false}) {
+            CompareOptions options;
+            options.ignoreWhitespace = whitespace;
+            options.ignorePunctuation = punctuation;
+            SCOPED_TRACE(testing::Message() << whitespace << punctuation);
+            const Comparison c =
+                Comparer::compare(blocksDocument({"a)\tFirst item", "b)  Second item"}),
+                                  blocksDocument({"li:First item", "li:Second item"}), options);
+            EXPECT_EQ(changesOf(c), QString());
+        }
+}

@@ -202,6 +202,89 @@ TEST(ListMarkers, LeftOutAtTheStartOfATextOnly) {
     }
 }
 
+namespace {
+
+// Each block's text with the marker the comparison leaves out in brackets,
+// the blocks joined by " | ". A text may begin with its kind: "li:" a list
+// item, "h:" a heading, "c:" a table cell, "hd:" a header.
+QString comparedMarkersOf(const QStringList& texts) {
+    QList<Block> blocks;
+    for (const QString& spec : texts) {
+        BlockKind kind = BlockKind::paragraph();
+        QString text = spec;
+        const std::pair<const char*, BlockKind> kinds[] = {{"li:", BlockKind::listItem()},
+                                                           {"h:", BlockKind::heading()},
+                                                           {"c:", BlockKind::tableCell(1, 1, 1)},
+                                                           {"hd:", BlockKind::header()}};
+        for (const auto& [prefix, k] : kinds)
+            if (text.startsWith(QLatin1StringView(prefix))) {
+                text.remove(0, qsizetype(std::strlen(prefix)));
+                kind = k;
+            }
+        blocks.append(Block{.id = int(blocks.size()), .kind = kind, .text = text});
+    }
+    const std::vector<qsizetype> markers = comparedListMarkers(blocks);
+    QStringList shown;
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const qsizetype m = markers[size_t(b)];
+        shown.append(m == 0 ? blocks[b].text
+                            : u'[' + blocks[b].text.first(m) + u']' + blocks[b].text.sliced(m));
+    }
+    return shown.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+TEST(ListMarkers, ComparedOnlyWhereAListGoesOn) {
+    struct Case {
+        const char* name;
+        QStringList blocks;
+        const char* compared;
+    };
+    const Case cases[] = {
+        {"an initial is text", {"J. Smith signed for the landlord."},
+         "J. Smith signed for the landlord."},
+        {"a species' genus is text", {"E. coli was found in every sample."},
+         "E. coli was found in every sample."},
+        {"a German date is text", {"3. Oktober ist der Stichtag."}, "3. Oktober ist der Stichtag."},
+        {"a transcript's speakers are text",
+         {"Q. Did you see the car?", "A. Yes, near the bridge.", "Q. When?"},
+         "Q. Did you see the car? | A. Yes, near the bridge. | Q. When?"},
+        {"a dialogue dash alone is text", {"\u2014 Yes, said the tenant."},
+         "\u2014 Yes, said the tenant."},
+        {"an asterisk note is text", {"* Prices exclude VAT."}, "* Prices exclude VAT."},
+        {"counts are text", {"3 apples cost 2 euros.", "4 pears cost 1 euro."},
+         "3 apples cost 2 euros. | 4 pears cost 1 euro."},
+        {"a cell of a label alone is text", {"c:1.", "c:2.", "c:a)"}, "1. | 2. | a)"},
+        {"a bullet no sentence begins with is a marker", {"\u2022 The only item"},
+         "[\u2022 ]The only item"},
+        {"a list item's typed label is a marker", {"li:a) The only item"}, "[a) ]The only item"},
+        {"a typed list goes on",
+         {"The parties agree:", "1. Pay the deposit.", "2. Keep the keys.", "3. Leave."},
+         "The parties agree: | [1. ]Pay the deposit. | [2. ]Keep the keys. | [3. ]Leave."},
+        {"letters and numerals in sequence", {"(a) First", "(b) Second", "iv) Fourth", "v) Fifth"},
+         "[(a) ]First | [(b) ]Second | [iv) ]Fourth | [v) ]Fifth"},
+        {"a letter that is also a numeral goes on either list",
+         {"h) Eighth", "i) Ninth", "ii) Second"}, "[h) ]Eighth | [i) ]Ninth | [ii) ]Second"},
+        {"numbered headings with text between them",
+         {"h:1. Term", "The lease runs a year.", "h:2. Rent", "Rent is due monthly."},
+         "[1. ]Term | The lease runs a year. | [2. ]Rent | Rent is due monthly."},
+        {"printed outline numbers without punctuation",
+         {"1 Introduction", "Text.", "1.1 Scope", "1.1.1 Detail", "2 Usage"},
+         "[1 ]Introduction | Text. | [1.1 ]Scope | [1.1.1 ]Detail | [2 ]Usage"},
+        {"a dash list goes on", {"- first", "- second"}, "[- ]first | [- ]second"},
+        {"a scene break is no item", {"* Prices exclude VAT.", "* * *"},
+         "* Prices exclude VAT. | * * *"},
+        {"a dash set off by a tab", {"\u2013\tThe only item"}, "[\u2013\t]The only item"},
+        {"a label that does not follow is text", {"1. One", "3. Three"}, "1. One | 3. Three"},
+        {"headers take no part", {"hd:1. Header", "2. Body", "Text"}, "1. Header | 2. Body | Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(comparedMarkersOf(c.blocks), QString::fromUtf8(c.compared));
+    }
+}
+
 TEST(PlainText, Paragraphs) {
     struct Case {
         const char* name;

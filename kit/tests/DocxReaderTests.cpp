@@ -170,17 +170,28 @@ const SnippetCase kSnippets[] = {
      "\xE2\x80\x8F(\xD7\x91)\xE2\x81\xA6x\xE2\x81\xA9\xD8\x9C\xE2\x80\xAE"
      "y\xE2\x80\xAC</w:t></w:r></w:p>",
      list({"p p1 #1 \xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 2.4 (\xD7\x91)xy"})},
-    // Numbering is no text; a marker typed in its place is left out too, as
-    // a PDF of the document shows both alike. Markers elsewhere stay.
-    {"ListMarkersLeftOut",
+    // Numbering is no text; every character the file holds is, typed labels,
+    // initials, dashes and bullets included, alone in a cell too.
+    {"TypedLabelsKept",
      R"(<w:p><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>Definitions.</w:t></w:r></w:p>)"
      "<w:p><w:r><w:t>\xE2\x80\xA2</w:t><w:tab/><w:t>Typed bullet</w:t></w:r></w:p>"
      R"(<w:p><w:r><w:t>a) Typed letter</w:t></w:r></w:p>)"
      R"(<w:p><w:r><w:t xml:space="preserve">2. </w:t></w:r></w:p>)"
-     R"(<w:p><w:r><w:t>1.5 million, not a marker</w:t></w:r></w:p>)"
-     R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>(i) In a cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)",
-     list({"li p1 #1 Definitions.", "p p1 #2 Typed bullet", "p p1 #3 Typed letter",
-           "p p1 #4 1.5 million, not a marker", "T1R1C1 p1 #5 In a cell"})},
+     R"(<w:p><w:r><w:t>J. Smith signed for the landlord.</w:t></w:r></w:p>)"
+     R"(<w:p><w:r><w:t>E. coli was found.</w:t></w:r></w:p>)"
+     R"(<w:p><w:r><w:t>3. Oktober ist der Stichtag.</w:t></w:r></w:p>)"
+     "<w:p><w:r><w:t>\xE2\x80\x94 Yes, said the tenant.</w:t></w:r></w:p>"
+     R"(<w:p><w:r><w:t>* Prices exclude VAT.</w:t></w:r></w:p>)"
+     R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>1. Term</w:t></w:r></w:p>)"
+     R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>(i) In a cell</w:t></w:r></w:p></w:tc>)"
+     R"(<w:tc><w:p><w:r><w:t>C.</w:t></w:r></w:p></w:tc>)"
+     R"(<w:tc><w:p><w:r><w:t>-</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)",
+     list({"li p1 #1 Definitions.", "p p1 #2 \xE2\x80\xA2 Typed bullet", "p p1 #3 a) Typed letter",
+           "p p1 #4 2.", "p p1 #5 J. Smith signed for the landlord.",
+           "p p1 #6 E. coli was found.", "p p1 #7 3. Oktober ist der Stichtag.",
+           "p p1 #8 \xE2\x80\x94 Yes, said the tenant.", "p p1 #9 * Prices exclude VAT.",
+           "h p1 #10 1. Term", "T1R1C1 p1 #11 (i) In a cell", "T1R1C2 p1 #12 C.",
+           "T1R1C3 p1 #13 -"})},
     {"EmptyParagraphsAndFieldCodesGiveNothing",
      R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> </w:t><w:tab/></w:r></w:p>)"
      R"(<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>x</w:t></w:r></w:p>)",

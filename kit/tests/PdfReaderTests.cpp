@@ -451,6 +451,31 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         {"a marker alone on its line stays in its place",
          {L("what the program does. Copyright", 700), L("(C)", 686, 20)},
          {"body: what the program does. Copyright (C)"}},
+        {"an initial after a full line that closes a sentence goes on",
+         {L("The samples were taken on Monday and tested at once.", 700),
+          L("E. coli was found in every sample.", 686)},
+         {"body: The samples were taken on Monday and tested at once. E. coli was found in "
+          "every sample."}},
+        {"a number-dot opening that no list goes on is running text",
+         {L("Der Termin ist verschoben worden, wie alle wissen.", 700),
+          L("3. Oktober ist der neue Stichtag.", 686)},
+         {"body: Der Termin ist verschoben worden, wie alle wissen. 3. Oktober ist der neue "
+          "Stichtag."}},
+        {"items whose list goes on begin after full lines",
+         {L("1. The tenant pays the rent on the first day of the month.", 700),
+          L("2. The landlord keeps the building in good repair.", 686)},
+         {"body: 1. The tenant pays the rent on the first day of the month.",
+          "body: 2. The landlord keeps the building in good repair."}},
+        {"lines of a box drawn in asterisks are no items",
+         {L("*  Covered Software is provided under this License on an  *", 700),
+          L("*  as is basis, without warranty of any kind, either       *", 686),
+          L("*  expressed or implied.                                   *", 672)},
+         {"body: *  Covered Software is provided under this License on an  * *  as is basis, "
+          "without warranty of any kind, either       * *  expressed or implied.                "
+          "                   *"}},
+        {"a dash list goes on",
+         {L("- the first item of the list.", 700, 200), L("- the second item.", 686, 150)},
+         {"body: - the first item of the list.", "body: - the second item."}},
         {"a short line that closes a sentence ends the paragraph",
          {L("A full line of body text", 700), L("ends here.", 686, 100),
           L("The next paragraph starts", 672)},
@@ -1142,9 +1167,9 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
     }
 }
 
-TEST(PdfReader, ListMarkersLeftOutOfParagraphs) {
-    // As a Word document's numbering: the items read alike, whatever their
-    // markers, and an item at the top of a page never goes on the one before.
+TEST(PdfReader, ListMarkersKeptInParagraphs) {
+    // Markers are text; an item at the top of a page never goes on the one
+    // before, a label-like opening that begins no next item does.
     EXPECT_EQ(textBlocks({
                   TestPage{{{72, 100, "The conditions are these:"},
                             {72, 114, "\u2022 the first item"},
@@ -1155,11 +1180,11 @@ TEST(PdfReader, ListMarkersLeftOutOfParagraphs) {
               }),
               (QStringList{
                   "1 p 1: The conditions are these:",
-                  "1 p 2: the first item",
-                  "1 p 3: the second item",
-                  "1 p 4: A numbered item",
+                  "1 p 2: \u2022 the first item",
+                  "1 p 3: \u2022 the second item",
+                  "1 p 4: 1. A numbered item",
                   "1 p 5: The last item runs to the foot of the page and",
-                  "2 p 6: the item on the next page",
+                  "2 p 6: \u2022 the item on the next page",
               }));
 }
 
@@ -1190,6 +1215,16 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
          {"The paragraph gives an exam-"},
          {"ple of a word cut in two."},
          {"1 p 2: The paragraph gives an example of a word cut in two."}},
+        {"a label-like opening at the top of the page goes on",
+         {"The fee for the work set out in this schedule is due under Section 12"},
+         {"(b) of the lease, as the parties agreed."},
+         {"1 p 2: The fee for the work set out in this schedule is due under Section 12 (b) of "
+          "the lease, as the parties agreed."}},
+        {"the next item at the top of the page begins a paragraph",
+         {"(a) the fee for the work set out in this schedule, which is due under"},
+         {"(b) the deposit held by the agent."},
+         {"1 p 2: (a) the fee for the work set out in this schedule, which is due under",
+          "2 p 3: (b) the deposit held by the agent."}},
         {"a full line goes on in a number or a name",
          {"The fee for the work set out in this schedule is due under Section"},
          {"12.4 of the agreement."},

@@ -131,7 +131,15 @@ TEST(SamplesAgreement, ComparisonFindsEveryIntendedChange) {
     EXPECT_FALSE(moved.movedAndEdited());
     EXPECT_EQ(c.rows()[*moved.fromRow].left->id + 1, c.rows()[list[8].row].left->id);
     EXPECT_EQ(c.rows()[moved.row - 1].right->text, list[10].new_->text);
-    EXPECT_EQ(c.rows()[moved.row + 1].right->text, QStringLiteral("Signatures"));
+    EXPECT_EQ(c.rows()[moved.row + 1].right->text, QStringLiteral("5. Signatures"));
+
+    // The headings keep their typed numbers.
+    QStringList headings;
+    for (const Block& b : c.old().blocks)
+        if (b.kind == BlockKind::heading())
+            headings.append(b.text);
+    EXPECT_EQ(headings, (QStringList{"Studio Rental Agreement", "1. Term", "2. Rent and deposit",
+                                     "3. Use of the studio", "4. Repairs", "5. Signatures"}));
 }
 
 TEST(SamplesLong, SixtyItemsOverTwelvePages) {

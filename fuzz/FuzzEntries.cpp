@@ -10,7 +10,7 @@
 #include "sheet/SheetCompare.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXReader.h"
 #include "xml/XMLEvents.h"
@@ -361,19 +361,26 @@ Problem badNotes(const QStringList& notes) {
 // The Excel reader refuses with one of its own sentences, the workbook's
 // name quoted where the sentence names it.
 Problem badWorkbookRefusal(const QString& message) {
-    static const QString fixed[] = {
-        QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need saving as "
-                       ".xlsx or CSV first."),
-        QStringLiteral("It isn’t an Excel workbook (.xlsx)."),
-        QStringLiteral("The workbook has no sheets."),
-        QStringLiteral("“") + documentName() +
-            QStringLiteral("” has no sheets that could be read."),
-        QStringLiteral("“") + documentName() +
-            QStringLiteral("” is password-protected. Open it in Excel, enter the password and "
-                           "save an unlocked copy."),
+    const QString name = QStringLiteral("“") + documentName() + QStringLiteral("”");
+    const QString fixed[] = {
+        name + QStringLiteral(" isn’t an Excel workbook (.xlsx). Older .xls files need saving as "
+                              ".xlsx or CSV first."),
+        name + QStringLiteral(" isn’t an Excel workbook (.xlsx)."),
+        name + QStringLiteral(" is empty."),
+        name + QStringLiteral(" is damaged: its zip package can’t be read."),
+        name + QStringLiteral(" has no sheets."),
+        name + QStringLiteral(" has no sheets that could be read."),
+        name + QStringLiteral(" is password-protected. Open it in Excel, enter the password and "
+                              "save an unlocked copy."),
+    };
+    // A part that is not XML, and a damaged entry, whose own sentence follows.
+    const QString prefixes[] = {
+        QStringLiteral("Part of ") + name + QStringLiteral(" is damaged and couldn’t be read ("),
+        name + QStringLiteral(" couldn’t be read. "),
     };
     if (std::find(std::begin(fixed), std::end(fixed), message) == std::end(fixed) &&
-        !message.startsWith(QStringLiteral("Part of the workbook couldn’t be read (")))
+        std::none_of(std::begin(prefixes), std::end(prefixes),
+                     [&](const QString& prefix) { return message.startsWith(prefix); }))
         return "a refusal with another sentence: " + utf8(message);
     return badSentence(message);
 }

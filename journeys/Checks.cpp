@@ -19,8 +19,10 @@
 #include "views/sheets/SheetHeader.h"
 #include "views/sheets/SheetTabs.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace vellumet::journeys {
 
@@ -204,6 +206,18 @@ void checkSheets(QStringList& broken, World& world, bool idle) {
                               .arg(model.cell()->column)
                               .arg(diff->rows.size())
                               .arg(diff->columns.size());
+            // A cell of a change is that change's: the inspector shows the
+            // cell's change, the list the selected one.
+            if (const std::optional<int> owner =
+                    model.cell() ? diff->cellChange(*model.cell()) : std::nullopt;
+                owner && owner != model.selected())
+                broken << QStringLiteral("spreadsheets: the grid's cell %1,%2 is change %3, the "
+                                         "list selects %4")
+                              .arg(model.cell()->row)
+                              .arg(model.cell()->column)
+                              .arg(*owner)
+                              .arg(model.selected() ? QString::number(*model.selected())
+                                                    : QStringLiteral("none"));
             if (grid->gridModel()->diff() != diff)
                 broken << "spreadsheets: the grid shows another sheet than the model's";
             else if (grid->gridModel()->rowCount() != diff->rows.size() ||
@@ -243,12 +257,43 @@ void checkSheets(QStringList& broken, World& world, bool idle) {
     }
 }
 
+// Once the work is done, each file the user opened last is held by a side
+// of either window, or an error since named it. An error that names no
+// file of the journey's counts as naming it: some sentences name none.
+void checkLastOpened(QStringList& broken, World& world) {
+    const std::optional<World::Opened>& opened = world.lastOpened();
+    if (!opened)
+        return;
+    QStringList held;
+    for (const QUrl& url : world.model().urls())
+        held << url.toLocalFile();
+    for (const QUrl& url : world.model().sheets()->urls())
+        held << url.toLocalFile();
+    const QStringList fixtures = world.fixtures().all();
+    const auto namesAFixture = [&](const QString& error) {
+        return std::ranges::any_of(fixtures, [&](const QString& path) {
+            return error.contains(QFileInfo(path).fileName());
+        });
+    };
+    for (const QString& path : opened->paths) {
+        const QString file = QFileInfo(path).fileName();
+        const bool named = std::ranges::any_of(opened->errorsSince, [&](const QString& error) {
+            return error.contains(file) || !namesAFixture(error);
+        });
+        if (!held.contains(path) && !named)
+            broken << "the file opened last, " + file +
+                          ", is held by no side and no error named it";
+    }
+}
+
 } // namespace
 
 QStringList brokenInvariants(World& world, bool idle) {
-    QStringList broken;
+    QStringList broken = world.takeBrokenEvents();
     checkDocuments(broken, world, idle);
     checkSheets(broken, world, idle);
+    if (idle)
+        checkLastOpened(broken, world);
     models::AppModel& model = world.model();
     views::MainWindowContent& content = *world.window().content();
     if (world.window().windowTitle() != views::windowTitle(model))

@@ -8,10 +8,16 @@
 // the window title name the files compared; a summary points only at
 // changes that exist. Once every job has been delivered: nothing
 // superseded is stored (the comparison shown was made from the documents
-// and options held, unless a cancel dropped its successor), and the
-// progress text and the summary's spinner are gone.
+// and options held, unless a cancel dropped its successor), each file
+// opened last is held by a side or an error named it, and the progress
+// text and the summary's spinner are gone. In the spreadsheet window a
+// cell of a change is the selected change's, and a comparison stored
+// moves the grid to the change it selects; in the document window a new
+// list never starts with a change it hides selected (the World records
+// those moments as they pass).
 //
-// Read-only: the checks never write the model or the window.
+// Read-only: the checks never write the model or the window (they drain
+// the World's record of broken moments).
 
 #include <QStringList>
 

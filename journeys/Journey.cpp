@@ -244,14 +244,21 @@ Step dropFiles(Stage& s) {
     if (views::StartPage* page = s.startPage(); page && chance(s.rng, 0.6)) {
         const Side side = chance(s.rng, 0.5) ? Side::original : Side::revised;
         const bool taken = dropOn(page->slot(side), urls);
+        if (taken)
+            s.world.noteOpened(urls);
         return "drop on the " + title(side).toLower() + " slot: " + s.urlNames(urls) +
                (taken ? "" : " (refused)");
     }
     s.world.delegate().open(urls);
+    // The file manager's files reach the model on the next turn of the loop.
+    s.world.settle();
+    s.world.noteOpened(urls);
     return "open from the file manager: " + s.urlNames(urls);
 }
 
 Step samples(Stage& s) {
+    // The samples replace whatever was being read.
+    s.world.forgetOpened();
     if (views::StartPage* page = s.startPage(); page && chance(s.rng, 0.5)) {
         click(page->samplesButton());
         return "samples button";
@@ -270,7 +277,10 @@ Step swap(Stage& s) {
 }
 
 Step clear(Stage& s) {
-    return s.trigger("New Comparison");
+    const Step did = s.trigger("New Comparison");
+    if (did)
+        s.world.forgetOpened();
+    return did;
 }
 
 Step switchMode(Stage& s) {
@@ -289,14 +299,35 @@ Step switchView(Stage& s) {
     return QStringLiteral("view picker segment %1").arg(segment);
 }
 
-Step toggleOption(Stage& s) {
-    views::ContentToolbar& toolbar = *s.content().toolBar();
-    const QList<QAction*> items = s.sheets() ? toolbar.optionItems() : toolbar.ignoreItems();
-    QAction* item = any(s.rng, items);
+Step toggle(QAction* item) {
     if (!item)
         return std::nullopt;
     item->trigger();
     return "toggle " + item->text().remove('&') + (item->isChecked() ? " on" : " off");
+}
+
+Step toggleOption(Stage& s) {
+    views::ContentToolbar& toolbar = *s.content().toolBar();
+    return toggle(any(s.rng, s.sheets() ? toolbar.optionItems() : toolbar.ignoreItems()));
+}
+
+// Files opened, and an option turned before their reads end: the moment a
+// user changes their mind about text recognition while a scan is read. In
+// the document window that option is most often the one turned.
+Step openThenToggle(Stage& s) {
+    const Step opened = chance(s.rng, 0.5) ? chooseFile(s) : dropFiles(s);
+    if (!opened)
+        return std::nullopt;
+    views::ContentToolbar& toolbar = *s.content().toolBar();
+    QAction* item = nullptr;
+    if (!s.sheets() && chance(s.rng, 0.7))
+        for (QAction* action : toolbar.ignoreItems())
+            if (action->text().contains(QStringLiteral("OCR")))
+                item = action;
+    if (!item)
+        item = any(s.rng, s.sheets() ? toolbar.optionItems() : toolbar.ignoreItems());
+    const Step toggled = toggle(item);
+    return *opened + ", then " + toggled.value_or(QStringLiteral("no option"));
 }
 
 const QStringList kTolerances = {"0",   "0.5",   "1e3", "12,5", "-1",     "abc", "nan",
@@ -449,6 +480,35 @@ Step clickCell(Stage& s) {
     return QStringLiteral("click the grid at %1,%2").arg(at.x()).arg(at.y());
 }
 
+// The keys that move the selected cell, as a keyboard sends them.
+Step gridKey(Stage& s) {
+    QWidget* grid = s.content().sheetWindow()->grid();
+    if (!grid->isVisible())
+        return std::nullopt;
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    };
+    const Key keys[] = {
+        {Qt::Key_Up, {}, "up"},
+        {Qt::Key_Down, {}, "down"},
+        {Qt::Key_Left, {}, "left"},
+        {Qt::Key_Right, {}, "right"},
+        {Qt::Key_Home, {}, "home"},
+        {Qt::Key_End, {}, "end"},
+        {Qt::Key_Home, Qt::ControlModifier, "ctrl+home"},
+        {Qt::Key_End, Qt::ControlModifier, "ctrl+end"},
+        {Qt::Key_PageUp, {}, "page up"},
+        {Qt::Key_PageDown, {}, "page down"},
+    };
+    const Key& key = keys[pick(s.rng, std::size(keys))];
+    grid->setFocus();
+    for (int i = 0, n = 1 + pick(s.rng, 3); i < n; ++i)
+        QTest::keyClick(grid, key.key, key.modifiers);
+    return QStringLiteral("%1 in the grid").arg(key.name);
+}
+
 Step sheetTab(Stage& s) {
     views::SheetTabs* tabs = s.content().sheetWindow()->tabs();
     QList<views::SheetTab*> shown;
@@ -496,6 +556,7 @@ Step cancel(Stage& s) {
     if (!button->isVisible())
         return std::nullopt;
     click(button);
+    s.world.forgetOpened();
     return "cancel";
 }
 
@@ -565,7 +626,12 @@ Step anyMenuItem(Stage& s) {
     const QString file = s.anyFile();
     s.world.dialogs().opens.push_back(QUrl::fromLocalFile(file));
     s.world.dialogs().saves.push_back(s.saveTarget());
+    // An item that opens files without a panel (a recent pair, the
+    // samples) or drops reads (a new comparison) leaves no record of what
+    // is to be shown.
     action->trigger();
+    if (s.world.dialogs().chosen.isEmpty())
+        s.world.forgetOpened();
     return "menu " + action->text().remove('&') + " (a panel would answer " + fileName(file) + ")";
 }
 
@@ -590,6 +656,10 @@ Step clickAnyButton(Stage& s) {
             .arg(button->metaObject()->className(),
                  button->text().isEmpty() ? button->accessibleName() : button->text());
     click(button);
+    // As for a menu item: a button that opens or drops files without a
+    // panel leaves no record of what is to be shown.
+    if (s.world.dialogs().chosen.isEmpty())
+        s.world.forgetOpened();
     return "click " + what;
 }
 
@@ -633,6 +703,7 @@ const StepKind kSteps[] = {
     {"mode", 4, true, switchMode},
     {"view", 3, true, switchView},
     {"option", 8, true, toggleOption},
+    {"open, then option", 4, true, openThenToggle},
     {"tolerance", 3, true, typeTolerance},
     {"key column", 2, true, keyColumn},
     {"settings", 4, true, settings},
@@ -642,6 +713,7 @@ const StepKind kSteps[] = {
     {"step", 5, true, stepChange},
     {"scroll", 3, true, scroll},
     {"cell", 3, true, clickCell},
+    {"grid key", 4, true, gridKey},
     {"sheet", 2, true, sheetTab},
     {"resize", 2, true, resize},
     {"export", 4, true, exportFile},
@@ -702,6 +774,8 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, cons
         Stage stage{world, rng};
         QMessageBox* alert = world.window().content()->errorAlert();
         const bool blocked = alert && alert->isVisible();
+        world.beginStep();
+        world.dialogs().chosen.clear();
         // A step the window's state does not allow gives way to another.
         const StepKind* kind = nullptr;
         Step did;
@@ -714,6 +788,9 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, cons
         world.dialogs().opens.clear();
         world.dialogs().saves.clear();
         world.settle();
+        // What an open panel answered is what the step opened.
+        if (!world.dialogs().chosen.isEmpty())
+            world.noteOpened(world.dialogs().chosen);
         result.steps << QStringLiteral("%1. %2").arg(step).arg(did.value_or("nothing to do"));
         if (onStep)
             onStep(result.steps.last());

@@ -47,6 +47,8 @@ std::optional<QUrl> ScriptedDialogs::openFile(const models::FileRequest&) {
         return std::nullopt;
     auto answer = opens.front();
     opens.pop_front();
+    if (answer)
+        chosen << *answer;
     return answer;
 }
 
@@ -115,10 +117,9 @@ std::shared_ptr<const AIModel> ScriptedAI::model() const {
     return std::make_shared<FakeModel>(std::move(script));
 }
 
-QList<SummaryPoint> ScriptedAI::summarize(std::shared_ptr<const AIModel> model,
-                                          const Comparison& comparison,
-                                          std::stop_token stop) const {
-    return ChangeSummarizer(std::move(model), kSummaryTimeLimit).summarize(comparison, stop);
+Summary ScriptedAI::summarize(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                              std::stop_token stop) const {
+    return ChangeSummarizer(std::move(model), kSummaryTimeLimit).summary(comparison, stop);
 }
 
 World::World(const Fixtures& fixtures, const QString& scratch)
@@ -166,8 +167,61 @@ World::World(const Fixtures& fixtures, const QString& scratch)
     QObject::connect(model_->sheets(), &models::SheetModel::comparisonChanged,
                      [this] { sheetsCancelled_ = false; });
 
+    QObject::connect(model_.get(), &models::AppModel::errorChanged, [this] {
+        if (const std::optional<QString>& error = model_->error()) {
+            errorsThisStep_ << *error;
+            if (lastOpened_)
+                lastOpened_->errorsSince << *error;
+        }
+    });
+    // The documents' list, views and position line agree on the selection
+    // only while the list shows it: a new list (a filter, a search, a
+    // comparison) never starts with a change it hides selected.
+    QObject::connect(model_.get(), &models::AppModel::filteredChangesChanged, [this] {
+        const std::optional<int> selected = model_->selected();
+        if (selected && !model_->filteredChanges().contains(*selected))
+            brokenEvents_ << QStringLiteral("documents: a new list hides the selected change %1")
+                                 .arg(*selected);
+    });
+    // A comparison stored takes the grid to the change it selects, so the
+    // list, the grid and the inspector show the same change.
+    QObject::connect(model_->sheets(), &models::SheetModel::comparisonChanged, [this] {
+        const models::SheetModel& sheets = *model_->sheets();
+        if (!sheets.comparison())
+            return;
+        const std::optional<SheetChange> change = sheets.selectedChange();
+        std::optional<GridPos> expected;
+        if (change && change->row)
+            expected = GridPos{.row = *change->row, .column = change->column.value_or(0)};
+        const SheetDiff* diff = sheets.currentDiff();
+        // Another sheet may stay shown, without a cell.
+        if (change && !(diff && diff->changeIDs.contains(change->id)))
+            expected = std::nullopt;
+        if (sheets.cell() != expected)
+            brokenEvents_ << QStringLiteral("spreadsheets: compared, change %1 selected, but the "
+                                            "grid shows %2 of sheet %3")
+                                 .arg(change ? QString::number(change->id) : QStringLiteral("none"))
+                                 .arg(sheets.cell() ? QStringLiteral("%1,%2")
+                                                          .arg(sheets.cell()->row)
+                                                          .arg(sheets.cell()->column)
+                                                    : QStringLiteral("no cell"))
+                                 .arg(diff ? diff->name : QStringLiteral("-"));
+    });
+
     window_->show();
     settle();
+}
+
+void World::beginStep() {
+    errorsThisStep_.clear();
+}
+
+void World::noteOpened(const QList<QUrl>& urls) {
+    Opened opened{.errorsSince = errorsThisStep_};
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && opened.paths.size() < 2)
+            opened.paths << url.toLocalFile();
+    lastOpened_ = opened;
 }
 
 World::~World() {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vellumet::shell {
@@ -53,6 +54,9 @@ public:
     std::deque<std::optional<QUrl>> saves;
     int opened = 0;
     int saved = 0;
+    // The files the open panels answered with, since the journey last
+    // emptied the list.
+    QList<QUrl> chosen;
 
     std::optional<QUrl> openFile(const models::FileRequest&) override;
     std::optional<QUrl> saveFile(const models::FileRequest&) override;
@@ -78,8 +82,8 @@ public:
 
     AIAvailability availability() const;
     std::shared_ptr<const AIModel> model() const;
-    QList<SummaryPoint> summarize(std::shared_ptr<const AIModel> model,
-                                  const Comparison& comparison, std::stop_token stop) const;
+    Summary summarize(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                      std::stop_token stop) const;
 };
 
 QString name(ScriptedAI::Behaviour behaviour);
@@ -111,6 +115,24 @@ public:
     bool documentsCancelled() const { return documentsCancelled_; }
     bool sheetsCancelled() const { return sheetsCancelled_; }
 
+    // The files the user opened last, in one step, and the errors shown
+    // since that step began: until every one of them is held by a side, or
+    // an error named it, the window shows something else than was asked
+    // for. A step that may open or drop files without saying which (a
+    // recent pair, the samples, a cancel) forgets them.
+    struct Opened {
+        QStringList paths;
+        QStringList errorsSince;
+    };
+    const std::optional<Opened>& lastOpened() const { return lastOpened_; }
+    void beginStep();
+    void noteOpened(const QList<QUrl>& urls);
+    void forgetOpened() { lastOpened_.reset(); }
+    // What broke at a moment a state check after the step cannot see (a
+    // comparison stored with a selection it does not show); drained by
+    // the checks.
+    QStringList takeBrokenEvents() { return std::exchange(brokenEvents_, {}); }
+
 private:
     Fixtures fixtures_;
     QString scratch_;
@@ -125,6 +147,9 @@ private:
     QPointer<views::SettingsWindow> settings_;
     bool documentsCancelled_ = false;
     bool sheetsCancelled_ = false;
+    std::optional<Opened> lastOpened_;
+    QStringList errorsThisStep_;
+    QStringList brokenEvents_;
 };
 
 } // namespace vellumet::journeys

@@ -1,14 +1,29 @@
 #!/usr/bin/env python3
 """Draws the window's symbols as small SVG files (24 x 24, black on nothing;
-the application tints them when it draws them) into app/views/common/symbols/.
-Filled symbols cut their inner glyph out with the even-odd rule, since the
-SVG profile Qt reads has no masks. Usage: draw-symbols.py [OUTPUT-FOLDER]"""
+the application tints them when it draws them). Filled symbols cut their inner
+glyph out with the even-odd rule, since the SVG profile Qt reads has no masks.
+Each drawing lives once, in the lowest library that shows it: those the
+other-apps list or the update bar show go to their resources/symbols/, the
+rest to app/views/common/symbols/, and the application's resources take in
+all three folders (app/CMakeLists.txt). Usage: draw-symbols.py [OUTPUT-FOLDER]
+(with a folder, every symbol goes there)."""
 import math
 import pathlib
 import sys
 
-out = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
-                   pathlib.Path(__file__).parent.parent / "app/views/common/symbols")
+ROOT = pathlib.Path(__file__).parent.parent
+APP_HOME = ROOT / "app/views/common/symbols"
+# The symbols of the libraries below the application: a feed's tile symbols
+# and the update bar's download arrow.
+LOWER_HOMES = {
+    ROOT / "other-apps/resources/symbols": {
+        "app.fill", "arrow.up.forward.app", "checkmark.seal", "doc.on.doc", "doc.richtext",
+        "doc.text", "doc.text.fill", "function", "hand.raised", "info.circle", "key.fill", "lock",
+        "magnifyingglass", "paintbrush.fill", "sparkles", "square.grid.2x2.fill", "tablecells",
+        "tablecells.fill", "text.alignleft", "text.viewfinder"},
+    ROOT / "update-banner/resources/symbols": {"arrow.down.circle"},
+}
+only_folder = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else None
 STROKE = 'fill="none" stroke="#000" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"'
 
 
@@ -153,10 +168,21 @@ symbols = {
                                "M8 20H5a1 1 0 0 1-1-1v-3M8 9h8M8 12h8M8 15h5"),
 }
 
-out.mkdir(parents=True, exist_ok=True)
-for old in out.glob("*.svg"):
-    old.unlink()
+
+
+def home_of(name):
+    if only_folder:
+        return only_folder
+    return next((folder for folder, names in LOWER_HOMES.items() if name in names), APP_HOME)
+
+
+homes = {only_folder} if only_folder else {APP_HOME, *LOWER_HOMES}
+for folder in homes:
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("*.svg"):
+        old.unlink()
 for name, body in sorted(symbols.items()):
-    (out / f"{name}.svg").write_text(
+    (home_of(name) / f"{name}.svg").write_text(
         f'<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">{body}</svg>\n')
-print(f"{len(symbols)} symbols in {out}")
+for folder in sorted(homes):
+    print(f"{sum(1 for n in symbols if home_of(n) == folder)} symbols in {folder}")

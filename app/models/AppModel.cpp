@@ -114,6 +114,7 @@ void AppModel::setFilter(ChangeFilter filter) {
     const auto hold = notifications_.hold();
     notifications_.raise(&AppModel::filterChanged);
     listInputChanged();
+    dropUnlistedSelection();
 }
 
 void AppModel::setSearch(const QString& search) {
@@ -122,6 +123,13 @@ void AppModel::setSearch(const QString& search) {
     const auto hold = notifications_.hold();
     notifications_.raise(&AppModel::searchChanged);
     listInputChanged();
+    dropUnlistedSelection();
+}
+
+void AppModel::dropUnlistedSelection() {
+    // A change the list no longer shows keeps no frame in the documents.
+    if (selected_ && !filteredChanges().contains(*selected_))
+        setSelected(std::nullopt);
 }
 
 void AppModel::listInputChanged() {
@@ -242,7 +250,15 @@ bool AppModel::offersSummaryStrip(qsizetype changes) const {
 }
 
 std::optional<QString> AppModel::summaryNotice() const {
+    // A running summary has its own state; what the server does meanwhile
+    // is told when it ends.
+    if (summarizing_)
+        return std::nullopt;
     return summaryProblem_ ? summaryProblem_ : aiReason();
+}
+
+bool AppModel::offersSummaryStart() const {
+    return !summarizing_ && !summary_ && aiStatus_.isAvailable();
 }
 
 void AppModel::setModelServer(const QString& text) {
@@ -278,12 +294,23 @@ void AppModel::resetSummary() {
 void AppModel::setOptions(const CompareOptions& options) {
     if (options == options_)
         return;
+    const bool recognitionChanged = options.useOCR != options_.useOCR;
     options_ = options;
     persistOptions();
     notifications_.raise(&AppModel::optionsChanged);
-    // Documents read from files with the other text recognition setting
-    // are read again by the comparison itself.
-    compare();
+    if (!isReading()) {
+        // Documents read from files with the other text recognition setting
+        // are read again by the comparison itself.
+        compare();
+        return;
+    }
+    // A read in flight ends in a comparison of its own; one under the old
+    // recognition setting starts again under the new one, with the rest of
+    // its request.
+    if (recognitionChanged)
+        for (Side side : allSides())
+            if (const std::optional<PendingRead> read = pendingReads_[sideIndex(side)])
+                load(read->url, side, read->then, read->next);
 }
 
 void AppModel::persistOptions() {

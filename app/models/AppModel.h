@@ -52,9 +52,15 @@ using DocumentRef = std::shared_ptr<const ExtractedDocument>;
 using ComparisonRef = std::shared_ptr<const Comparison>;
 using SideURLs = QMap<Side, QUrl>;
 using SummaryPoints = std::optional<QList<SummaryPoint>>;
-// What a summary task ends with: its lines, the kind of its failure, or the
-// availability it read at its start when that gave it no model.
-using SummaryResult = std::variant<QList<SummaryPoint>, AIFailure::Kind, AIAvailability>;
+// A summary made, with the availability read after it when a naming
+// request failed (a server that stopped answering), else `available`.
+struct SummaryMade {
+    Summary summary;
+    AIAvailability availability;
+};
+// What a summary task ends with: its summary, the kind of its failure, or
+// the availability it read at its start when that gave it no model.
+using SummaryResult = std::variant<SummaryMade, AIFailure::Kind, AIAvailability>;
 
 // A running summary, kept so that it can be cancelled.
 class SummaryTask {
@@ -147,6 +153,9 @@ public:
     void setFilter(ChangeFilter filter);
     const QString& search() const { return search_; }
     void setSearch(const QString& search);
+    // The selected change. A filter or search that hides it drops it, and
+    // a new comparison keeps it only where it lists the same change (see
+    // SameChange.h), else selects the first listed change.
     std::optional<int> selected() const { return selected_; }
     void setSelected(std::optional<int> selected);
     bool focusSearch() const { return focusSearch_; }
@@ -191,8 +200,13 @@ public:
     // named that is not answering (the strip then says so), or a sentence
     // to show. The window and the strip both ask here.
     bool offersSummaryStrip(qsizetype changes) const;
-    // The sentence the strip shows: summaryProblem, or else aiReason().
+    // The sentence the strip shows: summaryProblem, or else aiReason();
+    // none while a summary runs.
     std::optional<QString> summaryNotice() const;
+    // Whether the strip offers to start a summary: not while one runs or
+    // is shown, nor while the model is known not to be there (pressing it
+    // would only say so again).
+    bool offersSummaryStart() const;
     void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
     // Availability asked again, the running summary cancelled, the summary
     // state cleared.
@@ -221,7 +235,10 @@ public:
 
     const CompareOptions& options() const { return options_; }
     // An equal value changes nothing; a different one is stored in the user
-    // defaults, then the reaction to changed options runs.
+    // defaults, then the reaction to changed options runs: a read in flight
+    // starts again under the new text recognition setting (the file the
+    // user opened last stays the one read), else the documents are compared
+    // again, re-read first where that setting changed.
     void setOptions(const CompareOptions& options);
 
     const SideURLs& urls() const { return urls_; }
@@ -243,7 +260,9 @@ public:
     // compares or not, then runs `next` (not when superseded or cancelled).
     void load(const QUrl& url, Side side, Then then, std::function<void()> next = {});
     // Compares the two documents under the options, then runs `next`;
-    // without both documents only `next` runs.
+    // without both documents only `next` runs. While a file is being read
+    // the comparison waits for it: the read compares when it ends, so a
+    // file just opened is never superseded by a comparison of the old pair.
     void compare(std::function<void()> next = {});
     // Exchanges the documents and their files, then compares.
     void swap();
@@ -309,8 +328,16 @@ private:
     void storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                          QList<RedlineParagraph> redline);
     void listInputChanged();
+    void dropUnlistedSelection();
     std::optional<Side> sideReadWithOtherOCR() const;
     bool showsCurrentComparison() const;
+    bool isReading() const;
+    // The request of the side's read that just ended; it is no longer
+    // in flight.
+    struct PendingRead;
+    PendingRead takePendingRead(Side side);
+    // Forgets every read in flight: none of them will store its document.
+    void dropReads();
     void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
                        const SummaryResult& result);
     void availabilityRead(const AIAvailability& status);
@@ -354,6 +381,15 @@ private:
     // recognition on; none for documents not read from a file (samples).
     std::array<std::optional<bool>, 2> readWithOCR_;
     std::array<RequestCounter, 2> reads_; // by side
+    // By side: the read in flight, as it was asked for. Its end continues
+    // from here, so a read started again with other options (or a compare
+    // folded into it) carries the request along.
+    struct PendingRead {
+        QUrl url;
+        Then then = Then::stop;
+        std::function<void()> next;
+    };
+    std::array<std::optional<PendingRead>, 2> pendingReads_;
     RequestCounter comparisons_;
     RequestCounter exports_;
     RequestCounter summaries_;

@@ -2,6 +2,7 @@
 #include "files/FileBytes.h"
 #include "models/AppModel.h"
 #include "models/Job.h"
+#include "models/SameChange.h"
 #include "models/SheetModel.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ QList<QUrl> readableFiles(const QList<QUrl>& urls, QStringList& problems) {
 FileRequest AppModel::documentRequest(Side side) {
     return FileRequest{
         .message = QStringLiteral("Choose the ") + title(side).toLower() +
-                   QStringLiteral(" version (.docx or PDF). ") + Brand::name +
+                   QStringLiteral(" version (.docx, PDF or plain text). ") + Brand::name +
                    QStringLiteral(" only reads it, on this computer."),
         .acceptLabel = QStringLiteral("Choose ") + title(side),
         .nameFilters = {kDocumentFilter},
@@ -73,6 +74,7 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     for (const QUrl& url : dropped)
         if (url.isLocalFile() && urls.size() < 2)
             urls << url;
+    const bool pair = urls.size() == 2;
     // A file that cannot be read is reported at once and takes no side, so
     // it never pushes the other file to the revised side; the others open
     // as if dropped without it.
@@ -86,6 +88,15 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
         isSpreadsheet(urls.front()) ? CompareMode::spreadsheets : CompareMode::documents;
     setCompareMode(mode);
     const bool sheets = mode == CompareMode::spreadsheets;
+    // A pair replaces both sides: where one of its files cannot be read,
+    // that side stays empty, and nothing held before is compared with the
+    // other.
+    if (pair) {
+        if (sheets)
+            sheets_->clear();
+        else
+            clear();
+    }
 
     if (urls.size() == 1) {
         const bool hasOriginal = sheets ? sheets_->original() != nullptr : original_ != nullptr;
@@ -96,9 +107,24 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     if (modificationDate(urls[0]) > modificationDate(urls[1]))
         urls.swapItemsAt(0, 1);
     const QUrl revisedURL = urls[1];
-    loadInMode(mode, urls[0], Side::original, Then::stop, [this, mode, revisedURL] {
-        loadInMode(mode, revisedURL, Side::revised, Then::compare, {});
-    });
+    // Of either window: the second file may be of the other kind.
+    const auto revisedRequests = [this] {
+        return std::pair(reads_[sideIndex(Side::revised)].newest(),
+                         sheets_->readRequests(Side::revised));
+    };
+    loadInMode(mode, urls[0], Side::original, Then::stop,
+               [this, mode, revisedURL, revisedRequests, asked = revisedRequests()] {
+                   // A file opened for the revised side meanwhile was opened
+                   // after this one: it stays, and is compared.
+                   if (revisedRequests() != asked) {
+                       if (mode == CompareMode::spreadsheets)
+                           sheets_->compare();
+                       else
+                           compare();
+                       return;
+                   }
+                   loadInMode(mode, revisedURL, Side::revised, Then::compare, {});
+               });
 }
 
 void AppModel::loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
@@ -117,6 +143,7 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
     }
     RequestCounter& reads = reads_[sideIndex(side)];
     const Job job = Job::start(this, reads, reads.begin(), &busy_, readingText(url));
+    pendingReads_[sideIndex(side)] = PendingRead{.url = url, .then = then, .next = std::move(next)};
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
     // page, so a long scan does not keep a core busy for nothing.
@@ -126,27 +153,46 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
          stop = reads.stopToken()] {
             return std::make_shared<const ExtractedDocument>(read(path, ocr, stop));
         },
-        [this, url, side, then, next, ocr](DocumentRef document) {
+        [this, url, side, ocr](DocumentRef document) {
+            const PendingRead read = takePendingRead(side);
             {
                 const auto hold = notifications_.hold();
                 setURL(side, url);
                 setDocument(std::move(document), side);
                 readWithOCR_[sideIndex(side)] = ocr;
             }
-            if (then == Then::compare)
-                compare(next);
-            else if (next)
-                next();
+            if (read.then == Then::compare)
+                compare(read.next);
+            else if (read.next)
+                read.next();
         },
-        [this, then, next](const QString& error) {
+        [this, side](const QString& error) {
+            const PendingRead read = takePendingRead(side);
             setError(error);
             // The side keeps what it held; a read this one superseded may
             // have been bringing that up to date with changed options.
-            if (then == Then::compare && !showsCurrentComparison())
-                compare(next);
-            else if (next)
-                next();
+            if (read.then == Then::compare && !showsCurrentComparison())
+                compare(read.next);
+            else if (read.next)
+                read.next();
         });
+}
+
+AppModel::PendingRead AppModel::takePendingRead(Side side) {
+    std::optional<PendingRead>& pending = pendingReads_[sideIndex(side)];
+    PendingRead read = pending ? std::move(*pending) : PendingRead{};
+    pending.reset();
+    return read;
+}
+
+bool AppModel::isReading() const {
+    return std::ranges::any_of(pendingReads_, [](const auto& read) { return read.has_value(); });
+}
+
+void AppModel::dropReads() {
+    for (RequestCounter& reads : reads_)
+        reads.drop();
+    pendingReads_ = {};
 }
 
 void AppModel::setDocument(DocumentRef document, Side side) {
@@ -163,6 +209,15 @@ void AppModel::setDocument(DocumentRef document, Side side) {
 }
 
 void AppModel::compare(std::function<void()> next) {
+    if (isReading()) {
+        // The read compares when it ends; one that would not is asked to.
+        for (std::optional<PendingRead>& read : pendingReads_)
+            if (read && !read->next)
+                read->then = Then::compare;
+        if (next)
+            next();
+        return;
+    }
     if (!original_ || !revised_) {
         if (next)
             next();
@@ -207,14 +262,18 @@ void AppModel::compare(std::function<void()> next) {
 void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                                QList<RedlineParagraph> redline) {
     const auto hold = notifications_.hold();
+    const std::optional<Change> before =
+        comparison_ ? comparison_->change(selected_) : std::nullopt;
     setComparison(std::move(comparison), std::move(index));
     setRedline(std::move(redline));
-    // An id still in range stays selected, even when it now denotes another
-    // change; otherwise the first change of the whole list.
-    if (!comparison_->change(selected_))
-        setSelected(std::nullopt);
-    if (!selected_ && !comparison_->changes().isEmpty())
-        setSelected(comparison_->changes().front().id);
+    // The change selected before stays selected where the new comparison
+    // lists it, whatever its number now; otherwise the first listed change.
+    const std::optional<int> kept = before ? sameChange(*comparison_, *before) : std::nullopt;
+    const QList<int>& listed = filteredChanges();
+    if (kept && listed.contains(*kept))
+        setSelected(kept);
+    else
+        setSelected(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
 }
 
 void AppModel::swap() {
@@ -236,8 +295,7 @@ void AppModel::swap() {
 
 void AppModel::clear() {
     // Work still running for the documents cleared would bring them back.
-    for (RequestCounter& reads : reads_)
-        reads.drop();
+    dropReads();
     comparisons_.drop();
     const auto hold = notifications_.hold();
     setOriginal(nullptr);
@@ -259,8 +317,7 @@ void AppModel::loadSamples() {
 }
 
 void AppModel::loadSampleDocuments() {
-    for (RequestCounter& reads : reads_)
-        reads.drop();
+    dropReads();
     {
         const auto hold = notifications_.hold();
         for (Side side : allSides()) {
@@ -292,8 +349,7 @@ bool AppModel::showsCurrentComparison() const {
 }
 
 void AppModel::cancelWork() {
-    for (RequestCounter& reads : reads_)
-        reads.drop();
+    dropReads();
     comparisons_.drop();
     exports_.drop();
     sheets_->dropRequests();

@@ -16,6 +16,15 @@ const QString kNoSummary =
 const QString kTookTooLong = QStringLiteral(
     "The on-device model took too long. Try again, or read the list: it has every change.");
 
+// Lines made without the model's names: said so, and why when it is known.
+QString namesMissing(const AIAvailability& after) {
+    if (after.reason() == AIUnavailableReason::modelNotReady)
+        return QStringLiteral("The on-device model server stopped answering, so some lines were "
+                              "made without it and name no values. The list has every change.");
+    return QStringLiteral("The on-device model couldn’t name every value, so some lines name "
+                          "none. The list has every change.");
+}
+
 // A summary on a worker, stopped through its stop source: the naming
 // request in flight then ends as `cancelled`.
 class StoppableSummary final : public SummaryTask {
@@ -59,9 +68,15 @@ void AppModel::summarize() {
                              : AIAvailability::unavailable(AIUnavailableReason::unknown);
             std::shared_ptr<const AIModel> model =
                 status.isAvailable() && onDeviceModel ? onDeviceModel(server) : nullptr;
-            if (model)
-                result = summarize(model, *comparison, stop);
-            else
+            if (model) {
+                Summary summary = summarize(model, *comparison, stop);
+                // A failed naming request may be a server that stopped:
+                // asked again, so the user is told which.
+                const AIAvailability after = summary.namingFailed && availability
+                                                 ? availability(server)
+                                                 : AIAvailability::available();
+                result = SummaryMade{.summary = std::move(summary), .availability = after};
+            } else
                 result = status;
         } catch (const AIFailure& failure) {
             result = failure.kind;
@@ -87,14 +102,17 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
         // availability says why.
         availabilityRead(*refused);
         refuseSummary(*refused);
-    } else if (const auto* lines = std::get_if<QList<SummaryPoint>>(&result)) {
-        availabilityRead(AIAvailability::available());
+    } else if (const auto* made = std::get_if<SummaryMade>(&result)) {
+        availabilityRead(made->availability);
         // A summary without requests finishes even when stopped; and one
         // made for a comparison since replaced is not this comparison's.
         if (!stop.stop_requested() && comparison_ && comparisonSerial_ == serial) {
-            setSummary(*lines);
-            if (lines->isEmpty())
+            const QList<SummaryPoint>& lines = made->summary.lines;
+            setSummary(lines);
+            if (lines.isEmpty())
                 setSummaryProblem(kNoSummary);
+            else if (made->summary.namingFailed)
+                setSummaryProblem(namesMissing(made->availability));
         }
     } else {
         availabilityRead(AIAvailability::available());

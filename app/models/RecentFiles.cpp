@@ -92,21 +92,27 @@ void RecentFiles::clear() {
 
 void RecentFiles::follow(AppModel* model) {
     // Queued, so a swap is seen once its two writes are done.
-    connect(
-        model, &AppModel::urlsChanged, this,
-        [this, model] {
-            if (const QStringList paths = openedPaths(model->urls()); !paths.isEmpty())
-                add(paths);
-        },
-        Qt::QueuedConnection);
+    const auto documents = [this, model] {
+        record(openedPaths(model->urls()), model->comparison() != nullptr);
+    };
+    for (auto signal : {&AppModel::urlsChanged, &AppModel::comparisonChanged})
+        connect(model, signal, this, documents, Qt::QueuedConnection);
     SheetModel* sheets = model->sheets();
-    connect(
-        sheets, &SheetModel::urlsChanged, this,
-        [this, sheets] {
-            if (const QStringList paths = openedPaths(sheets->urls()); !paths.isEmpty())
-                add(paths);
-        },
-        Qt::QueuedConnection);
+    const auto workbooks = [this, sheets] {
+        record(openedPaths(sheets->urls()), sheets->comparison() != nullptr);
+    };
+    for (auto signal : {&SheetModel::urlsChanged, &SheetModel::comparisonChanged})
+        connect(sheets, signal, this, workbooks, Qt::QueuedConnection);
+}
+
+void RecentFiles::record(const QStringList& paths, bool compared) {
+    // Two files are a pair once compared: until then one of them may be a
+    // side left from before, about to be replaced, or kept by a read that
+    // failed.
+    if (paths.size() == kMaxPathsPerEntry && !compared)
+        return;
+    if (!paths.isEmpty())
+        add(paths);
 }
 
 void RecentFiles::save() {

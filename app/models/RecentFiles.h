@@ -43,13 +43,15 @@ public:
     void clear();
 
     // Records the files the model and its SheetModel read, once each
-    // change has settled (a swap writes its two sides one by one).
+    // change has settled (a swap writes its two sides one by one): one
+    // file as it is read, two once they were compared with each other.
     void follow(AppModel* model);
 
 signals:
     void changed();
 
 private:
+    void record(const QStringList& paths, bool compared);
     void save();
 
     std::shared_ptr<UserDefaults> defaults_;

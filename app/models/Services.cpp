@@ -61,7 +61,7 @@ Services Services::standard() {
             [](std::shared_ptr<const AIModel> model, const Comparison& comparison,
                std::stop_token stop) {
                 return ChangeSummarizer(std::move(model), kNamingTimeLimit)
-                    .summarize(comparison, stop);
+                    .summary(comparison, stop);
             },
     };
 }

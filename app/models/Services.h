@@ -4,10 +4,7 @@
 // defaults are the library's own calls, tests put fakes in their place. The
 // functions are synchronous and keep no state; the models call the reading,
 // comparing and deriving ones inside background jobs and store what they
-// return as shared, immutable values.
-//
-// A spreadsheet service without a default is empty until the library offers
-// it; a model treats an empty service as a failure with its own sentence.
+// return as shared, immutable values. Every service has a default.
 
 #include "compare/Comparison.h"
 #include "document/Document.h"
@@ -72,10 +69,10 @@ struct Services {
     std::function<AIAvailability(const std::optional<QUrl>& server)> availability;
     // A model to summarise with when one is available now; null otherwise.
     std::function<std::shared_ptr<const AIModel>(const std::optional<QUrl>& server)> onDeviceModel;
-    // The summary lines of a comparison, the model naming values; throws
+    // The summary of a comparison, the model naming values; throws
     // AIFailure, `cancelled` once `stop` is requested during a request.
-    std::function<QList<SummaryPoint>(std::shared_ptr<const AIModel> model,
-                                      const Comparison& comparison, std::stop_token stop)>
+    std::function<Summary(std::shared_ptr<const AIModel> model, const Comparison& comparison,
+                          std::stop_token stop)>
         summarize;
 
     // The library's own calls.

@@ -173,14 +173,19 @@ public:
     // Stores a read workbook; the comparison and the selection go.
     void setWorkbook(WorkbookRef workbook, Side side);
     // Compares the two workbooks, keeps the shown sheet when a sheet of its
-    // name is still there and the selection when its id is, else selects
-    // the first listed change; then runs `next`.
+    // name is still there and the selected change when the new comparison
+    // has the same change (SameChange.h; the grid then goes to its cell),
+    // else selects the first listed change; then runs `next`.
     void compare(std::function<void()> next = {});
     void swap();
     void clear();
     void loadSamples();
     // No running read, comparison or export of this window will be stored.
     void dropRequests();
+    // Changes whenever a read of the side is asked for or dropped.
+    RequestCounter::Ticket readRequests(Side side) const {
+        return reads_[sideIndex(side)].newest();
+    }
 
 signals:
     void originalChanged();

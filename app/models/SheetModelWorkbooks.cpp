@@ -1,7 +1,9 @@
 #include "base/Brand.h"
 #include "models/AppModel.h"
 #include "models/Job.h"
+#include "models/SameChange.h"
 #include "models/SheetModel.h"
+#include "numbers/NumbersExport.h"
 #include "text/Text.h"
 
 #include <QFileInfo>
@@ -29,12 +31,6 @@ bool isNumbersFile(const QUrl& url) {
     return text::lowercased(QFileInfo(url.fileName()).suffix()) == u"numbers";
 }
 
-// The sentence when this build has no reader or comparer for spreadsheets.
-QString noSpreadsheetSupportMessage() {
-    return QStringLiteral("Spreadsheets can’t be read in this version of ") + Brand::name +
-           QStringLiteral(".");
-}
-
 // Whether the aligned grid of `diff` reaches `pos`.
 bool hasCell(const SheetDiff* diff, GridPos pos) {
     return diff && pos.row >= 0 && pos.column >= 0 && pos.row < diff->rows.size() &&
@@ -46,8 +42,10 @@ bool hasCell(const SheetDiff* diff, GridPos pos) {
 FileRequest SheetModel::workbookRequest(Side side) {
     return FileRequest{
         .message = QStringLiteral("Choose the ") + title(side).toLower() +
-                   QStringLiteral(" version (Excel .xlsx, CSV, TSV or Numbers). ") + Brand::name +
-                   QStringLiteral(" only reads it, on this computer."),
+                   (NumbersExport::isInstalled()
+                        ? QStringLiteral(" version (Excel .xlsx, CSV, TSV or Numbers). ")
+                        : QStringLiteral(" version (Excel .xlsx, CSV or TSV). ")) +
+                   Brand::name + QStringLiteral(" only reads it, on this computer."),
         .acceptLabel = QStringLiteral("Choose ") + title(side),
         .nameFilters = kSheetFilters,
     };
@@ -161,8 +159,6 @@ void SheetModel::compare(std::function<void()> next) {
         *seams_.runner,
         [compare = seams_.services.compareSheets, original = original_, revised = revised_,
          options = options_] {
-            if (!compare)
-                throw ReadError(noSpreadsheetSupportMessage());
             auto comparison =
                 std::make_shared<const SheetComparison>(compare(*original, *revised, options));
             return Compared{.comparison = comparison,
@@ -184,17 +180,31 @@ void SheetModel::compare(std::function<void()> next) {
 void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
+    const std::optional<SheetChange> before =
+        comparison_ ? comparison_->change(selected_) : std::nullopt;
     setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
-    if (!comparison_->change(selected_))
-        setSelected(std::nullopt);
-    if (!selected_) {
+    // The change selected before stays selected where the new comparison
+    // has the same change, whatever its number now; otherwise the first
+    // listed change. A number kept alone could name another change than the
+    // cell the grid shows. The grid goes to where the kept change stands
+    // now, unless another sheet was being looked at: that stays, without a
+    // cell.
+    if (const std::optional<int> kept = before ? sameChange(*comparison_, *before) : std::nullopt) {
+        const bool stillShown = shownName && currentDiff() && currentDiff()->name == *shownName;
+        if (!stillShown || sheet_ == owningSheet(*kept)) {
+            select(kept);
+        } else {
+            setSelected(kept);
+            setCell(std::nullopt);
+        }
+    } else {
         const QList<int>& listed = visibleChanges();
         select(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
     }
-    // A kept selection keeps its cell, unless the sheet shown no longer has
-    // it: the grid and the inspector never point beyond the sheet.
-    if (cell_ && !hasCell(currentDiff(), *cell_))
+    // The grid and the inspector never point beyond the sheet, nor at a
+    // cell left over from the comparison before when nothing is selected.
+    if (cell_ && (!selected_ || !hasCell(currentDiff(), *cell_)))
         setCell(std::nullopt);
 }
 
@@ -249,8 +259,6 @@ void SheetModel::loadSamples() {
         const auto hold = notifications_.hold();
         for (Side side : allSides()) {
             try {
-                if (!seams_.services.sampleWorkbook)
-                    throw ReadError(noSpreadsheetSupportMessage());
                 setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
                             side);
             } catch (const MessageError& e) {

@@ -28,6 +28,9 @@ public:
         return newest_;
     }
     bool isNewest(Ticket ticket) const { return ticket == newest_; }
+    // The newest ticket handed out (or dropped); it changes with every
+    // request.
+    Ticket newest() const { return newest_; }
     // No ticket handed out so far is the newest any more.
     void drop() {
         stop_.request_stop();

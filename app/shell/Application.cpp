@@ -4,13 +4,13 @@
 #include "models/SheetModel.h"
 #include "models/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopFileDialogs.h"
+#include "shell/DesktopPrinter.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
 #include "shell/SingleInstance.h"
 #include "shell/Snapshots.h"
 #include "update-banner/updater/Updater.h"
-#include "views/common/DesktopFileDialogs.h"
-#include "views/common/DesktopPrinter.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,10 +33,10 @@ public:
     QPointer<QWidget> window;
 
     std::optional<QUrl> openFile(const models::FileRequest& request) override {
-        return views::DesktopFileDialogs(window).openFile(request);
+        return DesktopFileDialogs(window).openFile(request);
     }
     std::optional<QUrl> saveFile(const models::FileRequest& request) override {
-        return views::DesktopFileDialogs(window).saveFile(request);
+        return DesktopFileDialogs(window).saveFile(request);
     }
 };
 
@@ -49,16 +49,15 @@ public:
 
     void print(const StyledText& report, const QString& title) override {
         if (!printer_)
-            printer_ =
-                std::make_unique<views::DesktopPrinter>(window, [this](const QString& message) {
-                    if (model)
-                        model->setError(message);
-                });
+            printer_ = std::make_unique<DesktopPrinter>(window, [this](const QString& message) {
+                if (model)
+                    model->setError(message);
+            });
         printer_->print(report, title);
     }
 
 private:
-    std::unique_ptr<views::DesktopPrinter> printer_;
+    std::unique_ptr<DesktopPrinter> printer_;
 };
 
 // Centred; on a screen smaller than the window, its top left corner stays
@@ -92,7 +91,8 @@ int run(const LaunchOptions& options) {
     // A snapshot runs beside the user's session without touching it.
     std::unique_ptr<SingleInstance> instance;
     if (!snapshot) {
-        if (SingleInstance::forward(SingleInstance::userServerName(), options.files))
+        if (SingleInstance::forward(SingleInstance::userServerName(),
+                                    {.urls = options.files, .samples = options.samples}))
             return 0;
         instance = std::make_unique<SingleInstance>();
         if (!instance->listen())
@@ -127,13 +127,16 @@ int run(const LaunchOptions& options) {
 
     AppDelegate delegate(&window);
     delegate.setStartUpdater([] { Updater::shared(); });
+    const auto loadSamples = [&model] {
+        model.loadSampleDocuments();
+        model.sheets()->loadSamples();
+    };
+    QObject::connect(instance.get(), &SingleInstance::samplesForwarded, &model, loadSamples);
     QObject::connect(instance.get(), &SingleInstance::filesForwarded, &delegate,
                      &AppDelegate::openForwarded);
     window.show();
-    if (options.samples) {
-        model.loadSampleDocuments();
-        model.sheets()->loadSamples();
-    }
+    if (options.samples)
+        loadSamples();
     QTimer::singleShot(0, &delegate, [&delegate, files = options.files] {
         delegate.applicationDidFinishLaunching(files);
     });

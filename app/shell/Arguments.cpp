@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 namespace vellumet::shell {
@@ -68,7 +69,13 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         QStringLiteral(" compares two versions of a document or a spreadsheet on this computer: "
                        "Word (.docx), PDF and plain text, or Excel (.xlsx), CSV and TSV. It reads "
                        "the files only and uploads nothing."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // The parser's own help option would list --help-all, which promises the
+    // toolkit's options; it is still taken, and answers with this help.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    QCommandLineOption helpAll(QStringLiteral("help-all"));
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, helpAll});
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption samples(
         QStringLiteral("samples"),
@@ -77,7 +84,8 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         QStringLiteral("snapshot"),
         QStringLiteral("Save a picture of each state of the window into <folder> (made if "
                        "missing), then quit; the exit code is not 0 when one did not draw. "
-                       "Nothing of yours is read or written."),
+                       "Nothing of yours is read or written. It needs a display, or "
+                       "QT_QPA_PLATFORM=offscreen."),
         QStringLiteral("folder"));
     parser.addOptions({samples, snapshot});
     parser.addPositionalArgument(
@@ -91,7 +99,7 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
     const bool parsed = parser.parse(commandLine);
     // Help and the version are answered even beside options this parser
     // does not know: they may be the toolkit's own (-platform …).
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
         options.message = helpText(parser, commandLine);
         return options;
     }

@@ -8,6 +8,7 @@
 // the files; the model reads them and reports what it cannot read.
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>

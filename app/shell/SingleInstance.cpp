@@ -17,18 +17,24 @@ constexpr int kReadTimeoutMs = 2000;
 // The first line of a launch's message; a connection without it (a probe,
 // or a stranger) opens nothing.
 const QByteArray kHeader = QByteArrayLiteral("vellumet-open\n");
+// The line of a launch that asked for the samples; no URL reads so.
+const QByteArray kSamples = QByteArrayLiteral("samples");
 
-std::optional<QList<QUrl>> parseMessage(const QByteArray& message) {
+std::optional<SingleInstance::Request> parseMessage(const QByteArray& message) {
     if (!message.startsWith(kHeader))
         return std::nullopt;
-    QList<QUrl> urls;
+    SingleInstance::Request request;
     for (const QByteArray& line : message.sliced(kHeader.size()).split('\n')) {
+        if (line.trimmed() == kSamples) {
+            request.samples = true;
+            continue;
+        }
         const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
         if (url.isValid() && url.isLocalFile() && url.host().isEmpty() &&
             QDir::isAbsolutePath(url.toLocalFile()))
-            urls << url;
+            request.urls << url;
     }
-    return urls;
+    return request;
 }
 
 } // namespace
@@ -48,13 +54,15 @@ QString SingleInstance::userServerName() {
     return QStringLiteral("vellumet-") + QString::fromLatin1(digest.left(16));
 }
 
-bool SingleInstance::forward(const QString& name, const QList<QUrl>& urls) {
+bool SingleInstance::forward(const QString& name, const Request& request) {
     QLocalSocket socket;
     socket.connectToServer(name, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kForwardTimeoutMs))
         return false;
     QByteArray message = kHeader;
-    for (const QUrl& url : urls)
+    if (request.samples)
+        message += kSamples + '\n';
+    for (const QUrl& url : request.urls)
         message += url.toEncoded() + '\n';
     socket.write(message);
     socket.disconnectFromServer();
@@ -98,8 +106,11 @@ void SingleInstance::finish(QLocalSocket* socket) {
     read(socket);
     socket->disconnect(this);
     socket->deleteLater();
-    if (const auto urls = parseMessage(messages_.take(socket)))
-        emit filesForwarded(*urls);
+    if (const auto request = parseMessage(messages_.take(socket))) {
+        if (request->samples)
+            emit samplesForwarded();
+        emit filesForwarded(request->urls);
+    }
 }
 
 void SingleInstance::read(QLocalSocket* socket) {

@@ -6,7 +6,8 @@
 // the user's access rights).
 //
 // The message is a header line, then the files' URLs, one per line, UTF-8,
-// ended by closing the connection; a connection without the header opens
+// and a line "samples" when the later launch asked for the samples, ended
+// by closing the connection; a connection without the header opens
 // nothing. The listener reads at most kMaxForwardedBytes from one
 // connection and drops the rest; every line that is not a file URL of this
 // machine is ignored. Main thread only.
@@ -38,9 +39,15 @@ public:
     // without the user's name in a shared folder.
     static QString userServerName();
 
-    // Hands `urls` to the instance listening under `name`; true when it took
-    // them (this process should then exit), false when none listens.
-    static bool forward(const QString& name, const QList<QUrl>& urls);
+    // What a later launch asks of the first.
+    struct Request {
+        QList<QUrl> urls;
+        bool samples = false; // load the sample documents and workbooks first
+    };
+
+    // Hands `request` to the instance listening under `name`; true when it
+    // took it (this process should then exit), false when none listens.
+    static bool forward(const QString& name, const Request& request);
 
     // Starts listening, replacing a socket a crashed instance left behind.
     // False when another instance listens, or when it cannot; the
@@ -49,6 +56,8 @@ public:
     const QString& name() const { return name_; }
 
 signals:
+    // A later launch asked for the samples; sent before its files.
+    void samplesForwarded();
     // A later launch's files, in its order (possibly none: it only asked
     // for the window).
     void filesForwarded(const QList<QUrl>& urls);

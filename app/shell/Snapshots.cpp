@@ -6,14 +6,17 @@
 #include "update-banner/banner/UpdateBanner.h"
 #include "update-banner/banner/UpdateBannerView.h"
 #include "update-banner/banner/UpdateBannerWindowHost.h"
+#include "views/main/MainWindowContent.h"
 #include "views/moreapps/MoreAppsWindow.h"
 #include "views/settings/SettingsWindow.h"
+#include "views/sheets/SheetContentView.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -160,6 +163,24 @@ QWidget* sheetComparison(MainWindow& window) {
     model->setCompareMode(CompareMode::spreadsheets);
     if (!model->sheets()->comparison())
         model->sheets()->loadSamples();
+    return &window;
+}
+
+// The grid walked by its keys from the sheet's first cell: three rows down
+// and two columns across, the inspector following.
+QWidget* sheetKeyedCell(MainWindow& window) {
+    QWidget* grid = window.content()->sheetWindow()->grid();
+    grid->setFocus();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Home, Qt::ControlModifier},
+                                                              {Qt::Key_Down, {}},
+                                                              {Qt::Key_Down, {}},
+                                                              {Qt::Key_Down, {}},
+                                                              {Qt::Key_Right, {}},
+                                                              {Qt::Key_Right, {}}};
+    for (const auto& [key, modifiers] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(grid, &press);
+    }
     return &window;
 }
 
@@ -326,6 +347,9 @@ const QList<SnapshotState>& snapshotStates() {
         {.name = QStringLiteral("sheet-start"), .show = sheetStart},
         {.name = QStringLiteral("sheet-comparison"),
          .show = sheetComparison,
+         .ready = hasSheetComparison},
+        {.name = QStringLiteral("sheet-keyed-cell"),
+         .show = sheetKeyedCell,
          .ready = hasSheetComparison},
         {.name = QStringLiteral("sheet-moved-row"),
          .show = sheetMovedRow,

@@ -1,18 +1,24 @@
-// The executable: prepares the process (ProcessStart.h), answers --help
-// and --version without a display, then starts the application
-// (Application.h).
+// The executable: prepares the process (ProcessStart.h), answers --help,
+// --version and mistakes on the command line without a display, refuses a
+// launch without one in a sentence (DisplayCheck.h), then starts the
+// application (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
 #include "shell/Application.h"
 #include "shell/Arguments.h"
+#include "shell/DisplayCheck.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 namespace {
+
+// As for any failure to start; 2 stays a mistake on the command line.
+constexpr int kNoDisplayExitCode = 1;
 
 // The command line as the program received it, program name first.
 QStringList commandLine(int argc, char** argv) {
@@ -38,6 +44,21 @@ int main(int argc, char** argv) {
     if (early.message && early.exitCode == 0) {
         QTextStream(stdout) << *early.message << '\n';
         return 0;
+    }
+    // Without a display the application object would abort: a mistake on
+    // the command line is told as with one, a snapshot run says what it
+    // needs, anything else that a display is needed.
+    if (!vellumet::shell::displayAvailable(commandLine(argc, argv),
+                                           QProcessEnvironment::systemEnvironment())) {
+        if (early.message) {
+            QTextStream(stderr) << *early.message << '\n';
+            return early.exitCode;
+        }
+        QTextStream(stderr) << (early.snapshotDirectory
+                                    ? vellumet::shell::snapshotNeedsDisplayMessage()
+                                    : vellumet::shell::noDisplayMessage())
+                            << '\n';
+        return kNoDisplayExitCode;
     }
 
     QApplication app(argc, argv);

@@ -90,11 +90,11 @@ struct Side {
     // Shared with the document: read through at() or a const Side, since
     // a writable access would copy the whole list.
     QList<Block> blocks;
-    std::vector<KeyRange> ranges; // block in a gap -> its key ids (or kNoKey)
-    std::vector<int> keyCounts;   // block -> its keys that are not empty
-    std::vector<int> blockKeys;   // equal exactly when two blocks' key lists are
+    std::vector<KeyRange> ranges;   // block in a gap -> its key ids (or kNoKey)
+    std::vector<int> keyCounts;     // block -> its keys that are not empty
+    std::vector<int> blockKeys;     // equal exactly when two blocks' key lists are
     std::vector<qsizetype> markers; // block -> its list marker left out of the keys
-    std::vector<KeyBag> bags;     // similarity keys, made for the blocks of gaps only
+    std::vector<KeyBag> bags;       // similarity keys, made for the blocks of gaps only
     // Block -> the first block (of either side) with its text.
     std::vector<std::pair<const Side*, int>> firstWithText;
 
@@ -189,10 +189,9 @@ std::pair<std::uint64_t, int> keyListHash(QStringView text, MarkerCut marker,
     qsizetype leadStart = 0;
     int count = 0;
     for (const TokenSpan& t : spans) {
-        const QStringView key = marker.leftOut(t)
-                                    ? QStringView()
-                                    : keyText(text, marker.leadStart(leadStart, t), t, options,
-                                              scratch);
+        const QStringView key =
+            marker.leftOut(t) ? QStringView()
+                              : keyText(text, marker.leadStart(leadStart, t), t, options, scratch);
         leadStart = t.end;
         if (key.isEmpty())
             continue;

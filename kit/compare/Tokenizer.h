@@ -57,7 +57,6 @@ struct Token {
         static constexpr Kind number(NumberKind k) { return {Case::number, k}; }
         static constexpr Kind punctuation() { return {Case::punctuation}; }
 
-        bool isWord() const { return kind == Case::word; }
         bool isNumber() const { return kind == Case::number; }
         bool isPunctuation() const { return kind == Case::punctuation; }
 

@@ -1,17 +1,13 @@
 #include "csv/DelimitedText.h"
 
 #include "base/Quoted.h"
-#include "text/Text.h"
 #include "text/UTF8.h"
 #include "workbook/BlockArray.h"
 
 #include <QFileInfo>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <string>
-#include <unicode/ucnv.h>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,84 +16,6 @@
 namespace vellumet::DelimitedText {
 
 namespace {
-
-// How much of a text looksLikeText weighs: enough for any header and a
-// few hundred rows, and a fixed cost however large the file.
-constexpr qsizetype kScalarsLookedAt = 65536;
-// Scalars of text per bad scalar that still count as text: a stray control
-// or replacement character in a real file passes, binary data does not.
-constexpr qsizetype kScalarsPerBadScalar = 50;
-
-// The bytes weighedStart may look at: four per scalar, one past them, and
-// a byte-order mark before them.
-constexpr qsizetype kWeighedBytes = 4 * kScalarsLookedAt + 4 + 1 + 3;
-
-constexpr char16_t kQuote = u'"';
-constexpr char16_t kReplacement = 0xFFFD;
-constexpr char16_t kByteOrderMark = 0xFEFF;
-
-// UTF-16 of either order, never refused: a lone surrogate or an odd last
-// byte becomes one U+FFFD, as the lenient UTF-8 route does.
-enum class ByteOrder { littleEndian, bigEndian };
-
-QString utf16String(QByteArrayView bytes, ByteOrder order) {
-    const bool littleEndian = order == ByteOrder::littleEndian;
-    const auto unitAt = [&](qsizetype i) {
-        const auto lo = uchar(bytes[littleEndian ? i : i + 1]);
-        const auto hi = uchar(bytes[littleEndian ? i + 1 : i]);
-        return char16_t(lo | (hi << 8));
-    };
-    const qsizetype units = bytes.size() / 2;
-    QString text(units + bytes.size() % 2, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    qsizetype n = 0;
-    for (qsizetype u = 0; u < units; ++u) {
-        const char16_t c = unitAt(2 * u);
-        if (QChar::isHighSurrogate(c) && u + 1 < units &&
-            QChar::isLowSurrogate(unitAt(2 * (u + 1)))) {
-            out[n++] = c;
-            out[n++] = unitAt(2 * ++u);
-        } else {
-            out[n++] = QChar::isSurrogate(c) ? kReplacement : c;
-        }
-    }
-    if (bytes.size() % 2)
-        out[n++] = kReplacement;
-    text.truncate(n);
-    qsizetype marks = 0;
-    while (marks < text.size() && text[marks] == QChar(kByteOrderMark))
-        ++marks;
-    return text.remove(0, marks);
-}
-
-// Windows-1252 through ICU, whose table gives the five undefined bytes as
-// C1 controls; none if the converter refuses the bytes anyway.
-std::optional<QString> windows1252String(QByteArrayView bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open("windows-1252", &status), &ucnv_close);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    if (bytes.size() >= std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    // A single-byte code page: one UTF-16 unit per byte, and room for the
-    // terminator ICU writes.
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t length =
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                      bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(length);
-    return text;
-}
-
-bool isBad(char32_t c) {
-    return (c < 32 && c != u'\t' && c != u'\n' && c != u'\r') || c == 127 ||
-           (c >= 128 && c <= 159) || c == kReplacement;
-}
 
 template <typename Unit> bool isLineBreakUnit(Unit c) {
     return c == Unit('\n') || c == Unit('\r');
@@ -547,50 +465,8 @@ private:
     bool malformed_ = false;
 };
 
-// The delimiter detectDelimiter finds; `lineEnded`, when given, tells
-// whether the text held the end of the first line, without which a longer
-// text could still change the choice.
-template <typename Unit>
-char16_t detectDelimiterIn(const Unit* text, qsizetype n, bool* lineEnded = nullptr) {
-    if (lineEnded)
-        *lineEnded = false;
-    qsizetype commas = 0;
-    qsizetype tabs = 0;
-    qsizetype semicolons = 0;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const Unit c = text[i];
-        if (c == Unit('"'))
-            inQuotes = !inQuotes;
-        else if (inQuotes)
-            continue;
-        else if (isLineBreakUnit(c)) {
-            if (lineEnded)
-                *lineEnded = true;
-            break;
-        } else if (c == Unit(','))
-            ++commas;
-        else if (c == Unit('\t'))
-            ++tabs;
-        else if (c == Unit(';'))
-            ++semicolons;
-    }
-    if (commas >= tabs && commas >= semicolons)
-        return u',';
-    return tabs >= semicolons ? u'\t' : u';';
-}
-
 const char16_t* units(QStringView text) {
     return text.utf16();
-}
-
-// The start of well-formed UTF-8 holding at least the scalars looksLikeText
-// weighs (each takes at most four bytes), cut between two scalars.
-QByteArrayView weighedStart(QByteArrayView bytes) {
-    qsizetype end = std::min(bytes.size(), 4 * kScalarsLookedAt + 4);
-    while (end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80)
-        --end;
-    return bytes.first(end);
 }
 
 Workbook workbookOf(GridSink&& sink, const QString& name, const QString& sheet, bool tabs,
@@ -662,8 +538,8 @@ private:
                 ended_ = true;
                 break;
             }
-            if (start_.size() < kWeighedBytes)
-                start_.append(data_ + end_, std::min(got, kWeighedBytes - start_.size()));
+            if (start_.size() < kWeighedUTF8Bytes)
+                start_.append(data_ + end_, std::min(got, kWeighedUTF8Bytes - start_.size()));
             end_ += got;
         }
     }
@@ -704,8 +580,9 @@ std::optional<Workbook> readUTF8Pieces(Pieces& pieces, qint64 expectedBytes, con
         // The first line decides, however long it is.
         bool lineEnded = false;
         while (true) {
-            const QByteArrayView bytes = pieces.bytes();
-            delimiter = char(detectDelimiterIn(bytes.data(), bytes.size(), &lineEnded));
+            const FirstLineDelimiter found = detectUTF8Delimiter(pieces.bytes());
+            delimiter = char(found.delimiter);
+            lineEnded = found.lineEnded;
             if (lineEnded || pieces.last())
                 break;
             pieces.next(0);
@@ -726,8 +603,8 @@ std::optional<Workbook> readUTF8Pieces(Pieces& pieces, qint64 expectedBytes, con
             break;
         pieces.next(walked);
     }
-    const bool text = looksLikeText(QString::fromUtf8(weighedStart(pieces.start().sliced(mark))));
-    return workbookOf(std::move(sink), name, sheet, tabs, text);
+    return workbookOf(std::move(sink), name, sheet, tabs,
+                      utf8LooksLikeText(pieces.start().sliced(mark)));
 }
 
 } // namespace
@@ -741,83 +618,34 @@ QString notTextNote() {
     return QStringLiteral("This file doesn\u2019t look like text; it may not be a CSV file.");
 }
 
-QString decodeText(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return text::utf8String(bytes.sliced(3));
-    if (bytes.startsWith("\xFF\xFE"))
-        return utf16String(bytes, ByteOrder::littleEndian);
-    if (bytes.startsWith("\xFE\xFF"))
-        return utf16String(bytes, ByteOrder::bigEndian);
-    // Qt's validator and decoder agree with the strict decoder on valid
-    // bytes and are several times faster on a large file; anything they
-    // refuse still goes through the strict decoder.
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    if (std::optional<QString> strict = text::strictUTF8String(bytes))
-        return *std::move(strict);
-    if (std::optional<QString> windows = windows1252String(bytes))
-        return *std::move(windows);
-    return text::utf8String(bytes);
-}
-
-bool looksLikeText(QStringView text) {
-    qsizetype seen = 0;
-    qsizetype bad = 0;
-    for (qsizetype i = 0; i < text.size() && seen < kScalarsLookedAt; ++seen)
-        bad += isBad(text::nextScalar(text, i)) ? 1 : 0;
-    return seen >= kScalarsPerBadScalar * bad;
-}
-
-char16_t detectDelimiter(QStringView text) {
-    return detectDelimiterIn(units(text), text.size());
-}
-
 QList<QStringList> splitDelimited(QStringView text, std::optional<char16_t> delimiter) {
     ListSink sink;
     walkFields(units(text), text.size(), delimiter.value_or(detectDelimiter(text)), sink);
     return std::move(sink.rows);
 }
 
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs) {
-    return readWorkbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs,
+                      const ReadBudget& budget) {
+    if (std::optional<Workbook> read = readUTF8Workbook(bytes, name, tabs, budget))
+        return *std::move(read);
+    return readText(decodeText(bytes), name, tabs, budget);
 }
 
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
-                                         qint64 maxStoredCells) {
+                                         const ReadBudget& budget) {
     WholeBytes whole{.all = bytes};
-    return readUTF8Pieces(whole, bytes.size(), name, tabs, maxStoredCells);
+    return readUTF8Pieces(whole, bytes.size(), name, tabs, budget.maxStoredCells);
 }
 
 std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
-                                       const QString& name, bool tabs, qint64 maxStoredCells,
-                                       qsizetype pieceBytes) {
-    SourcePieces pieces(source, pieceBytes);
-    return readUTF8Pieces(pieces, expectedBytes, name, tabs, maxStoredCells);
+                                       const QString& name, bool tabs, const ReadBudget& budget) {
+    SourcePieces pieces(source, budget.pieceBytes);
+    return readUTF8Pieces(pieces, expectedBytes, name, tabs, budget.maxStoredCells);
 }
 
-std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
-                                       const QString& name, bool tabs) {
-    return readUTF8Source(source, expectedBytes, name, tabs, WorkbookLimits::maxStoredCells,
-                          kPieceBytes);
-}
-
-std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs) {
-    return readUTF8Workbook(bytes, name, tabs, WorkbookLimits::maxStoredCells);
-}
-
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells) {
-    if (std::optional<Workbook> read = readUTF8Workbook(bytes, name, tabs, maxStoredCells))
-        return *std::move(read);
-    return readText(decodeText(bytes), name, tabs, maxStoredCells);
-}
-
-Workbook readText(QString text, const QString& name, bool tabs) {
-    return readText(std::move(text), name, tabs, WorkbookLimits::maxStoredCells);
-}
-
-Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells) {
+Workbook readText(QString text, const QString& name, bool tabs, const ReadBudget& budget) {
     const QString sheet = sheetName(name);
-    GridSink sink(sheet, maxStoredCells);
+    GridSink sink(sheet, budget.maxStoredCells);
     walkFields(units(text), text.size(), tabs ? u'\t' : detectDelimiter(text), sink);
     return workbookOf(std::move(sink), name, sheet, tabs, looksLikeText(text));
 }

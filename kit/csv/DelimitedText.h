@@ -1,9 +1,9 @@
 #pragma once
 
-// Comma- and tab-separated text: decoding its bytes by a fixed order of
-// guesses, telling text from other bytes, finding the delimiter of a CSV
-// file and splitting text into rows of fields with the usual double-quote
-// rules, and reading such a file into a one-sheet Workbook.
+// Comma- and tab-separated text: splitting text into rows of fields with the
+// usual double-quote rules, and reading a delimited file into a one-sheet
+// Workbook, its encoding, text test and delimiter taken as
+// csv/DelimitedGuess.h guesses them.
 //
 // Nothing here fails: undecodable bytes become U+FFFD (or Windows-1252
 // characters) and the not-text note warns the user. The grid is bounded
@@ -14,9 +14,10 @@
 // input; reading builds the grid while it splits, without a list of rows
 // in between, and may take the bytes in a piece at a time (a field cut
 // between pieces is walked again whole, so the pieces grow only for a
-// field longer than half of one). Results own their texts and keep no reference to the bytes
-// or the text given.
+// field longer than half of one). Results own their texts and keep no
+// reference to the bytes or the text given.
 
+#include "csv/DelimitedGuess.h"
 #include "workbook/Workbook.h"
 #include "workbook/WorkbookLimits.h"
 
@@ -34,22 +35,6 @@ namespace vellumet::DelimitedText {
 QString notTextNote();
 QString tooLargeNote(const QString& sheet);
 
-// Bytes to text: after a UTF-8 byte-order mark, lenient UTF-8; after FF FE
-// or FE FF, UTF-16 of that order, leniently (one U+FFFD per lone surrogate
-// or odd last byte), every leading U+FEFF dropped; otherwise strict UTF-8,
-// then Windows-1252 (undefined bytes as C1 controls), then lenient UTF-8.
-QString decodeText(QByteArrayView bytes);
-
-// Whether the first 65,536 scalars hold at least 50 scalars per bad one
-// (controls other than tab, LF and CR; DEL; C1 controls; U+FFFD). An empty
-// text looks like text.
-bool looksLikeText(QStringView text);
-
-// The delimiter of a CSV text: the most frequent of comma, tab and
-// semicolon in its first line outside quotes, ties going to comma, then
-// tab, then semicolon; comma when the line holds none.
-char16_t detectDelimiter(QStringView text);
-
 // Rows of fields. A double quote opens a quoted field only at a field's
 // start, "" inside one is a quote; CR, LF and CR LF end rows; a final
 // line break adds no row and an unterminated quote keeps the rest of the
@@ -57,28 +42,34 @@ char16_t detectDelimiter(QStringView text);
 QList<QStringList> splitDelimited(QStringView text,
                                   std::optional<char16_t> delimiter = std::nullopt);
 
+// Bytes readUTF8Source takes in at a time from a source.
+inline constexpr qsizetype kPieceBytes = qsizetype(1) << 18;
+
+// What a read may use: the grid's budget of stored cells, and the bytes
+// taken from a source at a time. Tests lower both to reach them with small
+// files; the defaults are the application's.
+struct ReadBudget {
+    qint64 maxStoredCells = WorkbookLimits::maxStoredCells;
+    qsizetype pieceBytes = kPieceBytes;
+};
+
 // A one-sheet workbook named `name` from the bytes of a delimited file:
 // tab-separated (format tsv) when `tabs`, else with the delimiter detected
 // (format csv). The sheet is named after `name` without its extension, or
 // "Sheet1" when nothing is left. Never fails.
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs);
-// The same against a budget other than WorkbookLimits::maxStoredCells, so
-// tests can reach it with small files.
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs, qint64 maxStoredCells);
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, bool tabs,
+                      const ReadBudget& budget = {});
 // The same for bytes that are well-formed UTF-8 (after a byte-order mark
 // or without one), split as they are and each field decoded as it is
 // placed; none for any other bytes, found at the first field that is not,
 // which readWorkbook then decodes whole first. A caller holding a large
 // file may rather decode such bytes itself, free them, and call readText.
-std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs);
 std::optional<Workbook> readUTF8Workbook(QByteArrayView bytes, const QString& name, bool tabs,
-                                         qint64 maxStoredCells);
+                                         const ReadBudget& budget = {});
 // A reader of a file's bytes in order: writes up to `room` bytes to `into`
 // and returns how many, 0 once the file has ended. It throws what reading
 // the file throws, and the read stops there.
 using ByteSource = std::function<qsizetype(char* into, qsizetype room)>;
-// Bytes readUTF8Workbook takes in at a time from a source.
-inline constexpr qsizetype kPieceBytes = qsizetype(1) << 18;
 // readUTF8Workbook for the bytes a source gives, read a piece at a time
 // while the grid is built, so a large file is never held whole: only a
 // piece, and a field longer than one, is. None as there (the source then
@@ -86,17 +77,10 @@ inline constexpr qsizetype kPieceBytes = qsizetype(1) << 18;
 // expectedBytes, how many the source likely gives (a file's size, or 0),
 // lets a large grid be laid out at once; the result does not depend on it.
 std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
-                                       const QString& name, bool tabs);
-// The same against another budget and in pieces of another size, so tests
-// can cut small files into many pieces.
-std::optional<Workbook> readUTF8Source(const ByteSource& source, qint64 expectedBytes,
-                                       const QString& name, bool tabs, qint64 maxStoredCells,
-                                       qsizetype pieceBytes);
+                                       const QString& name, bool tabs,
+                                       const ReadBudget& budget = {});
 // The same for text already decoded; taking it whole lets a caller free the
 // bytes before the split.
-Workbook readText(QString text, const QString& name, bool tabs);
-// The same against a budget other than WorkbookLimits::maxStoredCells, so
-// tests can reach it.
-Workbook readText(QString text, const QString& name, bool tabs, qint64 maxStoredCells);
+Workbook readText(QString text, const QString& name, bool tabs, const ReadBudget& budget = {});
 
 } // namespace vellumet::DelimitedText

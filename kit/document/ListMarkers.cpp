@@ -155,10 +155,10 @@ enum class Counter : char { digits, letter, roman, dash };
 
 struct Label {
     Counter counter = Counter::digits;
-    bool upper = false;  // letters and numerals
-    char16_t open = 0;   // u'(' or none
-    char16_t close = 0;  // u'.', u')', the dash itself, or none for a bare number
-    QList<int> levels;   // a number's levels; a letter's or numeral's place
+    bool upper = false;   // letters and numerals
+    char16_t open = 0;    // u'(' or none
+    char16_t close = 0;   // u'.', u')', the dash itself, or none for a bare number
+    QList<int> levels;    // a number's levels; a letter's or numeral's place
     qsizetype length = 0; // units of the label and the white space after it
 
     bool sameKind(const Label& o) const {
@@ -330,8 +330,8 @@ std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks) {
         // A dash set off from its text by a tab stands where a bullet would.
         const bool setOffDash = !labels.isEmpty() && labels.front().counter == Counter::dash &&
                                 text.first(length).contains(u'\t');
-        if (bullet.unmistakable || blocks[b].kind.kind == BlockKind::Case::listItem ||
-            goesOn[b] || setOffDash)
+        if (bullet.unmistakable || blocks[b].kind.kind == BlockKind::Case::listItem || goesOn[b] ||
+            setOffDash)
             markers[size_t(b)] = length;
     }
     return markers;

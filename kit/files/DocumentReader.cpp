@@ -55,8 +55,9 @@ ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop) {
         return readPlainTextFile(path, name);
     if (ext == u"doc")
         throw DocxReader::olderWordFile(name);
-    throw ReadError(Brand::name + QStringLiteral(" compares Word documents (.docx) and PDFs. ") +
-                    quoted(name) + QStringLiteral(" is neither."));
+    throw ReadError(Brand::name +
+                    QStringLiteral(" compares Word documents (.docx), PDFs and plain text. ") +
+                    quoted(name) + QStringLiteral(" is none of these."));
 }
 
 } // namespace DocumentReader

@@ -111,6 +111,71 @@ bool isSuspending(QStringView word) {
     return word == u"and" || word == u"or" || word == u"nor";
 }
 
+// The commonest English words of running text, none of them common in the
+// other languages of Latin script (sorted): they make about a tenth of an
+// English text's words, even a manual's.
+constexpr std::array<std::u16string_view, 8> kCommonEnglish = {
+    u"and", u"are", u"from", u"that", u"the", u"this", u"which", u"with",
+};
+
+bool isCommonEnglish(QStringView word) {
+    return std::binary_search(kCommonEnglish.begin(), kCommonEnglish.end(),
+                              std::u16string_view(word.utf16(), size_t(word.size())));
+}
+
+// A document keeps at most this many distinct words for its hyphens: a
+// 300-page manual has about 20,000, and 250,000 keys stay within about 25 MB
+// however long and varied the document.
+constexpr qsizetype kDistinctWords = 250'000;
+
+// English text has at least this share of its words among the commonest
+// English words, judged once it has this many words: English manuals and
+// licences measure 8 to 15 %, text in other Latin-script languages under 1 %.
+constexpr double kCommonEnglishShare = 0.04;
+constexpr int64_t kWordsToTellEnglish = 200;
+
+// A word looked up is at most two pieces of a line-end hyphen's look-behind
+// and the hyphen between them; longer ones need not be counted.
+constexpr qsizetype kLongestCounted = 2 * limits::hyphenLookBehind + 1;
+
+std::u16string_view viewOf(QStringView s) {
+    return {s.utf16(), size_t(s.size())};
+}
+
+// A letter of a word counted: as around a line-end hyphen, with ASCII
+// letters told apart without the character database.
+bool isTokenLetter(char32_t c) {
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    return isWordCharacter(c);
+}
+
+// Whether a line ends in a hyphen that may break a word: a soft hyphen, or
+// a hyphen right after a letter.
+bool endsInBreak(QStringView line) {
+    if (line.endsWith(u'\u00AD'))
+        return true;
+    return line.endsWith(u'-') && !lettersAtEnd(line.chopped(1)).isEmpty();
+}
+
+// Typesetters break words, not numbers: a hyphen with a digit on one side
+// and a letter or digit on the other belongs to the text ("32-bit",
+// "ISO-8859", "12-15").
+bool besideDigit(QStringView before, QStringView next) {
+    if (before.isEmpty() || next.isEmpty())
+        return false;
+    qsizetype at = before.size() - 1;
+    if (at > 0 && before[at].isLowSurrogate() && before[at - 1].isHighSurrogate())
+        --at;
+    const char32_t last = text::nextScalar(before, at);
+    const char32_t first = text::firstScalar(next);
+    const auto letterOrDigit = [](char32_t c) {
+        return text::isDecimalDigit(c) || isWordCharacter(c);
+    };
+    return (text::isDecimalDigit(last) && letterOrDigit(first)) ||
+           (isWordCharacter(last) && text::isDecimalDigit(first));
+}
+
 } // namespace
 
 Lexicon::Lexicon(const QString& folder) {
@@ -144,15 +209,104 @@ bool Lexicon::holds(QStringView word) const {
     return false;
 }
 
-LineJoin lineJoin(QStringView line, QStringView next, const Lexicon& lexicon) {
+void DocumentWords::add(QStringView line) {
+    // The tokens of the line: runs of letters, with single hyphens (and
+    // soft hyphens) inside them.
+    spans_.clear();
+    qsizetype start = -1;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype at = i;
+        const char32_t c = text::nextScalar(line, i);
+        if (isTokenLetter(c) || (c == 0xAD && start >= 0)) {
+            if (start < 0)
+                start = at;
+            end = i;
+            continue;
+        }
+        if (c == u'-' && start >= 0 && end == at && i < line.size()) {
+            qsizetype j = i;
+            if (isTokenLetter(text::nextScalar(line, j)))
+                continue;
+        }
+        if (start >= 0)
+            spans_.push_back({start, end});
+        start = -1;
+    }
+    if (start >= 0)
+        spans_.push_back({start, end});
+
+    // The pieces on either side of a line-end hyphen are left out.
+    const bool brokenAfter = endsInBreak(line);
+    const size_t from = brokenBefore_ && !spans_.empty() ? 1 : 0;
+    const size_t to = brokenAfter && spans_.size() > from ? spans_.size() - 1 : spans_.size();
+    brokenBefore_ = brokenAfter;
+    for (size_t k = from; k < to; ++k) {
+        token_.resize(0);
+        bool ascii = true;
+        for (const QChar ch : line.sliced(spans_[k].first, spans_[k].second - spans_[k].first)) {
+            const char16_t u = ch.unicode();
+            if (u == 0xAD)
+                continue;
+            ascii = ascii && u < 0x80;
+            token_ += u >= u'A' && u <= u'Z' ? QChar(u + 32) : ch;
+        }
+        if (!ascii)
+            token_ = text::lowercased(token_);
+        addToken(token_);
+    }
+}
+
+// Each word of a token, and each pair of neighbours with their hyphen.
+void DocumentWords::addToken(QStringView token) {
+    qsizetype partStart = 0;
+    qsizetype previousStart = -1;
+    for (qsizetype k = 0; k <= token.size(); ++k) {
+        if (k < token.size() && token[k] != u'-')
+            continue;
+        const QStringView part = token.sliced(partStart, k - partStart);
+        ++words_;
+        commonEnglish_ += isCommonEnglish(part);
+        addWord(part);
+        if (previousStart >= 0)
+            addWord(token.sliced(previousStart, k - previousStart));
+        previousStart = partStart;
+        partStart = k + 1;
+    }
+}
+
+void DocumentWords::addWord(QStringView word) {
+    if (word.isEmpty() || word.size() > kLongestCounted)
+        return;
+    const auto found = counts_.find(viewOf(word));
+    if (found != counts_.end())
+        ++found->second;
+    else if (qsizetype(counts_.size()) < kDistinctWords)
+        counts_.emplace(std::u16string(viewOf(word)), 1);
+}
+
+int DocumentWords::count(QStringView word) const {
+    const auto found = counts_.find(viewOf(word));
+    return found == counts_.end() ? 0 : found->second;
+}
+
+bool DocumentWords::english() const {
+    return words_ < kWordsToTellEnglish ||
+           double(commonEnglish_) >= kCommonEnglishShare * double(words_);
+}
+
+LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words,
+                  const Lexicon& lexicon) {
     // A soft hyphen shows only where it breaks a word.
     if (line.endsWith(u'\u00AD'))
         return LineJoin::mended;
     if (!line.endsWith(u'-') || next.isEmpty())
         return LineJoin::spaced;
+    if (besideDigit(line.chopped(1), next))
+        return LineJoin::kept;
     const QStringView before = lettersAtEnd(line.chopped(1));
     const QStringView after = lettersAtStart(next);
-    // A dash, a hyphen after a number, or a line going on with no word.
+    // A dash, or a line going on with no word.
     if (before.isEmpty() || after.isEmpty())
         return LineJoin::spaced;
     if (!text::isLowercase(text::firstScalar(after)))
@@ -163,18 +317,17 @@ LineJoin lineJoin(QStringView line, QStringView next, const Lexicon& lexicon) {
     const QString tail = text::lowercased(after);
     if (isSuspending(tail) && (after.size() == next.size() || !next[after.size()].isLetter()))
         return LineJoin::spaced;
+    const QString joined = head + tail;
+    const QString hyphenated = head + u'-' + tail;
+    const int asOne = words.count(joined);
+    const int asTwo = words.count(hyphenated);
+    if (asOne != asTwo)
+        return asTwo > asOne ? LineJoin::kept : LineJoin::mended;
     const bool latin = std::all_of(head.cbegin(), head.cend(), isLatinLetter) &&
                        std::all_of(tail.cbegin(), tail.cend(), isLatinLetter);
-    if (!latin || lexicon.isEmpty())
-        return LineJoin::mended;
-    if (lexicon.holds(head + u'-' + tail))
+    if (latin && words.english() && lexicon.holds(hyphenated))
         return LineJoin::kept;
-    // Short function words are words too ("be-cause"), whatever the parts.
-    const QString joined = head + tail;
-    if (isFunctionWord(joined.toStdString()) ||
-        (lexicon.holds(joined) && !(lexicon.holds(head) && lexicon.holds(tail))))
-        return LineJoin::mended;
-    return LineJoin::kept;
+    return LineJoin::mended;
 }
 
 } // namespace vellumet::PDFReader

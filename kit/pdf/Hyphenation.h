@@ -2,22 +2,26 @@
 
 // Whether a hyphen at the end of a PDF line breaks a word in two or is part
 // of the text. PDFs keep no trace of which hyphens a typesetter added, so
-// the words on either side decide: a hyphen is a break when the two parts
-// joined make a word of the English lexicon (WordNet, from Debian's
-// wordnet-base, read on first use) while the parts do not both stand as
-// words and the hyphenated form is not itself an entry. A soft hyphen is
-// always a break; a hyphen before a capital never is, nor one before "and"
-// or "or" (a suspended hyphen: "sub- and superscripts"). The lexicon
-// judges Latin letters only: other words, and every word when the lexicon
-// is missing, count a hyphen between letters before a lower-case letter as
-// a break, as typesetters' hyphens mostly are.
+// the document's own words decide first: the two parts joined, or joined by
+// the hyphen, found elsewhere in the same document away from line ends (the
+// form found more often wins). Where the document says nothing, a hyphenated
+// form listed in the English lexicon (WordNet, from Debian's wordnet-base,
+// read on first use) is kept, for English text only; every other hyphen
+// between letters before a lower-case letter is a typesetter's break, as
+// most are. A soft hyphen is always a break; a hyphen before a capital
+// never is, nor one beside a digit ("32-bit": typesetters break words, not
+// numbers), nor one before "and", "or" or "nor" (a suspended hyphen: "sub-
+// and superscripts"), which keeps its space.
 // Functions here never fail; the lexicon is loaded once per process, under
 // a one-time initialisation, and only read afterwards.
 
 #include <QString>
 #include <QStringView>
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vellumet::PDFReader {
@@ -46,6 +50,45 @@ private:
     std::vector<std::string> words_; // sorted, UTF-8
 };
 
+// What a document says of its own words, gathered from all its lines before
+// any two are joined: how often each word occurs, and each pair of words
+// joined by a hyphen ("well-known", and "to-date" in "up-to-date"), leaving
+// out the pieces on either side of a hyphen that ends a line (they are what
+// is being decided); and whether the text is English. Words are counted in
+// lower case; memory stays bounded by a cap on the distinct words kept.
+class DocumentWords {
+public:
+    // Knows no word; its text is taken for English.
+    DocumentWords() = default;
+
+    // Adds the next line of the document, in reading order.
+    void add(QStringView line);
+
+    // How often `word` (lower case) occurs.
+    int count(QStringView word) const;
+    // Whether the text is English: enough of its words are the commonest
+    // English words. True while too few words are known to tell.
+    bool english() const;
+
+private:
+    void addWord(QStringView word);
+    void addToken(QStringView token);
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view s) const {
+            return std::hash<std::u16string_view>()(s);
+        }
+    };
+    std::unordered_map<std::u16string, int, Hash, std::equal_to<>> counts_;
+    int64_t words_ = 0;         // every word counted, distinct or not
+    int64_t commonEnglish_ = 0; // those among the commonest English words
+    bool brokenBefore_ = false; // the last line added ends in a line-end hyphen
+    // Reused between lines: the tokens of the line, the one being read.
+    std::vector<std::pair<qsizetype, qsizetype>> spans_;
+    QString token_;
+};
+
 // How a line goes on into the next one.
 enum class LineJoin {
     mended, // its last hyphen breaks a word: dropped, the parts joined
@@ -54,8 +97,10 @@ enum class LineJoin {
             // hyphen, a dash, a line without a hyphen)
 };
 
-// How the line `line` goes on into `next`, the line after it, with words
-// looked up in `lexicon`.
-LineJoin lineJoin(QStringView line, QStringView next, const Lexicon& lexicon);
+// How the line `line` goes on into `next`, the line after it, judged by the
+// words of the document they come from and, for English text, the
+// lexicon.
+LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words,
+                  const Lexicon& lexicon);
 
 } // namespace vellumet::PDFReader

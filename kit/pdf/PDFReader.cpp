@@ -366,12 +366,13 @@ enum class Joint {
 };
 
 // Appends a piece of text to a paragraph: a piece of the same line after a
-// space, the next line as its hyphen says (a word broken across the lines
-// mended, a hyphen that belongs to the text kept). Never joins across a
-// space.
-void join(QString& current, const QString& next, Joint joint) {
-    const LineJoin how =
-        joint == Joint::lineBreak ? lineJoin(current, next, Lexicon::shared()) : LineJoin::spaced;
+// space, the next line as its hyphen says by the document's `words` (a word
+// broken across the lines mended, a hyphen that belongs to the text kept).
+// Never joins across a space.
+void join(QString& current, const QString& next, Joint joint, const DocumentWords& words) {
+    const LineJoin how = joint == Joint::lineBreak
+                             ? lineJoin(current, next, words, Lexicon::shared())
+                             : LineJoin::spaced;
     switch (how) {
     case LineJoin::mended:
         current.chop(1);
@@ -839,10 +840,11 @@ bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
 }
 
 // Each page's paragraphs, page numbers standing alone left out or kept.
-QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers) {
+QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers,
+                                 const DocumentWords& words) {
     QList<PageGroups> paragraphs;
     for (const Page& page : pages) {
-        QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers);
+        QList<Group> groups = group(page.lines, page.size.height(), 0, pageNumbers, words);
         if (pageNumbers == PageNumbers::leftOut)
             groups.removeIf(
                 [](const Group& g) { return g.band != Band::body && isPageNumber(g.text); });
@@ -865,7 +867,7 @@ bool noParagraphs(const QList<PageGroups>& pages) {
 // headers and footers, and without page numbers standing alone, unless the
 // text layer holds nothing else: a file of page labels is still a file with
 // text.
-QList<PageGroups> paragraphsOf(QList<Page>& pages) {
+QList<PageGroups> paragraphsOf(QList<Page>& pages, const DocumentWords& words) {
     QList<EdgePage> edges;
     QList<QList<Line>*> faces;
     for (Page& page : pages) {
@@ -875,9 +877,9 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages) {
     markRunningLines(edges);
     assignFaces(faces);
 
-    QList<PageGroups> paragraphs = pageParagraphs(pages, PageNumbers::leftOut);
+    QList<PageGroups> paragraphs = pageParagraphs(pages, PageNumbers::leftOut, words);
     if (noParagraphs(paragraphs))
-        paragraphs = pageParagraphs(pages, PageNumbers::kept);
+        paragraphs = pageParagraphs(pages, PageNumbers::kept, words);
     return paragraphs;
 }
 
@@ -923,7 +925,7 @@ bool runsOn(const Group& before, const PageGroups& page, const Group& after) {
 
 // Joins each paragraph that runs over a page break into one, on the page
 // where it starts, mending a word hyphenated across the break.
-void joinAcrossPages(QList<PageGroups>& pages) {
+void joinAcrossPages(QList<PageGroups>& pages, const DocumentWords& words) {
     const auto isBody = [](const Group& g) { return g.band == Band::body; };
     Group* last = nullptr;
     const PageGroups* lastPage = nullptr;
@@ -931,7 +933,7 @@ void joinAcrossPages(QList<PageGroups>& pages) {
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
         if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first)) {
-            join(last->text, first->text, Joint::lineBreak);
+            join(last->text, first->text, Joint::lineBreak, words);
             last->rows += first->rows;
             page.groups.erase(first);
             joined = true;
@@ -965,10 +967,21 @@ QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
     return blocks;
 }
 
+// The words of every line of the document, which decide its line-end
+// hyphens: a word's breaks and its whole occurrences may lie pages apart.
+DocumentWords documentWords(const QList<Page>& pages) {
+    DocumentWords words;
+    for (const Page& page : pages)
+        for (const Line& line : page.lines)
+            words.add(line.text);
+    return words;
+}
+
 // Every page's paragraphs as blocks.
 QList<Block> blocksOf(QList<Page>& pages) {
-    QList<PageGroups> paragraphs = paragraphsOf(pages);
-    joinAcrossPages(paragraphs);
+    const DocumentWords words = documentWords(pages);
+    QList<PageGroups> paragraphs = paragraphsOf(pages, words);
+    joinAcrossPages(paragraphs, words);
     return numberedBlocks(paragraphs);
 }
 
@@ -1031,7 +1044,7 @@ QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const
 } // namespace
 
 QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageBottom,
-                   PageNumbers pageNumbers) {
+                   PageNumbers pageNumbers, const DocumentWords& words) {
     if (pageLines.isEmpty())
         return {};
     const QList<Line> lines = markersWithTheirText(pageLines);
@@ -1093,7 +1106,7 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             typeHeight = line.typeHeight;
             rows = 1;
         } else {
-            join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak);
+            join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak, words);
             typeHeight = std::max(typeHeight, line.typeHeight);
             rows += !sameRow;
         }

@@ -16,6 +16,7 @@
 // can stop a read between pages and between recognitions.
 
 #include "document/Document.h"
+#include "pdf/Hyphenation.h"
 #include "text-recognition/ocr/OCRReader.h"
 
 #include <QByteArrayView>
@@ -258,8 +259,9 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
 enum class PageNumbers { leftOut, kept };
 
 // The paragraphs of a page's lines, in the order of the lines, for a page of
-// height `pageHeight` whose box starts at `pageBottom`.
+// height `pageHeight` whose box starts at `pageBottom`; hyphens at line ends
+// are judged by `words`, the words of the whole document.
 QList<Group> group(const QList<Line>& lines, double pageHeight, double pageBottom,
-                   PageNumbers pageNumbers = PageNumbers::leftOut);
+                   PageNumbers pageNumbers = PageNumbers::leftOut, const DocumentWords& words = {});
 
 } // namespace vellumet::PDFReader

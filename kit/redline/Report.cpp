@@ -9,29 +9,15 @@ namespace vellumet::Exporter {
 
 namespace {
 
-// The report's greys, as white levels.
-constexpr double kInkWhite = 0.08;
-constexpr double kMutedWhite = 0.38;
-// Every report paragraph with a style keeps this space after it, in points.
-constexpr double kSpacingAfter = 2;
+using ReportStyle::styled;
+
 // The size of the redline paragraphs under "Every change".
 constexpr double kRedlineSize = 10;
 
-struct Colours {
-    Color ink = Color::grey(kInkWhite);
-    Color muted = Color::grey(kMutedWhite);
-    Color red = RedlineStyle::color(RedlineStyle::deletedHex);
-    Color blue = RedlineStyle::color(RedlineStyle::insertedHex);
+// The shared report colours and the background of changed numbers.
+struct Colours : ReportStyle::Colours {
     Color amber = RedlineStyle::color(RedlineStyle::numberHex);
 };
-
-TextAttributes styled(const Font& font, const Color& colour, double spacingBefore) {
-    TextAttributes a;
-    a.font = font;
-    a.foreground = colour;
-    a.paragraph = ParagraphStyle{spacingBefore, kSpacingAfter, 0};
-    return a;
-}
 
 QString plural(int n, const QString& noun) {
     return QString::number(n) + u' ' + noun + (n == 1 ? QString() : QStringLiteral("s"));
@@ -107,7 +93,7 @@ void appendEveryChange(StyledText& out, const Comparison& comparison, const Colo
         if (found != byChange.constEnd()) {
             StyledText piece = RedlineStyle::attributed(*found, kRedlineSize, false);
             piece.append(QStringLiteral("\n"));
-            piece.setParagraphStyle(ParagraphStyle{1, kSpacingAfter, 0});
+            piece.setParagraphStyle(ParagraphStyle{1, ReportStyle::spacingAfter, 0});
             out.append(piece);
         }
     }

@@ -89,12 +89,11 @@ bool needsQuotes(const QString& text) {
 
 // --- Report -------------------------------------------------------------------
 
-// The report's greys, as white levels.
-constexpr double kInkWhite = 0.08;
-constexpr double kMutedWhite = 0.38;
-// Every report paragraph keeps this space after it, in points; the old and
-// new texts of a change keep less, as they belong to the heading above.
-constexpr double kSpacingAfter = 2;
+using ReportStyle::Colours;
+using ReportStyle::styled;
+
+// The old and new texts of a change keep less space after them than the
+// report's other paragraphs, as they belong to the heading above.
 constexpr double kComparisonSpacing = 1;
 // The indent of everything said about one change, in points.
 constexpr double kChangeIndent = 18;
@@ -104,21 +103,6 @@ constexpr double kSheetLineIndent = 6;
 // before plus one such line each, which tells when the page cap is passed
 // for certain.
 constexpr double kMinLineHeightPerPoint = 0.5;
-
-struct Colours {
-    Color ink = Color::grey(kInkWhite);
-    Color muted = Color::grey(kMutedWhite);
-    Color red = ReportStyle::color(ReportStyle::deletedHex);
-    Color blue = ReportStyle::color(ReportStyle::insertedHex);
-};
-
-TextAttributes styled(const Font& font, const Color& colour, double before, double indent = 0) {
-    TextAttributes a;
-    a.font = font;
-    a.foreground = colour;
-    a.paragraph = ParagraphStyle{before, kSpacingAfter, indent};
-    return a;
-}
 
 TextAttributes fontOnly(const Font& font) {
     TextAttributes a;

@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "base/Errors.h"
+#include "styledtext/PdfTextLayer.h"
 #include "styledtext/TextDocument.h"
 
 #include <QBuffer>
@@ -297,15 +298,20 @@ void writePDF(QIODevice& out, const StyledText& text, const QString& title, int 
               const CutNotice& notice) {
     if (!out.isOpen() || !out.isWritable())
         throw failure();
-    CheckedSink sink(out);
-    sink.open(QIODevice::WriteOnly);
+    // Made whole first: its text layer is mended before it is written.
+    QByteArray made;
     {
-        QPdfWriter writer(&sink);
+        QBuffer buffer(&made);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
         writer.setTitle(title);
         writer.setCreator(Brand::name);
         drawPages(writer, text, title, maxPages, notice);
     }
+    CheckedSink sink(out);
+    sink.open(QIODevice::WriteOnly);
+    sink.write(PdfTextLayer::withIdeographs(std::move(made)));
     if (sink.failed())
         throw failure();
 }

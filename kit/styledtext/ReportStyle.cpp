@@ -53,6 +53,14 @@ Color color(QAnyStringView hex) {
     return Color{component(16), component(8), component(0), 1};
 }
 
+TextAttributes styled(const Font& font, const Color& colour, double spacingBefore, double indent) {
+    TextAttributes a;
+    a.font = font;
+    a.foreground = colour;
+    a.paragraph = ParagraphStyle{spacingBefore, spacingAfter, indent};
+    return a;
+}
+
 int ChangeSpans::missing(qsizetype cut) const {
     int count = notReached;
     for (qsizetype k = 0; k < starts.size(); ++k) {

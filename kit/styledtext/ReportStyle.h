@@ -1,7 +1,8 @@
 #pragma once
 
 // What every printed change report shares, of documents and spreadsheets
-// alike: the colours of changes, and the bookkeeping that lets a report cut
+// alike: the colours of changes, the greys and spacing of its paragraphs, and
+// the bookkeeping that lets a report cut
 // at its page cap close with how many changes it misses.
 
 #include "styledtext/StyledText.h"
@@ -22,6 +23,25 @@ inline constexpr QLatin1StringView numberHex{"FFE07A"};   // background of chang
 // 32-bit number in base 16 (an optional leading "+"), its low three bytes
 // red, green and blue. Unreadable text gives black.
 Color color(QAnyStringView hex);
+
+// The report's greys, as white levels: its text and its quieter lines.
+inline constexpr double inkWhite = 0.08;
+inline constexpr double mutedWhite = 0.38;
+// Every report paragraph with a style keeps this space after it, in points.
+inline constexpr double spacingAfter = 2;
+
+// The colours a report's paragraphs are written in.
+struct Colours {
+    Color ink = Color::grey(inkWhite);
+    Color muted = Color::grey(mutedWhite);
+    Color red = color(deletedHex);
+    Color blue = color(insertedHex);
+};
+
+// A report paragraph's attributes: its font and colour, the space before it
+// and its indent, in points, and the shared space after it.
+TextAttributes styled(const Font& font, const Color& colour, double spacingBefore,
+                      double indent = 0);
 
 // Where each change's part of a report starts and where the last one ends,
 // so that a report cut at the page cap can say how many changes it misses.

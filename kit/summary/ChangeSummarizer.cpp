@@ -125,9 +125,14 @@ ChangeSummarizer::Names ChangeSummarizer::Names::fromJson(const QJsonValue& valu
 
 QList<SummaryPoint> ChangeSummarizer::summarize(const Comparison& comparison,
                                                 std::stop_token stop) const {
-    QList<SummaryPoint> lines;
+    return summary(comparison, stop).lines;
+}
+
+Summary ChangeSummarizer::summary(const Comparison& comparison, std::stop_token stop) const {
+    Summary made;
+    QList<SummaryPoint>& lines = made.lines;
     if (comparison.changes().size() < minChanges)
-        return lines;
+        return made;
     QSet<QString> texts;
     for (const QList<Change>& group : groups(comparison.changes())) {
         const Change& lead = group.first();
@@ -145,6 +150,7 @@ QList<SummaryPoint> ChangeSummarizer::summarize(const Comparison& comparison,
                     failure.kind == AIFailure::Kind::cancelled)
                     throw;
                 // Any other failure only costs this line its names.
+                made.namingFailed = true;
             }
             line = valuesPoint(lead, given, group, *tagger_);
         } else {
@@ -155,7 +161,7 @@ QList<SummaryPoint> ChangeSummarizer::summarize(const Comparison& comparison,
         texts.insert(line.text);
         lines.append(line);
     }
-    return lines;
+    return made;
 }
 
 } // namespace vellumet

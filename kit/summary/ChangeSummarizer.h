@@ -93,6 +93,8 @@ public:
     // costs its line the names. Fewer than `minChanges` changes give no
     // lines and no request.
     QList<SummaryPoint> summarize(const Comparison& comparison, std::stop_token stop = {}) const;
+    // The same lines, with whether some of them lost their names to a failure.
+    Summary summary(const Comparison& comparison, std::stop_token stop = {}) const;
 
     // --- Choosing the main changes ---------------------------------------
 

@@ -315,8 +315,11 @@ ExtractedDocument blocksDocument(const QStringList& texts) {
         const BlockKind kind = item   ? BlockKind::listItem()
                                : cell ? BlockKind::tableCell(1, 1, int(doc.blocks.size()) + 1)
                                       : BlockKind::paragraph();
-        doc.blocks.append(
-            testBlock(int(doc.blocks.size()), spec.sliced(item ? 3 : cell ? 2 : 0), 1, kind));
+        doc.blocks.append(testBlock(int(doc.blocks.size()),
+                                    spec.sliced(item   ? 3
+                                                : cell ? 2
+                                                       : 0),
+                                    1, kind));
     }
     return doc;
 }
@@ -372,17 +375,22 @@ TEST(Comparer, ListMarkersComparedOnlyWhereAListGoesOn) {
          {"* Prices exclude VAT."},
          {"** Prices exclude VAT."},
          "modified: [=*] [+*] [= Prices exclude VAT.]"},
-        {"a cell of a label alone changed", {"c:1.", "c:C."}, {"c:2.", "c:D."},
+        {"a cell of a label alone changed",
+         {"c:1.", "c:C."},
+         {"c:2.", "c:D."},
          "modified: [-1] [+ 2] [=.]; modified: [-C] [+ D] [=.]"},
         {"numbered headings against numbering that is no text",
          {"1. Term", "The lease runs a year.", "2. Rent", "Rent is due monthly."},
-         {"li:Term", "The lease runs a year.", "li:Rent", "Rent is due monthly."}, ""},
+         {"li:Term", "The lease runs a year.", "li:Rent", "Rent is due monthly."},
+         ""},
         {"printed outline numbers against numbering that is no text",
          {"1 Introduction", "Text.", "1.1 Scope", "2 Usage"},
-         {"li:Introduction", "Text.", "li:Scope", "li:Usage"}, ""},
+         {"li:Introduction", "Text.", "li:Scope", "li:Usage"},
+         ""},
         {"a typed list renumbered",
          {"1. Apples are red.", "2. Pears are green.", "3. Plums are blue."},
-         {"1. Pears are green.", "2. Plums are blue."}, "deleted: [-1. Apples are red.]"},
+         {"1. Pears are green.", "2. Plums are blue."},
+         "deleted: [-1. Apples are red.]"},
         {"a relettered item with the rest changed",
          {"(a) The buyer signs the contract today.", "(b) The seller hands over the keys."},
          {"(a) The agent checks the papers.", "(b) The buyer signs the contract tomorrow.",
@@ -390,7 +398,8 @@ TEST(Comparer, ListMarkersComparedOnlyWhereAListGoesOn) {
          "inserted: [+(a) The agent checks the papers.]; "
          "modified: [=(b) The buyer signs the contract] [- today] [+ tomorrow] [=.]"},
         {"bullets against numbering that is no text",
-         {"\u2022 Only item", "\u2013\tA dash set off"}, {"li:Only item", "li:A dash set off"},
+         {"\u2022 Only item", "\u2013\tA dash set off"},
+         {"li:Only item", "li:A dash set off"},
          ""},
     };
     for (const Case& c : cases) {

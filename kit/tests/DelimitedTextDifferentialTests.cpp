@@ -319,9 +319,9 @@ TEST(DelimitedTextDifferential, BudgetCutsBytesAndTextAlike) {
         const qint64 budget = qint64(random() % 200);
         const bool tabs = i % 5 == 0;
         const QString name = QStringLiteral("b.csv");
-        ASSERT_EQ(
-            dump(DelimitedText::readWorkbook(bytes, name, tabs, budget)),
-            dump(DelimitedText::readText(DelimitedText::decodeText(bytes), name, tabs, budget)))
+        ASSERT_EQ(dump(DelimitedText::readWorkbook(bytes, name, tabs, {.maxStoredCells = budget})),
+                  dump(DelimitedText::readText(DelimitedText::decodeText(bytes), name, tabs,
+                                               {.maxStoredCells = budget})))
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
     }
 }
@@ -427,9 +427,9 @@ TEST(DelimitedTextDifferential, PiecesReadAsTheWholeBytes) {
         };
         const QString name = QStringLiteral("p.csv");
         const std::optional<Workbook> whole =
-            DelimitedText::readUTF8Workbook(bytes, name, tabs, budget);
-        const std::optional<Workbook> pieces =
-            DelimitedText::readUTF8Source(source, bytes.size(), name, tabs, budget, pieceBytes);
+            DelimitedText::readUTF8Workbook(bytes, name, tabs, {.maxStoredCells = budget});
+        const std::optional<Workbook> pieces = DelimitedText::readUTF8Source(
+            source, bytes.size(), name, tabs, {.maxStoredCells = budget, .pieceBytes = pieceBytes});
         ASSERT_EQ(pieces.has_value(), whole.has_value())
             << "file " << i << ": " << bytes.toHex(' ').toStdString();
         if (whole) {

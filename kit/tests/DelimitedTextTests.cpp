@@ -302,7 +302,8 @@ TEST(DelimitedText, TheBudgetEndsTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Workbook wb = readText(decodeText(c.bytes), "Big.csv", false, c.budget);
+        const Workbook wb =
+            readText(decodeText(c.bytes), "Big.csv", false, {.maxStoredCells = c.budget});
         QString outcome = gridText(wb.sheets[0]);
         for (const QString& note : wb.notes)
             outcome += note == tooLargeNote("Big") ? u" | too large"_s : u" | "_s + note;

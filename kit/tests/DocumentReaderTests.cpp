@@ -44,10 +44,10 @@ TEST(DocumentReader, Refusals) {
                        u"Pages and save it as .docx, then compare that."},
         {"Report.DOC", u"\u201CReport.DOC\u201D is an older Word file (.doc). Open it in Word or "
                        u"Pages and save it as .docx, then compare that."},
-        {"Report.rtf",
-         u"Vellumet compares Word documents (.docx) and PDFs. \u201CReport.rtf\u201D is neither."},
-        {"Report", u"Vellumet compares Word documents (.docx) and PDFs. \u201CReport\u201D is "
-                   u"neither."},
+        {"Report.rtf", u"Vellumet compares Word documents (.docx), PDFs and plain text. "
+                       u"\u201CReport.rtf\u201D is none of these."},
+        {"Report", u"Vellumet compares Word documents (.docx), PDFs and plain text. "
+                   u"\u201CReport\u201D is none of these."},
     };
     for (const Case& c : cases) {
         // Refused files are never opened, so they need not exist.

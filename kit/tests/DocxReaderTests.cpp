@@ -187,11 +187,10 @@ const SnippetCase kSnippets[] = {
      R"(<w:tc><w:p><w:r><w:t>C.</w:t></w:r></w:p></w:tc>)"
      R"(<w:tc><w:p><w:r><w:t>-</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)",
      list({"li p1 #1 Definitions.", "p p1 #2 \xE2\x80\xA2 Typed bullet", "p p1 #3 a) Typed letter",
-           "p p1 #4 2.", "p p1 #5 J. Smith signed for the landlord.",
-           "p p1 #6 E. coli was found.", "p p1 #7 3. Oktober ist der Stichtag.",
-           "p p1 #8 \xE2\x80\x94 Yes, said the tenant.", "p p1 #9 * Prices exclude VAT.",
-           "h p1 #10 1. Term", "T1R1C1 p1 #11 (i) In a cell", "T1R1C2 p1 #12 C.",
-           "T1R1C3 p1 #13 -"})},
+           "p p1 #4 2.", "p p1 #5 J. Smith signed for the landlord.", "p p1 #6 E. coli was found.",
+           "p p1 #7 3. Oktober ist der Stichtag.", "p p1 #8 \xE2\x80\x94 Yes, said the tenant.",
+           "p p1 #9 * Prices exclude VAT.", "h p1 #10 1. Term", "T1R1C1 p1 #11 (i) In a cell",
+           "T1R1C2 p1 #12 C.", "T1R1C3 p1 #13 -"})},
     {"EmptyParagraphsAndFieldCodesGiveNothing",
      R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> </w:t><w:tab/></w:r></w:p>)"
      R"(<w:p><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:t>x</w:t></w:r></w:p>)",

@@ -10,7 +10,7 @@
 #include "docx/DocxReader.h"
 #include "files/DocumentReader.h"
 #include "pdf/PDFReader.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xml/XMLLimits.h"
 #include "zip/CRC32.h"
 #include "zip/ZipLimits.h"
@@ -433,6 +433,20 @@ const Hostile kHostile[] = {
          return wordOutcome(docx(utf16LE(part)));
      },
      damagedXML()},
+    // A header's paragraphs finished before the damage count, in UTF-16 as
+    // in UTF-8, however inflate cuts the part.
+    {"UTF16HeaderWithALoneSurrogate",
+     [] {
+         const QString header =
+             QStringLiteral("<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/"
+                            "wordprocessingml/2006/main\"><w:p><w:r><w:t>Kept</w:t></w:r></w:p>"
+                            "<w:p><w:r><w:t>Lost") +
+             QChar(0xDC00) + QStringLiteral("</w:t></w:r></w:p></w:hdr>");
+         return wordOutcome(ZipWriter::archive(
+             {{QStringLiteral("word/document.xml"), documentXML(paragraph("Body"))},
+              {QStringLiteral("word/header1.xml"), utf16LE(header)}}));
+     },
+     "blocks: Body | Kept"},
     {"UTF16DocumentCutInsideACodeUnit",
      [] {
          return wordOutcome(docx(utf16LE(u"<w:document><w:body><w:p><w:r><w:t>a</w:t></w:r>"

@@ -274,8 +274,9 @@ void PrintTo(const Hostile& h, std::ostream* os) {
 }
 
 QString partUnreadable(const char* description) {
-    return QStringLiteral("Part of the workbook couldn’t be read (") +
-           QString::fromUtf8(description) + QStringLiteral(").");
+    return QStringLiteral("Part of ") + quoted(kBook) +
+           QStringLiteral(" is damaged and couldn’t be read (") + QString::fromUtf8(description) +
+           QStringLiteral(").");
 }
 
 const QString kReplacement(QChar(0xFFFD));

@@ -426,9 +426,9 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
         {"a hyphen before a capital stays",
          {L("a line that names Jean-", 700), L("Luc as the author", 686)},
          {"body: a line that names Jean-Luc as the author"}},
-        {"a hyphen after a digit stays, with a space",
+        {"a hyphen after a digit belongs to the text",
          {L("a line about the year 2020-", 700), L("end of that year", 686)},
-         {"body: a line about the year 2020- end of that year"}},
+         {"body: a line about the year 2020-end of that year"}},
         {"a hyphen after a non-Latin letter before a lower-case one is mended",
          {L("une ligne coupée au mot \xC3\xA9-", 700), L("\xC3\xA9t\xC3\xA9 ici", 686)},
          {"body: une ligne coupée au mot \xC3\xA9\xC3\xA9t\xC3\xA9 ici"}},
@@ -592,38 +592,153 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
     EXPECT_TRUE(PDFReader::group({}, 792, 0).isEmpty());
 }
 
-TEST(PdfGroup, HyphensAtLineEndsMendOnlyBrokenWords) {
-    if (PDFReader::Lexicon::shared().isEmpty())
-        GTEST_SKIP() << "wordnet-base is not installed";
+enum class Language { english, slovenian };
+
+// A document of `count` words of running text in `language`, to stand
+// around the lines a test joins.
+QStringList runningText(Language language, int count) {
+    const QStringList words =
+        QString::fromUtf8(language == Language::english
+                              ? "the tenant may ask for it and we shall agree to that with the "
+                                "landlord from this day which is"
+                              : "ob nastanku pogodbe je najemnik dolžan plačati najemnino in "
+                                "stroške ki nastanejo zaradi uporabe stanovanja")
+            .split(u' ');
+    QStringList lines;
+    QString line;
+    for (int i = 0; i < count; ++i) {
+        line += words[i % words.size()] + u' ';
+        if (line.size() > 60)
+            lines.append(std::exchange(line, QString()));
+    }
+    lines.append(line);
+    return lines;
+}
+
+TEST(PdfDocumentWords, CountedAwayFromLineEndHyphens) {
+    PDFReader::DocumentWords words;
+    for (const char* line :
+         {"An up-to-date Package, the package-", "manager's pack-", "age and a soft hyphen\u00AD",
+          "ated word; Überall ex-", "ample, e-mail -- a-"})
+        words.add(QString::fromUtf8(line));
+    struct Case {
+        const char* word;
+        int count;
+    };
+    const Case cases[] = {
+        {"package", 1},
+        {"up", 1},
+        {"to", 1},
+        {"date", 1},
+        {"up-to", 1},
+        {"to-date", 1},
+        {"up-to-date", 0}, // pairs only: a line-end hyphen breaks two words
+        {"überall", 1},
+        {"mail", 1},
+        {"e-mail", 1},
+        {"e", 1},
+        // The pieces on either side of a line-end hyphen.
+        {"manager", 0},
+        {"age", 0},
+        {"hyphen", 0},
+        {"ated", 0},
+        {"ex", 0},
+        {"ample", 0},
+        {"package-manager", 0},
+        {"pack", 0},
+        {"a", 1},
+    };
+    QStringList got;
+    QStringList expected;
+    for (const Case& c : cases) {
+        got.append(QStringLiteral("%1 %2")
+                       .arg(QString::fromUtf8(c.word))
+                       .arg(words.count(QString::fromUtf8(c.word))));
+        expected.append(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.word)).arg(c.count));
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST(PdfDocumentWords, EnglishTextToldFromOtherLanguages) {
+    const auto english = [](const QStringList& lines) {
+        PDFReader::DocumentWords words;
+        for (const QString& l : lines)
+            words.add(l);
+        return words.english();
+    };
+    EXPECT_TRUE(english(runningText(Language::english, 300)));
+    EXPECT_FALSE(english(runningText(Language::slovenian, 300)));
+    // Too few words to tell.
+    EXPECT_TRUE(english(runningText(Language::slovenian, 100)));
+    EXPECT_TRUE(english({}));
+}
+
+TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
     struct Case {
         const char* name;
         const char* line;
         const char* next;
+        QStringList document; // the document's other lines
         const char* joined;
     };
-    // Words measured in printed licences and manuals.
+    const QStringList english = runningText(Language::english, 300);
+    const QStringList slovenian = runningText(Language::slovenian, 300);
+    const auto with = [](QStringList lines, const QStringList& more) { return lines + more; };
     const Case cases[] = {
-        {"a word broken by the typesetter", "an exam-", "ple of it", "an example of it"},
-        {"an inflected word", "the docu-", "ments were", "the documents were"},
-        {"a function word the lexicon leaves out", "be-", "cause of it", "because of it"},
-        {"a real hyphen", "a perpetual, non-", "exclusive licence",
-         "a perpetual, non-exclusive licence"},
-        {"a compound of a name", "the pdf-", "engine option", "the pdf-engine option"},
-        {"a compound both of whose parts are words", "send an e-", "mail to", "send an e-mail to"},
-        {"a compound the lexicon lists", "a well-", "known fact", "a well-known fact"},
-        {"a word the lexicon does not know", "a zorb-", "quux value", "a zorb-quux value"},
-        {"a suspended hyphen", "sub-", "and superscripts", "sub- and superscripts"},
-        {"a soft hyphen", "a com\u00AD", "pany", "a company"},
-        {"a soft hyphen in a compound", "the pdf\u00AD", "engine", "the pdfengine"},
+        // What the document says of its own words.
+        {"a break of a word the document writes whole", "the pack-", "age is here",
+         with(english, {"the package was sent"}), "the package is here"},
+        {"a hyphen the document writes elsewhere", "in the pre-", "war years",
+         with(english, {"the pre-war houses"}), "in the pre-war years"},
+        {"the form the document writes more often wins", "send an e-", "mail to her",
+         with(english, {"an email, an email and an e-mail"}), "send an email to her"},
+        {"a compound inside a longer one", "up to the to-", "date list",
+         with(english, {"an up-to-date copy"}), "up to the to-date list"},
+        {"a break in text of another language", "ob na-", "stanku pogodbe",
+         with(slovenian, {"je ob nastanku"}), "ob nastanku pogodbe"},
+        {"a hyphen in text of another language", "za e-", "pošto", with(slovenian, {"po e-pošto"}),
+         "za e-pošto"},
+        // Nothing in the document: the lexicon, for English text only (a
+        // compound it lists is below).
+        {"the lexicon is not asked in another language", "a well-", "known fact", slovenian,
+         "a wellknown fact"},
+        {"a compound neither lists is read as a break", "in the pre-", "war years", english,
+         "in the prewar years"},
+        {"a prefix the lexicon lists as a noun", "the re-", "turn value", english,
+         "the return value"},
+        {"another", "the de-", "fault value", english, "the default value"},
+        {"a fragment the lexicon would inflect", "the ver-", "sion number", english,
+         "the version number"},
+        {"a word no lexicon knows", "a zorb-", "quux value", english, "a zorbquux value"},
+        // Hyphens no typesetter adds.
+        {"a hyphen after digits", "a 32-", "bit value", english, "a 32-bit value"},
+        {"a hyphen before digits", "in ISO-", "8859 text", english, "in ISO-8859 text"},
+        {"a hyphen before a capital", "Jean-", "Luc wrote", english, "Jean-Luc wrote"},
+        {"a suspended hyphen", "sub-", "and superscripts", english, "sub- and superscripts"},
+        {"a dash", "a dash -", "then more", english, "a dash - then more"},
+        {"a soft hyphen", "a com\u00AD", "pany", english, "a company"},
+        {"a soft hyphen in a compound the document writes", "the pdf\u00AD", "engine",
+         with(english, {"the pdf-engine option"}), "the pdfengine"},
     };
-    const auto L = [](const char* text, double y) {
-        return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
+    const auto joined = [](const char* line, const char* next, const QStringList& document) {
+        // The document as the reader gathers it: every line, these two
+        // among them.
+        PDFReader::DocumentWords words;
+        for (const QString& l : document + QStringList{line, next})
+            words.add(l);
+        const auto L = [](const char* text, double y) {
+            return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
+        };
+        const QList<Group> groups = PDFReader::group({L(line, 700), L(next, 686)}, 792, 0,
+                                                     PDFReader::PageNumbers::leftOut, words);
+        return groups.size() == 1 ? groups[0].text : QStringLiteral("(not one paragraph)");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Group> groups = PDFReader::group({L(c.line, 700), L(c.next, 686)}, 792, 0);
-        ASSERT_EQ(groups.size(), 1);
-        EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
+        EXPECT_EQ(joined(c.line, c.next, c.document), QString::fromUtf8(c.joined));
+    }
+    if (!PDFReader::Lexicon::shared().isEmpty()) {
+        EXPECT_EQ(joined("a well-", "known fact", english), "a well-known fact");
     }
     // Pieces of one line stand a space apart: a hyphen between them is
     // never a break.
@@ -632,16 +747,6 @@ TEST(PdfGroup, HyphensAtLineEndsMendOnlyBrokenWords) {
                           Line{"and superscripts", QRectF(110, 701, 100, 12)}},
                          792, 0);
     EXPECT_EQ(pieces, (QList<Group>{{"sub- and superscripts", Band::body}}));
-}
-
-TEST(PdfGroup, WithoutALexiconHyphensBeforeLowerCaseMend) {
-    const PDFReader::Lexicon none(QStringLiteral("/nonexistent/wordnet"));
-    EXPECT_TRUE(none.isEmpty());
-    EXPECT_EQ(PDFReader::lineJoin(u"non-", u"exclusive", none), PDFReader::LineJoin::mended);
-    EXPECT_EQ(PDFReader::lineJoin(u"Jean-", u"Luc", none), PDFReader::LineJoin::kept);
-    EXPECT_EQ(PDFReader::lineJoin(u"sub-", u"and", none), PDFReader::LineJoin::spaced);
-    EXPECT_EQ(PDFReader::lineJoin(u"2020-", u"end", none), PDFReader::LineJoin::spaced);
-    EXPECT_EQ(PDFReader::lineJoin(u"plain", u"text", none), PDFReader::LineJoin::spaced);
 }
 
 TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
@@ -775,8 +880,8 @@ TEST(PdfReader, TextLayerBecomesHeadersParagraphsAndFooters) {
                       "1 header 1: Quarterly report",
                       "1 p 1: The quarterly numbers below show an example of the layout we "
                       "expect to read back in full.",
-                      "1 p 2: Next paragraph written by Jean-Luc Picard for the period of 2020- "
-                      "end and the year after that one too",
+                      "1 p 2: Next paragraph written by Jean-Luc Picard for the period of "
+                      "2020-end and the year after that one too",
                       "1 p 3: After a blank line comes the third paragraph",
                       "2 p 4: Second page body text continues the numbering",
                   }));
@@ -1269,6 +1374,100 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
         EXPECT_EQ(textBlocks({TestPage{first}, TestPage{second}}),
                   QStringList{"1 p 1: " + opening} + c.blocks);
     }
+}
+
+// The lines a typesetter makes of `paragraph` at `width` characters: each
+// word that does not fit is broken where it fits, after one of its break
+// marks ("|", printed as a hyphen) or after one of its own hyphens.
+QStringList typeset(const QString& paragraph, qsizetype width, int& breaks) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : paragraph.split(u' ')) {
+        const QString plain = QString(word).remove(u'|');
+        const QString space = line.isEmpty() ? QString() : QStringLiteral(" ");
+        if (line.size() + space.size() + plain.size() <= width) {
+            line += space + plain;
+            continue;
+        }
+        QString head;
+        QString rest = plain;
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            if (word[k] != u'|' && word[k] != u'-')
+                continue;
+            const QString before = word.left(k + 1).remove(u'|');
+            const QString piece = word[k] == u'|' ? before + u'-' : before;
+            if (line.size() + space.size() + piece.size() > width)
+                break;
+            head = piece;
+            rest = word.mid(k + 1).remove(u'|');
+        }
+        if (!head.isEmpty()) {
+            lines.append(line + space + head);
+            ++breaks;
+        } else {
+            lines.append(line);
+        }
+        line = rest;
+    }
+    lines.append(line);
+    return lines;
+}
+
+TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
+    // The same paragraphs printed at two widths break different words at
+    // line ends; both read as the text was written, typesetters' hyphens
+    // mended and the text's own kept, whichever words break.
+    const QStringList filler =
+        QStringLiteral("the tenant may ask for it and we shall agree to that soon").split(u' ');
+    const QStringList broken = {"in|for|ma|tion", "pack|age",    "de|fault", "re|turn",
+                                "ver|sion",       "char|ac|ter", "meth|ods", "ex|am|ple",
+                                "pre-war",        "well-known",  "32-bit",   "up-to-date"};
+    QStringList paragraphs;
+    unsigned seed = 7;
+    for (int p = 0; p < 16; ++p) {
+        QStringList words;
+        for (int w = 0; w < 30; ++w) {
+            seed = seed * 1103515245 + 12345;
+            const unsigned pick = seed >> 16;
+            words.append(pick % 5 < 2 ? filler[pick % filler.size()]
+                                      : broken[pick % broken.size()]);
+        }
+        paragraphs.append(words.join(u' ') + u'.');
+    }
+    // Pages end in their upper half, so no paragraph runs on over a page
+    // break: the words of one page still decide the hyphens of another.
+    const double pageEnd = 380;
+    const auto read = [&](qsizetype width, int& breaks) {
+        QList<TestPage> pages{TestPage{}};
+        double y = 72;
+        for (const QString& paragraph : paragraphs) {
+            const QStringList lines = typeset(paragraph, width, breaks);
+            if (y + 14.0 * double(lines.size()) > pageEnd) {
+                pages.append(TestPage{});
+                y = 72;
+            }
+            for (const QString& line : lines) {
+                pages.last().texts.append({72, y, line});
+                y += 14;
+            }
+            y += 14;
+        }
+        FakeRecognizer fake;
+        QStringList texts;
+        for (const Block& b : readWith(drawPdf(pages), fake, false).blocks)
+            texts.append(b.text);
+        return texts;
+    };
+    QStringList written;
+    for (const QString& paragraph : paragraphs)
+        written.append(QString(paragraph).remove(u'|'));
+    int narrowBreaks = 0;
+    int wideBreaks = 0;
+    EXPECT_EQ(read(47, narrowBreaks), written);
+    EXPECT_EQ(read(62, wideBreaks), written);
+    // Enough words broken either way for the reading to show.
+    EXPECT_GE(narrowBreaks, 10);
+    EXPECT_GE(wideBreaks, 10);
 }
 
 TEST(PdfDeclaredObjects, ReadFromTheRawBytes) {

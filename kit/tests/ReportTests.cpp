@@ -3,6 +3,7 @@
 #include "redline/Exporter.h"
 #include "redline/RedlineStyle.h"
 #include "styledtext/PdfPages.h"
+#include "styledtext/PdfTextLayer.h"
 #include "styledtext/TextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -294,6 +295,25 @@ TEST(ReportPdf, LongTextFlowsOverPagesWithoutLosingLines) {
     }
     for (int i = 1; i <= kLines; ++i)
         EXPECT_EQ(all.count(QStringLiteral("Line %1 ").arg(i, 3, 10, QChar(u'0'))), 1) << i;
+}
+
+// The CJK fonts draw an ideograph and its Kangxi radical with one glyph;
+// the text layer holds the document's own characters, so search and copy
+// find them. The file stays one a reader takes whole.
+TEST(ReportPdf, TheTextLayerHoldsIdeographsNotRadicals) {
+    const QString ideographs = QStringLiteral("日本語 見る 言語 日曰 東京");
+    StyledText text;
+    text.append(QStringLiteral("Rent ") + ideographs + u'\n');
+    const QByteArray bytes = Exporter::pdf(text, QStringLiteral("契約"));
+    const Pdf pdf = readPdf(bytes);
+    ASSERT_EQ(pdf.pages(), 1);
+    const QString page = words(pdf.pageText(0));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("Rent ") + ideographs)) << page.toStdString();
+    EXPECT_TRUE(page.endsWith(footer(QStringLiteral("契約"), 1, 1))) << page.toStdString();
+    EXPECT_EQ(PdfTextLayer::withIdeographs(bytes), bytes) << "mended once, as written";
+    // Another writer's bytes are given back as they came.
+    const QByteArray other = QByteArrayLiteral("%PDF-1.4\nbegincmap <2F47>\n%%EOF\n");
+    EXPECT_EQ(PdfTextLayer::withIdeographs(other), other);
 }
 
 TEST(ReportPdf, EmptyTextAndAFullPage) {

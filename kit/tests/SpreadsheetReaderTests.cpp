@@ -123,8 +123,7 @@ TEST(SpreadsheetReader, ReadsExcelWorkbooks) {
         {"exported from Numbers", xlsx, QStringLiteral("Plan.numbers"),
          "numbers Plan.numbers Prices Item/Price/Tea/2.5/"},
         {"not a package", write(dir, "fake.xlsx", "Item,Price\n"), std::nullopt,
-         "ReadError: It isn\u2019t an Excel workbook (.xlsx). Older .xls files need saving as "
-         ".xlsx or CSV first."},
+         "ReadError: \u201Cfake.xlsx\u201D isn\u2019t an Excel workbook (.xlsx)."},
         {"missing", dir.filePath("gone.xlsx"), std::nullopt, "FileReadError"},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 #include "workbook/CellNumbers.h"
 #include "workbook/FormulaText.h"
 #include "xlsx/NumberFormat.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"
@@ -111,8 +111,7 @@ TEST(XlsxPackage, SheetsPathsAndDateSystem) {
         {"date1904 as anything else",
          "<workbookPr date1904=\"TRUE\"/><sheets><sheet name=\"A\"/></sheets>", "",
          "A → xl/worksheets/sheet1.xml; strings []; styles 0"},
-        {"no named sheet", "<sheets><sheet r:id=\"rId1\"/></sheets>", "",
-         "The workbook has no sheets."},
+        {"no named sheet", "<sheets><sheet r:id=\"rId1\"/></sheets>", "", "“Book” has no sheets."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +144,9 @@ TEST(XlsxPackage, PrefixedPartsOfTheWritersPackage) {
 
 TEST(XlsxPackage, FailuresAndTheirSentences) {
     const QByteArray sheets = workbookPart("<sheets><sheet name=\"A\"/></sheets>");
-    EXPECT_EQ(opened("PK\x03\x04 not really"),
-              "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
-              "first.");
+    EXPECT_EQ(opened("PK\x03\x04 not really"), "“Book” is damaged: its zip package can’t be read.");
     EXPECT_EQ(opened(package({{"word/document.xml", "<w:document/>"}})),
-              "It isn’t an Excel workbook (.xlsx).");
+              "“Book” isn’t an Excel workbook (.xlsx).");
     for (const char* part : {"xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
                              "xl/_rels/workbook.xml.rels"}) {
         SCOPED_TRACE(part);
@@ -443,6 +440,14 @@ QByteArray workbookPackage(const QList<std::pair<QByteArray, QByteArray>>& sheet
     return package(all + parts);
 }
 
+// The package with a byte of the entry at `path` changed, past its header.
+QByteArray damagedEntry(QByteArray bytes, const QString& path) {
+    for (const ZipReader::Entry& e : ZipReader::entries(bytes))
+        if (e.path == path)
+            bytes[qsizetype(e.headerOffset) + 30 + e.path.toUtf8().size() + 2] ^= 0x55;
+    return bytes;
+}
+
 } // namespace
 
 TEST(XlsxWorkbook, WritersWorkbooksReadBack) {
@@ -536,10 +541,24 @@ TEST(XlsxWorkbook, NotesAndFailures) {
         {"a target naming a part that is not XML",
          workbookPackage({{"Pic", "media/image1.png"}},
                          {{"xl/media/image1.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}}),
-         "Part of the workbook couldn’t be read (…"},
-        {"not a package", "PK\x05\x06 short",
-         "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
-         "first."},
+         "Part of “Book” is damaged and couldn’t be read (…"},
+        {"a worksheet cut short",
+         workbookPackage(
+             {{"Cut", "worksheets/cut.xml"}},
+             {{"xl/worksheets/cut.xml", worksheet("<row><c><v>1</v></c></row>").chopped(12)}}),
+         "Part of “Book” is damaged and couldn’t be read (…"},
+        // Every failure names the workbook; what the bytes begin with tells
+        // a damaged package from a file of another kind.
+        {"a package cut short",
+         XLSXWriter::make({XLSXWriter::Sheet::ofValues("A", {{"x", 1}})}).first(200),
+         "“Book” is damaged: its zip package can’t be read."},
+        {"not a package", "PK\x05\x06 short", "“Book” is damaged: its zip package can’t be read."},
+        {"an empty file", "", "“Book” is empty."},
+        {"text", "name,amount\nrent,1200\n", "“Book” isn’t an Excel workbook (.xlsx)."},
+        {"a damaged worksheet entry",
+         damagedEntry(workbookPackage({{"S", "worksheets/s.xml"}}, {{"xl/worksheets/s.xml", one}}),
+                      "xl/worksheets/s.xml"),
+         "“Book” couldn’t be read. “xl/worksheets/s.xml” …"},
         // A workbook protected by a password is an encrypted stream in a
         // compound file, the container an .xls is made of too.
         {"a password-protected workbook",
@@ -551,7 +570,7 @@ TEST(XlsxWorkbook, NotesAndFailures) {
          "unlocked copy."},
         {"an .xls under a new name",
          HandCompoundFile{.streams = {"Workbook", "EncryptionInfo"}}.bytes(),
-         "It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
+         "“Book” isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV "
          "first."},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #include "base/Errors.h"
 #include "xlsx/NumberFormat.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/Styles.h"
-#include "xlsx/WorkbookPart.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XLSXWriter.h"
 #include "zip/ZipReader.h"

@@ -1,7 +1,7 @@
 #include "TestPrinters.h"
 #include "document/Document.h"
 #include "samples/Samples.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xml/XMLEvents.h"
 #include "xml/XMLLimits.h"
 #include "xml/XMLScanner.h"
@@ -283,11 +283,20 @@ TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
         {"unclosed comment", "<a><b/><!-- x", "<a><b></b>", "Comment not terminated"},
         {"a CDATA section still open: its text is left out, the text before it kept",
          "<a><b>kept<![CDATA[" + QByteArray(1000, 'x') + "\x01 after a control byte",
-         "<a><b>[kept]", cut},
+         "<a><b>[kept]", "Char 0x1 out of allowed range"},
         {"NUL byte", QByteArray("<a><b>x</b>\0<c/></a>", 20), "<a><b>[x]</b>",
          "Char 0x0 out of allowed range"},
         {"UTF-16", utf16LE(u"<a>\u00E9<b></b></c>"), "<a>[\u00E9]<b></b>",
          "Opening and ending tag mismatch: a line 1 and c"},
+        // A bad encoding ends the part where it stands, as if cut short
+        // there; libxml2 keeps back a last run of text of one byte (the
+        // carriage return and the z).
+        {"text before a byte that is not UTF-8", "<a><b>kept</b>\xC5\x88\xC5</a>",
+         "<a><b>[kept]</b>[\u0148]", "Input is not proper UTF-8, indicate encoding !"},
+        {"a carriage return before a byte that is not UTF-8", "<t>\r\xFF</>", "<t>",
+         "Input is not proper UTF-8, indicate encoding !"},
+        {"UTF-16: what came before a lone surrogate", utf16LE(u"<a><b>x</b><c>y</c>z\xDC00</a>"),
+         "<a><b>[x]</b><c>[y]</c>", "Input is not proper UTF-16"},
     };
     for (const Case& c : cases) {
         const Failure f = recordFailure(c.part);
@@ -305,7 +314,7 @@ TEST(XmlEvents, NotWellFormedIsRefused) {
         {"<a/><b/>", "<a></a> error: Extra content at the end of the document"},
         {"<a x=\"1\" x=\"2\"/>", " error: Attribute x redefined"},
         {"<a x=\"<\"/>", " error: Unescaped '<' not allowed in attributes values"},
-        {"<a>\xE9t\xE9</a>", "<a> error: Input is not proper UTF-8, indicate encoding !"},
+        {"<a>caf\xE9</a>", "<a>[caf] error: Input is not proper UTF-8, indicate encoding !"},
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
          " error: Document labelled UTF-16 but has UTF-8 content"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
@@ -329,11 +338,35 @@ TEST(XmlEvents, EventsAreTheSameWhereverThePartIsCut) {
         "<w:t><![CDATA[<raw> & ]]>tail<!-- note -->end</w:t><w:br/></w:p>\r\n</w:document>";
     const QByteArray cut = "<a><b x=\"1\">text &amp; more<![CDATA[ cdata";
     const QByteArray broken = "<a><b>caf\xC3\xA9 &amp; &nbsp;</b></a>";
+    QByteArray pastCap = "<r";
+    for (int i = 0; i <= XMLLimits::maxAttributesPerTag; ++i)
+        pastCap.append(" a").append(QByteArray::number(i)).append("='\xC3\xA9'");
     const QByteArray parts[] = {
         utf8,
         utf16LE(u"<a b=\"\u00E9\">\u20AC\U0001F600 &amp; <![CDATA[\U0001F601]]></a>"),
         cut,
         broken,
+        // Bad encodings, which libxml2 judges by what follows them in its
+        // buffer, and a tag past the attribute cap in the middle of a piece.
+        "<a>\xC5\x88\xC5</a>",
+        "<t>\r\xFF</>",
+        "<a>\xC3\xA9xyz\xC0\x80</a>",
+        "<a><b>x</b>\xF0\x9F\x98</a>",
+        "<a><b>x</b><![CDATA[y\xC5]]></a>",
+        "<a b='\xC3\xA9\xC5'/>",
+        "<a/>\xE2\x82",
+        utf16LE(u"<a><b>x</b>\xDC00</a>"),
+        utf16LE(u"<a><b>x</b>y\xD800z</a>"),
+        utf16LE(u"<a><b>x</b>y\xD800"),
+        utf16LE(u"<a><b>x</b>\U0001F600</a>").chopped(3),
+        "<a><b>x</b>" + pastCap + "/></a>",
+        // A run of text longer than libxml2's buffer of 300 bytes, then a
+        // character XML cannot carry.
+        "<a>" + QByteArray("\xE4\xB8\xAD").repeated(400) + "\xEF\xBF\xBF</a>",
+        utf16LE(
+            reinterpret_cast<const char16_t*>((QStringLiteral("<a>") + QString(400, QChar(0x4E2D)) +
+                                               QChar(0xFFFF) + QStringLiteral("</a>"))
+                                                  .utf16())),
     };
     for (const QByteArray& part : parts) {
         const std::string whole = recordInPieces(part, part.size() + 1);
@@ -345,6 +378,50 @@ TEST(XmlEvents, EventsAreTheSameWhereverThePartIsCut) {
               "<w:t xml:space=\"preserve\">[caf\u00E9 <\u00E9\U0001F600\U0001F600 ]</w:t>"
               "<w:t>[<raw> & tailend]</w:t><w:br></w:br></w:p>[\n]</w:document>");
     EXPECT_EQ(recordInPieces(cut, 1), "<a><b x=\"1\">[text & more] error: Premature end of data");
+}
+
+// Damage in the encoding is refused at its own offset in the part, with the
+// events of the part cut short there, whatever pieces it came in.
+TEST(XmlEvents, BadEncodingsAreRefusedWhereTheyStand) {
+    const auto outcome = [](QByteArrayView part, qsizetype piece) {
+        Recorder r;
+        try {
+            XMLStreamParser parser(r);
+            for (qsizetype at = 0; at < part.size(); at += piece)
+                parser.feed(part.sliced(at, std::min(piece, part.size() - at)));
+            parser.finish();
+        } catch (const XMLParseError& e) {
+            r.events +=
+                " error at " + std::to_string(e.offset()) + ": " + e.description().toStdString();
+        }
+        return r.events;
+    };
+    const std::string notUTF8 = "Input is not proper UTF-8, indicate encoding !";
+    const std::string notUTF16 = "Input is not proper UTF-16";
+    const std::pair<QByteArray, std::string> cases[] = {
+        {"<a><b>x</b>yz\xC5</a>", "<a><b>[x]</b>[yz] error at 13: " + notUTF8},
+        {"<a><b/>\xE2\x82</a>", "<a><b></b> error at 7: " + notUTF8},
+        {"<a/>\xF0\x9F", "<a></a> error at 4: " + notUTF8},
+        {"<a>xy\xC0\x80</a>", "<a>[xy] error at 5: " + notUTF8},
+        {"<a>xy\xED\xA0\x80</a>", "<a>[xy] error at 5: " + notUTF8},
+        {"<a>xy\xF4\x90\x80\x80</a>", "<a>[xy] error at 5: " + notUTF8},
+        {"\xEF\xBB\xBF<a>\x80</a>", "<a> error at 6: " + notUTF8},
+        // Characters XML cannot carry, which libxml2 also judges by what
+        // stands around them.
+        {"<a>xy\x01</a>", "<a>[xy] error at 5: Char 0x1 out of allowed range"},
+        {"<a>xy\xEF\xBF\xBF</a>", "<a>[xy] error at 5: Char 0xFFFF out of allowed range"},
+        {utf16LE(u"<a>xy\xFFFE</a>"), "<a>[xy] error at 12: Char 0xFFFE out of allowed range"},
+        // Offsets count the byte order mark: two bytes, then two a unit.
+        {utf16LE(u"<a><b>x</b>\xDC00</a>"), "<a><b>[x]</b> error at 24: " + notUTF16},
+        {utf16LE(u"<a><b>x</b>\xD800y</a>"), "<a><b>[x]</b> error at 24: " + notUTF16},
+        {utf16LE(u"<a><b>x</b>\xD800"), "<a><b>[x]</b> error at 24: " + notUTF16},
+        {utf16LE(u"<a/>").append('\0'), "<a></a> error at 10: " + notUTF16},
+        {utf16LE(u"<a>\U0001F600</a>"), "<a>[\U0001F600]</a>"},
+    };
+    for (const auto& [part, expected] : cases)
+        for (const qsizetype piece : {qsizetype(1), qsizetype(3), part.size()})
+            EXPECT_EQ(outcome(part, piece), expected)
+                << part.toHex(' ').toStdString() << ", pieces of " << piece;
 }
 
 // The streaming parser against pugixml's tree on every input of the XML fuzz

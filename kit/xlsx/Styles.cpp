@@ -1,7 +1,7 @@
 #include "xlsx/Styles.h"
 
 #include "text/Text.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 
 #include <QSet>

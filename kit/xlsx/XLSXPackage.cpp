@@ -3,7 +3,7 @@
 #include "base/Errors.h"
 #include "base/Quoted.h"
 #include "text/Text.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XStringEscapes.h"
 #include "zip/CompoundFile.h"
@@ -17,9 +17,22 @@ namespace vellumet::XLSXReader {
 
 namespace {
 
-ReadError notAZipArchive() {
-    return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need "
-                                    "saving as .xlsx or CSV first."));
+// Bytes in the compound-file container an .xls is made of.
+ReadError olderExcelBytes(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" isn’t an Excel workbook (.xlsx). Older .xls "
+                                                   "files need saving as .xlsx or CSV first."));
+}
+
+ReadError notAWorkbook(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" isn’t an Excel workbook (.xlsx)."));
+}
+
+ReadError emptyFile(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" is empty."));
+}
+
+ReadError damagedPackage(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" is damaged: its zip package can’t be read."));
 }
 
 ReadError passwordProtected(const QString& name) {
@@ -28,18 +41,27 @@ ReadError passwordProtected(const QString& name) {
                                     "the password and save an unlocked copy."));
 }
 
-// Bytes that are no ZIP package may still be a workbook: one protected by a
-// password is kept encrypted in a compound file.
+// Where a ZIP entry or archive begins (PK 3 4, or PK 5 6 for an empty one).
+constexpr QByteArrayView kZipSignature("PK");
+
+// Bytes that are no ZIP package are told apart by what they begin with: a
+// workbook protected by a password is kept encrypted in a compound file,
+// the container an .xls is made of too; bytes that begin as a ZIP package
+// are one that was cut or damaged.
 ReadError notAZipPackage(QByteArrayView bytes, const QString& name) {
-    return CompoundFile::isEncryptedPackage(bytes) ? passwordProtected(name) : notAZipArchive();
+    if (bytes.isEmpty())
+        return emptyFile(name);
+    if (CompoundFile::isEncryptedPackage(bytes))
+        return passwordProtected(name);
+    if (CompoundFile::hasSignature(bytes))
+        return olderExcelBytes(name);
+    if (bytes.startsWith(kZipSignature))
+        return damagedPackage(name);
+    return notAWorkbook(name);
 }
 
-ReadError noWorkbookPart() {
-    return ReadError(QStringLiteral("It isn’t an Excel workbook (.xlsx)."));
-}
-
-ReadError noSheets() {
-    return ReadError(QStringLiteral("The workbook has no sheets."));
+ReadError noSheets(const QString& name) {
+    return ReadError(quoted(name) + QStringLiteral(" has no sheets."));
 }
 
 QString string(std::string_view utf8) {
@@ -199,7 +221,7 @@ Package openPackage(QByteArrayView bytes, const QString& name) {
     };
     const std::optional<QByteArray> workbook = part("xl/workbook.xml");
     if (!workbook)
-        throw noWorkbookPart();
+        throw notAWorkbook(name);
     const std::optional<QByteArray> relationships = part("xl/_rels/workbook.xml.rels");
     readWorkbookPart(*workbook,
                      relationships ? readRelationships(*relationships) : QHash<QString, QString>(),
@@ -210,7 +232,7 @@ Package openPackage(QByteArrayView bytes, const QString& name) {
     if (const std::optional<QByteArray> styles = part("xl/styles.xml"))
         package.styles = readStyles(*styles);
     if (package.sheets.isEmpty())
-        throw noSheets();
+        throw noSheets(name);
     return package;
 }
 

@@ -5,8 +5,8 @@
 // parts, the shared strings, the cell styles and the date system. Worksheets
 // themselves are not read here.
 //
-// Failures are ReadError with one sentence for the user, the workbook
-// sentence for a part that is not XML, or a damaged entry's
+// Failures are ReadError with one sentence for the user naming the
+// workbook, PartUnreadable for a part that is not XML, or a damaged entry's
 // ZipReader::Failure passed on unchanged. The package keeps no reference to
 // the bytes it was opened from.
 
@@ -41,8 +41,7 @@ struct Package {
 
 // Lists the package, finds its sheets through the workbook part and its
 // relationships, and reads the shared strings and styles when present.
-// `name` is the workbook's, for the sentence that names it (a workbook
-// kept encrypted under a password).
+// `name` is the workbook's, for the sentences that name it.
 Package openPackage(QByteArrayView bytes, const QString& name);
 
 // One text per si element, the runs of rich text joined, each run's _xHHHH_

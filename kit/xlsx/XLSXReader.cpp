@@ -4,7 +4,7 @@
 #include "base/Quoted.h"
 #include "text/Text.h"
 #include "workbook/FormulaText.h"
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
 #include "xlsx/XStringEscapes.h"
 
@@ -44,6 +44,11 @@ QString budgetNote(const QString& sheet) {
     return quoted(sheet) +
            QStringLiteral(" is too large to read with the rest of the workbook; the rest "
                           "wasn’t compared.");
+}
+
+// A damaged entry's sentence names the part; this one names the file first.
+ReadError damagedEntry(const QString& workbook, const ZipReader::Failure& e) {
+    return ReadError(quoted(workbook) + QStringLiteral(" couldn’t be read. ") + e.message());
 }
 
 ReadError noReadableSheets(const QString& workbook) {
@@ -637,7 +642,9 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name) {
     return readWorkbook(bytes, name, XLSXLimits::maxStoredCells);
 }
 
-Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCells) {
+namespace {
+
+Workbook readSheets(QByteArrayView bytes, const QString& name, qint64 storedCells) {
     const Package package = openPackage(bytes, name);
     Workbook workbook{.name = name, .format = SheetFormat::xlsx};
     qint64 cellsLeft = std::max<qint64>(0, storedCells - package.sharedStrings.size());
@@ -661,6 +668,19 @@ Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCe
     if (workbook.sheets.isEmpty())
         throw noReadableSheets(name);
     return workbook;
+}
+
+} // namespace
+
+Workbook readWorkbook(QByteArrayView bytes, const QString& name, qint64 storedCells) {
+    // The parts' own failures know no workbook; the user is told which file.
+    try {
+        return readSheets(bytes, name, storedCells);
+    } catch (const PartUnreadable& e) {
+        throw e.naming(name);
+    } catch (const ZipReader::Failure& e) {
+        throw damagedEntry(name, e);
+    }
 }
 
 } // namespace vellumet::XLSXReader

@@ -15,10 +15,10 @@
 // cells, rows and shared strings in all; each of these leaves a note, never
 // a failure.
 //
-// Failures are ReadError with one sentence for the user, the workbook
-// sentence for a part that is not XML, or a damaged entry's
-// ZipReader::Failure passed on unchanged. The results own their cells and
-// keep no reference to the bytes.
+// readWorkbook's failures are ReadError with one sentence for the user that
+// names the workbook, a part that is not XML and a damaged entry included;
+// readSheet's are PartUnreadable or a damaged entry's ZipReader::Failure.
+// The results own their cells and keep no reference to the bytes.
 
 #include "workbook/Workbook.h"
 #include "xlsx/XLSXPackage.h"

@@ -2,8 +2,8 @@
 
 #include "xml/TagScan.h"
 #include "xml/XMLLimits.h"
+#include "xml/XMLText.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -59,6 +59,14 @@ XMLParseError mislabelled(const QString& declared, const char* actual) {
                              QStringLiteral(" but has ") + QLatin1StringView(actual) +
                              QStringLiteral(" content"),
                          0);
+}
+XMLParseError notUTF8(qsizetype offset) {
+    return XMLParseError(QStringLiteral("Input is not proper UTF-8, indicate encoding !"), offset);
+}
+XMLParseError notXMLChar(char32_t c, qsizetype offset) {
+    return XMLParseError(QStringLiteral("Char 0x") + QString::number(quint32(c), 16).toUpper() +
+                             QStringLiteral(" out of allowed range"),
+                         offset);
 }
 XMLParseError notUTF16(qsizetype offset) {
     return XMLParseError(QStringLiteral("Input is not proper UTF-16"), offset);
@@ -129,6 +137,126 @@ bool namesEncoding(const QString& declared, Encoding encoding) {
            name == (encoding == Encoding::utf16LE ? u"utf-16le" : u"utf-16be");
 }
 
+// Checks a UTF-8 part's bytes as they come, cut anywhere: well-formed
+// sequences as in the Unicode standard's table of them (no overlong forms,
+// surrogates or values past U+10FFFF), each a character XML can carry.
+// libxml2 judges a byte that is neither by what stands after it in its
+// buffer, and hands over more or less of the text before it, depending on
+// the cutting; checked here first, it never sees one.
+class UTF8Check {
+public:
+    static constexpr qsizetype kNone = -1000;
+
+    // Where the first sequence refused begins, counted from the start of
+    // `piece` (below 0 when it began in an earlier piece), or kNone. At the
+    // `last` piece a sequence it cuts short is refused.
+    qsizetype check(QByteArrayView piece, bool last) {
+        const auto* p = reinterpret_cast<const uchar*>(piece.data());
+        const qsizetype n = piece.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (needed_ == 0) {
+                i = skipPlainASCII(p, i, n);
+                if (i == n)
+                    break;
+                const uchar lead = p[i++];
+                if (lead < 0x80) {
+                    if (lead == '\t' || lead == '\n' || lead == '\r')
+                        continue;
+                    refused_ = lead;
+                    return i - 1;
+                }
+                if (lead >= 0xC2 && lead <= 0xDF) {
+                    needed_ = 1;
+                    value_ = lead & 0x1F;
+                } else if (lead >= 0xE0 && lead <= 0xEF) {
+                    needed_ = 2;
+                    value_ = lead & 0x0F;
+                    low_ = lead == 0xE0 ? 0xA0 : 0x80;
+                    high_ = lead == 0xED ? 0x9F : 0xBF;
+                } else if (lead >= 0xF0 && lead <= 0xF4) {
+                    needed_ = 3;
+                    value_ = lead & 0x07;
+                    low_ = lead == 0xF0 ? 0x90 : 0x80;
+                    high_ = lead == 0xF4 ? 0x8F : 0xBF;
+                } else {
+                    refused_.reset();
+                    return i - 1;
+                }
+                seen_ = 1;
+                continue;
+            }
+            const uchar c = p[i++];
+            if (c < low_ || c > high_) {
+                refused_.reset();
+                return i - 1 - seen_;
+            }
+            low_ = 0x80;
+            high_ = 0xBF;
+            value_ = value_ << 6 | (c & 0x3F);
+            ++seen_;
+            if (--needed_ == 0) {
+                // U+FFFE and U+FFFF are the only scalars past U+007F that
+                // XML cannot carry.
+                if (value_ == 0xFFFE || value_ == 0xFFFF) {
+                    refused_ = value_;
+                    return i - seen_;
+                }
+                seen_ = 0;
+            }
+        }
+        if (last && needed_ > 0) {
+            refused_.reset();
+            return n - seen_;
+        }
+        return kNone;
+    }
+
+    // The character refused, when it was one XML cannot carry; none when
+    // the bytes were no UTF-8.
+    std::optional<char32_t> refused() const { return refused_; }
+
+    // The bytes of the sequence the last piece cut, all there are of it so
+    // far; 0 when it ended between two.
+    int cut() const { return needed_ > 0 ? seen_ : 0; }
+
+    // The length of the sequence a well-formed lead byte begins.
+    static int length(uchar lead) {
+        return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+
+private:
+    // The first byte from `i` on that is not printable ASCII, or `n`: text
+    // and markup mostly are, taken sixteen bytes at a time.
+    static qsizetype skipPlainASCII(const uchar* p, qsizetype i, qsizetype n) {
+        constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+        constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+        // A byte below 0x20 borrows through its high bit.
+        const auto plain = [&](std::uint64_t w) {
+            return ((w | ((w - kSpaces) & ~w)) & kHighBits) == 0;
+        };
+        while (n - i >= 16) {
+            std::uint64_t a = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&a, p + i, 8);
+            std::memcpy(&b, p + i + 8, 8);
+            if (!plain(a) || !plain(b))
+                break;
+            i += 16;
+        }
+        while (i < n && p[i] >= 0x20 && p[i] < 0x80)
+            ++i;
+        return i;
+    }
+
+    int needed_ = 0; // continuation bytes still to come
+    int seen_ = 0;   // bytes of the current sequence so far, its lead included
+    uchar low_ = 0x80;
+    uchar high_ = 0xBF;
+    char32_t value_ = 0;
+    std::optional<char32_t> refused_;
+};
+
 } // namespace
 
 std::string_view localName(std::string_view qualifiedName) {
@@ -157,8 +285,14 @@ XMLParseError::XMLParseError(QString description, qsizetype offset)
 
 // A part goes through three stages: its encoding is told from the first
 // bytes (UTF-16 is turned into UTF-8 from there on), its declared encoding
-// is checked against that, and the UTF-8 is counted for attributes and handed
-// to libxml2, whose callbacks come back here.
+// is checked against that, and the UTF-8 is checked, counted for attributes
+// and handed to libxml2, whose callbacks come back here.
+//
+// What the first and last stages refuse (a unit that is not UTF-16, a byte
+// that is not UTF-8, a character XML cannot carry, a tag with too many
+// attributes) ends the part where it
+// stands: libxml2 is given every byte before it, as the whole part, so the
+// events before the refusal are the same however the part was cut.
 struct XMLStreamParser::State {
     State(XMLHandler& h, Options o) : handler(h), options(o) {
         initializeParserOnce();
@@ -183,15 +317,35 @@ struct XMLStreamParser::State {
 
     // Stage one: the encoding.
     void decode(QByteArrayView piece, bool last);
+    void decodeUTF16(QByteArrayView piece, bool last);
     // Stage two: the declaration.
     void checkDeclaration(QByteArrayView utf8, bool last);
     // Stage three: the parser.
     void parse(QByteArrayView utf8, bool last);
+    // Hands libxml2 bytes checked as UTF-8, keeping back a character the
+    // end of a piece cut (`cut` of its bytes), which libxml2 would judge by
+    // what follows it in its buffer.
+    void handOver(QByteArrayView utf8, int cut, bool terminate);
+    void push(QByteArrayView utf8, bool terminate);
 
     void fail(XMLParseError e) {
         if (!error)
             error = std::move(e);
         xmlStopParser(context);
+    }
+    // Ends the part at a refusal of ours as if it were cut short there:
+    // libxml2 reads what it was given to its end, so the events are those
+    // of that shorter part whatever the cutting, and the refusal stands for
+    // what libxml2 says of the end.
+    void refuse(XMLParseError refusal) {
+        if (!error && !handlerFailure && !ending) {
+            ending = true;
+            if (declarationHead)
+                checkDeclaration({}, true);
+            else
+                push({}, true);
+        }
+        fail(std::move(refusal));
     }
     void throwIfStopped() const {
         if (handlerFailure)
@@ -232,6 +386,7 @@ struct XMLStreamParser::State {
     static void onDoctype(void* user, const xmlChar* name, const xmlChar* externalID,
                           const xmlChar* systemID);
     static void onError(void* user, xmlErrorPtr error);
+    static XMLParseError describe(const xmlError& e, const State& s);
 
     XMLHandler& handler;
     const Options options;
@@ -240,12 +395,18 @@ struct XMLStreamParser::State {
     quint64 fed = 0;
     std::optional<Encoding> encoding;
     QByteArray rawHead; // the first bytes, until they tell the encoding
-    std::optional<QStringDecoder> utf16;
-    QString heldSurrogate; // a high surrogate at the end of a piece, until its pair comes
+    bool utf16 = false;
+    // A UTF-16 part: where the next unit to decode begins in the part, and
+    // the bytes of it (with those of its pair, for a high surrogate) that
+    // the end of a piece cut.
+    quint64 decoded = 0;
+    QByteArray heldUnits;
     std::optional<QByteArray> declarationHead =
         QByteArray(); // UTF-8 held until the declaration is judged
     TagScan scan;
-    quint64 parsed = 0; // UTF-8 bytes scanned and handed to the parser
+    UTF8Check utf8Check;
+    quint64 parsed = 0; // UTF-8 bytes checked, scanned and handed to the parser
+    QByteArray cutChar; // the first bytes of a character the end of a piece cut
 
     // The attribute count of a part scanned ahead, on its own thread: its
     // bytes as they come, which for a UTF-8 part are the bytes parsed, and
@@ -299,6 +460,7 @@ struct XMLStreamParser::State {
 
     std::optional<XMLParseError> error;
     std::exception_ptr handlerFailure;
+    bool ending = false; // at a refusal of ours; see refuse()
 };
 
 void XMLStreamParser::State::feed(QByteArrayView piece, bool last) {
@@ -328,22 +490,73 @@ void XMLStreamParser::State::decode(QByteArrayView piece, bool last) {
         encoding = detect(rawHead);
         if (*encoding == Encoding::other)
             return fail(unsupportedEncoding(0));
-        if (*encoding != Encoding::utf8)
-            utf16.emplace(*encoding == Encoding::utf16LE ? QStringConverter::Utf16LE
-                                                         : QStringConverter::Utf16BE);
+        utf16 = *encoding != Encoding::utf8;
         const QByteArray head = std::exchange(rawHead, {});
         return decode(head, last);
     }
-    if (!utf16)
-        return checkDeclaration(piece, last);
-    QString decoded = std::exchange(heldSurrogate, {}) + (*utf16)(piece);
-    if (!last && !decoded.isEmpty() && decoded.back().isHighSurrogate()) {
-        heldSurrogate = decoded.back();
-        decoded.chop(1);
+    if (utf16)
+        return decodeUTF16(piece, last);
+    checkDeclaration(piece, last);
+}
+
+// The units are turned into UTF-8 up to the first that is not UTF-16 (a
+// surrogate without its pair, or a byte short of a unit at the end) or that
+// XML cannot carry, whose offset the refusal gives; a leading byte order
+// mark is dropped.
+void XMLStreamParser::State::decodeUTF16(QByteArrayView piece, bool last) {
+    QByteArray joined;
+    QByteArrayView bytes = piece;
+    if (!heldUnits.isEmpty()) {
+        joined = std::exchange(heldUnits, {}).append(piece);
+        bytes = joined;
     }
-    if (utf16->hasError() || !QStringView(decoded).isValidUtf16() || (last && fed % 2 != 0))
-        return fail(notUTF16(offset()));
-    checkDeclaration(decoded.toUtf8(), last);
+    const auto* b = reinterpret_cast<const uchar*>(bytes.data());
+    const bool littleEndian = *encoding == Encoding::utf16LE;
+    const auto unitAt = [&](qsizetype i) -> char16_t {
+        return littleEndian ? char16_t(b[i] | b[i + 1] << 8) : char16_t(b[i] << 8 | b[i + 1]);
+    };
+    std::string utf8;
+    utf8.reserve(size_t(bytes.size()) / 2 * 3);
+    qsizetype i = decoded == 0 && bytes.size() >= 2 && unitAt(0) == 0xFEFF ? 2 : 0;
+    std::optional<qsizetype> bad;
+    std::optional<char32_t> notXML;
+    while (i + 1 < bytes.size()) {
+        const char16_t unit = unitAt(i);
+        if (!QChar::isSurrogate(unit)) {
+            if (!isXMLChar(unit)) {
+                bad = i;
+                notXML = unit;
+                break;
+            }
+            appendUTF8(utf8, unit);
+            i += 2;
+            continue;
+        }
+        if (QChar::isLowSurrogate(unit)) {
+            bad = i;
+            break;
+        }
+        if (i + 3 >= bytes.size())
+            break; // its pair is still to come
+        const char16_t pair = unitAt(i + 2);
+        if (!QChar::isLowSurrogate(pair)) {
+            bad = i;
+            break;
+        }
+        appendUTF8(utf8, QChar::surrogateToUcs4(unit, pair));
+        i += 4;
+    }
+    if (!bad && last && i < bytes.size())
+        bad = i;
+    const quint64 start = decoded;
+    decoded += quint64(i);
+    if (!bad) {
+        heldUnits = bytes.sliced(i).toByteArray();
+        return checkDeclaration(QByteArrayView(utf8.data(), qsizetype(utf8.size())), last);
+    }
+    checkDeclaration(QByteArrayView(utf8.data(), qsizetype(utf8.size())), false);
+    const auto offset = qsizetype(start + quint64(*bad));
+    refuse(notXML ? notXMLChar(*notXML, offset) : notUTF16(offset));
 }
 
 void XMLStreamParser::State::checkDeclaration(QByteArrayView utf8, bool last) {
@@ -374,24 +587,78 @@ void XMLStreamParser::State::checkDeclaration(QByteArrayView utf8, bool last) {
 void XMLStreamParser::State::parse(QByteArrayView utf8, bool last) {
     // A UTF-16 part was scanned ahead in its raw bytes, not the UTF-8 parsed.
     const bool ahead = options.scannedAhead && !utf16;
+    constexpr qsizetype kNone = UTF8Check::kNone;
     for (qsizetype at = 0; at < utf8.size() || (at == 0 && last); at += kFeedPiece) {
         const QByteArrayView piece = utf8.sliced(at, std::min(kFeedPiece, utf8.size() - at));
-        const bool refused =
-            ahead ? refusedAhead.load(std::memory_order_acquire) < parsed + quint64(piece.size())
-                  : !scan.scan(std::string_view(piece.data(), size_t(piece.size())));
-        if (refused)
-            return fail(tooManyAttributes(offset()));
-        parsed += quint64(piece.size());
         const bool terminate = last && at + piece.size() == utf8.size();
-        xmlParseChunk(context, piece.data(), int(piece.size()), terminate ? 1 : 0);
+        // Where in the piece a refusal stands, if one does: its first
+        // character that is not UTF-8 or that XML cannot carry, or the "="
+        // of the first attribute past the cap. Decoded UTF-16 was checked as
+        // it was decoded.
+        const qsizetype notUTF8At = utf16 ? kNone : utf8Check.check(piece, terminate);
+        qsizetype attributeAt = kNone;
+        if (ahead) {
+            const quint64 refused = refusedAhead.load(std::memory_order_acquire);
+            if (refused < parsed + quint64(piece.size()))
+                attributeAt = qsizetype(refused - parsed);
+        } else if (size_t refused = 0;
+                   !scan.scan(std::string_view(piece.data(), size_t(piece.size())), &refused)) {
+            attributeAt = qsizetype(refused);
+        }
+        if (notUTF8At != kNone || attributeAt != kNone) {
+            const bool byAttributes =
+                notUTF8At == kNone || (attributeAt != kNone && attributeAt < notUTF8At);
+            const qsizetype refusedAt = byAttributes ? attributeAt : notUTF8At;
+            // A sequence that began in an earlier piece leaves the bytes held of it out.
+            if (refusedAt >= 0)
+                handOver(piece.first(refusedAt), 0, false);
+            cutChar.clear();
+            // Decoded UTF-16 has no offsets of its own: the piece's end stands for them.
+            const qsizetype offset = utf16 ? this->offset() : qsizetype(parsed) + refusedAt;
+            const std::optional<char32_t> notXML = utf8Check.refused();
+            return refuse(byAttributes ? tooManyAttributes(offset)
+                          : notXML     ? notXMLChar(*notXML, offset)
+                                       : notUTF8(offset));
+        }
+        parsed += quint64(piece.size());
+        handOver(piece, utf16 ? 0 : utf8Check.cut(), terminate);
         if (error || handlerFailure)
             return;
-        const xmlParserInputPtr input = context->input;
-        if (input && quint64(input->end - input->cur) > XMLLimits::maxHeldMarkup)
-            return fail(tooMuchMarkup(offset()));
         if (terminate)
             break;
     }
+}
+
+void XMLStreamParser::State::handOver(QByteArrayView utf8, int cut, bool terminate) {
+    if (!cutChar.isEmpty()) {
+        // The piece begins with the rest of the character the last one cut,
+        // or with more of it.
+        const qsizetype missing = UTF8Check::length(uchar(cutChar[0])) - cutChar.size();
+        const qsizetype taken = std::min(missing, utf8.size());
+        cutChar.append(utf8.first(taken));
+        utf8 = utf8.sliced(taken);
+        if (taken < missing)
+            return;
+        push(std::exchange(cutChar, {}), false);
+        if (error || handlerFailure)
+            return;
+    }
+    // `cut` counts the bytes held already too: those of a character begun
+    // in this piece are all in it.
+    const qsizetype kept = std::min(qsizetype(cut), utf8.size());
+    push(utf8.chopped(kept), terminate);
+    cutChar = utf8.last(kept).toByteArray();
+}
+
+void XMLStreamParser::State::push(QByteArrayView utf8, bool terminate) {
+    if (utf8.isEmpty() && !terminate)
+        return;
+    xmlParseChunk(context, utf8.data(), int(utf8.size()), terminate ? 1 : 0);
+    if (error || handlerFailure)
+        return;
+    const xmlParserInputPtr input = context->input;
+    if (input && quint64(input->end - input->cur) > XMLLimits::maxHeldMarkup)
+        fail(tooMuchMarkup(offset()));
 }
 
 void XMLStreamParser::State::onStart(void* user, const xmlChar* localName, const xmlChar* prefix,
@@ -516,6 +783,21 @@ void XMLStreamParser::State::onDoctype(void* user, const xmlChar*, const xmlChar
     s.fail(doctypeRefused(qsizetype(xmlByteConsumed(s.context))));
 }
 
+XMLParseError XMLStreamParser::State::describe(const xmlError& e, const State& s) {
+    std::string_view message = e.message ? e.message : "";
+    message = message.substr(0, message.find('\n'));
+    QString description = QString::fromUtf8(message.data(), qsizetype(message.size())).trimmed();
+    if (description.isEmpty())
+        description = QStringLiteral("bad XML");
+    // At the end of a part cut short, or of one without any element,
+    // libxml2 speaks of extra content.
+    if (s.depth > 0 && e.code == XML_ERR_DOCUMENT_END)
+        return cutShort(s.offset());
+    if (!s.started && e.code == XML_ERR_DOCUMENT_END)
+        return emptyPart();
+    return XMLParseError(description, qsizetype(xmlByteConsumed(s.context)));
+}
+
 void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
     // Namespace errors (an unbound prefix) and warnings leave the part
     // readable: names are taken as written.
@@ -524,19 +806,8 @@ void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
     State& s = of(user);
     if (s.error)
         return;
-    std::string_view message = e->message ? e->message : "";
-    message = message.substr(0, message.find('\n'));
-    QString description = QString::fromUtf8(message.data(), qsizetype(message.size())).trimmed();
-    if (description.isEmpty())
-        description = QStringLiteral("bad XML");
-    // At the end of a part cut short, or of one without any element,
-    // libxml2 speaks of extra content.
-    if (s.depth > 0 && e->code == XML_ERR_DOCUMENT_END)
-        s.error = cutShort(s.offset());
-    else if (!s.started && e->code == XML_ERR_DOCUMENT_END)
-        s.error = emptyPart();
-    else
-        s.error = XMLParseError(description, qsizetype(xmlByteConsumed(s.context)));
+    if (!s.ending)
+        s.error = describe(*e, s);
     // The run of text before the damage was read whole, but for CDATA
     // sections the damage may lie in; hand it over.
     if (s.cdataFrom != std::string::npos)

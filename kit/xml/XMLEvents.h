@@ -135,8 +135,11 @@ struct XMLStreamOptions {
 // still open at the error, but never their ends, so a reader that acts on
 // ends sees only what was complete. Text that ends in CDATA sections at the
 // error is cut before them: where the pieces of such a section are handed
-// over depends on the cutting. An exception thrown by the handler stops the parse and comes
-// out of the feed or finish that caused it.
+// over depends on the cutting. A byte that is not UTF-8, a unit that is not
+// UTF-16 and a tag past the attribute cap end the part where they stand: the
+// events are those of the part cut short there, and unless the parser met
+// damage before them, the error gives their offset. An exception thrown by the handler stops the
+// parse and comes out of the feed or finish that caused it.
 class XMLStreamParser {
 public:
     using Options = XMLStreamOptions;

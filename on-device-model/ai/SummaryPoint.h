@@ -1,7 +1,8 @@
 #pragma once
 
 // One line of a change summary: its text, the ids of the changes it speaks
-// of (the lead change first) and how it was made. A plain value.
+// of (the lead change first) and how it was made; and a whole summary. Plain
+// values.
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,16 @@ struct SummaryPoint {
     Style style = Style::plain;
 
     friend bool operator==(const SummaryPoint&, const SummaryPoint&) = default;
+};
+
+// A summary's lines, and whether a naming request failed along the way:
+// some lines were then made without the model and name no values, which the
+// user is told, so the lines are not taken for the model's.
+struct Summary {
+    QList<SummaryPoint> lines{};
+    bool namingFailed = false;
+
+    friend bool operator==(const Summary&, const Summary&) = default;
 };
 
 // "values", "plain".

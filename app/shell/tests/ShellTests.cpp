@@ -80,37 +80,57 @@ TEST(LaunchOptions, ReadsTheCommandLine) {
     EXPECT_TRUE(wrong.message->contains("no-such-option"));
 }
 
-// Over SSH or on a CI box there is no display: help and the version must
-// not need one (the application object aborts without it).
-TEST(CommandLine, HelpAndTheVersionNeedNoDisplay) {
+// Over SSH or on a CI box there is no display: help, the version and
+// mistakes on the command line must not need one (the application object
+// aborts without it), and a launch that needs one says so.
+TEST(CommandLine, WithoutADisplayEveryLaunchEndsInASentence) {
+    enum class Display { none, unreachable };
     struct Case {
         const char* name;
         QStringList arguments;
-        QStringList printed; // parts of what it prints
+        Display display;
+        int exitCode;
+        QStringList printed; // parts of what it prints, on either stream
     };
     const Case cases[] = {
         {"help",
          {"--help"},
+         Display::unreachable,
+         0,
          {"Usage: vellumet [options] [original revised]", "--samples", "--snapshot <folder>",
           "in either order"}},
-        {"short help beside a toolkit option", {"-platform", "xcb", "-h"}, {"Usage: vellumet"}},
-        {"version", {"--version"}, {"Vellumet " VELLUMET_VERSION "\n"}},
+        {"short help beside a toolkit option",
+         {"-platform", "xcb", "-h"},
+         Display::unreachable,
+         0,
+         {"Usage: vellumet"}},
+        {"version", {"--version"}, Display::unreachable, 0, {"Vellumet " VELLUMET_VERSION "\n"}},
+        {"help for all", {"--help-all"}, Display::none, 0, {"Usage: vellumet", "--samples"}},
+        {"an unknown option", {"--bogus"}, Display::none, 2, {"Unknown option 'bogus'."}},
+        {"a window", {}, Display::none, 1, {"needs a display to show its window"}},
     };
     for (const Case& c : cases) {
         QProcess app;
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", ":4711");
         environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        if (c.display == Display::unreachable) {
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            environment.insert("DISPLAY", ":4711");
+        }
         app.setProcessEnvironment(environment);
         app.start(VELLUMET_EXECUTABLE, c.arguments);
         ASSERT_TRUE(app.waitForFinished(60'000)) << c.name;
-        const QString printed = QString::fromUtf8(app.readAllStandardOutput());
+        const QString printed = QString::fromUtf8(app.readAllStandardOutput()) +
+                                QString::fromUtf8(app.readAllStandardError());
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(app.exitCode(), 0) << c.name << ": " << app.readAllStandardError().toStdString();
+        EXPECT_EQ(app.exitCode(), c.exitCode) << c.name << ": " << printed.toStdString();
         for (const QString& part : c.printed)
             EXPECT_TRUE(printed.contains(part)) << c.name << ": " << part.toStdString() << " in\n"
                                                 << printed.toStdString();
+        // The toolkit's options are not listed, so none is promised.
+        EXPECT_FALSE(printed.contains("Qt")) << c.name << ": " << printed.toStdString();
     }
 }
 
@@ -302,9 +322,10 @@ TEST(SingleInstance, ALaterLaunchsFilesReachTheFirstProcessesModel) {
     QObject::connect(&instance, &SingleInstance::filesForwarded, &shared.delegate,
                      &AppDelegate::openForwarded);
 
-    EXPECT_TRUE(SingleInstance::forward(name, files.urls()));
+    EXPECT_TRUE(SingleInstance::forward(name, {.urls = files.urls()}));
     EXPECT_EQ(shared.originalName(), "older.txt");
-    EXPECT_FALSE(SingleInstance::forward(name + "-none", files.urls())) << "nobody listens";
+    EXPECT_FALSE(SingleInstance::forward(name + "-none", {.urls = files.urls()}))
+        << "nobody listens";
 }
 
 TEST(SingleInstance, ForwardedLinesThatAreNotLocalFilesAreDropped) {
@@ -313,12 +334,20 @@ TEST(SingleInstance, ForwardedLinesThatAreNotLocalFilesAreDropped) {
     SingleInstance instance(name);
     ASSERT_TRUE(instance.listen());
     QSignalSpy forwarded(&instance, &SingleInstance::filesForwarded);
-    ASSERT_TRUE(SingleInstance::forward(name, {QUrl("https://example.com/a.docx"),
-                                               QUrl::fromLocalFile("/tmp/a b.txt"),
-                                               QUrl("file://server/x.txt")}));
+    QSignalSpy samples(&instance, &SingleInstance::samplesForwarded);
+    ASSERT_TRUE(SingleInstance::forward(
+        name, {.urls = {QUrl("https://example.com/a.docx"), QUrl::fromLocalFile("/tmp/a b.txt"),
+                        QUrl("file://server/x.txt")}}));
     ASSERT_TRUE(forwarded.wait(5000));
     EXPECT_EQ(forwarded.front().front().value<QList<QUrl>>(),
               QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.txt")});
+    EXPECT_EQ(samples.size(), 0);
+
+    // A launch with --samples asks for them, files or none.
+    ASSERT_TRUE(SingleInstance::forward(name, {.urls = {}, .samples = true}));
+    ASSERT_TRUE(forwarded.wait(5000));
+    EXPECT_EQ(samples.size(), 1);
+    EXPECT_EQ(forwarded.back().front().value<QList<QUrl>>(), QList<QUrl>{});
 
     // A second instance under the same name finds the first listening.
     SingleInstance second(name);
@@ -364,7 +393,7 @@ TEST(OpeningFiles, AFileThatCannotBeReadIsNamedWhateverItsRoute) {
              ASSERT_TRUE(instance->listen());
              QObject::connect(instance, &SingleInstance::filesForwarded, &d,
                               &AppDelegate::openForwarded);
-             ASSERT_TRUE(SingleInstance::forward(name, {url}));
+             ASSERT_TRUE(SingleInstance::forward(name, {.urls = {url}}));
          },
          u"Couldn’t open “missing.csv”: there is no such file."},
         {"dropped on the window", folder,

@@ -1,6 +1,8 @@
+#include "shell/DisplayCheck.h"
 #include "shell/MainWindow.h"
 #include "shell/Snapshots.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,6 +56,24 @@ TEST(Snapshots, EveryStateOfTheWindowDraws) {
             EXPECT_GE(colourCount(image.copy(band), kDrawnColourCount), kDrawnColourCount)
                 << state.name.toStdString() << " at y " << band.top();
     }
+}
+
+// Without a display the toolkit would abort the process; the snapshot run
+// says what it needs and fails instead.
+TEST(Snapshots, WithoutADisplayTheRunSaysSoAndFails) {
+    QTemporaryDir dir;
+    QProcess app;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "OMP_THREAD_LIMIT"})
+        environment.remove(name);
+    app.setProcessEnvironment(environment);
+    app.start(VELLUMET_EXECUTABLE, {"--snapshot", dir.path()});
+    ASSERT_TRUE(app.waitForFinished(kWalkTimeoutMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(app.readAllStandardError()).trimmed(),
+              snapshotNeedsDisplayMessage());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(Snapshots, ABlankWindowCountsAsNotDrawn) {

@@ -81,6 +81,52 @@ protected:
 
 } // namespace
 
+// The side-by-side and inline views framed a change the list no longer
+// showed.
+TEST_F(NavigationExportTest, AFilterOrSearchThatHidesTheSelectedChangeDropsIt) {
+    auto m = model();
+    m->setComparison(std::make_shared<const Comparison>(Comparer::compare(
+        ExtractedDocument::plainText("Alpha one.\n\nBeta two.\n\nGamma three.", "a.docx"),
+        ExtractedDocument::plainText("Alpha one.\n\nBeta 2.\n\nGamma three.\n\nDelta four.",
+                                     "b.docx"),
+        CompareOptions{})));
+    const auto idOf = [&](Change::Kind kind) {
+        for (const Change& c : m->comparison()->changes())
+            if (c.kind == kind)
+                return c.id;
+        ADD_FAILURE() << "no " << rawValue(kind).toStdString();
+        return -1;
+    };
+    const int modified = idOf(Change::Kind::modified);
+    const int inserted = idOf(Change::Kind::inserted);
+    const auto named = [&](std::optional<int> id) {
+        return !id               ? QStringLiteral("none")
+               : *id == modified ? QStringLiteral("modified")
+                                 : QStringLiteral("inserted");
+    };
+    QStringList got;
+    const auto note = [&](const char* step) {
+        got << QString::fromUtf8(step) + ": " + named(m->selected());
+    };
+    m->setSelected(modified);
+    m->setSearch("Delta");
+    note("search hides it");
+    m->setSearch("");
+    note("search cleared");
+    m->setSelected(inserted);
+    m->setFilter(ChangeFilter::inserted);
+    note("filter lists it");
+    m->setSearch("Delta");
+    note("search lists it");
+    m->setFilter(ChangeFilter::modified);
+    note("filter hides it");
+    EXPECT_EQ(got.join('\n').toStdString(), "search hides it: none\n"
+                                            "search cleared: none\n"
+                                            "filter lists it: inserted\n"
+                                            "search lists it: inserted\n"
+                                            "filter hides it: none");
+}
+
 TEST_F(NavigationExportTest, SheetStepFollowsTheListedChanges) {
     auto a = model();
     SheetModel& m = *a->sheets();

@@ -27,6 +27,9 @@ public:
     QTemporaryDir dir;
     QStringList calls;
     int changeCount = 2;
+    // The changes every comparison finds, numbered in order; without them,
+    // `changeCount` changes alike.
+    std::optional<QList<Change>> scripted;
     std::shared_ptr<QueuedRunner> queued = std::make_shared<QueuedRunner>();
 
     std::unique_ptr<AppModel> model(std::shared_ptr<Runner> runner) {
@@ -52,9 +55,9 @@ public:
         s.services.compare = [this](const ExtractedDocument& o, const ExtractedDocument& r,
                                     const CompareOptions& options) {
             calls << QStringLiteral("compare %1 %2").arg(o.name, r.name);
-            QList<Change> changes;
-            for (int i = 0; i < changeCount; ++i)
-                changes << Change{.id = i};
+            QList<Change> changes = scripted.value_or(QList<Change>(changeCount));
+            for (int i = 0; i < changes.size(); ++i)
+                changes[i].id = i;
             return Comparison(o, r, options, {}, changes, QDateTime::currentDateTime());
         };
         s.services.redline = [](const Comparison&) { return QList<RedlineParagraph>{}; };
@@ -80,6 +83,14 @@ public:
         return QUrl::fromLocalFile(path);
     }
 };
+
+// A change of the fake comparer: its kind and the paragraphs it joins.
+Change change(Change::Kind kind, std::optional<int> oldBlock, std::optional<int> newBlock) {
+    const auto block = [](std::optional<int> id) {
+        return id ? std::optional(Block{.id = *id, .text = QStringLiteral("¶")}) : std::nullopt;
+    };
+    return Change{.kind = kind, .old = block(oldBlock), .new_ = block(newBlock)};
+}
 
 QString name(const DocumentRef& d) {
     return d ? d->name : QStringLiteral("-");
@@ -157,13 +168,19 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderReadable
          },
          false,
          "documents | b.txt - - | - - - | Couldn’t open “Drafts”: it is a folder, not a file."},
-        {"an original there: the readable one is the revised",
+        // A pair replaces both sides: what the window held is no side of it.
+        {"an original there: the readable one opens alone",
          [](auto& t) {
              return QList<QUrl>{t.file("missing.txt"), t.file("b.txt", 5)};
          },
          true,
-         "documents | first.txt b.txt compared | - - - | "
+         "documents | b.txt - - | - - - | "
          "Couldn’t open “missing.txt”: there is no such file."},
+        {"an original there: the pair's damaged file leaves its side empty",
+         [](auto& t) {
+             return QList<QUrl>{t.file("a.txt", 1), t.file("bad.txt", 5)};
+         },
+         true, "documents | a.txt - - | - - - | “bad.txt” is damaged."},
         {"both missing",
          [](auto& t) {
              return QList<QUrl>{t.file("gone.txt"), t.file("gone.csv")};
@@ -203,27 +220,66 @@ TEST_F(DocumentOperationsTest, BusyTextsFollowTheWorkAndAFailedReadKeepsTheSide)
     EXPECT_TRUE(m->comparison());
 }
 
-TEST_F(DocumentOperationsTest, SelectionAfterANewComparison) {
+TEST_F(DocumentOperationsTest, ANewComparisonKeepsTheSameChangeSelectedElseTheFirstListed) {
+    // Before: inserted ¶1, modified ¶2, deleted ¶5, modified ¶7 → ¶8.
+    const QList<Change> before = {
+        change(Change::Kind::inserted, {}, 1), change(Change::Kind::modified, 2, 2),
+        change(Change::Kind::deleted, 5, {}), change(Change::Kind::modified, 7, 8)};
     struct Case {
         const char* name;
+        ChangeFilter filter;
         std::optional<int> selected;
-        int changes;
+        QList<Change> after;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"kept id in range", 4, 10, "4"},
-        {"id out of range", 4, 3, "0"},
-        {"nothing selected", std::nullopt, 3, "0"},
-        {"no changes", 1, 0, "-"},
+        {"the same change under another number",
+         ChangeFilter::all,
+         1,
+         {change(Change::Kind::inserted, {}, 0), change(Change::Kind::inserted, {}, 1),
+          change(Change::Kind::modified, 2, 2)},
+         "2"},
+        {"its number now names another change",
+         ChangeFilter::all,
+         1,
+         {change(Change::Kind::inserted, {}, 1), change(Change::Kind::modified, 3, 3)},
+         "0"},
+        {"the same paragraphs, another kind",
+         ChangeFilter::all,
+         2,
+         {change(Change::Kind::inserted, {}, 1), change(Change::Kind::moved, 5, 9)},
+         "0"},
+        {"kept under the filter",
+         ChangeFilter::deleted,
+         2,
+         {change(Change::Kind::modified, 2, 2), change(Change::Kind::deleted, 5, {})},
+         "1"},
+        {"gone: the first listed, not the first hidden",
+         ChangeFilter::deleted,
+         2,
+         {change(Change::Kind::inserted, {}, 1), change(Change::Kind::deleted, 6, {})},
+         "1"},
+        {"gone and nothing listed",
+         ChangeFilter::deleted,
+         2,
+         {change(Change::Kind::inserted, {}, 1)},
+         "-"},
+        {"nothing selected",
+         ChangeFilter::all,
+         std::nullopt,
+         {change(Change::Kind::deleted, 5, {}), change(Change::Kind::inserted, {}, 1)},
+         "0"},
+        {"no changes", ChangeFilter::all, 1, {}, "-"},
     };
     for (const Case& c : cases) {
         auto m = model(std::make_shared<ImmediateRunner>());
+        scripted = before;
         m->loadSampleDocuments();
+        m->setFilter(c.filter);
         m->setSelected(c.selected);
-        changeCount = c.changes;
+        scripted = c.after;
         m->compare();
         EXPECT_EQ(m->selected() ? std::to_string(*m->selected()) : "-", c.expected) << c.name;
-        changeCount = 2;
     }
 }
 
@@ -288,6 +344,108 @@ TEST_F(DocumentOperationsTest, AFileChosenDuringARereadStillEndsInTheOptionsShow
     }
 }
 
+// With a pair shown, files just opened were dropped when an option changed
+// while they were being read: the change read the shown pair again, which
+// superseded the new read, whose continuation then never ran.
+TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
+    struct Case {
+        const char* name;
+        // Opens files on a model showing a.txt and b.txt, changes an option
+        // somewhere in between; returns the order in which the queued jobs
+        // finish (indexes among those still waiting), then all the rest.
+        std::function<void(DocumentOperationsTest&, AppModel&)> act;
+        const char* expected;
+    };
+    const auto noOCR = [](AppModel& m) {
+        CompareOptions o = m.options();
+        o.useOCR = false;
+        m.setOptions(o);
+    };
+    const std::vector<Case> cases = {
+        {"one file chosen, recognition turned off while it is read",
+         [&](auto& t, AppModel& m) {
+             m.load(t.file("c.txt"), Side::original, Then::compare);
+             noOCR(m);
+         },
+         "read c.txt stopped, read c.txt, read b.txt, compare c.txt b.txt | c.txt b.txt"},
+        {"two files dropped, recognition turned off while the first is read",
+         [&](auto& t, AppModel& m) {
+             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             noOCR(m);
+         },
+         "read c.txt stopped, read c.txt, read d.txt, compare c.txt d.txt | c.txt d.txt"},
+        {"two files dropped, recognition turned off while the second is read",
+         [&](auto& t, AppModel& m) {
+             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             t.queued->finish(0);
+             noOCR(m);
+         },
+         "read c.txt ocr, read d.txt stopped, read d.txt, read c.txt, compare c.txt d.txt | "
+         "c.txt d.txt"},
+        {"one file chosen, case ignored while it is read",
+         [&](auto& t, AppModel& m) {
+             m.load(t.file("c.txt"), Side::revised, Then::compare);
+             m.setOptions(CompareOptions{.ignoreCase = true});
+         },
+         "read c.txt ocr, compare a.txt c.txt | a.txt c.txt"},
+        {"two files dropped, a revised file chosen while the first is read",
+         [&](auto& t, AppModel& m) {
+             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             m.load(t.file("x.txt"), Side::revised, Then::compare);
+         },
+         "read c.txt ocr, read x.txt ocr, compare c.txt x.txt | c.txt x.txt"},
+        {"a file that fails, recognition turned off while it is read",
+         [&](auto& t, AppModel& m) {
+             m.load(t.file("bad.txt"), Side::revised, Then::compare);
+             noOCR(m);
+         },
+         "read bad.txt stopped, read bad.txt, read a.txt, read b.txt, compare a.txt b.txt | "
+         "a.txt b.txt | “bad.txt” is damaged."},
+    };
+    for (const Case& c : cases) {
+        auto m = model(queued);
+        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        queued->finishAll();
+        calls.clear();
+        c.act(*this, *m);
+        queued->finishAll();
+        QString got = calls.join(", ") + " | " + name(m->original()) + " " + name(m->revised());
+        if (m->error())
+            got += " | " + *m->error();
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+        ASSERT_TRUE(m->comparison()) << c.name;
+        EXPECT_EQ(m->comparison()->new_().name, name(m->revised())) << c.name;
+        EXPECT_EQ(m->comparison()->options(), m->options()) << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+    }
+}
+
+TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompared) {
+    Seams s = seams(queued);
+    s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
+                                      const SheetCompareOptions& options) {
+        calls << QStringLiteral("compare sheets %1 %2").arg(o.name, r.name);
+        return SheetComparison(o, r, options, {{.name = "Data"}}, {}, QDateTime::currentDateTime());
+    };
+    AppModel m(false, s);
+    m.handleDrop({file("a.csv", 1), file("b.csv", 2)});
+    queued->finishAll();
+    calls.clear();
+    m.sheets()->load(file("c.csv"), Side::original, Then::compare);
+    m.sheets()->updateOptions([](SheetCompareOptions& o) { o.compareFormulas = false; });
+    // The read, then the new pair's comparison; the option's comparison of
+    // the old pair ends last.
+    queued->finish(0);
+    queued->finish(1);
+    queued->finishAll();
+    EXPECT_EQ(calls.join(", ").toStdString(),
+              "read sheet c.csv, compare sheets c.csv b.csv, compare sheets a.csv b.csv");
+    ASSERT_TRUE(m.sheets()->comparison());
+    EXPECT_EQ(m.sheets()->comparison()->old().name.toStdString(), "c.csv");
+    EXPECT_FALSE(m.sheets()->comparison()->options().compareFormulas);
+    EXPECT_EQ(m.busy(), std::nullopt);
+}
+
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
     struct Case {
         const char* name;
@@ -315,8 +473,9 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
          [](auto& t, AppModel& m) {
              m.load(t.file("r2.txt"), Side::revised, Then::compare);
              m.load(t.file("o2.txt"), Side::original, Then::compare);
-             // o2 stored and compared; r2 stored, which drops that comparison.
-             return std::vector<size_t>{1, 0, 0, 0};
+             // o2 stored, its comparison left to the read still running; r2
+             // stored and compared.
+             return std::vector<size_t>{1, 0, 0};
          },
          "o2.txt r2.txt"},
     };
@@ -407,9 +566,10 @@ TEST_F(DocumentOperationsTest, ChooseAsksWithTheSidesWords) {
     auto& fake = static_cast<FakeFileDialogs&>(*m->seams().dialogs);
     m->choose(Side::revised);
     ASSERT_EQ(fake.opened.size(), 1);
-    EXPECT_EQ(fake.opened[0].message.toStdString(),
-              "Choose the revised version (.docx or PDF). Vellumet only reads it, on this "
-              "computer.");
+    EXPECT_EQ(
+        fake.opened[0].message.toStdString(),
+        "Choose the revised version (.docx, PDF or plain text). Vellumet only reads it, on this "
+        "computer.");
     EXPECT_EQ(fake.opened[0].acceptLabel.toStdString(), "Choose Revised");
     EXPECT_EQ(fake.opened[0].nameFilters.join(";").toStdString(),
               "Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");

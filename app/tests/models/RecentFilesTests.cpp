@@ -124,6 +124,10 @@ TEST_F(RecentFilesTest, FollowsTheFilesBothWindowsRead) {
     QCoreApplication::processEvents();
     model.swap();
     QCoreApplication::processEvents();
+    // A new original beside the old revised is no pair until compared.
+    model.load(QUrl::fromLocalFile(file("c.txt")), Side::original, Then::stop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(recent.entries()), "b.txt+a.txt");
     model.loadSampleDocuments();
     model.handleDrop({QUrl::fromLocalFile(file("x.csv"))});
     QCoreApplication::processEvents();

@@ -263,33 +263,75 @@ TEST_F(SheetModelTest, SelectMovesToTheOwningSheetAndCell) {
               "an id past the changes: 7 | 1 | -");
 }
 
-TEST_F(SheetModelTest, AKeptSelectionKeepsItsCellOnlyWhereTheSheetStillHasIt) {
-    // Compared again (a key column chosen, say) into a shorter sheet: the
-    // change keeps its id, its old cell would lie beyond the grid.
-    AppModel a(false, Seams{.runner = std::make_shared<ImmediateRunner>()});
-    SheetModel& m = *a.sheets();
-    const auto column = [](int rows, int changedRow) {
-        QList<QStringList> values;
-        for (int r = 0; r < rows; ++r)
-            values << QStringList{QString::number(r == changedRow ? 100 + r : r)};
-        return std::make_shared<const Workbook>(Workbook{.sheets = {SheetGrid("Data", values)}});
+// A comparison made again (an option turned off, say) numbers its changes
+// afresh: the list selected whatever change now had the old number while
+// the grid and the inspector stayed on the cell selected before.
+TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
+    const auto cellChange = [](SheetChangeKind kind, const char* address, int row, int column) {
+        return SheetChange{.sheet = "Budget",
+                           .kind = kind,
+                           .oldAddress = QString::fromLatin1(address),
+                           .newAddress = QString::fromLatin1(address),
+                           .row = row,
+                           .column = column};
     };
-    const auto cell = [&] {
-        return m.cell() ? QStringLiteral("%1,%2").arg(m.cell()->row).arg(m.cell()->column)
-                        : QStringLiteral("-");
+    const auto b2 = cellChange(SheetChangeKind::formulaChanged, "B2", 1, 1);
+    const auto c3 = cellChange(SheetChangeKind::valueChanged, "C3", 2, 2);
+    const auto d4 = cellChange(SheetChangeKind::valueChanged, "D4", 3, 3);
+    auto c3Lower = c3;
+    c3Lower.row = 6; // rows inserted above it
+    struct Case {
+        const char* name;
+        QList<SheetChange> after;
+        const char* expected; // selected change, then the sheet and cell
+        bool lookingAtNotes = false;
     };
-    m.setOriginal(column(12, -1));
-    m.setRevised(column(12, 11));
-    m.compare();
-    ASSERT_EQ(m.selected(), 0);
-    EXPECT_EQ(cell().toStdString(), "11,0");
-    m.compare();
-    EXPECT_EQ(cell().toStdString(), "11,0") << "a cell still there stays";
-    m.setOriginal(column(3, -1));
-    m.setRevised(column(3, 2));
-    m.compare();
-    EXPECT_EQ(m.selected(), 0);
-    EXPECT_EQ(cell().toStdString(), "-");
+    const std::vector<Case> cases = {
+        {"the same change under another number", {c3, d4}, "0 at Budget 2,2"},
+        {"the same change on another aligned row", {b2, c3Lower, d4}, "1 at Budget 6,2"},
+        {"the change is gone: the first listed", {b2, d4}, "0 at Budget 1,1"},
+        {"the same cell, another kind: the first listed",
+         {d4, cellChange(SheetChangeKind::formatChanged, "C3", 2, 2)},
+         "0 at Budget 3,3"},
+        {"nothing left", {}, "- at Budget -"},
+        {"another sheet looked at stays, without a cell", {c3, d4}, "0 at Notes -", true},
+    };
+    for (const Case& c : cases) {
+        QList<SheetChange> changes = {b2, c3, d4};
+        Seams s;
+        s.runner = std::make_shared<ImmediateRunner>();
+        s.services.compareSheets = [&](const Workbook& o, const Workbook& r,
+                                       const SheetCompareOptions& options) {
+            QList<SheetChange> numbered = changes;
+            QList<int> ids;
+            for (int i = 0; i < numbered.size(); ++i)
+                ids << (numbered[i].id = i);
+            QList<SheetDiff> sheets = {{.name = "Budget",
+                                        .rows = QList<AlignedRow>(8),
+                                        .columns = QList<AlignedColumn>(5),
+                                        .changeIDs = ids},
+                                       {.name = "Notes", .rows = QList<AlignedRow>(2)}};
+            return SheetComparison(o, r, options, sheets, numbered, QDateTime::currentDateTime());
+        };
+        AppModel a(false, s);
+        SheetModel& m = *a.sheets();
+        m.setOriginal(std::make_shared<const Workbook>());
+        m.setRevised(std::make_shared<const Workbook>());
+        m.compare();
+        m.select(1); // C3
+        if (c.lookingAtNotes) {
+            m.setSheet(1);
+            m.setCell(std::nullopt);
+        }
+        changes = c.after;
+        m.updateOptions([](SheetCompareOptions& o) { o.compareFormulas = false; });
+        const QString got =
+            (m.selected() ? QString::number(*m.selected()) : QStringLiteral("-")) + " at " +
+            m.currentDiff()->name + " " +
+            (m.cell() ? QStringLiteral("%1,%2").arg(m.cell()->row).arg(m.cell()->column)
+                      : QStringLiteral("-"));
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+    }
 }
 
 TEST_F(SheetModelTest, CurrentDiffFallsBackToTheFirstSheet) {

@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<const AIModel> fake =
         std::make_shared<FakeModel>(FakeModel::Script{.reply = FakeModel::answer("{}")});
     // What the next summaries end with, in start order.
-    std::deque<std::function<QList<SummaryPoint>(std::stop_token)>> outcomes;
+    std::deque<std::function<Summary(std::stop_token)>> outcomes;
     QList<bool> stopped; // per summary run, whether its stop was requested when it ran
 
     std::unique_ptr<AppModel> model() {
@@ -77,11 +77,19 @@ protected:
         return m;
     }
     void answer(QList<SummaryPoint> lines) {
-        outcomes.push_back([lines](std::stop_token) { return lines; });
+        outcomes.push_back([lines](std::stop_token) { return Summary{.lines = lines}; });
+    }
+    // Lines some of which a failed naming request left without names;
+    // `after` is what the server is when the summary ends.
+    void answerWithoutNames(QList<SummaryPoint> lines, AIAvailability after) {
+        outcomes.push_back([this, lines, after](std::stop_token) {
+            availability = after;
+            return Summary{.lines = lines, .namingFailed = true};
+        });
     }
     void fail(AIFailure::Kind kind) {
         outcomes.push_back(
-            [kind](std::stop_token) -> QList<SummaryPoint> { throw AIFailure(kind, "scripted"); });
+            [kind](std::stop_token) -> Summary { throw AIFailure(kind, "scripted"); });
     }
 };
 
@@ -178,6 +186,59 @@ TEST_F(SummaryTest, ARefusalLastsOnlyWhileTheModelIsAway) {
     runner->finishAll();
     m->readAIStatus();
     EXPECT_EQ(state(*m), "idle | - | " + kTookTooLong.toStdString());
+}
+
+// Lines made without the model's names are told apart from the model's, and
+// a server that stopped meanwhile is named as the reason.
+TEST_F(SummaryTest, ASummaryMadeWithoutNamesSaysSo) {
+    using R = AIUnavailableReason;
+    const struct {
+        const char* row;
+        AIAvailability after;
+        std::string ended;
+    } rows[] = {
+        {"the server stopped", AIAvailability::unavailable(R::modelNotReady),
+         "idle | [One.] | The on-device model server stopped answering, so some lines were made "
+         "without it and name no values. The list has every change."},
+        {"the model failed a request", AIAvailability::available(),
+         "idle | [One.] | The on-device model couldn’t name every value, so some lines name "
+         "none. The list has every change."},
+    };
+    for (const auto& r : rows) {
+        availability = AIAvailability::available();
+        auto m = model();
+        answerWithoutNames({line("One.")}, r.after);
+        m->summarize();
+        runner->finishAll();
+        EXPECT_EQ(state(*m), r.ended) << r.row;
+        EXPECT_EQ(m->aiStatus(), r.after) << r.row;
+        EXPECT_EQ(m->summaryNotice(), m->summaryProblem()) << r.row;
+        EXPECT_TRUE(m->offersSummaryStrip(2)) << r.row;
+    }
+}
+
+// The strip shows one state at a time: what the server does while a summary
+// runs waits for its end, and a start is not offered while the server is
+// known not to answer, where pressing it could only say so again.
+TEST_F(SummaryTest, OneStateAtATime) {
+    auto m = model();
+    const auto shown = [&] {
+        return (m->summarizing() ? "running" : "idle") + std::string(" | ") +
+               (m->offersSummaryStart() ? "start" : "no start") + " | " +
+               m->summaryNotice().value_or("-").toStdString();
+    };
+    EXPECT_EQ(shown(), "idle | start | -");
+    answer({line("One.")});
+    m->summarize();
+    availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
+    m->readAIStatus();
+    EXPECT_EQ(shown(), "running | no start | -");
+    m->resetSummary();
+    runner->finishAll();
+    EXPECT_EQ(shown(), "idle | no start | The on-device model server isn’t answering.");
+    availability = AIAvailability::available();
+    m->readAIStatus();
+    EXPECT_EQ(shown(), "idle | start | -");
 }
 
 TEST_F(SummaryTest, TheStripShowsWhileTheModelCanBeOrSaysWhyNot) {

@@ -107,18 +107,44 @@ TEST_F(DocumentListTest, TitlesCountEveryChangeWhateverTheFilter) {
     }
 }
 
-TEST_F(DocumentListTest, WithoutChangesTheListAreaSaysNoDifferences) {
+// The same text, or none at all on either side (scans read without
+// recognition): only the first is "the same".
+TEST_F(DocumentListTest, WithoutChangesTheListAreaSaysNoDifferencesOrNoText) {
+    const ExtractedDocument text = ExtractedDocument::plainText("Rent", "a.txt");
+    const ExtractedDocument scan("scan.pdf", SourceFormat::pdf, {}, 1, false, {}, {});
+    const struct {
+        const char* row;
+        ExtractedDocument old, new_;
+        bool ocr;
+        const char* shown; // title | symbol | description
+    } rows[] = {
+        {"the same text", text, text, false,
+         "No differences | checkmark.seal | The text of the two documents is the same with the "
+         "current ignore options."},
+        {"one side without text", text, scan, false,
+         "No differences | checkmark.seal | The text of the two documents is the same with the "
+         "current ignore options."},
+        {"two scans, recognition off", scan, scan, false,
+         "No text to compare | doc.text | Neither document has any text to compare. Scanned "
+         "pages are read with Read Scanned Pages with OCR turned on."},
+        {"two scans, recognition on", scan, scan, true,
+         "No text to compare | doc.text | Neither document has any text to compare."},
+    };
     open();
-    model.setComparison(documentComparison(0));
-    EXPECT_TRUE(frame().placeholder()->isVisible());
-    EXPECT_EQ(frame().placeholder()->title(), "No differences");
-    EXPECT_EQ(frame().placeholder()->symbolName(), "checkmark.seal");
-    EXPECT_EQ(frame().placeholder()->description(),
-              "The text of the two documents is the same with the current ignore options.");
-    for (int i = 0; i < frame().chipCount(); ++i)
-        EXPECT_EQ(frame().chip(i)->count(), 0);
-    EXPECT_EQ(frame().footer()->text(), "0 changes");
-    EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+    for (const auto& r : rows) {
+        model.setComparison(std::make_shared<const Comparison>(
+            r.old, r.new_, CompareOptions{.useOCR = r.ocr}, QList<Row>{}, QList<Change>{},
+            QDateTime::currentDateTime()));
+        EXPECT_TRUE(frame().placeholder()->isVisible()) << r.row;
+        EXPECT_EQ(frame().placeholder()->title() + " | " + frame().placeholder()->symbolName() +
+                      " | " + frame().placeholder()->description(),
+                  QString::fromUtf8(r.shown))
+            << r.row;
+        for (int i = 0; i < frame().chipCount(); ++i)
+            EXPECT_EQ(frame().chip(i)->count(), 0);
+        EXPECT_EQ(frame().footer()->text(), "0 changes");
+        EXPECT_EQ(frame().footer()->accessibleName(), "Change 0 changes");
+    }
 }
 
 TEST_F(DocumentListTest, AChipChoosesItsFilterThePickerFollowsAndASecondClickShowsAll) {
@@ -180,22 +206,23 @@ TEST_F(DocumentListTest, TheClearButtonShowsWhileThereIsTextAndKeepsTheFocus) {
     EXPECT_EQ(search.placeholderText(), "Search changes");
 }
 
-TEST_F(DocumentListTest, ASearchMatchingNothingThenClearedBringsTheRowsBackCentredOnTheSelection) {
+TEST_F(DocumentListTest, ASearchMatchingNothingDropsTheSelectionAndClearedBringsTheRowsBack) {
     open();
     model.setComparison(documentComparison(400));
     model.setSelected(300);
     QTest::keyClicks(frame().searchField(), "nowhere to be found");
     EXPECT_EQ(frame().placeholder()->title(), "No matching changes");
-    EXPECT_EQ(model.selected(), 300) << "emptied rows clear no selection";
+    EXPECT_EQ(model.selected(), std::nullopt) << "no view frames a change the list hides";
     QTest::mouseClick(frame().clearButton(), Qt::LeftButton);
     ASSERT_TRUE(list().isVisible());
-    const int row = view->rowOf(300);
-    EXPECT_EQ(row, 300);
-    EXPECT_LE(std::abs(offCentre(row)), 2);
-    EXPECT_EQ(selectedRows(), QList<int>{300});
+    EXPECT_EQ(view->rowOf(300), 300);
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "400 changes");
 }
 
-TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsTheRows) {
+// The selection hidden by a filter stayed framed in the document views; it
+// is dropped instead, so nothing shows it selected when the filter goes.
+TEST_F(DocumentListTest, AFilterHidingTheSelectionDropsItAndCountsTheRows) {
     open();
     model.setComparison(documentComparison(12));
     model.setSelected(1); // deleted
@@ -204,9 +231,10 @@ TEST_F(DocumentListTest, AFilterHidingTheSelectionShowsNoSelectedRowAndCountsThe
     model.setFilter(ChangeFilter::inserted);
     EXPECT_TRUE(selectedRows().isEmpty());
     EXPECT_EQ(frame().footer()->text(), "3 changes");
-    EXPECT_EQ(model.selected(), 1);
+    EXPECT_EQ(model.selected(), std::nullopt);
     model.setFilter(ChangeFilter::all);
-    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(frame().footer()->text(), "12 changes");
 }
 
 TEST_F(DocumentListTest, ClicksAndArrowKeysWriteTheSelectionAndRowsSpeakTheirChange) {
@@ -249,8 +277,8 @@ TEST_F(DocumentListTest, ASelectionMadeElsewhereScrollsTheLeastAndGlidesUnderFul
 TEST_F(DocumentListTest, ReplacingTheRowsNeverClearsTheModelsSelection) {
     open();
     model.setComparison(documentComparison(12));
-    model.setSelected(5);
-    model.setSearch("Paragraph 1");
+    model.setSelected(5); // deleted
+    model.setSearch("Paragraph 5");
     model.setFilter(ChangeFilter::deleted);
     model.setComparison(documentComparison(12));
     model.setSearch("");

@@ -1,8 +1,5 @@
 #include "TestPrinters.h"
-#include "models/AppModel.h"
-#include "models/SheetModel.h"
 #include "views/common/CountChip.h"
-#include "views/common/DesktopFileDialogs.h"
 #include "views/common/EmptyStateView.h"
 #include "views/common/MotionPreference.h"
 #include "views/common/SegmentedControl.h"
@@ -13,18 +10,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vellumet::views;
-namespace models = vellumet::models;
 
 namespace {
 
@@ -102,6 +95,8 @@ TEST(Symbols, EveryWindowSymbolDrawsInItsTint) {
     EXPECT_TRUE(Symbols::pixmap("no.such.symbol", 24, tint).isNull());
     EXPECT_FALSE(Symbols::exists(""));
     EXPECT_TRUE(Symbols::names().contains("doc.badge.plus"));
+    // Drawn once in the update bar's folder, named among the window's own.
+    EXPECT_TRUE(Symbols::names().contains("arrow.down.circle"));
 }
 
 TEST(Symbols, ADecorativeSymbolKeepsItsNameAndNoAccessibleName) {
@@ -216,52 +211,6 @@ TEST(EmptyStateView, DescriptionFollowsTheAppearance) {
     const QColor dark = description->palette().color(QPalette::WindowText);
     EXPECT_EQ(dark, resolved(WindowColor::secondary, darkPalette()));
     EXPECT_NE(dark, light);
-}
-
-// The open panels of both windows and a save panel, as Qt's own panel
-// shows them: the request's label on the default button and as the title,
-// its message inside the panel; without a label the panel keeps its own
-// button word and title.
-TEST(DesktopFileDialogs, TheButtonSaysTheLabelAndThePanelShowsTheMessage) {
-    const models::FileRequest save =
-        models::AppModel::exportRequest(models::ExportKind::report, QStringLiteral("Lease.docx"));
-    const struct {
-        const char* row;
-        models::FileRequest request;
-        bool open;
-        QString expected;
-    } rows[] = {
-        {"document", models::AppModel::documentRequest(models::Side::original), true,
-         "Choose Original | Choose Original | Choose the original version (.docx or PDF). "
-         "Vellumet only reads it, on this computer."},
-        {"workbook", models::SheetModel::workbookRequest(models::Side::revised), true,
-         "Choose Revised | Choose Revised | Choose the revised version (Excel .xlsx, CSV, TSV or "
-         "Numbers). Vellumet only reads it, on this computer."},
-        {"save", save, false, "Save As | Save | " + save.message},
-    };
-    for (const auto& r : rows) {
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!panel) {
-                shown = "no panel";
-                return;
-            }
-            QStringList parts{panel->windowTitle()};
-            for (const QPushButton* button : panel->findChildren<QPushButton*>())
-                if (button->isVisible() && button->isDefault())
-                    parts << button->text().remove('&');
-            const QLabel* message = panel->findChild<QLabel*>("panelMessage");
-            parts << (message && message->isVisible() ? message->text() : "no message");
-            shown = parts.join(" | ");
-            panel->reject();
-        });
-        DesktopFileDialogs dialogs;
-        const std::optional<QUrl> chosen =
-            r.open ? dialogs.openFile(r.request) : dialogs.saveFile(r.request);
-        EXPECT_FALSE(chosen) << r.row;
-        EXPECT_EQ(shown, r.expected) << r.row;
-    }
 }
 
 TEST(TextStyles, DerivedFromTheApplicationFont) {

@@ -113,6 +113,31 @@ protected:
     }
 };
 
+// However long the original's name, it ends short of the swap button, with
+// the room the revised side keeps after it.
+TEST_F(DocumentHeaderTest, ALongOriginalNameEndsShortOfTheSwapButton) {
+    const QString name = QStringLiteral("Master services agreement between the parties, "
+                                        "execution copy, all schedules and annexes.docx");
+    const auto comparison = std::make_shared<const Comparison>(
+        doc(name, SourceFormat::docx, 3, false), doc("b.docx", SourceFormat::docx, 3, false),
+        CompareOptions{}, QList<Row>{}, QList<Change>{}, QDateTime());
+    DocumentHeader header(&model, comparison);
+    header.resize(720, header.sizeHint().height());
+    header.show();
+    QApplication::processEvents();
+    const QWidget* original = header.badge(Side::original);
+    const QWidget* swap = header.swapButton();
+    const QWidget* revised = header.badge(Side::revised);
+    const int before = swap->mapTo(&header, QPoint()).x() -
+                       original->mapTo(&header, QPoint(original->width(), 0)).x();
+    const int after =
+        revised->mapTo(&header, QPoint()).x() - swap->mapTo(&header, QPoint(swap->width(), 0)).x();
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(before, after);
+    if (const QString out = qEnvironmentVariable("VELLUMET_SNAPSHOT_DIR"); !out.isEmpty())
+        header.grab().save(out + "/document-header-long-name.png");
+}
+
 QString lines(const DocumentHeader& header) {
     QStringList out;
     for (const auto& [symbol, text] : header.noteLines())

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -657,6 +658,10 @@ TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {
     // Any dismissal clears it; a later error presents the alert again.
     model->setError(QStringLiteral("Third sentence."));
     EXPECT_TRUE(alert->isVisible());
+    // Wide enough for the title beside a title bar's buttons, however
+    // short the sentence.
+    EXPECT_GE(alert->width(),
+              2 * QFontMetrics(alert->font()).horizontalAdvance(alert->windowTitle()));
     QTest::keyClick(alert, Qt::Key_Escape);
     EXPECT_FALSE(alert->isVisible());
     EXPECT_FALSE(model->error());

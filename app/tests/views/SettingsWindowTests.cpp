@@ -101,6 +101,26 @@ TEST_F(SettingsWindowTest, IsAFixedParentlessWindowWithItsOwnClose) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// On a short screen the window is shorter, its tabs scroll, and it opens
+// wholly on the screen.
+TEST_F(SettingsWindowTest, OpensWhollyOnTheScreen) {
+    auto window = openWindow();
+    const struct {
+        const char* row;
+        QRect available;
+        QSize size;
+    } rows[] = {
+        {"a large screen", QRect(0, 0, 1920, 1080), QSize(560, 560)},
+        {"a short screen", QRect(0, 24, 1024, 456), QSize(560, 416)},
+        {"a screen to the right", QRect(1920, 0, 800, 600), QSize(560, 560)},
+    };
+    for (const auto& r : rows) {
+        window->fitTo(r.available);
+        EXPECT_EQ(window->size(), r.size) << r.row;
+        EXPECT_TRUE(r.available.contains(window->geometry())) << r.row;
+    }
+}
+
 TEST_F(SettingsWindowTest, TheTabIsRememberedAcrossWindows) {
     {
         auto window = openWindow();

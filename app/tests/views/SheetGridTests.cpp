@@ -226,6 +226,48 @@ TEST_F(SheetGridTest, ClicksSelectTheAlignedCell) {
     EXPECT_FALSE(grid->gridModel()->look(GridPos{.row = changed, .column = 2}).selected);
 }
 
+TEST(GridKeys, MoveTheSelectedCellAndStopAtTheSheetsEdges) {
+    // A sheet of 10 rows and 4 columns, 3 rows in view.
+    struct Case {
+        const char* name;
+        std::optional<GridPos> from;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+    };
+    const GridPos middle{.row = 5, .column = 2};
+    const std::vector<Case> cases = {
+        {"down", middle, Qt::Key_Down, {}, "6,2"},
+        {"up", middle, Qt::Key_Up, {}, "4,2"},
+        {"left", middle, Qt::Key_Left, {}, "5,1"},
+        {"right", middle, Qt::Key_Right, {}, "5,3"},
+        {"right at the last column", GridPos{.row = 5, .column = 3}, Qt::Key_Right, {}, "5,3"},
+        {"up at the top", GridPos{.row = 0, .column = 2}, Qt::Key_Up, {}, "0,2"},
+        {"home", middle, Qt::Key_Home, {}, "5,0"},
+        {"end", middle, Qt::Key_End, {}, "5,3"},
+        {"ctrl+home", middle, Qt::Key_Home, Qt::ControlModifier, "0,0"},
+        {"ctrl+end", middle, Qt::Key_End, Qt::ControlModifier, "9,3"},
+        {"page down", middle, Qt::Key_PageDown, {}, "8,2"},
+        {"page down near the end", GridPos{.row = 8, .column = 1}, Qt::Key_PageDown, {}, "9,1"},
+        {"page up near the top", GridPos{.row = 1, .column = 1}, Qt::Key_PageUp, {}, "0,1"},
+        {"an arrow on the keypad", middle, Qt::Key_Down, Qt::KeypadModifier, "6,2"},
+        {"no cell yet: the first", std::nullopt, Qt::Key_Down, {}, "0,0"},
+        {"no cell yet, ctrl+end: the last", std::nullopt, Qt::Key_End, Qt::ControlModifier, "9,3"},
+        {"a cell beyond a smaller sheet", GridPos{.row = 40, .column = 9}, Qt::Key_Up, {}, "9,3"},
+        {"another key", middle, Qt::Key_A, {}, "-"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<GridPos> to =
+            keyedCell(c.from, c.key, c.modifiers, GridSize{.rows = 10, .columns = 4}, 3);
+        EXPECT_EQ((to ? QStringLiteral("%1,%2").arg(to->row).arg(to->column) : QStringLiteral("-"))
+                      .toStdString(),
+                  c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(keyedCell(std::nullopt, Qt::Key_Down, {}, GridSize{}, 3), std::nullopt)
+        << "an empty sheet";
+}
+
 // A sheet of 800 rows and 30 columns whose cells all differ, so every
 // cell is a far target.
 class SheetGridScrollTest : public SheetViewTest {
@@ -278,6 +320,42 @@ TEST_F(SheetGridScrollTest, AFarCellsRowComesToFortyPercentThenTheCellIsCentred)
     sheets.setCell(std::nullopt);
     EXPECT_FALSE(grid->centreTimer().isActive());
     EXPECT_EQ(bars(), centred(far));
+}
+
+// The arrow keys did nothing: the selection only followed clicks.
+TEST_F(SheetGridScrollTest, KeysWalkTheSelectionAndScrollOnlyAsFarAsTheCell) {
+    const auto visible = [&] {
+        const GridPos at = *sheets.cell();
+        const QRect cell = grid->visualRect(grid->gridModel()->index(at.row, at.column));
+        return grid->viewport()->rect().contains(cell);
+    };
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(grid.get(), Qt::Key(key), modifiers);
+        QTest::qWait(2 * kCentreDelayMs);
+        const GridPos at = *sheets.cell();
+        // Every cell of this sheet changed: the selected change is the cell's.
+        EXPECT_EQ(sheets.selected(), sheets.currentDiff()->cellChange(at));
+        EXPECT_TRUE(grid->gridModel()->look(at).selected);
+        EXPECT_TRUE(visible()) << at.row << "," << at.column;
+        return QStringLiteral("%1,%2").arg(at.row).arg(at.column);
+    };
+    grid->setFocus();
+    sheets.selectCell(GridPos{.row = 2, .column = 1});
+    QTest::qWait(2 * kCentreDelayMs);
+    const std::pair<int, int> before = bars();
+    QStringList got;
+    got << press(Qt::Key_Down) << press(Qt::Key_Right) << press(Qt::Key_Up);
+    EXPECT_EQ(bars(), before) << "a cell in view does not scroll the grid";
+    got << press(Qt::Key_End, Qt::ControlModifier) << press(Qt::Key_Home)
+        << press(Qt::Key_Home, Qt::ControlModifier) << press(Qt::Key_PageDown);
+    const int page = grid->viewport()->height() / kGridCellHeight;
+    const int lastRow = grid->gridModel()->rowCount() - 1;
+    const int lastColumn = grid->gridModel()->columnCount() - 1;
+    EXPECT_EQ(got.join(" ").toStdString(), QStringLiteral("3,1 3,2 2,2 %1,%2 %1,0 0,0 %3,0")
+                                               .arg(lastRow)
+                                               .arg(lastColumn)
+                                               .arg(page)
+                                               .toStdString());
 }
 
 TEST_F(SheetGridScrollTest, QuickSelectionsCentreOnlyTheLast) {

@@ -54,7 +54,7 @@ TEST(WorkbookSlotContent, ShowsTheSideEmptyOrLoaded) {
         QString expected;
     } rows[] = {
         {"empty", Side::revised, nullptr,
-         "tablecells.badge.ellipsis |  |  | Drop an .xlsx, CSV or Numbers file here | Choose… | "
+         "tablecells.badge.ellipsis |  |  | Drop an .xlsx, CSV or TSV file here | Choose… | "
          "dashed | Revised: no spreadsheet yet. Drop a file or choose one."},
         {"oneRowCSV", Side::revised, &csv,
          "tablecells.fill | a.csv | CSV · 1 sheet · 1 row |  | Replace… | solid | Revised: a.csv, "

@@ -59,7 +59,8 @@ TEST(DocumentSlotContent, ShowsTheSideEmptyOrLoaded) {
         QString expected;
     } rows[] = {
         {"emptyOriginal", Side::original, nullptr,
-         "doc.badge.plus | Original |  |  | Drop a .docx or PDF here | Choose… | dashed | "
+         "doc.badge.plus | Original |  |  | Drop a .docx, PDF or text file here | Choose… | dashed "
+         "| "
          "Original: no document yet. Drop a file or choose one."},
         {"estimatedPdf", Side::revised, &pdf,
          "doc.richtext.fill | Revised | a.pdf | PDF · about 3 pages |  | Replace… | solid | "

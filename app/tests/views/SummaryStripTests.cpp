@@ -145,7 +145,7 @@ protected:
         s.services.summarize = [](std::shared_ptr<const AIModel> m, const Comparison& c,
                                   std::stop_token stop) {
             return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>())
-                .summarize(c, stop);
+                .summary(c, stop);
         };
         s.runner = runner;
         // Every ask reads at once, so each test sees the availability it sets.
@@ -217,7 +217,9 @@ TEST_F(SummaryStripTest, SentencesWhenNoSummaryCanBeMade) {
          comparisonOf({valueEdit(1, 1, "Fee", "5%", "6%", ""), wordEdit(1, 2)}),
          "In short | The on-device model, on your computer | close: Hide the summary"
          " | • \u201CFee 5%\u201D \u2192 \u201CFee 6%\u201D. @ p. 1 ¶ 1"
-         " | • \u201Cnoon.\u201D \u2192 \u201Cone.\u201D @ p. 1 ¶ 2 | footnote"},
+         " | • \u201Cnoon.\u201D \u2192 \u201Cone.\u201D @ p. 1 ¶ 2 | footnote | problem: The "
+         "on-device model couldn’t name every value, so some lines name none. The list has every "
+         "change."},
     };
     for (const auto& r : rows) {
         reply = r.reply;
@@ -225,8 +227,7 @@ TEST_F(SummaryStripTest, SentencesWhenNoSummaryCanBeMade) {
         strip->startButton()->click();
         runner->finishAll();
         EXPECT_EQ(describe(*strip), r.shows) << r.row;
-        if (std::string(r.row) == "time-out")
-            snapshot("failed");
+        snapshot(std::string(r.row) == "time-out" ? "failed" : "without-names");
     }
 }
 
@@ -256,7 +257,7 @@ TEST_F(SummaryStripTest, ShowsNothingUnlessOffered) {
          AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff), 2, "nothing"},
         {"server not answering", true,
          AIAvailability::unavailable(AIUnavailableReason::modelNotReady), 2,
-         kOffered + " | problem: " + kNotAnswering},
+         "In short | problem: " + kNotAnswering},
     };
     for (const auto& r : rows) {
         availability = r.availability;
@@ -299,7 +300,7 @@ TEST_F(SummaryStripTest, ComingOnScreenReadsTheAvailabilityAgain) {
     strip->show();
     QApplication::processEvents();
     EXPECT_EQ(model->aiStatus(), availability);
-    EXPECT_EQ(describe(*strip), kOffered + " | problem: " + kNotAnswering);
+    EXPECT_EQ(describe(*strip), "In short | problem: " + kNotAnswering);
     snapshot("not-answering");
 }
 
@@ -313,8 +314,8 @@ TEST_F(SummaryStripTest, ARefusedStartIsShownUntilTheModelIsBack) {
     EXPECT_EQ(describe(*strip), kRunning);
     runner->finishAll();
     EXPECT_EQ(describe(*strip),
-              "In short | The on-device model, on your computer | button: Sum Up the Changes | "
-              "problem: No on-device model server is set. Name one under Settings › Compare.");
+              "In short | The on-device model, on your computer | problem: No on-device model "
+              "server is set. Name one under Settings › Compare.");
     snapshot("refused");
 
     availability = AIAvailability::available();
@@ -343,8 +344,7 @@ TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
     Seams s{.availabilityStands = 0ms};
     s.services.summarize = [](std::shared_ptr<const AIModel> m, const Comparison& c,
                               std::stop_token stop) {
-        return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>())
-            .summarize(c, stop);
+        return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>()).summary(c, stop);
     };
     AppModel model(false, s);
     model.setModelServer(address);
@@ -374,14 +374,56 @@ TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
     const std::string notAnswering = "The on-device model server at " +
                                      address.mid(QStringLiteral("http://").size()).toStdString() +
                                      " isn’t answering.";
-    EXPECT_EQ(describe(strip), "In short | The on-device model, on your computer | button: Sum Up "
-                               "the Changes | problem: " +
-                                   notAnswering);
+    EXPECT_EQ(describe(strip),
+              "In short | The on-device model, on your computer | problem: " + notAnswering)
+        << "no start is offered while the server is away";
 
     silent = false;
     model.readAIStatus(); // as when the window turns active again
     ASSERT_TRUE(settle([&] { return !model.summaryProblem(); }));
     EXPECT_EQ(describe(strip), kOffered);
+}
+
+// The server stops while the changes are read: the lines made without
+// names say so, naming the server that stopped.
+TEST(SummaryStripServer, AServerThatStopsDuringASummaryIsToldOf) {
+    std::atomic<bool> stopped = false;
+    const QByteArray modelList = R"({"data":[{"id":"tiny"}]})";
+    FakeModelServer server([&](const QByteArray& path) -> std::optional<QByteArray> {
+        if (path != "/v1/models")
+            stopped = true; // killed as the first naming request comes
+        if (stopped)
+            return QByteArray(); // the connection closes unanswered
+        return FakeModelServer::reply(200, modelList);
+    });
+    Seams s{.availabilityStands = 0ms};
+    s.services.summarize = [](std::shared_ptr<const AIModel> m, const Comparison& c,
+                              std::stop_token stop) {
+        return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>()).summary(c, stop);
+    };
+    AppModel model(false, s);
+    model.setModelServer(server.url().toString());
+    const ComparisonRef comparison =
+        comparisonOf({valueEdit(1, 1, "A late fee of", "5%", "6%", "."), wordEdit(1, 2)});
+    model.setComparison(comparison);
+    SummaryStrip strip(&model, comparison);
+    QSignalSpy summarizing(&model, &AppModel::summarizingChanged);
+    const auto settle = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            summarizing.wait(100);
+        return done();
+    };
+    ASSERT_TRUE(settle([&] { return model.aiStatus().isAvailable(); }));
+    strip.startButton()->click();
+    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
+    const std::string shown = describe(strip);
+    EXPECT_TRUE(shown.starts_with("In short | The on-device model, on your computer | close: Hide "
+                                  "the summary | • "))
+        << shown;
+    EXPECT_TRUE(shown.ends_with(
+        " | footnote | problem: The on-device model server stopped answering, so some lines "
+        "were made without it and name no values. The list has every change."))
+        << shown;
 }
 
 TEST(SummaryStripPlaces, FirstTwoKnownPlaces) {

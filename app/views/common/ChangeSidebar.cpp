@@ -36,7 +36,7 @@ void ChangeSidebar::showRows(const Rows& rows) {
                 ? EmptyStateTexts{.title = QStringLiteral("No matching changes"),
                                   .symbolName = QStringLiteral("line.3.horizontal.decrease"),
                                   .description = QStringLiteral("Try another filter or search.")}
-                : noDifferences_);
+                : rows.nothingCompared.value_or(noDifferences_));
         return;
     }
     const bool wasShown = frame_->listShown() && list_->isVisible();

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace vellumet::views {
 
@@ -52,6 +53,9 @@ protected:
         bool comparison = false;
         bool anyChange = false; // the comparison found some change
         bool anyListed = false; // some change passes the filter and the search
+        // Stands in the list's place instead of `noDifferences` where the
+        // comparison found no change because there was nothing to compare.
+        std::optional<EmptyStateTexts> nothingCompared = std::nullopt;
     };
     // After the rows were replaced. Without a comparison nothing more
     // changes; with nothing listed a placeholder stands in the list's place.

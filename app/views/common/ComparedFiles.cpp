@@ -94,6 +94,9 @@ QHBoxLayout* badgeRow(QWidget* original, QToolButton* swap, QWidget* revised) {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     row->addWidget(original, 1);
+    // As much room before the button as after it: a long original name
+    // ends short of it.
+    row->addSpacing(kRevisedLeading);
     row->addWidget(swap, 0, Qt::AlignVCenter);
     row->addSpacing(kRevisedLeading);
     row->addWidget(revised, 1);

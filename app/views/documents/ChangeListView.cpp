@@ -335,6 +335,20 @@ const EmptyStateTexts kNoDifferences{
     .description = QStringLiteral(
         "The text of the two documents is the same with the current ignore options.")};
 
+// Two documents without any text (scans read with recognition off, empty
+// files) are not the same text: there was none to compare.
+std::optional<EmptyStateTexts> nothingCompared(const Comparison& comparison) {
+    if (!comparison.old().blocks.isEmpty() || !comparison.new_().blocks.isEmpty())
+        return std::nullopt;
+    QString description = QStringLiteral("Neither document has any text to compare.");
+    if (!comparison.options().useOCR)
+        description += QStringLiteral(" Scanned pages are read with Read Scanned Pages with OCR "
+                                      "turned on.");
+    return EmptyStateTexts{.title = QStringLiteral("No text to compare"),
+                           .symbolName = QStringLiteral("doc.text"),
+                           .description = description};
+}
+
 } // namespace
 
 ChangeListView::ChangeListView(AppModel* model, std::shared_ptr<const MotionPreference> motion,
@@ -394,7 +408,8 @@ void ChangeListView::followRows() {
     showRows({.selectedRow = rows_->rowOf(model_->selected()),
               .comparison = comparison != nullptr,
               .anyChange = comparison && !comparison->changes().isEmpty(),
-              .anyListed = !ids.isEmpty()});
+              .anyListed = !ids.isEmpty(),
+              .nothingCompared = comparison ? nothingCompared(*comparison) : std::nullopt});
 }
 
 void ChangeListView::followSelection() {

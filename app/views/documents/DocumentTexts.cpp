@@ -14,7 +14,7 @@ SlotContent documentSlotContent(models::Side side, const ExtractedDocument* doc)
     if (!doc)
         return {.symbol = QStringLiteral("doc.badge.plus"),
                 .title = title,
-                .hint = QStringLiteral("Drop a .docx or PDF here"),
+                .hint = QStringLiteral("Drop a .docx, PDF or text file here"),
                 .buttonTitle = QStringLiteral("Choose…"),
                 .dashed = true,
                 .accessibleLabel =

@@ -21,7 +21,7 @@ StartPageSetup documentsSetup(AppModel* model) {
     return {
         .heading = QStringLiteral("Compare two versions of a document"),
         .introduction = QStringLiteral(
-            "Word (.docx) or PDF, in any mix. See every insertion, deletion and moved "
+            "Word (.docx), PDF or plain text, in any mix. See every insertion, deletion and moved "
             "paragraph, with changed numbers, dates and amounts picked out."),
         .introductionWidth = kIntroductionWidth,
         .samplesTitle = QStringLiteral("Try the Sample Documents"),

@@ -235,7 +235,7 @@ void SummaryStrip::follow() {
     caption_->setVisible(summary.has_value() || model_->summaryProblem().has_value());
     progress_->setVisible(model_->summarizing());
     close_->setVisible(!model_->summarizing() && summary.has_value());
-    start_->setVisible(!model_->summarizing() && !summary.has_value());
+    start_->setVisible(model_->offersSummaryStart());
     if (summary != shown_) {
         shown_ = summary;
         rebuildLines();

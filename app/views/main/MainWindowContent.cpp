@@ -8,6 +8,7 @@
 #include "views/sheets/SheetContentView.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -20,6 +21,9 @@ using models::CompareMode;
 namespace {
 
 const QString kTitleJoin = QStringLiteral(" → ");
+// The alert's sentence is at least this wide, so the window's title bar
+// holds "Something went wrong" and its buttons uncut.
+constexpr int kAlertTextWidth = 360;
 
 } // namespace
 
@@ -92,6 +96,10 @@ void MainWindowContent::followError() {
                                  QString(), QMessageBox::Ok, this);
         // The sentence quotes file names, which may look like markup.
         alert_->setTextFormat(Qt::PlainText);
+        // Wide enough for its title beside the title bar's buttons, which
+        // a short sentence alone would not make it.
+        if (auto* label = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setMinimumWidth(kAlertTextWidth);
         connect(alert_, &QMessageBox::finished, this, &MainWindowContent::dismissError);
     }
     alert_->setText(*error);

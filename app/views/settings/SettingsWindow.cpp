@@ -4,6 +4,7 @@
 #include "models/SheetModel.h"
 #include "models/SummaryReason.h"
 #include "models/UserDefaults.h"
+#include "numbers/NumbersExport.h"
 #include "update-banner/banner/UpdateBannerWindowHost.h"
 #include "views/common/Symbols.h"
 #include "views/common/TextStyles.h"
@@ -12,6 +13,7 @@
 #include "window-utilities/commands/Brisvane.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -19,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vellumet::views {
 
@@ -33,6 +37,10 @@ namespace {
 // The window's content size: room for the Compare tab's first sections;
 // the rest scrolls.
 constexpr QSize kWindowSize(560, 560);
+// Room left on a short screen for the window's title bar.
+constexpr int kFrameAllowance = 40;
+// Below this the tabs would show hardly a line of their settings.
+constexpr int kMinimumHeight = 240;
 constexpr int kFormMargin = 16;
 constexpr int kSectionSpacing = 14;
 
@@ -249,12 +257,16 @@ QScrollArea* SettingsView::buildPrivacyForm() {
                        "saved."),
         TextStyle::body, WindowColor::secondary, content);
     column->addWidget(privacySummary_);
-    column->addWidget(paragraph(QStringLiteral("Numbers files: ") + Brand::name +
-                                    QStringLiteral(" asks the Numbers app on this computer to "
-                                                   "export an Excel copy into its own temporary "
-                                                   "folder, reads it, and deletes it. The system "
-                                                   "asks once whether to allow this."),
-                                TextStyle::body, WindowColor::secondary, content));
+    // Where no Numbers app can export them, Numbers files are refused
+    // unread: there is nothing to tell.
+    if (NumbersExport::isInstalled())
+        column->addWidget(paragraph(QStringLiteral("Numbers files: ") + Brand::name +
+                                        QStringLiteral(" asks the Numbers app on this computer "
+                                                       "to export an Excel copy into its own "
+                                                       "temporary folder, reads it, and deletes "
+                                                       "it. The system asks once whether to "
+                                                       "allow this."),
+                                    TextStyle::body, WindowColor::secondary, content));
     column->addStretch();
     return scrollingForm(content, this);
 }
@@ -359,10 +371,26 @@ SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefa
     Trevanor::closeWindowAction(*this);
 }
 
+void SettingsWindow::fitTo(const QRect& available) {
+    const int height =
+        std::clamp(available.height() - kFrameAllowance, kMinimumHeight, kWindowSize.height());
+    view_->setFixedSize(kWindowSize.width(), height);
+    adjustSize();
+    QRect placed(QPoint(), size());
+    placed.moveCenter(available.center());
+    move(std::max(placed.left(), available.left()),
+         std::max(placed.top(), available.top() + kFrameAllowance / 2));
+}
+
 SettingsWindow* openSettingsWindow(AppModel* model) {
     static QPointer<SettingsWindow> window;
-    if (!window)
+    if (!window) {
         window = new SettingsWindow(model, model->seams().defaults);
+        const QWidget* active = QApplication::activeWindow();
+        if (const QScreen* screen =
+                active && active->screen() ? active->screen() : QGuiApplication::primaryScreen())
+            window->fitTo(screen->availableGeometry());
+    }
     window->show();
     window->raise();
     window->activateWindow();

@@ -104,6 +104,11 @@ public:
 
     SettingsView* view() const { return view_; }
 
+    // Placed wholly on the screen area `available` (a screen's free area):
+    // centred, and on a screen shorter than the window, shorter (the tabs
+    // scroll) and at its top.
+    void fitTo(const QRect& available);
+
 private:
     SettingsView* view_;
 };

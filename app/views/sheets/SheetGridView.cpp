@@ -5,6 +5,7 @@
 #include "views/common/TextStyles.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -66,6 +67,52 @@ void prepareHeader(QHeaderView* header, int size) {
 }
 
 } // namespace
+
+std::optional<GridPos> keyedCell(const std::optional<GridPos>& from, int key,
+                                 Qt::KeyboardModifiers modifiers, GridSize size, int pageRows) {
+    if (size.rows <= 0 || size.columns <= 0)
+        return std::nullopt;
+    const int lastRow = size.rows - 1;
+    const int lastColumn = size.columns - 1;
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const GridPos at = from.value_or(GridPos{});
+    GridPos to = at;
+    switch (key) {
+    case Qt::Key_Up:
+        to.row -= 1;
+        break;
+    case Qt::Key_Down:
+        to.row += 1;
+        break;
+    case Qt::Key_Left:
+        to.column -= 1;
+        break;
+    case Qt::Key_Right:
+        to.column += 1;
+        break;
+    case Qt::Key_PageUp:
+        to.row -= std::max(1, pageRows);
+        break;
+    case Qt::Key_PageDown:
+        to.row += std::max(1, pageRows);
+        break;
+    case Qt::Key_Home:
+        to = control ? GridPos{} : GridPos{.row = at.row, .column = 0};
+        break;
+    case Qt::Key_End:
+        to = control ? GridPos{.row = lastRow, .column = lastColumn}
+                     : GridPos{.row = at.row, .column = lastColumn};
+        break;
+    default:
+        return std::nullopt;
+    }
+    // Without a cell the first key lands on the first cell, or on the
+    // corner Ctrl+End names.
+    if (!from && !(control && key == Qt::Key_End))
+        to = GridPos{};
+    return GridPos{.row = std::clamp(to.row, 0, lastRow),
+                   .column = std::clamp(to.column, 0, lastColumn)};
+}
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
@@ -261,8 +308,28 @@ void SheetGridView::followCell() {
     // A hidden grid scrolls when it is shown.
     if (!cell || !isVisible())
         return;
+    if (keyed_) {
+        centre_.stop();
+        scrollTo(grid_->index(cell->row, cell->column), QAbstractItemView::EnsureVisible);
+        return;
+    }
     jumpToRow(*cell);
     centre_.start();
+}
+
+void SheetGridView::keyPressEvent(QKeyEvent* event) {
+    const int pageRows = viewport()->height() / kGridCellHeight;
+    const std::optional<GridPos> to =
+        keyedCell(model_->sheets()->cell(), event->key(), event->modifiers(),
+                  GridSize{.rows = grid_->rowCount(), .columns = grid_->columnCount()}, pageRows);
+    if (!to) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    keyed_ = true;
+    model_->sheets()->selectCell(*to);
+    keyed_ = false;
+    event->accept();
 }
 
 void SheetGridView::showEvent(QShowEvent* event) {

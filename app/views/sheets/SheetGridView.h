@@ -11,7 +11,10 @@
 // its row to 40 % of the height at once, then, a moment later, centres the
 // cell (gliding unless motion is reduced). One timer serves every
 // selection and each one restarts it, so a run of quick selections centres
-// only the last cell. Main thread only.
+// only the last cell. The keys of keyedCell move the selected cell, as a
+// click would select it; the grid then scrolls only as far as brings that
+// cell into view, so the sheet stays put while the keys walk through it.
+// Main thread only.
 
 #include "models/AppModel.h"
 #include "views/common/MotionPreference.h"
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace vellumet::views {
 
@@ -35,6 +39,19 @@ inline constexpr int kGridGutterWidth = 74;
 inline constexpr int kCentreDelayMs = 60;
 // Where the selected row lands at once, as a fraction of the height.
 inline constexpr double kRowAnchor = 0.4;
+
+// Where a key moves the selected cell of a grid of `size` rows and columns
+// with `pageRows` rows in view: an arrow one cell, Home and End to the first
+// and last cell of the row, Ctrl+Home and Ctrl+End to the sheet's first and
+// last cell, Page Up and Page Down a page of rows; every move stops at the
+// sheet's edges. Without a selected cell a key starts from the first cell.
+// None for any other key, and on an empty grid.
+struct GridSize {
+    int rows = 0;
+    int columns = 0;
+};
+std::optional<GridPos> keyedCell(const std::optional<GridPos>& from, int key,
+                                 Qt::KeyboardModifiers modifiers, GridSize size, int pageRows);
 
 // Paints one cell from SheetGridModel::look: tint, value cut to one line,
 // "fx", grid line and the selection stroke.
@@ -81,13 +98,13 @@ public:
 
     SheetGridModel* gridModel() const { return grid_; }
     GutterHeaderView* gutter() const { return gutter_; }
-    ColumnHeaderView* columnHeader() const { return columns_; }
     // The pending centring of the newest selected cell.
     const QTimer& centreTimer() const { return centre_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followDiff();
@@ -102,6 +119,8 @@ private:
     ColumnHeaderView* columns_;
     GutterHeaderView* gutter_;
     QTimer centre_;
+    // The selected cell is changing by a key.
+    bool keyed_ = false;
 };
 
 } // namespace vellumet::views

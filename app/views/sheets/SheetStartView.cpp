@@ -16,12 +16,19 @@ namespace {
 
 constexpr int kIntroductionWidth = 580;
 
+// Numbers files are offered only where Numbers can export them.
+QString kinds() {
+    return NumbersExport::isInstalled() ? QStringLiteral("Excel (.xlsx), CSV, TSV or Numbers")
+                                        : QStringLiteral("Excel (.xlsx), CSV or TSV");
+}
+
 StartPageSetup spreadsheetsSetup(AppModel* model) {
     return {
         .heading = QStringLiteral("Compare two versions of a spreadsheet"),
-        .introduction = QStringLiteral(
-            "Excel (.xlsx), CSV, TSV or Numbers. Every changed value and formula, cell "
-            "by cell, with inserted, deleted and moved rows and columns, sheet by sheet."),
+        .introduction =
+            kinds() + QStringLiteral(". Every changed value and formula, cell by cell, with "
+                                     "inserted, deleted and moved rows and columns, sheet by "
+                                     "sheet."),
         .introductionWidth = kIntroductionWidth,
         .samplesTitle = QStringLiteral("Try the Sample Workbooks"),
         .choose = [model](Side side) { model->sheets()->choose(side); },
@@ -40,7 +47,9 @@ SlotContent workbookSlotContent(Side side, const Workbook* workbook) {
         return {
             .symbol = QStringLiteral("tablecells.badge.ellipsis"),
             .title = title,
-            .hint = QStringLiteral("Drop an .xlsx, CSV or Numbers file here"),
+            .hint = NumbersExport::isInstalled()
+                        ? QStringLiteral("Drop an .xlsx, CSV or Numbers file here")
+                        : QStringLiteral("Drop an .xlsx, CSV or TSV file here"),
             .buttonTitle = QStringLiteral("Choose…"),
             .dashed = true,
             .accessibleLabel =

@@ -1,6 +1,7 @@
-#include "xlsx/WorkbookPart.h"
+#include "xlsx/PartStreaming.h"
 
 #include "base/Errors.h"
+#include "base/Quoted.h"
 #include "xml/XMLScanner.h"
 #include "zip/ZipLimits.h"
 
@@ -8,11 +9,21 @@
 
 namespace vellumet {
 
+PartUnreadable::PartUnreadable(QString description)
+    : ReadError(QStringLiteral("Part of the workbook couldn’t be read (") + description +
+                QStringLiteral(").")),
+      description_(std::move(description)) {}
+
+ReadError PartUnreadable::naming(const QString& workbook) const {
+    return ReadError(QStringLiteral("Part of ") + quoted(workbook) +
+                     QStringLiteral(" is damaged and couldn’t be read (") + description_ +
+                     QStringLiteral(")."));
+}
+
 namespace {
 
-ReadError partUnreadable(const XMLParseError& e) {
-    return ReadError(QStringLiteral("Part of the workbook couldn’t be read (") + e.description() +
-                     QStringLiteral(")."));
+PartUnreadable partUnreadable(const XMLParseError& e) {
+    return PartUnreadable(e.description());
 }
 
 } // namespace

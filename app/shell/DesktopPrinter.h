@@ -16,7 +16,7 @@
 
 class QPrinter;
 
-namespace vellumet::views {
+namespace vellumet::shell {
 
 class DesktopPrinter final : public QObject, public models::Printer {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     Ask ask_;
 };
 
-} // namespace vellumet::views
+} // namespace vellumet::shell

@@ -1,10 +1,12 @@
 #pragma once
 
-// One part of a workbook package (workbook, styles, shared strings, a
-// worksheet) run through the XML events, with the workbook reader's one
-// sentence for a part that is not well-formed, and the strict reading of the
-// integers these parts hold.
+// The parts of a workbook package (workbook, styles, shared strings, a
+// worksheet) streamed through the XML events: their pieces, whole or as
+// inflate hands them over, the parse of a part with the workbook reader's
+// one sentence for one that is not well-formed, and the strict reading of
+// the integers these parts hold.
 
+#include "base/Errors.h"
 #include "xml/XMLEvents.h"
 #include "zip/ZipReader.h"
 
@@ -15,9 +17,21 @@
 
 namespace vellumet {
 
-// Throws ReadError "Part of the workbook couldn’t be read (…)." with the
-// parser's description in the parentheses; the events delivered before
-// that are not undone.
+// A part that is not well-formed XML: "Part of the workbook couldn’t be
+// read (…)." with the parser's description in the parentheses, until the
+// reader that knows the workbook's name names it.
+class PartUnreadable : public ReadError {
+public:
+    explicit PartUnreadable(QString description);
+    const QString& description() const { return description_; }
+    // "Part of “name” is damaged and couldn’t be read (…)."
+    ReadError naming(const QString& workbook) const;
+
+private:
+    QString description_;
+};
+
+// Throws PartUnreadable; the events delivered before that are not undone.
 void parseWorkbookPart(QByteArrayView bytes, XMLEvents::OnStart onStart, XMLEvents::OnEnd onEnd);
 
 // Hands a part's bytes over in order, calling `piece` once per piece, and

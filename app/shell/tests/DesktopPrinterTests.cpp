@@ -1,5 +1,5 @@
+#include "shell/DesktopPrinter.h"
 #include "styledtext/PdfPages.h"
-#include "views/common/DesktopPrinter.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -10,7 +10,7 @@
 #include <poppler-qt6.h>
 
 using namespace vellumet;
-using namespace vellumet::views;
+using namespace vellumet::shell;
 
 TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     // The panel's answer: A4, printed to a PDF file.
@@ -32,6 +32,9 @@ TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     constexpr int kLines = 150;
     for (int i = 1; i <= kLines; ++i)
         report.append(QStringLiteral("Report line %1.\n").arg(i, 3, 10, QChar(u'0')));
+    // Printed to a file, the text layer names ideographs, not the radicals
+    // the CJK fonts draw with the same glyphs.
+    report.append(QStringLiteral("日本語 見る\n"));
     QSignalSpy finished(&printer, &DesktopPrinter::finished);
     printer.print(report, "Vellumet change report: b.docx");
     ASSERT_TRUE(finished.wait(60000));
@@ -55,6 +58,7 @@ TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     }
     for (int i = 1; i <= kLines; ++i)
         EXPECT_EQ(all.count(QStringLiteral("Report line %1.").arg(i, 3, 10, QChar(u'0'))), 1) << i;
+    EXPECT_TRUE(all.contains(QStringLiteral("日本語 見る"))) << all.right(80).toStdString();
 }
 
 TEST(DesktopPrinter, ACancelledPanelPrintsNothing) {

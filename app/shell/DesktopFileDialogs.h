@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace vellumet::views {
+namespace vellumet::shell {
 
 class DesktopFileDialogs final : public models::FileDialogs {
 public:
@@ -27,4 +27,4 @@ private:
     QPointer<QWidget> parent_;
 };
 
-} // namespace vellumet::views
+} // namespace vellumet::shell

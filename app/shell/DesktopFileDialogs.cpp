@@ -1,4 +1,4 @@
-#include "views/common/DesktopFileDialogs.h"
+#include "shell/DesktopFileDialogs.h"
 
 #include <QDir>
 #include <QEvent>
@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-namespace vellumet::views {
+namespace vellumet::shell {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<QUrl> DesktopFileDialogs::saveFile(const models::FileRequest& requ
                QUrl::fromLocalFile(QDir::home().filePath(request.proposedName)));
 }
 
-} // namespace vellumet::views
+} // namespace vellumet::shell

@@ -1,22 +1,41 @@
-#include "views/common/DesktopPrinter.h"
+#include "shell/DesktopPrinter.h"
 
 #include "base/Brand.h"
 #include "base/Errors.h"
 #include "styledtext/PdfPages.h"
+#include "styledtext/PdfTextLayer.h"
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
-namespace vellumet::views {
+namespace vellumet::shell {
 
 namespace {
 
 bool showPrintDialog(QPrinter& printer, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+// Printed to a PDF file, the report's text layer is mended as an exported
+// one is (PdfTextLayer); on paper it has none.
+void mendPrintedFile(const QPrinter& printer) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return;
+    QFile file(printer.outputFileName());
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const QByteArray made = file.readAll();
+    const QByteArray mended = PdfTextLayer::withIdeographs(made);
+    if (mended == made)
+        return;
+    file.resize(0);
+    file.seek(0);
+    file.write(mended);
 }
 
 } // namespace
@@ -49,6 +68,7 @@ void DesktopPrinter::print(const StyledText& report, const QString& title) {
     watcher->setFuture(QtConcurrent::run([printer, report, title] {
         try {
             PdfPages::drawPagesOnDevicePage(*printer, report, title);
+            mendPrintedFile(*printer);
             return true;
         } catch (...) {
             return false;
@@ -56,4 +76,4 @@ void DesktopPrinter::print(const StyledText& report, const QString& title) {
     }));
 }
 
-} // namespace vellumet::views
+} // namespace vellumet::shell

@@ -9,13 +9,18 @@
 // precision of the original's readings against its print, and the time per
 // page.
 //
-//   scan_pairs_bench DIR [--class NAME] [--verbose]
+//   scan_pairs_bench DIR [--class NAME] [--verbose] [--cache FOLDER]
+//
+// With --cache, what the recognizer returns is kept in FOLDER and taken from
+// there on later runs (see RecognitionCache.h); the times are then no
+// recognizer's.
 //
 // Recognition runs on one thread with OMP_THREAD_LIMIT=1 (the harness sets
 // it and starts itself again when the environment lacks it), so the time
 // per page is one core's.
 
 #include "Measure.h"
+#include "RecognitionCache.h"
 #include "ScanPages.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
@@ -148,12 +153,15 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: scan_pairs_bench DIR [--class NAME] [--verbose]\n");
+        std::fprintf(stderr, "usage: scan_pairs_bench DIR [--class NAME] [--verbose] [--cache FOLDER]\n");
         return 2;
     }
     const QString dir = args.first();
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     const qsizetype only = args.indexOf(QStringLiteral("--class"));
+    const qsizetype cache = args.indexOf(QStringLiteral("--cache"));
+    const OCR::Perform perform =
+        cache >= 0 ? cachedPerform(args.value(cache + 1)) : OCR::Perform(&OCR::plainPerform);
     const QList<PageSet> pages = manifest(dir);
     if (pages.isEmpty()) {
         std::fprintf(stderr, "no manifest.tsv in %s\n", qPrintable(dir));
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
             const double cpu = threadCpuMs();
             t.wallMs += wallMs([&] {
                 read[i] = PDFReader::read(bytes, page.name + u'-' + tags[i] + QStringLiteral(".pdf"),
-                                          true, &OCR::plainPerform, 1);
+                                          true, perform, 1);
             });
             t.cpuMs += threadCpuMs() - cpu;
             ++t.pages;

@@ -163,9 +163,15 @@ bool sideBySide(const QRectF& a, const QRectF& b) {
     return heightOverlap(a, b) > limits::sideBySideShare * std::min(a.height(), b.height());
 }
 
+bool sameRow(const Piece& a, const Piece& b, double lineHeight) {
+    return std::abs(midY(a.rect) - midY(b.rect)) < limits::sameLineHeights * lineHeight;
+}
+
 // The pieces by the recognizer's blocks. A piece of no block (found by
-// re-reading) goes to the block it lies in, or else the nearest one.
-QList<Block> blocksOf(const QList<Piece>& pieces) {
+// re-reading) goes to the block it lies in; else to the block of the
+// nearest piece on its row, which it ends or begins (a figure set apart);
+// else to the nearest block.
+QList<Block> blocksOf(const QList<Piece>& pieces, double lineHeight) {
     QList<Block> blocks;
     QList<int> ids;
     for (const Piece& p : pieces) {
@@ -181,24 +187,44 @@ QList<Block> blocksOf(const QList<Piece>& pieces) {
     }
     for (Block& b : blocks)
         b.rect = extent(b.pieces);
+    const QList<Block> laid = blocks; // the layout's blocks, before any piece joins them
     for (const Piece& p : pieces) {
         if (p.block >= 0)
             continue;
-        if (blocks.isEmpty()) {
-            blocks.append(Block{{p}, p.rect});
+        if (laid.isEmpty()) {
+            if (blocks.isEmpty())
+                blocks.append(Block{{}, p.rect});
+            blocks.first().pieces.append(p);
+            blocks.first().rect = unionOf(blocks.first().rect, p.rect);
             continue;
         }
         const QPointF centre = p.rect.center();
-        const auto distance = [&](const Block& b) {
-            const double dx = std::max({b.rect.left() - centre.x(), 0.0, centre.x() - b.rect.right()});
-            const double dy = std::max({minY(b.rect) - centre.y(), 0.0, centre.y() - maxY(b.rect)});
+        const auto distance = [&](const QRectF& r) {
+            const double dx = std::max({r.left() - centre.x(), 0.0, centre.x() - r.right()});
+            const double dy = std::max({minY(r) - centre.y(), 0.0, centre.y() - maxY(r)});
             return std::hypot(dx, dy);
         };
-        Block& nearest = *std::min_element(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
-            return distance(a) < distance(b);
-        });
-        nearest.pieces.append(p);
-        nearest.rect = unionOf(nearest.rect, p.rect);
+        qsizetype home = -1;
+        for (qsizetype b = 0; b < laid.size() && home < 0; ++b)
+            if (laid[b].rect.contains(centre))
+                home = b;
+        if (home < 0) {
+            double nearest = 0;
+            for (qsizetype b = 0; b < laid.size(); ++b)
+                for (const Piece& q : laid[b].pieces)
+                    if (sameRow(p, q, lineHeight) && (home < 0 || distance(q.rect) < nearest)) {
+                        home = b;
+                        nearest = distance(q.rect);
+                    }
+        }
+        if (home < 0) {
+            home = 0;
+            for (qsizetype b = 1; b < laid.size(); ++b)
+                if (distance(laid[b].rect) < distance(laid[home].rect))
+                    home = b;
+        }
+        blocks[home].pieces.append(p);
+        blocks[home].rect = unionOf(blocks[home].rect, p.rect);
     }
     return blocks;
 }
@@ -248,14 +274,100 @@ QList<Block> tablesJoined(QList<Block> blocks, double pageWidth, double lineHeig
     return blocks;
 }
 
+bool across(const QRectF& p, const QRectF& q) {
+    return p.left() < q.right() && q.left() < p.right();
+}
+
+// Narrow blocks whose every piece stands on a row of another block, beside
+// it, joined to those blocks: a figure set apart at a row's end, or an amount
+// printed in grey, that the layout took for a block of its own, and would
+// read after the column it stands beside. A block near above or below it in
+// its width but not in its rows' (a column it heads or ends) keeps it.
+QList<Block> rowEndsJoined(QList<Block> blocks, double pageWidth, double lineHeight) {
+    const qsizetype n = blocks.size();
+    // For each piece of a narrow block, the block of the nearest piece beside
+    // it on its row; none for a block with a piece standing alone.
+    std::vector<std::optional<QList<qsizetype>>> partners(static_cast<size_t>(n));
+    for (qsizetype b = 0; b < n; ++b) {
+        if (!(medianWidth(blocks[b]) < limits::tableColumnShare * pageWidth))
+            continue;
+        QList<qsizetype> homes;
+        for (const Piece& p : blocks[b].pieces) {
+            qsizetype home = -1;
+            double nearest = 0;
+            for (qsizetype a = 0; a < n; ++a)
+                for (const Piece& q : blocks[a].pieces) {
+                    if (a == b || !sameRow(p, q, lineHeight) || across(p.rect, q.rect))
+                        continue;
+                    const double gap = std::max(p.rect.left() - q.rect.right(),
+                                                q.rect.left() - p.rect.right());
+                    if (home < 0 || gap < nearest) {
+                        home = a;
+                        nearest = gap;
+                    }
+                }
+            if (home < 0)
+                break;
+            homes.append(home);
+        }
+        if (homes.size() == blocks[b].pieces.size())
+            partners[size_t(b)] = homes;
+    }
+    const auto headsColumn = [&](qsizetype b) {
+        const QRectF& r = blocks[b].rect;
+        return std::any_of(blocks.begin(), blocks.end(), [&](const Block& c) {
+            const qsizetype ci = &c - blocks.data();
+            if (ci == b || partners[size_t(ci)] || !across(c.rect, r))
+                return false;
+            const double apart = std::max(minY(r) - maxY(c.rect), minY(c.rect) - maxY(r));
+            if (apart > limits::columnMateHeights * lineHeight)
+                return false;
+            return std::none_of(partners[size_t(b)]->begin(), partners[size_t(b)]->end(),
+                                [&](qsizetype a) { return across(c.rect, blocks[a].rect); });
+        });
+    };
+    std::vector<char> joins(size_t(n), 0);
+    for (qsizetype b = 0; b < n; ++b)
+        joins[size_t(b)] = partners[size_t(b)] && !headsColumn(b);
+    // A piece goes to the block of the nearest piece beside it on its row
+    // that stays where it is.
+    const auto homeOf = [&](const Piece& p, qsizetype own) {
+        qsizetype home = own;
+        double nearest = 0;
+        for (qsizetype a = 0; a < n; ++a) {
+            if (joins[size_t(a)])
+                continue;
+            for (const Piece& q : blocks[a].pieces) {
+                if (!sameRow(p, q, lineHeight) || across(p.rect, q.rect))
+                    continue;
+                const double gap =
+                    std::max(p.rect.left() - q.rect.right(), q.rect.left() - p.rect.right());
+                if (home == own || gap < nearest) {
+                    home = a;
+                    nearest = gap;
+                }
+            }
+        }
+        return home;
+    };
+    QList<Block> out = blocks;
+    for (Block& b : out)
+        b.pieces.clear();
+    for (qsizetype b = 0; b < n; ++b)
+        for (qsizetype i = 0; i < blocks[b].pieces.size(); ++i)
+            out[joins[size_t(b)] ? homeOf(blocks[b].pieces[i], b) : b].pieces.append(
+                blocks[b].pieces[i]);
+    out.removeIf([](const Block& b) { return b.pieces.isEmpty(); });
+    for (Block& b : out)
+        b.rect = extent(b.pieces);
+    return out;
+}
+
 // Whether block `a` is read before block `b`: it lies above `b` and they
 // share some width, or it lies wholly left of `b` and no block that shares
 // width with both lies between their heights (a heading across two columns
 // parts what is above it from what is below).
 bool before(const Block& a, const Block& b, const QList<Block>& blocks) {
-    const auto across = [](const QRectF& p, const QRectF& q) {
-        return p.left() < q.right() && q.left() < p.right();
-    };
     if (across(a.rect, b.rect))
         return midY(a.rect) > midY(b.rect);
     if (!(a.rect.right() <= b.rect.left()))
@@ -316,9 +428,21 @@ double widestGap(const QList<Piece>& pieces) {
     return widest;
 }
 
+// The widest gap between the words of a row that is a word space: over
+// a line height and a half, and well over the page's own word spaces (a
+// heading set letter-spaced, a short line set justified).
+double cellGapOf(const QList<Piece>& pieces, double lineHeight) {
+    std::vector<double> spaces;
+    for (const Piece& p : pieces)
+        for (qsizetype i = 1; i < p.words.size(); ++i)
+            spaces.push_back(p.words[i].left() - p.words[i - 1].right());
+    return std::max(limits::cellGapHeights * lineHeight,
+                    limits::cellGapWordSpaces * median(spaces, 0));
+}
+
 // The pieces of one block as rows, top to bottom, each row's pieces left to
-// right.
-QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, Level level) {
+// right; pieces further apart than `cellGap` are cells of a table row.
+QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, double cellGap, Level level) {
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Piece& a, const Piece& b) { return midY(a.rect) > midY(b.rect); });
     QList<QList<Piece>> rows;
@@ -338,9 +462,9 @@ QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, Level level
             row.line.text += u' ' + r[i].text;
             row.line.rect = unionOf(row.line.rect, r[i].rect);
         }
-        row.table = widestGap(r) > limits::cellGapHeights * lineHeight;
+        row.table = widestGap(r) > cellGap;
         for (qsizetype i = 1; i < r.size(); ++i)
-            if (r[i].rect.left() - r[i - 1].rect.right() > limits::cellGapHeights * lineHeight)
+            if (r[i].rect.left() - r[i - 1].rect.right() > cellGap)
                 row.gaps.append({r[i - 1].rect.right(), r[i].rect.left()});
         std::vector<double> baselines;
         for (const Piece& p : r)
@@ -533,11 +657,14 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> found, const QRectF& page) {
         for (Piece& p : pieces)
             p.block = 0;
 
-    QList<Block> blocks = tablesJoined(blocksOf(pieces), page.width(), lineHeight);
+    const double cellGap = cellGapOf(pieces, lineHeight);
+    QList<Block> blocks = rowEndsJoined(
+        tablesJoined(blocksOf(pieces, lineHeight), page.width(), lineHeight), page.width(),
+        lineHeight);
     readingOrder(blocks);
     QList<Row> rows;
     for (qsizetype b = 0; b < blocks.size(); ++b)
-        rows += rowsOf(blocks[b].pieces, int(b), lineHeight, Level::baseline);
+        rows += rowsOf(blocks[b].pieces, int(b), lineHeight, cellGap, Level::baseline);
     return laidOut(std::move(rows), page.y(), page.height(), lineHeight, Level::baseline);
 }
 
@@ -561,7 +688,8 @@ QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
     QList<Piece> pieces;
     for (const Line& l : lines)
         pieces.append(Piece{l.text, l.rect, {}, 0});
-    QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight, Level::bottom);
+    QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight,
+                             limits::cellGapHeights * lineHeight, Level::bottom);
     // Rows parted at one place, row after row, are columns (or a table),
     // which one column of rows would run together: there the library's
     // order is the better. A recognizer's words set apart here and there

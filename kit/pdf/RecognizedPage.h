@@ -45,6 +45,13 @@ inline constexpr double sideBySideShare = 0.3;
 // Pieces of a row further apart than this many line heights are table cells:
 // word spaces, even justified, stay within one.
 inline constexpr double cellGapHeights = 1.5;
+// A gap between the words of a row wider than this many of the page's word
+// spaces, and than the cell gap above, parts cells: a heading set
+// letter-spaced, or a short line set justified, spaces its words evenly.
+inline constexpr double cellGapWordSpaces = 3.0;
+// A block nearer than this many line heights above or below a narrow block,
+// in its width, makes it part of a column.
+inline constexpr double columnMateHeights = 3.0;
 // Row distances within this share of the page's row pitch are the pitch:
 // scanning moves a row by a pixel or two.
 inline constexpr double pitchTolerance = 0.1;

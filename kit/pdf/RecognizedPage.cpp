@@ -54,6 +54,18 @@ struct Piece {
     std::optional<double> baseline;
 };
 
+// The mean of the middle half of some values: a word's edge lies on a
+// pixel, and the mean of many words' lies between pixels, as the line does;
+// the outer quarters hold what a speck or an accent moved.
+double middleMean(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t quarter = values.size() / 4;
+    double sum = 0;
+    for (size_t i = quarter; i < values.size() - quarter; ++i)
+        sum += values[i];
+    return sum / double(values.size() - 2 * quarter);
+}
+
 // Whether a word reaches below the baseline: a letter with a descender,
 // or a comma, bracket or the like.
 bool descends(const QString& word) {
@@ -71,8 +83,7 @@ std::optional<double> baselineOf(const QList<OCRKit::OCRWord>& words,
             feet.push_back(minY(onPage(w.box)));
     if (feet.empty())
         return std::nullopt;
-    std::nth_element(feet.begin(), feet.begin() + qsizetype(feet.size() / 2), feet.end());
-    return feet[feet.size() / 2];
+    return middleMean(std::move(feet));
 }
 
 // What follows a row's baseline from row to row. A recognized line's box is
@@ -589,6 +600,13 @@ void assignBands(QList<Row>& rows, double pageBottom, double pageHeight, double 
     }
 }
 
+// Whether a row of a block ends well short of the next one: text fills
+// every line of a paragraph but its last, so the row ends a paragraph (a
+// heading, a line of a letter's address), however close the next follows.
+bool endsEarly(const Row& row, const Row& next) {
+    return row.line.rect.width() < limits::shortLineShare * next.line.rect.width();
+}
+
 // Whether each row begins a paragraph: at a table row, after one unless it
 // goes on in the row's cell (close below it: table rows stand apart by their
 // cells' padding), and where the row stands apart from the one above it or
@@ -610,7 +628,7 @@ void assignOpenings(QList<Row>& rows, double apart, double lineHeight) {
             rows[i].line.opens = minY(above.line.rect) - maxY(row.line.rect) >
                                  limits::paragraphGapHeights * lineHeight;
         else
-            rows[i].line.opens = d > apart;
+            rows[i].line.opens = d > apart || endsEarly(above, row);
     }
 }
 

@@ -14,8 +14,12 @@
 //   whose pieces stand wide apart is a table row, a paragraph of its own.
 // - A paragraph begins where the distance from the row above is wider than
 //   the page's own row pitch, with the threshold set in the widest empty
-//   stretch between the pitch and the next larger distance, and at a block
-//   or a table row.
+//   stretch between the pitch and the next larger distance; at a table row;
+//   and after a row that ends well short of the next (a heading, the last
+//   line of a paragraph). Baselines are measured on the middle of many
+//   words' feet, which scanning moves less than any one.
+// - A narrow block whose pieces stand beside rows of another block (a
+//   figure set apart, an amount in grey) is read in those rows.
 // - A row near the edge of a band is not decided by its centre alone: one
 //   that goes on with the body text above (or below) it at the row pitch is
 //   body, one that stands apart from the body is a footer (or header).

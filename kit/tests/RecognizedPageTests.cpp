@@ -162,6 +162,57 @@ TEST(RecognizedPage, LinesNearABandEdgeGoWithTheirKind) {
     }
 }
 
+TEST(RecognizedPage, FiguresSetApartAreReadInTheirRows) {
+    // The layout takes a figure far right of its line, or printed in grey,
+    // for a block of its own; read block after block it would come after
+    // the text it stands beside. A narrow block that heads a column is no
+    // such figure.
+    struct Case {
+        const char* name;
+        QList<OCRLine> lines;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"figures beside two lines",
+         {seen("The balance of your account is", {0.1, 0.8, 0.5, 0.015}, 0),
+          seen("Deliveries this month:", {0.1, 0.75, 0.3, 0.015}, 1),
+          seen("Please keep this statement.", {0.1, 0.7, 0.45, 0.015}, 2),
+          seen("42.00 EUR", {0.75, 0.8, 0.1, 0.015}, 3), seen("9", {0.8, 0.75, 0.02, 0.015}, 4)},
+         {"body: The balance of your account is 42.00 EUR", "body: Deliveries this month: 9",
+          "body: Please keep this statement."}},
+        {"a narrow heading over a column",
+         {seen("Left column opens here", {0.1, 0.8, 0.38, 0.015}, 0),
+          seen("and goes on below", {0.1, 0.7825, 0.38, 0.015}, 0),
+          seen("Notes", {0.52, 0.8, 0.1, 0.015}, 1),
+          seen("Right column text starts", {0.52, 0.7825, 0.38, 0.015}, 2),
+          seen("and ends below.", {0.52, 0.765, 0.38, 0.015}, 2)},
+         {"body: Left column opens here and goes on below", "body: Notes",
+          "body: Right column text starts and ends below."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paragraphs(c.lines), c.expected);
+    }
+}
+
+TEST(RecognizedPage, ARowEndingShortEndsItsParagraph) {
+    // A heading followed by its text at the text's own pitch, which a scan
+    // puts a hair above or below the paragraph spacing; text fills every
+    // line of a paragraph but its last. Lines of like width stay together.
+    const QList<OCRLine> lines{
+        seen("Item 3", {0.1, 0.8, 0.06, 0.015}),
+        seen("Readers looking for a quick overview will find the", {0.1, 0.7825, 0.7, 0.015}),
+        seen("summary tables particularly useful.", {0.1, 0.765, 0.5, 0.015}),
+        seen("Anna Keller", {0.1, 0.7, 0.15, 0.015}),
+        seen("Mill Lane 14", {0.1, 0.6825, 0.14, 0.015}),
+    };
+    EXPECT_EQ(paragraphs(lines),
+              (QStringList{"body: Item 3",
+                           "body: Readers looking for a quick overview will find the summary "
+                           "tables particularly useful.",
+                           "body: Anna Keller Mill Lane 14"}));
+}
+
 TEST(RecognizedPage, SpecksAreNoText) {
     // A word made a speck: shrunk to a dot of a third of a point.
     const auto speck = [](OCRLine line, qsizetype word) {

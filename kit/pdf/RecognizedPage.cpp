@@ -109,6 +109,15 @@ struct Row {
 
 // --- Specks ------------------------------------------------------------------
 
+// Whether a word is one mark of those a dot is read as: a separator dot
+// between words, or a speck, reads as a full stop, a hyphen or a quote in
+// one scan and as nothing in the next (its box, where the recognizer puts
+// one, may reach the line's height).
+bool isDotMark(const QString& word) {
+    static const QString marks = QStringLiteral(".,-'`\u00B7\u2018\u2019\u2022");
+    return word.size() == 1 && marks.contains(word.front());
+}
+
 // The line in points, its words of tiny punctuation left out; nothing when
 // the whole line is a speck.
 std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
@@ -125,6 +134,8 @@ std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
     const QList<OCRKit::OCRWord>& words = l.words;
     const auto tiny = [&](const OCRKit::OCRWord& w) {
         const QRectF r = onPage(w.box);
+        if (isDotMark(w.text))
+            return r.width() < limits::separatorWordShare * lineHeight;
         return !hasLetterOrDigit(w.text) && r.width() < limits::speckWordShare * lineHeight &&
                r.height() < limits::speckWordShare * lineHeight;
     };

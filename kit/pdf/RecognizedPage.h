@@ -96,6 +96,11 @@ inline constexpr float speckConfidence = 0.6f;
 // this share of the page's line height: a full stop or a stray quote set
 // apart, not a dash, a colon or a table's rule.
 inline constexpr double speckWordShare = 0.3;
+// A word of one dot-like mark (a full stop, a hyphen, a quote) narrower than
+// this share of the line height is a separator dot or a speck, whatever its
+// box's height: a hyphen set apart between words goes with them (it says
+// as little), a dash is wider.
+inline constexpr double separatorWordShare = 0.5;
 } // namespace limits
 
 // Recognized lines as rows of a page whose box is `page` (points, y up),

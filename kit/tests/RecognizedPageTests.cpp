@@ -220,6 +220,12 @@ TEST(RecognizedPage, SpecksAreNoText) {
         line.words[word].box = Rect{b.x, b.y, 0.0005, 0.0005};
         return line;
     };
+    // A word squeezed to a sliver of a point and a half.
+    const auto narrow = [](OCRLine line, qsizetype word) {
+        Rect& b = line.words[word].box;
+        b.width = 0.0025;
+        return line;
+    };
     const QList<OCRLine> lines{
         seen("Net amount due 48.65", {0.1, 0.8, 0.5, 0.015}),
         seen(".", {0.4, 0.7, 0.004, 0.003}),                      // a speck read as a full stop
@@ -228,12 +234,14 @@ TEST(RecognizedPage, SpecksAreNoText) {
         speck(seen("Invoice ‘ 22163", {0.1, 0.45, 0.5, 0.015}), 1), // a stray quote mark
         seen("- - -", {0.1, 0.4, 0.3, 0.015}, -1, 0.9f),          // a rule of dashes, read surely
         seen("Page 1 : 2", {0.1, 0.35, 0.3, 0.015}),              // a colon of the text's size
+        // A separator dot read as a hyphen, its box as high as the line.
+        narrow(seen("Minutes - approved 10.04.2026", {0.1, 0.3, 0.5, 0.015}), 1),
     };
     QStringList texts;
     for (const PDFReader::Line& l : PDFReader::recognizedLines(lines, kPage))
         texts.append(l.text);
     EXPECT_EQ(texts, (QStringList{"Net amount due 48.65", "Total 48.65", "Invoice 22163", "- - -",
-                                  "Page 1 : 2"}));
+                                  "Page 1 : 2", "Minutes approved 10.04.2026"}));
 }
 
 // --- Scans with a text layer of their own -----------------------------------

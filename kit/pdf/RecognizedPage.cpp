@@ -351,6 +351,20 @@ QList<Block> rowEndsJoined(QList<Block> blocks, double pageWidth, double lineHei
     std::vector<char> joins(size_t(n), 0);
     for (qsizetype b = 0; b < n; ++b)
         joins[size_t(b)] = partners[size_t(b)] && !headsColumn(b);
+    // A row the layout cut wholly into narrow blocks (a footer's parts
+    // apart) is read from its leftmost one.
+    std::vector<char> anchors(size_t(n), 0);
+    for (qsizetype b = 0; b < n; ++b) {
+        if (!joins[size_t(b)])
+            continue;
+        const QList<qsizetype>& others = *partners[size_t(b)];
+        anchors[size_t(b)] = std::all_of(others.begin(), others.end(), [&](qsizetype a) {
+            return joins[size_t(a)] && blocks[b].rect.left() < blocks[a].rect.left();
+        });
+    }
+    for (qsizetype b = 0; b < n; ++b)
+        if (anchors[size_t(b)])
+            joins[size_t(b)] = 0;
     // A piece goes to the block of the nearest piece beside it on its row
     // that stays where it is.
     const auto homeOf = [&](const Piece& p, qsizetype own) {

@@ -188,6 +188,13 @@ TEST(RecognizedPage, FiguresSetApartAreReadInTheirRows) {
           seen("and ends below.", {0.52, 0.765, 0.38, 0.015}, 2)},
          {"body: Left column opens here and goes on below", "body: Notes",
           "body: Right column text starts and ends below."}},
+        {"a footer the layout cut in three",
+         {seen("Body text halfway", {0.1, 0.5, 0.5, 0.015}, 0),
+          seen("Ridgeway Print & Paper", {0.25, 0.04, 0.18, 0.015}, 1),
+          seen("Registered in Linden", {0.45, 0.04, 0.17, 0.015}, 2),
+          seen("Page 1 of 1", {0.64, 0.04, 0.08, 0.015}, 3)},
+         {"body: Body text halfway",
+          "footer: Ridgeway Print & Paper Registered in Linden Page 1 of 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: scan_pairs_bench DIR [--class NAME] [--verbose] [--cache FOLDER]\n");
+        std::fprintf(stderr,
+                     "usage: scan_pairs_bench DIR [--class NAME] [--verbose] [--cache FOLDER]\n");
         return 2;
     }
     const QString dir = args.first();

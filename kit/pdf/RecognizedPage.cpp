@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace vellumet::PDFReader {
@@ -127,9 +127,8 @@ std::optional<Piece> withoutSpecks(const OCRKit::OCRLine& l, const QRectF& page,
                       b.width * page.width(), b.height * page.height());
     };
     const QRectF box = onPage(l.box);
-    if (!hasLetterOrDigit(l.text) &&
-        (box.height() < limits::speckHeightShare * lineHeight ||
-         !(l.confidence >= limits::speckConfidence)))
+    if (!hasLetterOrDigit(l.text) && (box.height() < limits::speckHeightShare * lineHeight ||
+                                      !(l.confidence >= limits::speckConfidence)))
         return std::nullopt;
     const QList<OCRKit::OCRWord>& words = l.words;
     const auto tiny = [&](const OCRKit::OCRWord& w) {
@@ -279,8 +278,8 @@ QList<Block> tablesJoined(QList<Block> blocks, double pageWidth, double lineHeig
                 const Block& b = blocks[j];
                 // A heading beside a column of text shares a row with it
                 // too: columns of a table are narrow, and hold rows.
-                const bool narrow = std::max(medianWidth(a), medianWidth(b)) <
-                                    limits::tableColumnShare * pageWidth;
+                const bool narrow =
+                    std::max(medianWidth(a), medianWidth(b)) < limits::tableColumnShare * pageWidth;
                 const bool rows = std::min(a.pieces.size(), b.pieces.size()) >= 2;
                 const Block& fewer = a.pieces.size() <= b.pieces.size() ? a : b;
                 const Block& more = &fewer == &a ? b : a;
@@ -321,8 +320,8 @@ QList<Block> rowEndsJoined(QList<Block> blocks, double pageWidth, double lineHei
                 for (const Piece& q : blocks[a].pieces) {
                     if (a == b || !sameRow(p, q, lineHeight) || across(p.rect, q.rect))
                         continue;
-                    const double gap = std::max(p.rect.left() - q.rect.right(),
-                                                q.rect.left() - p.rect.right());
+                    const double gap =
+                        std::max(p.rect.left() - q.rect.right(), q.rect.left() - p.rect.right());
                     if (home < 0 || gap < nearest) {
                         home = a;
                         nearest = gap;
@@ -435,10 +434,11 @@ void readingOrder(QList<Block>& blocks) {
             for (qsizetype b = 0; b < n; ++b) {
                 if (done[size_t(b)])
                     continue;
-                const bool waits = free && std::any_of(first.begin(), first.end(), [&](const auto& row) {
-                    const qsizetype a = &row - first.data();
-                    return !done[size_t(a)] && row[size_t(b)];
-                });
+                const bool waits =
+                    free && std::any_of(first.begin(), first.end(), [&](const auto& row) {
+                        const qsizetype a = &row - first.data();
+                        return !done[size_t(a)] && row[size_t(b)];
+                    });
                 if (!waits && (pick < 0 || maxY(blocks[b].rect) > maxY(blocks[pick].rect)))
                     pick = b;
             }
@@ -491,8 +491,9 @@ QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, double cell
     }
     QList<Row> out;
     for (QList<Piece>& r : rows) {
-        std::stable_sort(r.begin(), r.end(),
-                         [](const Piece& a, const Piece& b) { return a.rect.left() < b.rect.left(); });
+        std::stable_sort(r.begin(), r.end(), [](const Piece& a, const Piece& b) {
+            return a.rect.left() < b.rect.left();
+        });
         Row row{Line{.text = r.first().text, .rect = r.first().rect}, block, false};
         for (qsizetype i = 1; i < r.size(); ++i) {
             row.line.text += u' ' + r[i].text;
@@ -508,11 +509,10 @@ QList<Row> rowsOf(QList<Piece> pieces, int block, double lineHeight, double cell
                 baselines.push_back(*p.baseline);
         // A row of words that all descend stands its depth above its foot.
         const double foot =
-            minY(row.line.rect) +
-            (level == Level::baseline && descends(row.line.text) ? limits::descentHeights * lineHeight
-                                                                 : 0);
-        row.level = level == Level::baseline && !baselines.empty() ? median(baselines, foot)
-                                                                   : foot;
+            minY(row.line.rect) + (level == Level::baseline && descends(row.line.text)
+                                       ? limits::descentHeights * lineHeight
+                                       : 0);
+        row.level = level == Level::baseline && !baselines.empty() ? median(baselines, foot) : foot;
         if (level == Level::bottom && row.line.rect.height() > 0)
             row.unit = row.line.rect.height();
         out.append(row);
@@ -701,9 +701,9 @@ QList<Line> recognizedLines(QList<OCRKit::OCRLine> found, const QRectF& page) {
             p.block = 0;
 
     const double cellGap = cellGapOf(pieces, lineHeight);
-    QList<Block> blocks = rowEndsJoined(
-        tablesJoined(blocksOf(pieces, lineHeight), page.width(), lineHeight), page.width(),
-        lineHeight);
+    QList<Block> blocks =
+        rowEndsJoined(tablesJoined(blocksOf(pieces, lineHeight), page.width(), lineHeight),
+                      page.width(), lineHeight);
     readingOrder(blocks);
     QList<Row> rows;
     for (qsizetype b = 0; b < blocks.size(); ++b)
@@ -731,8 +731,8 @@ QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
     QList<Piece> pieces;
     for (const Line& l : lines)
         pieces.append(Piece{l.text, l.rect, {}, 0});
-    QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight,
-                             limits::cellGapHeights * lineHeight, Level::bottom);
+    QList<Row> rows = rowsOf(std::move(pieces), 0, lineHeight, limits::cellGapHeights * lineHeight,
+                             Level::bottom);
     // Rows parted at one place, row after row, are columns (or a table),
     // which one column of rows would run together: there the library's
     // order is the better. A recognizer's words set apart here and there

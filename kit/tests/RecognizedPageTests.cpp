@@ -32,9 +32,10 @@ OCRLine seen(const char* text, Rect box, int block = -1, float confidence = 0.95
     const double unit = box.width / double(l.text.size());
     qsizetype at = 0;
     for (const QString& w : l.text.split(u' ')) {
-        l.words.append(OCRWord{w, {at, at + w.size()},
-                               Rect{box.x + double(at) * unit, box.y, double(w.size()) * unit,
-                                    box.height}});
+        l.words.append(
+            OCRWord{w,
+                    {at, at + w.size()},
+                    Rect{box.x + double(at) * unit, box.y, double(w.size()) * unit, box.height}});
         at += w.size() + 1;
     }
     return l;
@@ -43,10 +44,11 @@ OCRLine seen(const char* text, Rect box, int block = -1, float confidence = 0.95
 // The paragraphs of recognized lines as "band: text".
 QStringList paragraphs(const QList<OCRLine>& lines) {
     QStringList out;
-    for (const Group& g : PDFReader::group(PDFReader::recognizedLines(lines, kPage),
-                                           kPage.height(), kPage.y())) {
-        const char* band = g.band == Band::header ? "header" : g.band == Band::footer ? "footer"
-                                                                                     : "body";
+    for (const Group& g :
+         PDFReader::group(PDFReader::recognizedLines(lines, kPage), kPage.height(), kPage.y())) {
+        const char* band = g.band == Band::header   ? "header"
+                           : g.band == Band::footer ? "footer"
+                                                    : "body";
         out.append(QString::fromLatin1(band) + QStringLiteral(": ") + g.text);
     }
     return out;
@@ -88,8 +90,8 @@ TEST(RecognizedPage, TableColumnsRecognizedAsBlocksReadRowByRow) {
         seen("Lever arch", {0.3, 0.8, 0.15, 0.015}, 1), seen("Labels", {0.3, 0.78, 0.1, 0.015}, 1),
         seen("28.90", {0.6, 0.8, 0.08, 0.015}, 2),      seen("15.25", {0.6, 0.78, 0.08, 0.015}, 2),
     };
-    EXPECT_EQ(paragraphs(lines), (QStringList{"body: LA-010 Lever arch 28.90",
-                                              "body: LB-077 Labels 15.25"}));
+    EXPECT_EQ(paragraphs(lines),
+              (QStringList{"body: LA-010 Lever arch 28.90", "body: LB-077 Labels 15.25"}));
 }
 
 TEST(RecognizedPage, TableRowIsOneParagraphInEveryScan) {
@@ -235,12 +237,12 @@ TEST(RecognizedPage, SpecksAreNoText) {
     };
     const QList<OCRLine> lines{
         seen("Net amount due 48.65", {0.1, 0.8, 0.5, 0.015}),
-        seen(".", {0.4, 0.7, 0.004, 0.003}),                      // a speck read as a full stop
-        seen("-", {0.1, 0.6, 0.02, 0.015}, -1, 0.3f),             // a smudge read unsurely
-        speck(seen("Total 48.65 .", {0.1, 0.5, 0.5, 0.015}), 2),  // a speck after the figure
+        seen(".", {0.4, 0.7, 0.004, 0.003}),                        // a speck read as a full stop
+        seen("-", {0.1, 0.6, 0.02, 0.015}, -1, 0.3f),               // a smudge read unsurely
+        speck(seen("Total 48.65 .", {0.1, 0.5, 0.5, 0.015}), 2),    // a speck after the figure
         speck(seen("Invoice ‘ 22163", {0.1, 0.45, 0.5, 0.015}), 1), // a stray quote mark
-        seen("- - -", {0.1, 0.4, 0.3, 0.015}, -1, 0.9f),          // a rule of dashes, read surely
-        seen("Page 1 : 2", {0.1, 0.35, 0.3, 0.015}),              // a colon of the text's size
+        seen("- - -", {0.1, 0.4, 0.3, 0.015}, -1, 0.9f),            // a rule of dashes, read surely
+        seen("Page 1 : 2", {0.1, 0.35, 0.3, 0.015}),                // a colon of the text's size
         // A separator dot read as a hyphen, its box as high as the line.
         narrow(seen("Minutes - approved 10.04.2026", {0.1, 0.3, 0.5, 0.015}), 1),
     };
@@ -279,8 +281,8 @@ QByteArray scanWithText(const QByteArray& text, bool image = true) {
 
 // A line of text at `y` points up the page in type of `size` points.
 QByteArray textLine(const char* text, int y, int size) {
-    return "/F1 " + QByteArray::number(size) + " Tf 1 0 0 1 72 " + QByteArray::number(y) +
-           " Tm (" + text + ") Tj ";
+    return "/F1 " + QByteArray::number(size) + " Tf 1 0 0 1 72 " + QByteArray::number(y) + " Tm (" +
+           text + ") Tj ";
 }
 
 // "kind: text" for each block, then the notes.
@@ -314,8 +316,8 @@ const QString kTurnOnNote =
 
 TEST(RecognizedPage, InvisibleTextIsARecognizersLayer) {
     const QByteArray line = textLine("The supplier shall keep all", 700, 11);
-    for (const auto& [mode, invisible] : {std::pair{"3 Tr ", true}, {"7 Tr ", true},
-                                          {"0 Tr ", false}}) {
+    for (const auto& [mode, invisible] :
+         {std::pair{"3 Tr ", true}, {"7 Tr ", true}, {"0 Tr ", false}}) {
         const QByteArray pdf = scanWithText(mode + line);
         const std::optional<PDFReader::PageWords> page = PDFReader::TextLayer(pdf).page(0);
         ASSERT_TRUE(page.has_value());
@@ -341,10 +343,10 @@ TEST(RecognizedPage, ScrambledTextLayerReadsAsParagraphs) {
     QStringList texts;
     for (const Group& g : PDFReader::group(PDFReader::recognizedLayer(scrambled, 792), 792, 0))
         texts.append(g.text);
-    EXPECT_EQ(texts, (QStringList{
-                         "The supplier shall keep all information received under this agreement "
-                         "confidential.",
-                         "Payment is due within thirty days of the invoice date."}));
+    EXPECT_EQ(texts,
+              (QStringList{"The supplier shall keep all information received under this agreement "
+                           "confidential.",
+                           "Payment is due within thirty days of the invoice date."}));
     // Read down its columns, a layer keeps the library's lines.
     const QList<PDFReader::Line> inOrder{scrambled[0], scrambled[2], scrambled[1], scrambled[4]};
     EXPECT_EQ(PDFReader::recognizedLayer(inOrder, 792), inOrder);

@@ -691,11 +691,11 @@ private:
                     merged.push_back(s);
                 }
             }
-            parted[block] =
-                merged.size() >= 2 && std::all_of(merged.begin(), merged.end(), [&](const Stretch& s) {
-                    return s.pieces >= 2 &&
-                           s.right - s.left + 1 >= limits::textColumnShare * pageWidth;
-                });
+            parted[block] = merged.size() >= 2 &&
+                            std::all_of(merged.begin(), merged.end(), [&](const Stretch& s) {
+                                return s.pieces >= 2 &&
+                                       s.right - s.left + 1 >= limits::textColumnShare * pageWidth;
+                            });
             list = std::move(merged);
         }
         // (block, column) in order of the engine's blocks, columns left to right.

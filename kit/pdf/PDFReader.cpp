@@ -974,6 +974,7 @@ DocumentWords documentWords(const QList<Page>& pages) {
     for (const Page& page : pages)
         for (const Line& line : page.lines)
             words.add(line.text);
+    words.settle();
     return words;
 }
 

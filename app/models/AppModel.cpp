@@ -349,4 +349,10 @@ bool AppModel::hasBothDocuments() const {
     return original_ && revised_;
 }
 
+bool AppModel::canSwap() const {
+    if (compareMode_ == CompareMode::spreadsheets)
+        return sheets_->canSwap();
+    return original_ && revised_ && !isReading();
+}
+
 } // namespace vellumet::models

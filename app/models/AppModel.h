@@ -264,7 +264,10 @@ public:
     // the comparison waits for it: the read compares when it ends, so a
     // file just opened is never superseded by a comparison of the old pair.
     void compare(std::function<void()> next = {});
-    // Exchanges the documents and their files, then compares.
+    // Exchanges the documents and their files, then compares; the selected
+    // change stays selected as seen from the other side. Nothing while a
+    // file is being read: the read lands on the side it was asked for, so
+    // a swap under it would leave one file on both sides.
     void swap();
     // Forgets both documents and everything derived from them.
     void clear();
@@ -291,6 +294,8 @@ public:
     bool hasComparison() const;
     bool hasAnyDocument() const;
     bool hasBothDocuments() const;
+    // Both sides held and no file being read for either (see swap).
+    bool canSwap() const;
 
 signals:
     void compareModeChanged();
@@ -376,6 +381,9 @@ private:
     QString modelServer_;
     CompareOptions options_;
     SideURLs urls_;
+    // The sides were exchanged since the comparison held was made: its
+    // selected change is looked for mirrored in the next one.
+    bool sidesExchanged_ = false;
 
     // By side: whether the document held was read from its file with text
     // recognition on; none for documents not read from a file (samples).

@@ -203,6 +203,7 @@ void AppModel::setDocument(DocumentRef document, Side side) {
         setRevised(std::move(document));
     readWithOCR_[sideIndex(side)] = std::nullopt;
     comparisons_.drop();
+    sidesExchanged_ = false;
     setComparison(nullptr);
     setRedline({});
     setSelected(std::nullopt);
@@ -262,8 +263,9 @@ void AppModel::compare(std::function<void()> next) {
 void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                                QList<RedlineParagraph> redline) {
     const auto hold = notifications_.hold();
-    const std::optional<Change> before =
-        comparison_ ? comparison_->change(selected_) : std::nullopt;
+    std::optional<Change> before = comparison_ ? comparison_->change(selected_) : std::nullopt;
+    if (before && std::exchange(sidesExchanged_, false))
+        before = mirrored(*before);
     setComparison(std::move(comparison), std::move(index));
     setRedline(std::move(redline));
     // The change selected before stays selected where the new comparison
@@ -277,6 +279,8 @@ void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
 }
 
 void AppModel::swap() {
+    if (!canSwap())
+        return;
     const DocumentRef formerOriginal = original_;
     const std::optional<QUrl> originalURL =
         urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
@@ -289,6 +293,7 @@ void AppModel::swap() {
         std::swap(readWithOCR_[0], readWithOCR_[1]);
         setURL(Side::original, revisedURL);
         setURL(Side::revised, originalURL);
+        sidesExchanged_ = !sidesExchanged_;
     }
     compare();
 }
@@ -302,6 +307,7 @@ void AppModel::clear() {
     setRevised(nullptr);
     readWithOCR_ = {};
     setURLs({});
+    sidesExchanged_ = false;
     setComparison(nullptr);
     setRedline({});
     setSelected(std::nullopt);

@@ -1,6 +1,7 @@
 #include "models/SameChange.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vellumet::models {
 
@@ -28,6 +29,33 @@ std::optional<int> findSame(const Changes& changes, const Wanted& before) {
 }
 
 } // namespace
+
+Change mirrored(const Change& change) {
+    Change seen = change;
+    std::swap(seen.old, seen.new_);
+    if (change.kind == Change::Kind::inserted)
+        seen.kind = Change::Kind::deleted;
+    else if (change.kind == Change::Kind::deleted)
+        seen.kind = Change::Kind::inserted;
+    return seen;
+}
+
+SheetChange mirrored(const SheetChange& change) {
+    using K = SheetChangeKind;
+    static const QList<std::pair<K, K>> kOpposites = {{K::cellAdded, K::cellRemoved},
+                                                     {K::rowInserted, K::rowDeleted},
+                                                     {K::columnInserted, K::columnDeleted},
+                                                     {K::sheetAdded, K::sheetRemoved}};
+    SheetChange seen = change;
+    std::swap(seen.oldAddress, seen.newAddress);
+    for (const auto& [one, other] : kOpposites) {
+        if (change.kind == one)
+            seen.kind = other;
+        else if (change.kind == other)
+            seen.kind = one;
+    }
+    return seen;
+}
 
 std::optional<int> sameChange(const Comparison& next, const Change& before) {
     return findSame(next.changes(), before);

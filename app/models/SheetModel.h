@@ -177,7 +177,11 @@ public:
     // has the same change (SameChange.h; the grid then goes to its cell),
     // else selects the first listed change; then runs `next`.
     void compare(std::function<void()> next = {});
+    // Exchanges the workbooks and their files, then compares; the selected
+    // change stays selected as seen from the other side. Nothing while a
+    // file is being read (a read lands on the side it was asked for).
     void swap();
+    bool canSwap() const;
     void clear();
     void loadSamples();
     // No running read, comparison or export of this window will be stored.
@@ -253,6 +257,10 @@ private:
     std::optional<QString> sheetName_;
 
     std::array<RequestCounter, 2> reads_; // by side
+    // By side: a read asked for has not ended yet.
+    std::array<bool, 2> reading_{};
+    // The sides were exchanged since the comparison held was made.
+    bool sidesExchanged_ = false;
     RequestCounter comparisons_;
     RequestCounter exports_;
 };

@@ -8,7 +8,10 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 // Opening, reading and comparing workbooks. The progress and error texts are
 // the AppModel's; reads and comparisons run as jobs (Job.h) and only the
@@ -66,6 +69,7 @@ void SheetModel::load(const QUrl& url, Side side, Then then, std::function<void(
                               .then = then,
                               .next = std::move(next),
                               .ticket = reads(side).begin()};
+    reading_[sideIndex(side)] = true;
     if (isNumbersFile(url))
         exportNumbers(request);
     else
@@ -92,6 +96,7 @@ void SheetModel::exportNumbers(const LoadRequest& request) {
             },
             [this, request, job](const QString& error) {
                 job.end();
+                reading_[sideIndex(request.side)] = false;
                 app_->setError(error);
                 if (request.next)
                     request.next();
@@ -114,6 +119,7 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
             return std::make_shared<const Workbook>(read(path, displayName));
         },
         [this, request](WorkbookRef workbook) {
+            reading_[sideIndex(request.side)] = false;
             {
                 const auto hold = notifications_.hold();
                 setURL(request.side, request.url);
@@ -125,6 +131,7 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
                 request.next();
         },
         [this, request](const QString& error) {
+            reading_[sideIndex(request.side)] = false;
             app_->setError(error);
             if (request.next)
                 request.next();
@@ -138,6 +145,7 @@ void SheetModel::setWorkbook(WorkbookRef workbook, Side side) {
     else
         setRevised(std::move(workbook));
     comparisons_.drop();
+    sidesExchanged_ = false;
     setComparison(nullptr);
     setSelected(std::nullopt);
     setCell(std::nullopt);
@@ -180,8 +188,10 @@ void SheetModel::compare(std::function<void()> next) {
 void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
-    const std::optional<SheetChange> before =
+    std::optional<SheetChange> before =
         comparison_ ? comparison_->change(selected_) : std::nullopt;
+    if (before && std::exchange(sidesExchanged_, false))
+        before = mirrored(*before);
     setComparison(std::move(comparison), std::move(index));
     setSheet(chooseSheet(shownName));
     // The change selected before stays selected where the new comparison
@@ -223,6 +233,8 @@ std::optional<int> SheetModel::chooseSheet(const std::optional<QString>& shownNa
 }
 
 void SheetModel::swap() {
+    if (!canSwap())
+        return;
     const WorkbookRef formerOriginal = original_;
     const std::optional<QUrl> originalURL =
         urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
@@ -234,8 +246,13 @@ void SheetModel::swap() {
         setRevised(formerOriginal);
         setURL(Side::original, revisedURL);
         setURL(Side::revised, originalURL);
+        sidesExchanged_ = !sidesExchanged_;
     }
     compare();
+}
+
+bool SheetModel::canSwap() const {
+    return original_ && revised_ && !std::ranges::any_of(reading_, std::identity{});
 }
 
 void SheetModel::clear() {
@@ -244,6 +261,7 @@ void SheetModel::clear() {
     setOriginal(nullptr);
     setRevised(nullptr);
     setURLs({});
+    sidesExchanged_ = false;
     setComparison(nullptr);
     setSelected(std::nullopt);
     setCell(std::nullopt);
@@ -255,6 +273,7 @@ void SheetModel::clear() {
 void SheetModel::loadSamples() {
     for (RequestCounter& reads : reads_)
         reads.drop();
+    reading_ = {};
     {
         const auto hold = notifications_.hold();
         for (Side side : allSides()) {
@@ -275,6 +294,7 @@ void SheetModel::loadSamples() {
 void SheetModel::dropRequests() {
     for (RequestCounter& reads : reads_)
         reads.drop();
+    reading_ = {};
     comparisons_.drop();
     exports_.drop();
 }

@@ -231,6 +231,8 @@ TEST_F(DocumentOperationsTest, ANewComparisonKeepsTheSameChangeSelectedElseTheFi
         std::optional<int> selected;
         QList<Change> after;
         const char* expected;
+        // The sides are exchanged before the new comparison.
+        bool swapped = false;
     };
     const std::vector<Case> cases = {
         {"the same change under another number",
@@ -270,6 +272,25 @@ TEST_F(DocumentOperationsTest, ANewComparisonKeepsTheSameChangeSelectedElseTheFi
          {change(Change::Kind::deleted, 5, {}), change(Change::Kind::inserted, {}, 1)},
          "0"},
         {"no changes", ChangeFilter::all, 1, {}, "-"},
+        {"swapped: a deletion is now an insertion",
+         ChangeFilter::all,
+         2,
+         {change(Change::Kind::deleted, 1, {}), change(Change::Kind::modified, 2, 2),
+          change(Change::Kind::inserted, {}, 5)},
+         "2",
+         true},
+        {"swapped: a change keeps its kind, its sides exchange",
+         ChangeFilter::all,
+         3,
+         {change(Change::Kind::modified, 7, 8), change(Change::Kind::modified, 8, 7)},
+         "1",
+         true},
+        {"swapped: the same paragraphs unmirrored are another change",
+         ChangeFilter::all,
+         2,
+         {change(Change::Kind::modified, 2, 2), change(Change::Kind::deleted, 5, {})},
+         "0",
+         true},
     };
     for (const Case& c : cases) {
         auto m = model(std::make_shared<ImmediateRunner>());
@@ -278,7 +299,10 @@ TEST_F(DocumentOperationsTest, ANewComparisonKeepsTheSameChangeSelectedElseTheFi
         m->setFilter(c.filter);
         m->setSelected(c.selected);
         scripted = c.after;
-        m->compare();
+        if (c.swapped)
+            m->swap();
+        else
+            m->compare();
         EXPECT_EQ(m->selected() ? std::to_string(*m->selected()) : "-", c.expected) << c.name;
     }
 }
@@ -401,6 +425,23 @@ TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
          },
          "read bad.txt stopped, read bad.txt, read a.txt, read b.txt, compare a.txt b.txt | "
          "a.txt b.txt | “bad.txt” is damaged."},
+        // A read lands on the side it was asked for: a swap under it would
+        // leave one file on both sides and the other on none.
+        {"two files dropped, a swap asked while the first is read",
+         [&](auto& t, AppModel& m) {
+             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             EXPECT_FALSE(m.canSwap());
+             m.swap();
+         },
+         "read c.txt ocr, read d.txt ocr, compare c.txt d.txt | c.txt d.txt"},
+        {"a swap asked while recognition reads a side again",
+         [&](auto& t, AppModel& m) {
+             noOCR(m);
+             m.swap();
+             t.queued->finish(0);
+             m.swap();
+         },
+         "read a.txt, read b.txt, compare a.txt b.txt | a.txt b.txt"},
     };
     for (const Case& c : cases) {
         auto m = model(queued);
@@ -444,6 +485,15 @@ TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompar
     EXPECT_EQ(m.sheets()->comparison()->old().name.toStdString(), "c.csv");
     EXPECT_FALSE(m.sheets()->comparison()->options().compareFormulas);
     EXPECT_EQ(m.busy(), std::nullopt);
+
+    // No swap while a workbook is read: the read lands on its own side.
+    m.sheets()->load(file("d.csv"), Side::revised, Then::compare);
+    EXPECT_FALSE(m.canSwap());
+    m.sheets()->swap();
+    queued->finishAll();
+    EXPECT_EQ(m.sheets()->comparison()->old().name + " " + m.sheets()->comparison()->new_().name,
+              "c.csv d.csv");
+    EXPECT_TRUE(m.canSwap());
 }
 
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {

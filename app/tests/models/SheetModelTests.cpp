@@ -285,7 +285,14 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
         QList<SheetChange> after;
         const char* expected; // selected change, then the sheet and cell
         bool lookingAtNotes = false;
+        // The workbooks are swapped instead of an option changed.
+        bool swapped = false;
     };
+    auto c3Filled = cellChange(SheetChangeKind::cellAdded, "C3", 2, 2);
+    c3Filled.oldAddress.reset();
+    auto c3Cleared = c3Filled;
+    std::swap(c3Cleared.oldAddress, c3Cleared.newAddress);
+    c3Cleared.kind = SheetChangeKind::cellRemoved;
     const std::vector<Case> cases = {
         {"the same change under another number", {c3, d4}, "0 at Budget 2,2"},
         {"the same change on another aligned row", {b2, c3Lower, d4}, "1 at Budget 6,2"},
@@ -295,9 +302,11 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
          "0 at Budget 3,3"},
         {"nothing left", {}, "- at Budget -"},
         {"another sheet looked at stays, without a cell", {c3, d4}, "0 at Notes -", true},
+        {"swapped: a filled cell is now a cleared one", {b2, c3Filled, c3Cleared}, "2 at Budget 2,2",
+         false, true},
     };
     for (const Case& c : cases) {
-        QList<SheetChange> changes = {b2, c3, d4};
+        QList<SheetChange> changes = {b2, c.swapped ? c3Filled : c3, d4};
         Seams s;
         s.runner = std::make_shared<ImmediateRunner>();
         s.services.compareSheets = [&](const Workbook& o, const Workbook& r,
@@ -324,7 +333,10 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
             m.setCell(std::nullopt);
         }
         changes = c.after;
-        m.updateOptions([](SheetCompareOptions& o) { o.compareFormulas = false; });
+        if (c.swapped)
+            m.swap();
+        else
+            m.updateOptions([](SheetCompareOptions& o) { o.compareFormulas = false; });
         const QString got =
             (m.selected() ? QString::number(*m.selected()) : QStringLiteral("-")) + " at " +
             m.currentDiff()->name + " " +

@@ -71,6 +71,11 @@ DocumentHeader::DocumentHeader(models::AppModel* model, models::ComparisonRef co
     // The swapped documents show once their comparison is stored.
     connect(model_, &models::AppModel::comparisonChanged, this,
             [this] { setComparison(model_->comparison()); });
+    // No swap while a file is read (see AppModel::swap).
+    connect(model_, &models::AppModel::busyChanged, this, [this] {
+        if (swap_)
+            swap_->setEnabled(model_->canSwap());
+    });
     rebuild();
 }
 
@@ -100,6 +105,7 @@ void DocumentHeader::rebuild() {
     original_ = new FileBadge(Side::original, comparison_->old(), body_);
     revised_ = new FileBadge(Side::revised, comparison_->new_(), body_);
     swap_ = makeSwapButton(body_);
+    swap_->setEnabled(model_->canSwap());
     connect(swap_, &QToolButton::clicked, model_, &models::AppModel::swap);
     column->addLayout(badgeRow(original_, swap_, revised_));
 

@@ -98,6 +98,7 @@ MenuCommands::MenuCommands(AppModel* model, QMainWindow* window, models::RecentF
     connect(model_, &AppModel::compareModeChanged, this, &MenuCommands::rebuildModeItems);
     connect(model_, &AppModel::documentStateChanged, this, &MenuCommands::refresh);
     connect(model_, &AppModel::comparisonChanged, this, &MenuCommands::refresh);
+    connect(model_, &AppModel::busyChanged, this, &MenuCommands::refresh);
     connect(sheets, &SheetModel::comparisonChanged, this, &MenuCommands::refresh);
     for (auto signal : {&AppModel::filterChanged, &AppModel::optionsChanged})
         connect(model_, signal, this, &MenuCommands::refreshTicks);
@@ -136,7 +137,8 @@ void MenuCommands::run(const MenuCommand& command) {
 void MenuCommands::buildFileMenu() {
     file_ = window_->menuBar()->addMenu(QStringLiteral("&File"));
     file_->setObjectName(QStringLiteral("fileMenu"));
-    const auto hasBoth = [](const AppModel& m) { return m.hasBothDocuments(); };
+    // Both sides held, and no file being read for either.
+    const auto canSwap = [](const AppModel& m) { return m.canSwap(); };
     const auto hasAny = [](const AppModel& m) { return m.hasAnyDocument(); };
     addCommand(file_, {.title = QStringLiteral("Choose Original…"),
                        .keys = QKeySequence(Qt::CTRL | Qt::Key_O),
@@ -150,7 +152,7 @@ void MenuCommands::buildFileMenu() {
         buildRecentMenu();
     addCommand(file_, {.title = QStringLiteral("Swap Original and Revised"),
                        .keys = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
-                       .enabled = hasBoth,
+                       .enabled = canSwap,
                        .documents = [](AppModel& m) { m.swap(); },
                        .spreadsheets = [](SheetModel& s) { s.swap(); }});
     // The model picks the mode's samples itself; the command only starts it.

@@ -77,6 +77,11 @@ SheetHeader::SheetHeader(models::AppModel* model, models::SheetComparisonRef com
     connect(sheets, &models::SheetModel::comparisonChanged, this,
             [this, sheets] { setComparison(sheets->comparison()); });
     connect(sheets, &models::SheetModel::currentDiffChanged, this, &SheetHeader::refreshKeyPicker);
+    // No swap while a file is read (see SheetModel::swap).
+    connect(model_, &models::AppModel::busyChanged, this, [this, sheets] {
+        if (swap_)
+            swap_->setEnabled(sheets->canSwap());
+    });
     connect(sheets, &models::SheetModel::optionsChanged, this, &SheetHeader::refreshKeyPicker);
     buildWorkbooks();
     refreshKeyPicker();
@@ -112,6 +117,7 @@ void SheetHeader::buildWorkbooks() {
     original_ = new WorkbookBadge(Side::original, comparison_->old(), workbooks_);
     revised_ = new WorkbookBadge(Side::revised, comparison_->new_(), workbooks_);
     swap_ = makeSwapButton(workbooks_);
+    swap_->setEnabled(model_->sheets()->canSwap());
     connect(swap_, &QToolButton::clicked, model_->sheets(), &models::SheetModel::swap);
     column->addLayout(badgeRow(original_, swap_, revised_));
 

@@ -28,14 +28,17 @@ AppModel::AppModel(bool persist, Seams seams, QObject* parent)
         seams_.defaults = std::make_shared<IniUserDefaults>();
     if (!seams_.probes)
         seams_.probes = seams_.runner;
-    sheets_ = new SheetModel(persist, seams_, this);
+    sheets_ = new SheetModel(persist, seams_, &status_, this);
     if (persist_)
         if (const auto data = seams_.defaults->data(kCompareOptionsKey))
             options_ = compareOptionsFromJSON(*data);
-    sheets_->setApp(this);
     summary_ = new SummaryModel(persist, seams_, notifications_, this);
 
-    connect(&busy_, &BusyTracker::textChanged, this, &AppModel::busyChanged);
+    connect(&status_.busy(), &BusyTracker::textChanged, this, &AppModel::busyChanged);
+    // Told as this model's own, so that an error written within one of its
+    // operations waits for the operation's end.
+    connect(&status_, &WindowStatus::errorChanged, this,
+            [this] { notifications_.raise(&AppModel::errorChanged); });
     for (auto signal : {&SheetModel::originalChanged, &SheetModel::revisedChanged,
                         &SheetModel::comparisonChanged})
         connect(sheets_, signal, this, &AppModel::documentStateChanged);
@@ -86,8 +89,7 @@ void AppModel::setRedline(QList<RedlineParagraph> redline) {
 }
 
 void AppModel::setError(std::optional<QString> error) {
-    if (assignIfDifferent(error_, std::move(error)))
-        notifications_.raise(&AppModel::errorChanged);
+    status_.setError(std::move(error));
 }
 
 void AppModel::setMode(ViewMode mode) {

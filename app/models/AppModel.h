@@ -26,6 +26,7 @@
 #include "models/Notifications.h"
 #include "models/Seams.h"
 #include "models/SummaryModel.h"
+#include "models/WindowStatus.h"
 #include "models/WorkTracking.h"
 #include "redline/RedlineParagraph.h"
 
@@ -84,7 +85,8 @@ public:
     SummaryModel* summaryModel() const { return summary_; }
     bool persist() const { return persist_; }
     const Seams& seams() const { return seams_; }
-    BusyTracker& busyTracker() { return busy_; }
+    // The progress and error texts, shared with `sheets`.
+    WindowStatus& status() { return status_; }
 
     CompareMode compareMode() const { return compareMode_; }
     void setCompareMode(CompareMode mode);
@@ -110,9 +112,9 @@ public:
     void setRedline(QList<RedlineParagraph> redline);
 
     // The newest running operation's progress text, of either window.
-    std::optional<QString> busy() const { return busy_.text(); }
+    std::optional<QString> busy() const { return status_.busy().text(); }
 
-    const std::optional<QString>& error() const { return error_; }
+    const std::optional<QString>& error() const { return status_.error(); }
     void setError(std::optional<QString> error);
 
     ViewMode mode() const { return mode_; }
@@ -247,7 +249,7 @@ private:
 
     Seams seams_;
     bool persist_;
-    BusyTracker busy_;
+    WindowStatus status_;
     Notifications<AppModel> notifications_;
     SheetModel* sheets_ = nullptr;
     SummaryModel* summary_ = nullptr;
@@ -259,7 +261,6 @@ private:
     quint64 comparisonSerial_ = 0;
     quint64 comparisonsStored_ = 0;
     QList<RedlineParagraph> redline_;
-    std::optional<QString> error_;
     ViewMode mode_ = ViewMode::sideBySide;
     ChangeFilter filter_ = ChangeFilter::all;
     QString search_;

@@ -142,7 +142,7 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
         return;
     }
     RequestCounter& reads = reads_[sideIndex(side)];
-    const Job job = Job::start(this, reads, reads.begin(), &busy_, readingText(url));
+    const Job job = Job::start(this, reads, reads.begin(), &status_.busy(), readingText(url));
     pendingReads_[sideIndex(side)] = PendingRead{.url = url, .then = then, .next = std::move(next)};
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
@@ -235,8 +235,8 @@ void AppModel::compare(std::function<void()> next) {
         ChangeIndexRef index;
         QList<RedlineParagraph> redline;
     };
-    const Job job =
-        Job::start(this, comparisons_, comparisons_.begin(), &busy_, QStringLiteral("Comparing…"));
+    const Job job = Job::start(this, comparisons_, comparisons_.begin(), &status_.busy(),
+                               QStringLiteral("Comparing…"));
     job.run<Compared>(
         *seams_.runner,
         [services = seams_.services, original = original_, revised = revised_, options = options_] {
@@ -359,7 +359,7 @@ void AppModel::cancelWork() {
     comparisons_.drop();
     exports_.drop();
     sheets_->dropRequests();
-    busy_.cancelAll();
+    status_.busy().cancelAll();
 }
 
 } // namespace vellumet::models

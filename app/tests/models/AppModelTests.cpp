@@ -343,7 +343,7 @@ TEST_F(AppModelTest, DocumentForSide) {
     m->setRevised(document("b.txt"));
     EXPECT_EQ(m->document(Side::original)->name, "a.txt");
     EXPECT_EQ(m->document(Side::revised)->name, "b.txt");
-    EXPECT_EQ(m->sheets()->app(), m.get());
+    EXPECT_EQ(m->sheets()->status(), &m->status());
 }
 
 TEST(SummaryReason, OneSentenceForEachUnavailableReason) {

@@ -573,7 +573,7 @@ TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
     for (const QString& name :
          {QStringLiteral("_harbor_lane_properties_final_reviewed_version.docx"), longest}) {
         const QString text = "Reading " + name + "…";
-        const auto ticket = model->busyTracker().begin(text);
+        const auto ticket = model->status().busy().begin(text);
         ASSERT_TRUE(overlay->isVisible());
         QWidget* title = overlay->title();
         const QFontMetrics metrics(title->font());
@@ -592,7 +592,7 @@ TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
             EXPECT_EQ(lines.join(""), text);
         }
         EXPECT_EQ(title->accessibleName(), text);
-        model->busyTracker().end(ticket);
+        model->status().busy().end(ticket);
     }
 }
 

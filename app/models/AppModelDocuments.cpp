@@ -4,6 +4,7 @@
 #include "models/Job.h"
 #include "models/SameChange.h"
 #include "models/SheetModel.h"
+#include "models/SideSwap.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -279,23 +280,8 @@ void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
 }
 
 void AppModel::swap() {
-    if (!canSwap())
-        return;
-    const DocumentRef formerOriginal = original_;
-    const std::optional<QUrl> originalURL =
-        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
-    const std::optional<QUrl> revisedURL =
-        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    {
-        const auto hold = notifications_.hold();
-        setOriginal(revised_);
-        setRevised(formerOriginal);
-        std::swap(readWithOCR_[0], readWithOCR_[1]);
-        setURL(Side::original, revisedURL);
-        setURL(Side::revised, originalURL);
-        sidesExchanged_ = !sidesExchanged_;
-    }
-    compare();
+    swapSides(*this, notifications_, sidesExchanged_,
+              [this] { std::swap(readWithOCR_[0], readWithOCR_[1]); });
 }
 
 void AppModel::clear() {

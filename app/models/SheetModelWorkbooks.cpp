@@ -2,6 +2,7 @@
 #include "models/Job.h"
 #include "models/SameChange.h"
 #include "models/SheetModel.h"
+#include "models/SideSwap.h"
 #include "numbers/NumbersExport.h"
 #include "text/Text.h"
 
@@ -233,22 +234,7 @@ std::optional<int> SheetModel::chooseSheet(const std::optional<QString>& shownNa
 }
 
 void SheetModel::swap() {
-    if (!canSwap())
-        return;
-    const WorkbookRef formerOriginal = original_;
-    const std::optional<QUrl> originalURL =
-        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
-    const std::optional<QUrl> revisedURL =
-        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    {
-        const auto hold = notifications_.hold();
-        setOriginal(revised_);
-        setRevised(formerOriginal);
-        setURL(Side::original, revisedURL);
-        setURL(Side::revised, originalURL);
-        sidesExchanged_ = !sidesExchanged_;
-    }
-    compare();
+    swapSides(*this, notifications_, sidesExchanged_);
 }
 
 bool SheetModel::canSwap() const {

@@ -70,7 +70,7 @@ void appendNumbers(StyledText& out, const Comparison& comparison, const Colours&
 
 void appendEveryChange(StyledText& out, const Comparison& comparison, const Colours& c,
                        ChangeSpans& spans) {
-    out.append(QStringLiteral("Every change\n"), styled(Font::bold(14), c.ink, 14));
+    out.append(QStringLiteral("Every change\n"), ReportStyle::heading(Font::bold(14), c.ink, 14));
     // The new place of a move carries its word-level edits; its old place
     // is left out.
     QHash<int, RedlineParagraph> byChange;
@@ -87,7 +87,7 @@ void appendEveryChange(StyledText& out, const Comparison& comparison, const Colo
         if (change.isTable())
             heading += QStringLiteral(" (table cell)");
         heading += QStringLiteral(" \u00B7 ") + change.location() + u'\n';
-        out.append(heading, styled(Font::bold(10), c.ink, 8));
+        out.append(heading, ReportStyle::heading(Font::bold(10), c.ink, 8));
 
         const auto found = byChange.constFind(change.id);
         if (found != byChange.constEnd()) {

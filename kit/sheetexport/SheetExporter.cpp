@@ -90,6 +90,7 @@ bool needsQuotes(const QString& text) {
 // --- Report -------------------------------------------------------------------
 
 using ReportStyle::Colours;
+using ReportStyle::heading;
 using ReportStyle::styled;
 
 // The old and new texts of a change keep less space after them than the
@@ -249,7 +250,7 @@ QString changeHeading(const SheetChange& change) {
 }
 
 void appendChange(ReportBuilder& report, const SheetChange& change, const Colours& c) {
-    report.paragraph(oneParagraph(changeHeading(change)), styled(Font::bold(10), c.ink, 6));
+    report.paragraph(oneParagraph(changeHeading(change)), heading(Font::bold(10), c.ink, 6));
     switch (change.kind) {
     case SheetChangeKind::formulaChanged:
         report.runs(formulaLine(change, c));
@@ -294,7 +295,7 @@ void appendChanges(ReportBuilder& report, const SheetComparison& comparison, con
             continue;
         }
         report.paragraph(QStringLiteral("Sheet ") + quoted(oneParagraph(sheet.name)),
-                         styled(Font::bold(14), c.ink, 14));
+                         heading(Font::bold(14), c.ink, 14));
         for (const int id : sheet.changeIDs) {
             if (report.beyondCap()) {
                 ++spans.notReached;

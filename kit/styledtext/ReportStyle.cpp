@@ -61,6 +61,12 @@ TextAttributes styled(const Font& font, const Color& colour, double spacingBefor
     return a;
 }
 
+TextAttributes heading(const Font& font, const Color& colour, double spacingBefore) {
+    TextAttributes a = styled(font, colour, spacingBefore);
+    a.paragraph->keepWithNext = true;
+    return a;
+}
+
 int ChangeSpans::missing(qsizetype cut) const {
     int count = notReached;
     for (qsizetype k = 0; k < starts.size(); ++k) {

@@ -42,6 +42,8 @@ struct Colours {
 // and its indent, in points, and the shared space after it.
 TextAttributes styled(const Font& font, const Color& colour, double spacingBefore,
                       double indent = 0);
+// The same for a heading, which on pages keeps with the paragraph after it.
+TextAttributes heading(const Font& font, const Color& colour, double spacingBefore);
 
 // Where each change's part of a report starts and where the last one ends,
 // so that a report cut at the page cap can say how many changes it misses.

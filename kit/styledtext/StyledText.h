@@ -52,6 +52,9 @@ struct ParagraphStyle {
     double spacingBefore = 0;
     double spacingAfter = 0;
     double indent = 0; // of every line, the first included
+    // A heading: on pages it goes to the next page with the paragraph after
+    // it rather than end a page alone.
+    bool keepWithNext = false;
 
     friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };

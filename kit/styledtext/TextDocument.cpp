@@ -12,6 +12,11 @@ namespace {
 // Where a block keeps the space after its paragraph, in points, so that the
 // next paragraph can add it to its own space before.
 constexpr int kSpacingAfterProperty = QTextFormat::UserProperty + 1;
+// Marks a block that keeps with the next one on pages.
+constexpr int kKeepWithNextProperty = QTextFormat::UserProperty + 2;
+// Headings kept together with the paragraph after them, at most: a longer
+// run of headings would be a page of its own anyway.
+constexpr int kMaxKeptHeadings = 4;
 constexpr double kPointsPerInch = 72;
 
 bool endsParagraph(QChar c) {
@@ -105,8 +110,10 @@ TextDocumentWriter::TextDocumentWriter(QTextDocument& document, QPaintDevice& de
 
 void TextDocumentWriter::append(const StyledText& text) {
     cursor_.beginEditBlock();
+    inEditBlock_ = true;
     for (const StyledText::Run& run : text.runs())
         append(run);
+    inEditBlock_ = false;
     cursor_.endEditBlock();
 }
 
@@ -142,6 +149,8 @@ void TextDocumentWriter::writeParagraph() {
     block.setTopMargin(spacing * pixelsPerPoint_ / spacingScale_);
     block.setLeftMargin(style.indent * pixelsPerPoint_);
     block.setProperty(kSpacingAfterProperty, style.spacingAfter);
+    if (style.keepWithNext)
+        block.setProperty(kKeepWithNextProperty, true);
     const QTextCharFormat blockChar = charFormat(first);
 
     cursor_.movePosition(QTextCursor::End);
@@ -154,10 +163,47 @@ void TextDocumentWriter::writeParagraph() {
     for (const StyledText::Run& run : open_)
         cursor_.insertText(withoutFrameMarks(run.text), charFormat(run.attributes));
 
+    keepHeadingsWithParagraph();
     previousSpacingAfter_ = style.spacingAfter;
     ++paragraphs_;
     open_.clear();
     openEnd_.reset();
+}
+
+void TextDocumentWriter::keepHeadingsWithParagraph() {
+    const double pageHeight = document_.pageSize().height();
+    const QTextBlock paragraph = document_.lastBlock();
+    QTextBlock first = paragraph;
+    for (int kept = 0; kept < kMaxKeptHeadings; ++kept) {
+        const QTextBlock before = first.previous();
+        if (!before.isValid() || !before.blockFormat().boolProperty(kKeepWithNextProperty))
+            break;
+        first = before;
+    }
+    if (first == paragraph || pageHeight <= 0)
+        return;
+    // An edit block holds the layout back; the layout goes on from where the
+    // text last changed, so this lays out just the paragraphs written since.
+    if (inEditBlock_) {
+        cursor_.endEditBlock();
+        cursor_.beginEditBlock();
+    }
+    document_.pageCount();
+    QAbstractTextDocumentLayout* layout = document_.documentLayout();
+    const auto pageOfFirstLine = [&](const QTextBlock& block) -> std::optional<int> {
+        const double top = layout->blockBoundingRect(block).top();
+        if (block.layout()->lineCount() < 1)
+            return std::nullopt;
+        return int((top + block.layout()->lineAt(0).y()) / pageHeight);
+    };
+    const std::optional<int> headingPage = pageOfFirstLine(first);
+    const std::optional<int> paragraphPage = pageOfFirstLine(paragraph);
+    if (!headingPage || !paragraphPage || *headingPage == *paragraphPage ||
+        first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        return;
+    QTextBlockFormat format = first.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(first).setBlockFormat(format);
 }
 
 void TextDocumentWriter::truncate(int position) {

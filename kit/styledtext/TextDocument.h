@@ -48,6 +48,9 @@ public:
 
 private:
     void writeParagraph();
+    // The headings right before the paragraph just written go to its page
+    // when they end the page before.
+    void keepHeadingsWithParagraph();
 
     QTextDocument& document_;
     QTextCursor cursor_;
@@ -57,6 +60,7 @@ private:
     std::optional<TextAttributes> openEnd_;
     qsizetype paragraphs_ = 0;
     double previousSpacingAfter_ = 0;
+    bool inEditBlock_ = false;
 };
 
 // The whole text as a document laid out for the device.

@@ -53,7 +53,7 @@ inline void PrintTo(const TextAttributes& a, std::ostream* os) {
         *os << " strike";
     if (a.paragraph)
         *os << " para(" << a.paragraph->spacingBefore << "," << a.paragraph->spacingAfter << ","
-            << a.paragraph->indent << ")";
+            << a.paragraph->indent << (a.paragraph->keepWithNext ? ",keep" : "") << ")";
     *os << "}";
 }
 

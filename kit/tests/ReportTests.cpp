@@ -74,6 +74,20 @@ QString words(const QString& text) {
     return text.simplified();
 }
 
+// The number of one-line paragraphs of `a` that fill the text area, from
+// the layout's own line spacing.
+int linesFillingAPage(const TextAttributes& a) {
+    QByteArray scratch;
+    QBuffer buffer(&scratch);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter device(&buffer);
+    device.setResolution(PdfPages::kResolution);
+    const PdfPages::PageLayout probe(StyledText("x\nx\n", a), device);
+    const QTextDocument& d = probe.document();
+    const double advance = d.documentLayout()->blockBoundingRect(d.lastBlock()).top();
+    return int(PdfPages::kTextHeight * PdfPages::kResolution / 72.0 / advance);
+}
+
 // A device that takes `limit` bytes and then refuses, as a full disk would.
 class FailingDevice : public QIODevice {
 public:
@@ -321,19 +335,9 @@ TEST(ReportPdf, EmptyTextAndAFullPage) {
     ASSERT_EQ(empty.pages(), 1);
     EXPECT_EQ(words(empty.pageText(0)), footer("Nothing", 1, 1));
 
-    // The number of lines that fill the text area, from the layout's own
-    // line spacing.
-    QByteArray scratch;
-    QBuffer buffer(&scratch);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter device(&buffer);
-    device.setResolution(PdfPages::kResolution);
     TextAttributes a;
     a.font = Font::system(10);
-    const PdfPages::PageLayout probe(StyledText("x\nx\n", a), device);
-    const QTextDocument& d = probe.document();
-    const double advance = d.documentLayout()->blockBoundingRect(d.lastBlock()).top();
-    const int fit = int(PdfPages::kTextHeight * PdfPages::kResolution / 72.0 / advance);
+    const int fit = linesFillingAPage(a);
 
     const auto lines = [&a](int n) {
         StyledText t;
@@ -348,6 +352,45 @@ TEST(ReportPdf, EmptyTextAndAFullPage) {
     const Pdf over = readPdf(Exporter::pdf(lines(fit + 1), "Over"));
     ASSERT_EQ(over.pages(), 2);
     EXPECT_EQ(words(over.pageText(1)), QStringLiteral("Row %1 ").arg(fit) + footer("Over", 2, 2));
+}
+
+// A heading goes over to the page of the paragraph it heads, with the
+// headings right above it; where there is room it stays.
+TEST(ReportPdf, AHeadingNeverEndsAPage) {
+    TextAttributes body;
+    body.font = Font::system(10);
+    TextAttributes heading = body;
+    heading.paragraph = ParagraphStyle{.keepWithNext = true};
+    const int fit = linesFillingAPage(body);
+
+    struct Case {
+        const char* name;
+        int bodyLines;   // before the headings
+        int headings;
+        const char* expected; // the last line of page 1 | the first of page 2
+    };
+    const std::vector<Case> cases = {
+        {"a heading on the last line", fit - 1, 1, "Row | Heading 1"},
+        {"two headings on the last lines", fit - 2, 2, "Row | Heading 1"},
+        {"room for the heading and a line", fit - 2, 1, "Values | Row"},
+    };
+    for (const Case& c : cases) {
+        StyledText text;
+        for (int i = 0; i < c.bodyLines; ++i)
+            text.append(QStringLiteral("Row\n"), body);
+        for (int i = 1; i <= c.headings; ++i)
+            text.append(QStringLiteral("Heading %1\n").arg(i), heading);
+        text.append(QStringLiteral("Values\n"), body);
+        for (int i = 0; i < 3; ++i)
+            text.append(QStringLiteral("Row\n"), body);
+        const Pdf pdf = readPdf(Exporter::pdf(text, "T"));
+        ASSERT_EQ(pdf.pages(), 2) << c.name;
+        const QStringList first = pdf.pageText(0).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList second = pdf.pageText(1).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(first.size(), 2) << c.name;
+        const QString got = first[first.size() - 2].trimmed() + " | " + second.first().trimmed();
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+    }
 }
 
 TEST(ReportPdf, DevicePagesKeepTheirPaperWithPrintMargins) {

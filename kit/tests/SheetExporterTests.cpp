@@ -315,8 +315,14 @@ TEST(SheetExporterReport, SamplesComparison) {
     EXPECT_TRUE(lines.contains("#19  Sheet added"));
     EXPECT_TRUE(lines.contains("3 rows, 3 columns"));
 
-    EXPECT_EQ(attributesOf(report, "Sheet \u201CBudget\u201D"), styled(Font::bold(14), kInk, 14));
-    EXPECT_EQ(attributesOf(report, "#2  E3"), styled(Font::bold(10), kInk, 6));
+    // Headings go to the next page with the lines they head.
+    const auto heading = [](Font font, double before) {
+        TextAttributes a = styled(font, kInk, before);
+        a.paragraph->keepWithNext = true;
+        return a;
+    };
+    EXPECT_EQ(attributesOf(report, "Sheet \u201CBudget\u201D"), heading(Font::bold(14), 14));
+    EXPECT_EQ(attributesOf(report, "#2  E3"), heading(Font::bold(10), 6));
     EXPECT_EQ(attributesOf(report, "Moved from row 5"), styled(Font::system(9.5), kInk, 0, 18));
     EXPECT_EQ(attributesOf(report, "Formula (unchanged)"),
               styled(Font::system(9.5), kMuted, 0, 18));

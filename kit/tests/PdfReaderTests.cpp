@@ -6,6 +6,7 @@
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
 #include "pdf/PDFReader.h"
+#include "pdf/RecognizedPage.h"
 #include "text-recognition/ocr/Recognizer.h"
 
 #include <QBuffer>
@@ -800,7 +801,7 @@ TEST(PdfFaces, LinesMeasuredAgainstTheWidthsMostLettersHave) {
 
 // --- Recognized lines -------------------------------------------------------
 
-TEST(PdfRecognizedLines, TopToBottomThenLeftToRightInPagePoints) {
+TEST(PdfRecognizedLines, TopToBottomRowsJoinedLeftToRightInPagePoints) {
     const auto line = [](const char* text, Rect box) {
         OCRKit::OCRLine l;
         l.text = QString::fromUtf8(text);
@@ -817,8 +818,9 @@ TEST(PdfRecognizedLines, TopToBottomThenLeftToRightInPagePoints) {
     QStringList order;
     for (const Line& l : lines)
         order.append(l.text);
-    EXPECT_EQ(order, (QStringList{"top", "row two left", "row two right", "row three", "bottom"}));
-    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(order,
+              (QStringList{"top", "row two left row two right", "row three", "bottom"}));
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0].rect, QRectF(60, 640, 180, 16));
     // A page box away from the origin shifts every line with it.
     EXPECT_EQ(PDFReader::recognizedLines({found[2]}, QRectF(10, 20, 600, 800)).first().rect,
@@ -839,7 +841,7 @@ TEST(PdfRecognizedLines, RowRuleThatIsNotTransitiveKeepsEveryLine) {
     const QList<Line> lines = PDFReader::recognizedLines(found, QRectF(0, 0, 100, 100));
     QStringList texts;
     for (const Line& l : lines)
-        texts.append(l.text);
+        texts += l.text.split(u' ');
     texts.sort();
     QStringList want;
     for (int i = 0; i < 200; ++i)

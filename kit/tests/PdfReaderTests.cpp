@@ -710,6 +710,15 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         {"a fragment the lexicon would inflect", "the ver-", "sion number", english,
          "the version number"},
         {"a word no lexicon knows", "a zorb-", "quux value", english, "a zorbquux value"},
+        // The document's habit, where its words say nothing of this one.
+        {"a print whose line-end hyphens are real keeps them", "the non-", "exclusive licence",
+         with(english, {"a read-", "only copy", "the read-only flag", "an HTML-", "based page",
+                        "HTML-based output"}),
+         "the non-exclusive licence"},
+        {"a typesetter that breaks words joins them", "the non-", "exclusive licence",
+         with(english, {"the pack-", "age here", "the package", "a de-", "fault value",
+                        "the default", "a read-", "only copy", "the read-only flag"}),
+         "the nonexclusive licence"},
         // Hyphens no typesetter adds.
         {"a hyphen after digits", "a 32-", "bit value", english, "a 32-bit value"},
         {"a hyphen before digits", "in ISO-", "8859 text", english, "in ISO-8859 text"},
@@ -726,6 +735,7 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         PDFReader::DocumentWords words;
         for (const QString& l : document + QStringList{line, next})
             words.add(l);
+        words.settle();
         const auto L = [](const char* text, double y) {
             return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
         };

@@ -126,22 +126,22 @@ void checkDocuments(QStringList& broken, World& world, bool idle) {
                 broken << "documents: the header names " + shown + ", the comparison " + compared;
         }
     }
-    if (model.summary()) {
-        for (const SummaryPoint& point : *model.summary())
+    if (model.summaryModel()->summary()) {
+        for (const SummaryPoint& point : *model.summaryModel()->summary())
             for (int id : point.changes)
                 if (!(comparison && comparison->change(id)))
                     broken
                         << QStringLiteral("documents: a summary line points at change %1").arg(id);
         const views::SummaryStrip* strip = view->summaryStrip();
         if (strip->isVisibleTo(&world.window()) &&
-            strip->lineRows().size() != model.summary()->size())
+            strip->lineRows().size() != model.summaryModel()->summary()->size())
             broken << QStringLiteral("documents: the strip shows %1 lines of %2")
                           .arg(strip->lineRows().size())
-                          .arg(model.summary()->size());
+                          .arg(model.summaryModel()->summary()->size());
     }
 
     if (idle) {
-        if (model.summarizing())
+        if (model.summaryModel()->summarizing())
             broken << "documents: still summarizing with no job left";
         if (comparison && !world.documentsCancelled()) {
             const auto matches = [](const ExtractedDocument& compared,

@@ -1,7 +1,6 @@
 #include "models/AppModel.h"
 
 #include "models/SheetModel.h"
-#include "models/SummaryReason.h"
 
 #include <algorithm>
 
@@ -29,24 +28,17 @@ AppModel::AppModel(bool persist, Seams seams, QObject* parent)
         seams_.defaults = std::make_shared<IniUserDefaults>();
     if (!seams_.probes)
         seams_.probes = seams_.runner;
-    sheets_ = new SheetModel(persist, seams_, this);
-    if (persist_) {
-        summaryAI_ = seams_.defaults->boolValue(kSummaryAIKey).value_or(true);
+    sheets_ = new SheetModel(persist, seams_, &status_, this);
+    if (persist_)
         if (const auto data = seams_.defaults->data(kCompareOptionsKey))
             options_ = compareOptionsFromJSON(*data);
-        modelServer_ = seams_.defaults->string(kModelServerKey).value_or(QString());
-    }
-    sheets_->setApp(this);
-    aiStatus_ = AIAvailability::unavailable(modelServerAddress()
-                                                ? AIUnavailableReason::modelNotReady
-                                                : AIUnavailableReason::appleIntelligenceOff);
-    probe_ = std::make_unique<AvailabilityProbe>(
-        seams_.probes, seams_.availabilityStands, seams_.services.availability,
-        [this] { return modelServerAddress(); },
-        [this](const AIAvailability& status) { availabilityRead(status); });
-    probe_->request();
+    summary_ = new SummaryModel(persist, seams_, notifications_, this);
 
-    connect(&busy_, &BusyTracker::textChanged, this, &AppModel::busyChanged);
+    connect(&status_.busy(), &BusyTracker::textChanged, this, &AppModel::busyChanged);
+    // Told as this model's own, so that an error written within one of its
+    // operations waits for the operation's end.
+    connect(&status_, &WindowStatus::errorChanged, this,
+            [this] { notifications_.raise(&AppModel::errorChanged); });
     for (auto signal : {&SheetModel::originalChanged, &SheetModel::revisedChanged,
                         &SheetModel::comparisonChanged})
         connect(sheets_, signal, this, &AppModel::documentStateChanged);
@@ -79,7 +71,6 @@ void AppModel::setRevised(DocumentRef document) {
 
 void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
-    const quint64 before = comparisonSerial_;
     if (comparison != comparison_)
         comparisonSerial_ = comparison ? ++comparisonsStored_ : 0;
     if (comparison && !index)
@@ -89,8 +80,7 @@ void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
     notifications_.raise(&AppModel::comparisonChanged);
     notifications_.raise(&AppModel::documentStateChanged);
     listInputChanged();
-    if (comparisonSerial_ != before)
-        resetSummary();
+    summary_->setComparison(comparison_, comparisonSerial_);
 }
 
 void AppModel::setRedline(QList<RedlineParagraph> redline) {
@@ -99,8 +89,7 @@ void AppModel::setRedline(QList<RedlineParagraph> redline) {
 }
 
 void AppModel::setError(std::optional<QString> error) {
-    if (assignIfDifferent(error_, std::move(error)))
-        notifications_.raise(&AppModel::errorChanged);
+    status_.setError(std::move(error));
 }
 
 void AppModel::setMode(ViewMode mode) {
@@ -198,97 +187,6 @@ void AppModel::move(int delta) {
 void AppModel::setFocusSearch(bool focus) {
     if (assignIfDifferent(focusSearch_, focus))
         notifications_.raise(&AppModel::focusSearchChanged);
-}
-
-void AppModel::setSummaryAI(bool on) {
-    const bool changed = assignIfDifferent(summaryAI_, on);
-    if (persist_)
-        seams_.defaults->setBool(kSummaryAIKey, on);
-    if (changed)
-        notifications_.raise(&AppModel::summaryAIChanged);
-    // A refusal for the switch does not outlive the switch.
-    if (problemIsAvailability_)
-        availabilityRead(aiStatus_);
-}
-
-void AppModel::setAIStatus(const AIAvailability& status) {
-    if (assignIfDifferent(aiStatus_, status))
-        notifications_.raise(&AppModel::aiStatusChanged);
-}
-
-void AppModel::setSummary(SummaryPoints summary) {
-    if (assignIfDifferent(summary_, std::move(summary)))
-        notifications_.raise(&AppModel::summaryChanged);
-}
-
-void AppModel::setSummarizing(bool summarizing) {
-    if (assignIfDifferent(summarizing_, summarizing))
-        notifications_.raise(&AppModel::summarizingChanged);
-}
-
-void AppModel::setSummaryProblem(std::optional<QString> problem) {
-    problemIsAvailability_ = false;
-    if (assignIfDifferent(summaryProblem_, std::move(problem)))
-        notifications_.raise(&AppModel::summaryProblemChanged);
-}
-
-void AppModel::readAIStatus() {
-    probe_->request();
-}
-
-std::optional<QString> AppModel::aiReason() const {
-    return summaryReason(aiStatus_, modelServerAddress());
-}
-
-bool AppModel::offersSummaryStrip(qsizetype changes) const {
-    // A summary picks the main changes out of several; one change is its
-    // own summary.
-    constexpr qsizetype kMinimumChanges = 2;
-    return summaryAI_ && changes >= kMinimumChanges &&
-           (aiStatus_.isAvailable() || aiStatus_.reason() == AIUnavailableReason::modelNotReady ||
-            summaryProblem_);
-}
-
-std::optional<QString> AppModel::summaryNotice() const {
-    // A running summary has its own state; what the server does meanwhile
-    // is told when it ends.
-    if (summarizing_)
-        return std::nullopt;
-    return summaryProblem_ ? summaryProblem_ : aiReason();
-}
-
-bool AppModel::offersSummaryStart() const {
-    return !summarizing_ && !summary_ && aiStatus_.isAvailable();
-}
-
-void AppModel::setModelServer(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed == modelServer_ || ModelServer::check(trimmed).refusal)
-        return;
-    modelServer_ = trimmed;
-    notifications_.raise(&AppModel::modelServerChanged);
-    if (persist_)
-        seams_.defaults->setString(kModelServerKey, modelServer_);
-    probe_->renew();
-}
-
-std::optional<QString> AppModel::modelServerFromEnvironment() {
-    return ModelServer::environmentText();
-}
-
-std::optional<QUrl> AppModel::modelServerAddress() const {
-    return ModelServer::check(modelServerFromEnvironment().value_or(modelServer_)).address;
-}
-
-void AppModel::resetSummary() {
-    const auto hold = notifications_.hold();
-    readAIStatus();
-    summaries_.drop();
-    if (auto task = std::exchange(summaryTask_, nullptr))
-        task->cancel();
-    setSummary(std::nullopt);
-    setSummaryProblem(std::nullopt);
-    setSummarizing(false);
 }
 
 void AppModel::setOptions(const CompareOptions& options) {

@@ -2,8 +2,9 @@
 
 // The model of the document window and of the main window's mode: the two
 // documents, their comparison and redline, the view mode, filter, search and
-// selected change, the progress and error texts of both windows, the
-// document options and the summary state. It owns the one SheetModel.
+// selected change, the progress and error texts of both windows and the
+// document options. It owns the one SheetModel and the one SummaryModel,
+// which it tells each comparison stored.
 //
 // Every field is read and written on the main thread. Each observed field
 // has a NOTIFY signal, emitted as its setter's rule says: only when the value
@@ -20,16 +21,13 @@
 #include "compare/CompareOptions.h"
 #include "compare/Comparison.h"
 #include "document/Document.h"
-#include "models/AvailabilityProbe.h"
 #include "models/ChangeSearch.h"
 #include "models/Modes.h"
 #include "models/Notifications.h"
 #include "models/Seams.h"
+#include "models/SummaryModel.h"
+#include "models/WindowStatus.h"
 #include "models/WorkTracking.h"
-#include "on-device-model/ai/AIAvailability.h"
-#include "on-device-model/ai/AIFailure.h"
-#include "on-device-model/ai/ModelServer.h"
-#include "on-device-model/ai/SummaryPoint.h"
 #include "redline/RedlineParagraph.h"
 
 #include <QList>
@@ -41,8 +39,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
-#include <variant>
 
 namespace vellumet::models {
 
@@ -51,28 +47,8 @@ class SheetModel;
 using DocumentRef = std::shared_ptr<const ExtractedDocument>;
 using ComparisonRef = std::shared_ptr<const Comparison>;
 using SideURLs = QMap<Side, QUrl>;
-using SummaryPoints = std::optional<QList<SummaryPoint>>;
-// A summary made, with the availability read after it when a naming
-// request failed (a server that stopped answering), else `available`.
-struct SummaryMade {
-    Summary summary;
-    AIAvailability availability;
-};
-// What a summary task ends with: its summary, the kind of its failure, or
-// the availability it read at its start when that gave it no model.
-using SummaryResult = std::variant<SummaryMade, AIFailure::Kind, AIAvailability>;
-
-// A running summary, kept so that it can be cancelled.
-class SummaryTask {
-public:
-    virtual ~SummaryTask() = default;
-    virtual void cancel() = 0;
-};
-
-// The keys of the user defaults.
-inline const QString kSummaryAIKey = QStringLiteral("summaryAI");
+// The key of the user defaults.
 inline const QString kCompareOptionsKey = QStringLiteral("compareOptions");
-inline const QString kModelServerKey = QString::fromLatin1(ModelServer::settingsKey);
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -91,15 +67,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool focusSearch READ focusSearch WRITE setFocusSearch NOTIFY focusSearchChanged)
     Q_PROPERTY(QList<int> filteredChanges READ filteredChanges NOTIFY filteredChangesChanged)
     Q_PROPERTY(QString positionText READ positionText NOTIFY positionTextChanged)
-    Q_PROPERTY(bool summaryAI READ summaryAI WRITE setSummaryAI NOTIFY summaryAIChanged)
-    Q_PROPERTY(
-        vellumet::AIAvailability aiStatus READ aiStatus WRITE setAIStatus NOTIFY aiStatusChanged)
-    Q_PROPERTY(
-        vellumet::models::SummaryPoints summary READ summary WRITE setSummary NOTIFY summaryChanged)
-    Q_PROPERTY(bool summarizing READ summarizing WRITE setSummarizing NOTIFY summarizingChanged)
-    Q_PROPERTY(std::optional<QString> summaryProblem READ summaryProblem WRITE setSummaryProblem
-                   NOTIFY summaryProblemChanged)
-    Q_PROPERTY(QString modelServer READ modelServer WRITE setModelServer NOTIFY modelServerChanged)
     Q_PROPERTY(vellumet::CompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
     Q_PROPERTY(vellumet::models::SideURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
     Q_PROPERTY(bool hasComparison READ hasComparison NOTIFY documentStateChanged)
@@ -107,16 +74,19 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasBothDocuments READ hasBothDocuments NOTIFY documentStateChanged)
 
 public:
-    // With `persist`, "summaryAI", "compareOptions" and "ModelServer" are
-    // read here and written on change; without, the user defaults are never
-    // opened. The availability's first read starts here.
+    // With `persist`, "compareOptions" is read here and written on change
+    // (and the summary's and spreadsheets' settings by their models);
+    // without, the user defaults are never opened. The availability's first
+    // read starts here.
     explicit AppModel(bool persist, Seams seams = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
     SheetModel* sheets() const { return sheets_; }
+    SummaryModel* summaryModel() const { return summary_; }
     bool persist() const { return persist_; }
     const Seams& seams() const { return seams_; }
-    BusyTracker& busyTracker() { return busy_; }
+    // The progress and error texts, shared with `sheets`.
+    WindowStatus& status() { return status_; }
 
     CompareMode compareMode() const { return compareMode_; }
     void setCompareMode(CompareMode mode);
@@ -142,9 +112,9 @@ public:
     void setRedline(QList<RedlineParagraph> redline);
 
     // The newest running operation's progress text, of either window.
-    std::optional<QString> busy() const { return busy_.text(); }
+    std::optional<QString> busy() const { return status_.busy().text(); }
 
-    const std::optional<QString>& error() const { return error_; }
+    const std::optional<QString>& error() const { return status_.error(); }
     void setError(std::optional<QString> error);
 
     ViewMode mode() const { return mode_; }
@@ -171,67 +141,6 @@ public:
     // Steps the selection through the listed changes, wrapping around; from
     // nothing or a hidden change, +1 selects the first and -1 the last.
     void move(int delta);
-
-    bool summaryAI() const { return summaryAI_; }
-    // Also stored when unchanged.
-    void setSummaryAI(bool on);
-    // The last availability read; until the first read answers, what can be
-    // told without asking a server: none named, or one named and not known
-    // to answer yet.
-    const AIAvailability& aiStatus() const { return aiStatus_; }
-    void setAIStatus(const AIAvailability& status);
-    // Asks for the availability again on a worker; the answer goes to
-    // aiStatus when it comes (see AvailabilityProbe: one read at a time, an
-    // answer standing for a moment). A sentence that a start of the summary
-    // was refused for follows each answer: it goes once the model is
-    // available, and names the new reason otherwise. Nothing here waits.
-    void readAIStatus();
-    // Why the model is not available, as the strip and the settings say it
-    // (summaryReason with the server named); none while it is.
-    std::optional<QString> aiReason() const;
-    const SummaryPoints& summary() const { return summary_; }
-    void setSummary(SummaryPoints summary);
-    bool summarizing() const { return summarizing_; }
-    void setSummarizing(bool summarizing);
-    const std::optional<QString>& summaryProblem() const { return summaryProblem_; }
-    void setSummaryProblem(std::optional<QString> problem);
-    // Whether the summary strip shows for a comparison of `changes` changes:
-    // the switch on, at least two changes, and the model available, a server
-    // named that is not answering (the strip then says so), or a sentence
-    // to show. The window and the strip both ask here.
-    bool offersSummaryStrip(qsizetype changes) const;
-    // The sentence the strip shows: summaryProblem, or else aiReason();
-    // none while a summary runs.
-    std::optional<QString> summaryNotice() const;
-    // Whether the strip offers to start a summary: not while one runs or
-    // is shown, nor while the model is known not to be there (pressing it
-    // would only say so again).
-    bool offersSummaryStart() const;
-    void setSummaryTask(std::shared_ptr<SummaryTask> task) { summaryTask_ = std::move(task); }
-    // Availability asked again, the running summary cancelled, the summary
-    // state cleared.
-    void resetSummary();
-    // With the switch on, a comparison and no summary running, starts one
-    // on a worker, which first reads the availability afresh: a model that
-    // is not available there ends the task with its reason sentence in
-    // summaryProblem (and the availability in aiStatus). With the switch
-    // off, the reason sentence goes to summaryProblem at once. Only the
-    // newest task writes the summary state: a reset or a newer start
-    // silences every earlier one, and a result made for another comparison
-    // is dropped.
-    void summarize();
-
-    // The model server's address as the user typed it in the settings
-    // (stored under "ModelServer"); empty names none. A text that
-    // ModelServer::check refuses is not taken. A new address asks for the
-    // availability anew.
-    const QString& modelServer() const { return modelServer_; }
-    void setModelServer(const QString& text);
-    // The address VELLUMET_MODEL_SERVER gives, which wins over modelServer.
-    static std::optional<QString> modelServerFromEnvironment();
-    // The server the model is asked at: the environment's address when it
-    // is set, else modelServer's; none when that names none or is refused.
-    std::optional<QUrl> modelServerAddress() const;
 
     const CompareOptions& options() const { return options_; }
     // An equal value changes nothing; a different one is stored in the user
@@ -313,12 +222,6 @@ signals:
     // Inputs of the queries changed.
     void filteredChangesChanged();
     void positionTextChanged();
-    void summaryAIChanged();
-    void aiStatusChanged();
-    void summaryChanged();
-    void summarizingChanged();
-    void summaryProblemChanged();
-    void modelServerChanged();
     void optionsChanged();
     void urlsChanged();
     // An input of hasComparison, hasAnyDocument or hasBothDocuments was
@@ -343,16 +246,13 @@ private:
     PendingRead takePendingRead(Side side);
     // Forgets every read in flight: none of them will store its document.
     void dropReads();
-    void finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
-                       const SummaryResult& result);
-    void availabilityRead(const AIAvailability& status);
-    void refuseSummary(const AIAvailability& status);
 
     Seams seams_;
     bool persist_;
-    BusyTracker busy_;
+    WindowStatus status_;
     Notifications<AppModel> notifications_;
     SheetModel* sheets_ = nullptr;
+    SummaryModel* summary_ = nullptr;
 
     CompareMode compareMode_ = CompareMode::documents;
     DocumentRef original_;
@@ -361,7 +261,6 @@ private:
     quint64 comparisonSerial_ = 0;
     quint64 comparisonsStored_ = 0;
     QList<RedlineParagraph> redline_;
-    std::optional<QString> error_;
     ViewMode mode_ = ViewMode::sideBySide;
     ChangeFilter filter_ = ChangeFilter::all;
     QString search_;
@@ -369,16 +268,6 @@ private:
     bool focusSearch_ = false;
     mutable ChangeQuery query_;                // of the comparison held
     mutable std::optional<QList<int>> listed_; // dropped when an input is written
-    bool summaryAI_ = true;
-    AIAvailability aiStatus_;
-    SummaryPoints summary_;
-    bool summarizing_ = false;
-    std::optional<QString> summaryProblem_;
-    // summaryProblem_ is the reason a start was refused for, kept in step
-    // with each availability read.
-    bool problemIsAvailability_ = false;
-    std::shared_ptr<SummaryTask> summaryTask_;
-    QString modelServer_;
     CompareOptions options_;
     SideURLs urls_;
     // The sides were exchanged since the comparison held was made: its
@@ -400,8 +289,6 @@ private:
     std::array<std::optional<PendingRead>, 2> pendingReads_;
     RequestCounter comparisons_;
     RequestCounter exports_;
-    RequestCounter summaries_;
-    std::unique_ptr<AvailabilityProbe> probe_;
 };
 
 } // namespace vellumet::models

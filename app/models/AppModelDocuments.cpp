@@ -4,6 +4,7 @@
 #include "models/Job.h"
 #include "models/SameChange.h"
 #include "models/SheetModel.h"
+#include "models/SideSwap.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -142,7 +143,7 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
         return;
     }
     RequestCounter& reads = reads_[sideIndex(side)];
-    const Job job = Job::start(this, reads, reads.begin(), &busy_, readingText(url));
+    const Job job = Job::start(this, reads, reads.begin(), &status_.busy(), readingText(url));
     pendingReads_[sideIndex(side)] = PendingRead{.url = url, .then = then, .next = std::move(next)};
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
@@ -235,8 +236,8 @@ void AppModel::compare(std::function<void()> next) {
         ChangeIndexRef index;
         QList<RedlineParagraph> redline;
     };
-    const Job job =
-        Job::start(this, comparisons_, comparisons_.begin(), &busy_, QStringLiteral("Comparing…"));
+    const Job job = Job::start(this, comparisons_, comparisons_.begin(), &status_.busy(),
+                               QStringLiteral("Comparing…"));
     job.run<Compared>(
         *seams_.runner,
         [services = seams_.services, original = original_, revised = revised_, options = options_] {
@@ -279,23 +280,8 @@ void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
 }
 
 void AppModel::swap() {
-    if (!canSwap())
-        return;
-    const DocumentRef formerOriginal = original_;
-    const std::optional<QUrl> originalURL =
-        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
-    const std::optional<QUrl> revisedURL =
-        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    {
-        const auto hold = notifications_.hold();
-        setOriginal(revised_);
-        setRevised(formerOriginal);
-        std::swap(readWithOCR_[0], readWithOCR_[1]);
-        setURL(Side::original, revisedURL);
-        setURL(Side::revised, originalURL);
-        sidesExchanged_ = !sidesExchanged_;
-    }
-    compare();
+    swapSides(*this, notifications_, sidesExchanged_,
+              [this] { std::swap(readWithOCR_[0], readWithOCR_[1]); });
 }
 
 void AppModel::clear() {
@@ -359,7 +345,7 @@ void AppModel::cancelWork() {
     comparisons_.drop();
     exports_.drop();
     sheets_->dropRequests();
-    busy_.cancelAll();
+    status_.busy().cancelAll();
 }
 
 } // namespace vellumet::models

@@ -58,7 +58,7 @@ void AppModel::export_(ExportKind kind) {
     }
     startExport(seams_,
                 JobTarget{.context = this,
-                          .busy = &busy_,
+                          .busy = &status_.busy(),
                           .channel = &exports_,
                           .fail = [this](const QString& message) { setError(message); }},
                 exportRequest(kind, comparison_->new_().name),
@@ -70,7 +70,7 @@ void AppModel::printReport() {
         return;
     startPrint(seams_,
                JobTarget{.context = this,
-                         .busy = &busy_,
+                         .busy = &status_.busy(),
                          .channel = &exports_,
                          .fail = [this](const QString& message) { setError(message); }},
                reportTitle(comparison_->new_().name),

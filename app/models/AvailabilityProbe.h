@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads the on-device model's availability for AppModel without the
+// Reads the on-device model's availability for SummaryModel without the
 // user-interface thread ever waiting for it. The read may wait on a model
 // server for its whole time-out, so it runs through a runner, one read at a
 // time, and its answer is handed to `answer` on the main thread. An answer

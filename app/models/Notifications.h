@@ -10,33 +10,37 @@
 // in the order first raised. A listener that writes the model while they
 // go out is not held: what it raises is emitted at once. Main thread only,
 // like the models; a hold lives inside one call of the model.
+//
+// A model that another one owns and writes within its operations (the
+// summary, reset with each new comparison) shares its owner's holds: a hold
+// of either then holds the signals of both, in one order.
 
+#include <QObject>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace vellumet::models {
 
-template <class Model> class Notifications {
+// The holds and the waiting signals of one model, or of models sharing them.
+class SignalHolds {
 public:
-    using Signal = void (Model::*)();
+    using Signal = void (QObject::*)();
 
-    explicit Notifications(Model* model) : model_(model) {}
-    Notifications(const Notifications&) = delete;
-    Notifications& operator=(const Notifications&) = delete;
-
-    void raise(Signal signal) {
+    void raise(QObject* sender, Signal signal) {
         if (depth_ == 0) {
-            emit(model_->*signal)();
+            emit(sender->*signal)();
             return;
         }
-        if (std::find(pending_.begin(), pending_.end(), signal) == pending_.end())
-            pending_.push_back(signal);
+        const std::pair raised(sender, signal);
+        if (std::find(pending_.begin(), pending_.end(), raised) == pending_.end())
+            pending_.push_back(raised);
     }
 
     class [[nodiscard]] Hold {
     public:
-        explicit Hold(Notifications& owner) : owner_(owner) { ++owner_.depth_; }
+        explicit Hold(SignalHolds& owner) : owner_(owner) { ++owner_.depth_; }
         ~Hold() {
             if (--owner_.depth_ == 0)
                 owner_.flush();
@@ -45,22 +49,44 @@ public:
         Hold& operator=(const Hold&) = delete;
 
     private:
-        Notifications& owner_;
+        SignalHolds& owner_;
     };
-
-    // Signals raised until the returned hold ends wait for its end.
-    Hold hold() { return Hold(*this); }
 
 private:
     void flush() {
-        const std::vector<Signal> raised = std::exchange(pending_, {});
-        for (Signal signal : raised)
-            emit(model_->*signal)();
+        const auto raised = std::exchange(pending_, {});
+        for (const auto& [sender, signal] : raised)
+            emit(sender->*signal)();
     }
 
-    Model* model_;
     int depth_ = 0;
-    std::vector<Signal> pending_;
+    std::vector<std::pair<QObject*, Signal>> pending_;
+};
+
+template <class Model> class Notifications {
+public:
+    using Signal = void (Model::*)();
+
+    explicit Notifications(Model* model) : model_(model), holds_(std::make_shared<SignalHolds>()) {}
+    // Shares the holds of `owner`'s notifications.
+    template <class Owner>
+    Notifications(Model* model, const Notifications<Owner>& owner)
+        : model_(model), holds_(owner.holds_) {}
+    Notifications(const Notifications&) = delete;
+    Notifications& operator=(const Notifications&) = delete;
+
+    // Every signal is the model's own, so it may be called on the model
+    // through QObject.
+    void raise(Signal signal) { holds_->raise(model_, static_cast<SignalHolds::Signal>(signal)); }
+
+    // Signals raised until the returned hold ends wait for its end.
+    SignalHolds::Hold hold() { return SignalHolds::Hold(*holds_); }
+
+private:
+    template <class Other> friend class Notifications;
+
+    Model* model_;
+    std::shared_ptr<SignalHolds> holds_;
 };
 
 } // namespace vellumet::models

@@ -1,7 +1,6 @@
 #include "models/SheetModel.h"
 
 #include "base/Errors.h"
-#include "models/AppModel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,8 +42,9 @@ bool isValidTolerance(double tolerance) {
     return std::isfinite(tolerance) && tolerance >= 0;
 }
 
-SheetModel::SheetModel(bool persist, Seams seams, QObject* parent)
-    : QObject(parent), seams_(std::move(seams)), persist_(persist), notifications_(this) {
+SheetModel::SheetModel(bool persist, Seams seams, WindowStatus* status, QObject* parent)
+    : QObject(parent), seams_(std::move(seams)), persist_(persist), notifications_(this),
+      status_(status) {
     if (persist_ && seams_.defaults)
         if (const auto data = seams_.defaults->data(kSheetOptionsKey))
             options_ = sheetOptionsFromJSON(*data);

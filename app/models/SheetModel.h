@@ -4,20 +4,22 @@
 // the change list's filter and search, the selected change, the sheet and
 // cell shown in the grid, the spreadsheet options and the files read.
 //
-// It keeps no progress or error text of its own: it writes those of its
-// AppModel (`app`), which owns it. Everything runs on the main thread; the
-// NOTIFY rules are those of AppModel, and so is the rule that the model is
-// whole before it tells anyone: no signal goes out while an operation is
-// still writing (a comparison with its sheet and selection, a change
-// selected with its sheet and cell). The list of visible changes is cached
-// per comparison, filter and search, and dropped where one of them is
-// written, before any signal. Pointers a query hands out stay valid while
-// the comparison they came from is held.
+// It keeps no progress or error text of its own: it writes those of the
+// status (WindowStatus) it shares with the AppModel that owns it.
+// Everything runs on the main thread; the NOTIFY rules are those of
+// AppModel, and so is the rule that the model is whole before it tells
+// anyone: no signal goes out while an operation is still writing (a
+// comparison with its sheet and selection, a change selected with its sheet
+// and cell). The list of visible changes is cached per comparison, filter
+// and search, and dropped where one of them is written, before any signal.
+// Pointers a query hands out stay valid while the comparison they came from
+// is held.
 
 #include "models/ChangeSearch.h"
 #include "models/Modes.h"
 #include "models/Notifications.h"
 #include "models/Seams.h"
+#include "models/WindowStatus.h"
 #include "models/WorkTracking.h"
 #include "numbers/NumbersExport.h"
 #include "sheet/SheetCompareOptions.h"
@@ -36,8 +38,6 @@
 #include <optional>
 
 namespace vellumet::models {
-
-class AppModel;
 
 using WorkbookRef = std::shared_ptr<const Workbook>;
 using SheetComparisonRef = std::shared_ptr<const SheetComparison>;
@@ -71,11 +71,11 @@ class SheetModel : public QObject {
 
 public:
     // With `persist`, "sheetOptions" is read here and written on change.
-    SheetModel(bool persist, Seams seams, QObject* parent = nullptr);
+    // Progress and errors go to `status`.
+    SheetModel(bool persist, Seams seams, WindowStatus* status, QObject* parent = nullptr);
     ~SheetModel() override;
 
-    AppModel* app() const { return app_; }
-    void setApp(AppModel* app) { app_ = app; }
+    WindowStatus* status() const { return status_; }
     bool persist() const { return persist_; }
 
     const WorkbookRef& original() const { return original_; }
@@ -157,7 +157,8 @@ public:
     // The save panel for an export of the revised workbook `revisedName`.
     static FileRequest exportRequest(SheetExportKind kind, const QString& revisedName);
     // Saves the comparison held now as the kind asks, through the save
-    // panel; a failure sets the app's `error`. Nothing without a comparison.
+    // panel; a failure sets the status's error. Nothing without a
+    // comparison.
     void export_(SheetExportKind kind);
     // Prints the change report through the print panel. Nothing without a
     // comparison.
@@ -168,7 +169,8 @@ public:
     void choose(Side side);
     static FileRequest workbookRequest(Side side);
     // Reads one spreadsheet file into a side, then compares or not, then
-    // runs `next` (not when superseded or cancelled). Nothing without `app`.
+    // runs `next` (not when superseded or cancelled). Nothing without the
+    // status.
     void load(const QUrl& url, Side side, Then then, std::function<void()> next = {});
     // Stores a read workbook; the comparison and the selection go.
     void setWorkbook(WorkbookRef workbook, Side side);
@@ -238,7 +240,7 @@ private:
     Seams seams_;
     bool persist_;
     Notifications<SheetModel> notifications_;
-    QPointer<AppModel> app_;
+    QPointer<WindowStatus> status_;
 
     WorkbookRef original_;
     WorkbookRef revised_;

@@ -1,4 +1,3 @@
-#include "models/AppModel.h"
 #include "models/Saving.h"
 #include "models/SheetModel.h"
 
@@ -6,22 +5,23 @@
 #include <algorithm>
 
 // Stepping through the listed changes, exports and the printed report of the
-// spreadsheet window. Progress and error texts are the AppModel's; without
-// it the work runs without a progress text and its failure is dropped.
+// spreadsheet window. Progress and error texts are the shared status's;
+// without it the work runs without a progress text and its failure is
+// dropped.
 
 namespace vellumet::models {
 
 namespace {
 
-// Where the jobs of `sheets` report: the app's progress and error texts.
+// Where the jobs of `sheets` report: the shared progress and error texts.
 JobTarget targetOf(SheetModel* sheets, RequestCounter& channel) {
-    AppModel* app = sheets->app();
+    WindowStatus* status = sheets->status();
     return JobTarget{.context = sheets,
-                     .busy = app ? &app->busyTracker() : nullptr,
+                     .busy = status ? &status->busy() : nullptr,
                      .channel = &channel,
-                     .fail = [sheets = QPointer<SheetModel>(sheets)](const QString& message) {
-                         if (sheets && sheets->app())
-                             sheets->app()->setError(message);
+                     .fail = [status = QPointer<WindowStatus>(status)](const QString& message) {
+                         if (status)
+                             status->setError(message);
                      }};
 }
 

@@ -1,8 +1,8 @@
 #include "base/Brand.h"
-#include "models/AppModel.h"
 #include "models/Job.h"
 #include "models/SameChange.h"
 #include "models/SheetModel.h"
+#include "models/SideSwap.h"
 #include "numbers/NumbersExport.h"
 #include "text/Text.h"
 
@@ -14,9 +14,10 @@
 #include <utility>
 
 // Opening, reading and comparing workbooks. The progress and error texts are
-// the AppModel's; reads and comparisons run as jobs (Job.h) and only the
-// newest request of each channel stores its result. A job shows its progress
-// in the app's tracker, so none of its steps runs once the app is gone.
+// the shared status's; reads and comparisons run as jobs (Job.h) and only
+// the newest request of each channel stores its result. A job shows its
+// progress in the status's tracker, so none of its steps runs once the
+// status is gone.
 
 namespace vellumet::models {
 
@@ -62,7 +63,7 @@ void SheetModel::choose(Side side) {
 }
 
 void SheetModel::load(const QUrl& url, Side side, Then then, std::function<void()> next) {
-    if (!app_)
+    if (!status_)
         return;
     const LoadRequest request{.url = url,
                               .side = side,
@@ -81,7 +82,7 @@ RequestCounter& SheetModel::reads(Side side) {
 }
 
 void SheetModel::exportNumbers(const LoadRequest& request) {
-    const Job job = Job::start(this, reads(request.side), request.ticket, &app_->busyTracker(),
+    const Job job = Job::start(this, reads(request.side), request.ticket, &status_->busy(),
                                QStringLiteral("Asking Numbers to export ") +
                                    request.url.fileName() + QStringLiteral("…"));
     QTimer::singleShot(kNumbersExportPause, this, [this, request, job] {
@@ -97,7 +98,7 @@ void SheetModel::exportNumbers(const LoadRequest& request) {
             [this, request, job](const QString& error) {
                 job.end();
                 reading_[sideIndex(request.side)] = false;
-                app_->setError(error);
+                status_->setError(error);
                 if (request.next)
                     request.next();
             });
@@ -108,7 +109,7 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
                           const std::optional<QString>& displayName,
                           std::shared_ptr<NumbersExport::ExportedWorkbook> exported) {
     const Job job =
-        Job::start(this, reads(request.side), request.ticket, &app_->busyTracker(),
+        Job::start(this, reads(request.side), request.ticket, &status_->busy(),
                    QStringLiteral("Reading ") + request.url.fileName() + QStringLiteral("…"));
     job.run<WorkbookRef>(
         *seams_.runner,
@@ -132,7 +133,7 @@ void SheetModel::readFile(const LoadRequest& request, const QString& path,
         },
         [this, request](const QString& error) {
             reading_[sideIndex(request.side)] = false;
-            app_->setError(error);
+            status_->setError(error);
             if (request.next)
                 request.next();
         });
@@ -152,12 +153,12 @@ void SheetModel::setWorkbook(WorkbookRef workbook, Side side) {
 }
 
 void SheetModel::compare(std::function<void()> next) {
-    if (!original_ || !revised_ || !app_) {
+    if (!original_ || !revised_ || !status_) {
         if (next)
             next();
         return;
     }
-    const Job job = Job::start(this, comparisons_, comparisons_.begin(), &app_->busyTracker(),
+    const Job job = Job::start(this, comparisons_, comparisons_.begin(), &status_->busy(),
                                QStringLiteral("Comparing…"));
     struct Compared {
         SheetComparisonRef comparison;
@@ -179,7 +180,7 @@ void SheetModel::compare(std::function<void()> next) {
                 next();
         },
         [this, next](const QString& error) {
-            app_->setError(error);
+            status_->setError(error);
             if (next)
                 next();
         });
@@ -233,22 +234,7 @@ std::optional<int> SheetModel::chooseSheet(const std::optional<QString>& shownNa
 }
 
 void SheetModel::swap() {
-    if (!canSwap())
-        return;
-    const WorkbookRef formerOriginal = original_;
-    const std::optional<QUrl> originalURL =
-        urls_.contains(Side::original) ? std::optional(urls_.value(Side::original)) : std::nullopt;
-    const std::optional<QUrl> revisedURL =
-        urls_.contains(Side::revised) ? std::optional(urls_.value(Side::revised)) : std::nullopt;
-    {
-        const auto hold = notifications_.hold();
-        setOriginal(revised_);
-        setRevised(formerOriginal);
-        setURL(Side::original, revisedURL);
-        setURL(Side::revised, originalURL);
-        sidesExchanged_ = !sidesExchanged_;
-    }
-    compare();
+    swapSides(*this, notifications_, sidesExchanged_);
 }
 
 bool SheetModel::canSwap() const {
@@ -281,8 +267,8 @@ void SheetModel::loadSamples() {
                 setWorkbook(std::make_shared<const Workbook>(seams_.services.sampleWorkbook(side)),
                             side);
             } catch (const MessageError& e) {
-                if (app_)
-                    app_->setError(e.message());
+                if (status_)
+                    status_->setError(e.message());
                 return;
             }
         }

@@ -108,7 +108,7 @@ bool showsScan(MainWindow& window) {
 // The busy panel over a read of a file whose name has no spaces and is
 // longer than the panel is wide. No file is read: the work is made up.
 QWidget* busyLongName(MainWindow& window) {
-    window.model()->busyTracker().begin(
+    window.model()->status().busy().begin(
         QStringLiteral("Reading Harbor_Lane_properties_2024_final_reviewed_version_3.docx") +
         QChar(0x2026));
     return &window;

@@ -2,6 +2,7 @@
 
 #include "compare/CompareLimits.h"
 #include "compare/Keys.h"
+#include "compare/Moves.h"
 #include "compare/Myers.h"
 #include "compare/Pairing.h"
 #include "compare/Similarity.h"
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -123,10 +123,8 @@ struct Side {
         return r.arena ? std::span<const int>(r.arena->data() + r.first, r.length)
                        : std::span<const int>();
     }
-    qsizetype keyCount(int b) const { return keyCounts[size_t(b)]; }
     MarkerCut marker(int b) const { return {markers[size_t(b)]}; }
-    // Keys as the similarity counts them (a dot leader as one).
-    qsizetype similarityKeyCount(int b) const { return bags[size_t(b)].size(); }
+    MoveSide forMoves() const { return {blocks, keyCounts, blockKeys, bags}; }
 
     void makeBag(int b, const KeyTable& table) {
         KeyBag& bag = bags[size_t(b)];
@@ -687,150 +685,14 @@ std::vector<Item> alignBlocks(const Side& old, const Side& revised) {
                        itemsOf(alignmentScript(o.edgeKeys, n.edgeKeys), o.edges, n.edges));
 }
 
-struct Moves {
-    QHash<int, int> target; // original block -> revised block
-    QHash<int, int> source; // revised block -> original block
-};
-
-// The similarity a block's own edited text usually keeps. A search at this
-// threshold reads only the rare keys of a block (its numbers, its unusual
-// words), so finding the most similar block this way first is cheap; only a
-// block without such a twin is looked for among every block that shares its
-// ordinary words.
-constexpr double kCloseTwin = 0.95;
-static_assert(kCloseTwin >= limits::fuzzyMoveSimilarity);
-
-// The body blocks of the alignment's gaps, each with the number of its gap.
-// Headers and footers never move: their place is their own.
-struct GapBlocks {
-    QList<int> olds;
-    QList<int> news;
-    QHash<int, int> oldGap; // block -> gap number
-    QHash<int, int> newGap;
-    int gapCount = 0;
-};
-
-GapBlocks gapBlocks(const std::vector<Item>& items, const Side& old, const Side& revised) {
-    GapBlocks gaps;
-    for (const Item& item : items) {
-        if (!item.isGap)
-            continue;
-        for (int o : item.olds) {
-            if (old.blocks.at(o).kind.isHeaderFooter())
-                continue;
-            gaps.olds.append(o);
-            gaps.oldGap.insert(o, gaps.gapCount);
-        }
-        for (int n : item.news) {
-            if (revised.blocks.at(n).kind.isHeaderFooter())
-                continue;
-            gaps.news.append(n);
-            gaps.newGap.insert(n, gaps.gapCount);
-        }
-        ++gaps.gapCount;
-    }
+// The gaps of an alignment, as the move search reads them.
+std::vector<GapSides> gapsOf(const std::vector<Item>& items) {
+    std::vector<GapSides> gaps;
+    for (const Item& item : items)
+        if (item.isGap)
+            gaps.push_back({{item.olds.constData(), size_t(item.olds.size())},
+                            {item.news.constData(), size_t(item.news.size())}});
     return gaps;
-}
-
-// Exact moves, first in first out. Two blocks of one gap never make a move:
-// a shortest script leaves no equal keys inside a gap, so they only meet
-// there past the alignment cap, where the gap's pairing handles them.
-void addExactMoves(const GapBlocks& gaps, const Side& old, const Side& revised, Moves& moves) {
-    QHash<qint64, std::deque<int>> byKey;
-    for (int o : gaps.olds)
-        if (old.keyCount(o) >= limits::exactMoveMinKeys)
-            byKey[old.blockKeys[size_t(o)]].push_back(o);
-    for (int n : gaps.news) {
-        if (revised.keyCount(n) < limits::exactMoveMinKeys)
-            continue;
-        const auto list = byKey.find(revised.blockKeys[size_t(n)]);
-        if (list == byKey.end())
-            continue;
-        const int gap = gaps.newGap.value(n);
-        for (auto it = list->begin(); it != list->end(); ++it) {
-            if (gaps.oldGap.value(*it) == gap)
-                continue;
-            moves.target.insert(*it, n);
-            moves.source.insert(n, *it);
-            list->erase(it);
-            break;
-        }
-    }
-}
-
-// The revised blocks long enough to be found moved, indexed for the search.
-struct FuzzyTargets {
-    QList<int> news; // index position -> revised block
-    std::optional<SimilarityIndex> index;
-};
-
-FuzzyTargets fuzzyTargets(const GapBlocks& gaps, const Side& revised) {
-    FuzzyTargets targets;
-    std::vector<const KeyBag*> eligible;
-    for (int n : gaps.news) {
-        if (revised.similarityKeyCount(n) < limits::fuzzyMoveMinKeys)
-            continue;
-        eligible.push_back(&revised.bags[size_t(n)]);
-        targets.news.append(n);
-    }
-    if (!eligible.empty())
-        targets.index.emplace(eligible, limits::fuzzyMoveSimilarity);
-    return targets;
-}
-
-// The revised block not yet a move's target most similar to `ok`, or -1. A
-// close twin first, then anything past the threshold: the same block wins,
-// since none left out of the first round comes near one found there.
-int mostSimilar(const KeyBag& ok, FuzzyTargets& targets, const Side& revised, const Moves& moves) {
-    int best = -1;
-    double bestScore = 0;
-    for (double floor : {kCloseTwin, limits::fuzzyMoveSimilarity}) {
-        for (int p : targets.index->candidates(ok, 0, floor)) {
-            const int n = targets.news[p];
-            if (moves.source.contains(n))
-                continue;
-            const KeyBag& nk = revised.bags[size_t(n)];
-            // Only a candidate that beats the best so far matters.
-            const double s = best >= 0 ? diceSimilarityAbove(ok, nk, bestScore, Floor::excluded)
-                                       : diceSimilarityAbove(ok, nk, floor, Floor::included);
-            if (s < floor)
-                continue;
-            if (best < 0 || s > bestScore) {
-                best = n;
-                bestScore = s;
-            }
-        }
-        if (best >= 0)
-            break;
-    }
-    return best;
-}
-
-// Fuzzy moves: the most similar long block elsewhere.
-void addFuzzyMoves(const GapBlocks& gaps, const Side& old, const Side& revised, Moves& moves) {
-    FuzzyTargets targets = fuzzyTargets(gaps, revised);
-    if (!targets.index)
-        return;
-    for (int o : gaps.olds) {
-        if (moves.target.contains(o) || old.similarityKeyCount(o) < limits::fuzzyMoveMinKeys)
-            continue;
-        const int best = mostSimilar(old.bags[size_t(o)], targets, revised, moves);
-        if (best < 0 || gaps.oldGap.value(o) == gaps.newGap.value(best))
-            continue;
-        moves.target.insert(o, best);
-        moves.source.insert(best, o);
-    }
-}
-
-Moves findMoves(const std::vector<Item>& items, const Side& old, const Side& revised) {
-    Moves moves;
-    const GapBlocks gaps = gapBlocks(items, old, revised);
-    // Blocks of one gap never make a move, so with one gap there is none.
-    if (gaps.gapCount < 2)
-        return moves;
-    addExactMoves(gaps, old, revised, moves);
-    addFuzzyMoves(gaps, old, revised, moves);
-    return moves;
 }
 
 class Emitter {
@@ -1007,7 +869,8 @@ Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revise
     const std::vector<Item> items = alignBlocks(o, n);
     keying.keyGaps(items, o, n);
     makeGapBags(items, o, n, table);
-    const Moves moves = options.detectMoves ? findMoves(items, o, n) : Moves();
+    const Moves moves =
+        options.detectMoves ? findMoves(gapsOf(items), o.forMoves(), n.forMoves()) : Moves();
 
     Emitter emitter(o, n, options, moves);
     for (const Item& item : items) {

@@ -137,6 +137,15 @@ constexpr int64_t kWordsToTellEnglish = 200;
 // A word looked up is at most two pieces of a line-end hyphen's look-behind
 // and the hyphen between them; longer ones need not be counted.
 constexpr qsizetype kLongestCounted = 2 * limits::hyphenLookBehind + 1;
+// Line-end hyphens weighed for the document's habit, at most: far more than
+// a document needs to show it.
+constexpr size_t kBreaksWeighed = 20'000;
+// The habit of real hyphens: at least this many decided real, and this many
+// times as many as decided breaks (a hyphenating typesetter's documents
+// show about one real hyphen to twenty breaks, an office suite's prints the
+// other way round).
+constexpr int kRealHyphensShown = 2;
+constexpr int kRealHyphensPerBreak = 3;
 
 std::u16string_view viewOf(QStringView s) {
     return {s.utf16(), size_t(s.size())};
@@ -236,8 +245,15 @@ void DocumentWords::add(QStringView line) {
     if (start >= 0)
         spans_.push_back({start, end});
 
-    // The pieces on either side of a line-end hyphen are left out.
+    // The pieces on either side of a line-end hyphen are left out, and kept
+    // as a pair for the document's habit.
     const bool brokenAfter = endsInBreak(line);
+    if (brokenBefore_ && !pendingHead_.isEmpty() && breaks_.size() < kBreaksWeighed) {
+        const QStringView tail = lettersAtStart(line);
+        if (!tail.isEmpty() && text::isLowercase(text::firstScalar(tail)))
+            breaks_.emplace_back(std::move(pendingHead_), text::lowercased(tail));
+    }
+    pendingHead_ = brokenAfter ? text::lowercased(lettersAtEnd(line.chopped(1))) : QString();
     const size_t from = brokenBefore_ && !spans_.empty() ? 1 : 0;
     const size_t to = brokenAfter && spans_.size() > from ? spans_.size() - 1 : spans_.size();
     brokenBefore_ = brokenAfter;
@@ -285,6 +301,19 @@ void DocumentWords::addWord(QStringView word) {
         counts_.emplace(std::u16string(viewOf(word)), 1);
 }
 
+void DocumentWords::settle() {
+    int real = 0;
+    int broken = 0;
+    for (const auto& [head, tail] : breaks_) {
+        const int asOne = count(head + tail);
+        const int asTwo = count(head + u'-' + tail);
+        real += asTwo > asOne;
+        broken += asOne > asTwo;
+    }
+    keepsLineEndHyphens_ = real >= kRealHyphensShown && real >= kRealHyphensPerBreak * broken;
+    breaks_ = {};
+}
+
 int DocumentWords::count(QStringView word) const {
     const auto found = counts_.find(viewOf(word));
     return found == counts_.end() ? 0 : found->second;
@@ -323,6 +352,8 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
     const int asTwo = words.count(hyphenated);
     if (asOne != asTwo)
         return asTwo > asOne ? LineJoin::kept : LineJoin::mended;
+    if (words.keepsLineEndHyphens())
+        return LineJoin::kept;
     const bool latin = std::all_of(head.cbegin(), head.cend(), isLatinLetter) &&
                        std::all_of(tail.cbegin(), tail.cend(), isLatinLetter);
     if (latin && words.english() && lexicon.holds(hyphenated))

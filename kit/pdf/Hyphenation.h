@@ -4,8 +4,10 @@
 // of the text. PDFs keep no trace of which hyphens a typesetter added, so
 // the document's own words decide first: the two parts joined, or joined by
 // the hyphen, found elsewhere in the same document away from line ends (the
-// form found more often wins). Where the document says nothing, a hyphenated
-// form listed in the English lexicon (WordNet, from Debian's wordnet-base,
+// form found more often wins). Where the document says nothing of a word,
+// its habit does: a document whose decided line-end hyphens are nearly all
+// real (an office suite's print, which breaks no words) keeps the others
+// too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's wordnet-base,
 // read on first use) is kept, for English text only; every other hyphen
 // between letters before a lower-case letter is a typesetter's break, as
 // most are. A soft hyphen is always a break; a hyphen before a capital
@@ -63,12 +65,18 @@ public:
 
     // Adds the next line of the document, in reading order.
     void add(QStringView line);
+    // Weighs the line-end hyphens the words decide, once every line is in.
+    void settle();
 
     // How often `word` (lower case) occurs.
     int count(QStringView word) const;
     // Whether the text is English: enough of its words are the commonest
     // English words. True while too few words are known to tell.
     bool english() const;
+    // Whether the line-end hyphens the words decide are nearly all real
+    // hyphens, so that the undecided ones are taken for real too. Known
+    // once settled.
+    bool keepsLineEndHyphens() const { return keepsLineEndHyphens_; }
 
 private:
     void addWord(QStringView word);
@@ -84,6 +92,11 @@ private:
     int64_t words_ = 0;         // every word counted, distinct or not
     int64_t commonEnglish_ = 0; // those among the commonest English words
     bool brokenBefore_ = false; // the last line added ends in a line-end hyphen
+    // The two pieces of each line-end hyphen between letters, in lower case;
+    // the first waits for the next line.
+    std::vector<std::pair<QString, QString>> breaks_;
+    QString pendingHead_;
+    bool keepsLineEndHyphens_ = false;
     // Reused between lines: the tokens of the line, the one being read.
     std::vector<std::pair<qsizetype, qsizetype>> spans_;
     QString token_;

@@ -9,6 +9,7 @@
 #include "pdf/Hyphenation.h"
 #include "pdf/LineText.h"
 #include "pdf/PageImages.h"
+#include "pdf/RecognizedPage.h"
 #include "pdf/RunningLines.h"
 #include "pdf/TextLayer.h"
 #include "text/Text.h"
@@ -342,28 +343,13 @@ QString pagesText(const QList<int>& pages) {
     return QString::number(pages.size()) + QStringLiteral(" pages");
 }
 
-// A stable merge sort that stays in bounds whatever the order says: the
-// row rule of recognized lines is not transitive, which std::stable_sort
-// requires.
-template <class T, class Before> void mergeSort(QList<T>& items, Before before) {
-    const qsizetype n = items.size();
-    QList<T> buffer(n);
-    for (qsizetype width = 1; width < n; width *= 2) {
-        for (qsizetype lo = 0; lo < n; lo += 2 * width) {
-            const qsizetype mid = std::min(lo + width, n);
-            const qsizetype hi = std::min(lo + 2 * width, n);
-            std::merge(items.cbegin() + lo, items.cbegin() + mid, items.cbegin() + mid,
-                       items.cbegin() + hi, buffer.begin() + lo, before);
-        }
-        std::swap(items, buffer);
-    }
-}
-
 Band bandOf(const Line& line, double pageHeight, double pageBottom) {
     const double centre = midY(line.rect) - pageBottom;
     const double r = pageHeight > 1 ? centre / pageHeight : centre;
     if (line.running)
         return r > 0.5 ? Band::header : Band::footer;
+    if (line.band)
+        return *line.band;
     if (r > limits::headerBand)
         return Band::header;
     if (r < limits::footerBand)
@@ -714,6 +700,10 @@ struct Page {
     QSizeF size;
     QList<Line> lines;
     bool recognized = false;
+    bool invisibleText = false; // its text layer is drawn invisibly
+    // A scan whose only text is a page label stamped on it: scanned, however
+    // long the label.
+    bool stamped = false;
 };
 
 // The text layer of one page; absent for a page the library does not return.
@@ -721,13 +711,17 @@ struct PageText {
     bool present = false;
     QSizeF size;
     QList<Line> lines;
+    bool invisible = false;
 };
 
 PageText readText(const TextLayer& layer, int index) {
     const std::optional<PageWords> page = layer.page(index);
     if (!page)
         return {};
-    return PageText{.present = true, .size = page->size, .lines = pageLines(*page)};
+    return PageText{.present = true,
+                    .size = page->size,
+                    .lines = pageLines(*page),
+                    .invisible = page->invisible};
 }
 
 void throwIfStopped(const std::stop_token& stop) {
@@ -815,10 +809,55 @@ QList<Page> textPages(std::vector<PageText> texts) {
     QList<Page> pages;
     for (size_t p = 0; p < texts.size(); ++p) {
         if (texts[p].present)
-            pages.append(Page{
-                .number = int(p) + 1, .size = texts[p].size, .lines = std::move(texts[p].lines)});
+            pages.append(Page{.number = int(p) + 1,
+                              .size = texts[p].size,
+                              .lines = std::move(texts[p].lines),
+                              .invisibleText = texts[p].invisible});
     }
     return pages;
+}
+
+// Whether `scan` covers the page of `size` (points), near enough edge to
+// edge: a page that is one scanned picture.
+bool coversPage(const std::optional<PageImage>& scan, const QSizeF& size) {
+    if (!scan || !(scan->across > 0) || !(scan->down > 0))
+        return false;
+    const double width = scan->pixelsAcross / scan->across * kPointsPerInch;
+    const double height = scan->pixelsDown / scan->down * kPointsPerInch;
+    return width >= limits::scanCoverShare * size.width() &&
+           height >= limits::scanCoverShare * size.height();
+}
+
+// Whether every line of a text layer is a page label ("3", "Page 3 of 10").
+bool labelsOnly(const QList<Line>& lines) {
+    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const Line& l) {
+        return isPageNumber(l.text);
+    });
+}
+
+// Pages that are a scan under a text layer of their own: the text a
+// recognizer wrote invisibly over the scan is laid out as recognized rows
+// are; a page label stamped on the scan leaves the page scanned, and without
+// recognition it is no text of the document (else a scan of labelled pages
+// would read as its labels, with no word that it is scanned).
+void takeScans(const QByteArray& data, QList<Page>& pages, bool ocr) {
+    std::optional<PageImages> images; // opened for the first page that needs it
+    for (Page& page : pages) {
+        const bool labelled = labelsOnly(page.lines);
+        if (!labelled && !(page.invisibleText && !scanned(page.lines)))
+            continue;
+        if (!images)
+            images.emplace(data);
+        if (!coversPage(images->largest(page.number - 1), page.size))
+            continue;
+        if (labelled) {
+            page.stamped = true;
+            if (!ocr)
+                page.lines.clear();
+        } else {
+            page.lines = recognizedLayer(page.lines, page.size.height());
+        }
+    }
 }
 
 // Scanned pages that recognition could not read, in page order, and the
@@ -906,7 +945,7 @@ Unread recognizeScannedPages(const QByteArray& data, const Poppler::Document& do
     for (qsizetype slot = 0; slot < pages.size(); ++slot) {
         throwIfStopped(stop);
         const Page& page = pages[slot];
-        if (!scanned(page.lines))
+        if (!scanned(page.lines) && !page.stamped)
             continue;
         const std::unique_ptr<Poppler::Page> drawn = doc.page(page.number - 1);
         if (!drawn)
@@ -1208,6 +1247,7 @@ DocumentWords documentWords(const QList<Page>& pages) {
     for (const Page& page : pages)
         for (const Line& line : page.lines)
             words.add(line.text);
+    words.settle();
     return words;
 }
 
@@ -1277,24 +1317,6 @@ QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const
 
 } // namespace
 
-QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page) {
-    mergeSort(lines, [](const OCRKit::OCRLine& a, const OCRKit::OCRLine& b) {
-        const double rise = a.box.midY() - b.box.midY();
-        if (std::abs(rise) <= limits::sameRowCentre)
-            return a.box.minX() < b.box.minX();
-        return rise > 0;
-    });
-    QList<Line> out;
-    for (const OCRKit::OCRLine& l : lines) {
-        if (l.text.isEmpty())
-            continue;
-        out.append(Line{l.text, QRectF(page.x() + l.box.x * page.width(),
-                                       page.y() + l.box.y * page.height(),
-                                       l.box.width * page.width(), l.box.height * page.height())});
-    }
-    return out;
-}
-
 QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageBottom,
                    PageNumbers pageNumbers, const DocumentWords& words) {
     if (pageLines.isEmpty())
@@ -1335,8 +1357,11 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             isPageNumber(line.text))
             continue;
         bool split = false;
-        const bool sameRow = previous && std::abs(midY(previous->rect) - midY(line.rect)) <
-                                             limits::sameLineHeights * h;
+        // A scanned page's layout has made its rows and said where they
+        // stand apart.
+        const bool sameRow = !line.opens && previous &&
+                             std::abs(midY(previous->rect) - midY(line.rect)) <
+                                 limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
         } else if (!sameRow) {
@@ -1349,12 +1374,17 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
                 .spacedBelow =
                     next && pitch(line, *next) > linePitch + limits::spacedHeights * h,
                 .isShort = line.rect.width() < limits::shortLineShare * common};
-            if (gap < -limits::backwardsGapHeights * h)
+            // A recognized page's layout says where its rows stand apart;
+            // the rules of text go on between rows it keeps together.
+            const bool apart =
+                line.opens ? *line.opens
+                           : gap > limits::paragraphGapHeights * h ||
+                                 sizeChanges(typeHeight, line.typeHeight);
+            if (!line.opens && gap < -limits::backwardsGapHeights * h)
                 split = !goesOnInTheNextColumn(*previous, line, around.next, rows, lines, h);
-            else if (startsTheNextCell(*first, *previous, line, h))
+            else if (!line.opens && startsTheNextCell(*first, *previous, line, h))
                 split = true;
-            else if (gap > limits::paragraphGapHeights * h ||
-                     sizeChanges(typeHeight, line.typeHeight))
+            else if (apart)
                 split = true;
             else if (previous->face == Face::fixed && line.face == Face::fixed &&
                      !around.spacedAbove)
@@ -1397,6 +1427,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
     QList<Page> pages = textPages(readTexts(data, pageCount, threads, stop));
+    takeScans(data, pages, ocr);
     const Unread unread =
         ocr ? recognizeScannedPages(data, *doc, pages, perform, threads, stop) : Unread();
 

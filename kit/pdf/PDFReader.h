@@ -23,6 +23,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -35,6 +36,9 @@ inline constexpr qsizetype scannedPageCharacters = 8;
 // Pixels per point of a page image: recognition reads body-size print well
 // at twice the page size (144 dpi).
 inline constexpr double renderScale = 2.0;
+// An image that covers this share of a page's width and height is a scan of
+// the whole page: scanners crop a little, or add a margin.
+inline constexpr double scanCoverShare = 0.9;
 // A page whose largest image is a scan at least this fine is drawn at this
 // resolution instead, pixel for pixel when the scan has it. Tuned on the scan
 // bench through the PDF reader: of about 2,900 figures on its 300-dpi scans,
@@ -59,9 +63,6 @@ inline constexpr int maxRereads = 40;
 // Lines found only by re-reading stay from this confidence on: below it
 // they are mostly noise read from pictures and rules.
 inline constexpr float recoveredConfidenceFloor = 0.5f;
-// Recognized lines whose centres lie closer than this share of the image
-// height are on one row and read left to right.
-inline constexpr double sameRowCentre = 0.008;
 // The line height, in points, taken when no line has a height: a common
 // body size.
 inline constexpr double defaultLineHeight = 12;
@@ -232,6 +233,8 @@ struct LetterWidth {
     friend bool operator==(const LetterWidth&, const LetterWidth&) = default;
 };
 
+enum class Band { header, body, footer };
+
 // One line of a page: its text and its rectangle in points, y growing upward
 // from the page's bottom edge (so rect.y() is the line's bottom).
 struct Line {
@@ -251,11 +254,14 @@ struct Line {
     // Its first letters with their widths, kept until the faces of the
     // document's lines are known.
     std::vector<LetterWidth> letters;
+    // Where the layout of a scanned page puts it, when it decides (see
+    // RecognizedPage.h): its band, and whether it begins a paragraph (or
+    // goes on with the row before it).
+    std::optional<Band> band;
+    std::optional<bool> opens;
 
     friend bool operator==(const Line&, const Line&) = default;
 };
-
-enum class Band { header, body, footer };
 
 // One paragraph of a page before numbering.
 struct Group {
@@ -283,10 +289,6 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
 ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
                        const OCRKit::OCRReader::Perform& perform, int threads,
                        std::stop_token stop = {});
-
-// Recognized lines as lines of a page whose box is `page` (points, y up):
-// ordered top to bottom, and left to right within a row; empty texts dropped.
-QList<Line> recognizedLines(QList<OCRKit::OCRLine> lines, const QRectF& page);
 
 // Whether page numbers standing alone in the header and footer bands are
 // left out of the paragraphs: they are, unless they are all the text there is.

@@ -43,6 +43,10 @@ constexpr double kMarkReachSizes = 0.3;
 // before and after it: the words of its line, which come together.
 constexpr size_t kMarkLookAround = 32;
 
+// A page whose text is drawn invisibly but for this share of it carries a
+// recognizer's text layer: a stamp or label may be drawn visibly on top.
+constexpr double kInvisibleShare = 0.9;
+
 bool isRightToLeft(char32_t c) {
     const UCharDirection d = u_charDirection(UChar32(c));
     return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
@@ -71,6 +75,10 @@ public:
 
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
                   double originY, CharCode code, int nBytes, const Unicode* u, int uLen) override {
+        ++drawnChars_;
+        // Render modes 3 and 7 draw nothing.
+        if ((state->getRender() & 3) == 3)
+            ++invisibleChars_;
         double deviceX = 0, deviceY = 0;
         state->transform(x, y, &deviceX, &deviceY);
         const Unicode* const end = u + std::max(0, uLen);
@@ -125,6 +133,12 @@ public:
         TextOutputDev::endPage();
     }
 
+    // Whether most of the page's characters were drawn invisibly: a few
+    // visible ones (a stamped page number) do not make the rest visible.
+    bool mostlyInvisible() const {
+        return drawnChars_ > 0 && double(invisibleChars_) >= kInvisibleShare * double(drawnChars_);
+    }
+
 private:
     // A mark held back, drawn with the state current when it is let go: the
     // state it was drawn with may be gone by then.
@@ -144,6 +158,8 @@ private:
     }
 
     std::vector<Held> pending_;
+    long long drawnChars_ = 0;
+    long long invisibleChars_ = 0;
 };
 
 // A word on its way out: its characters, and their boxes when a mark the
@@ -369,7 +385,7 @@ std::optional<PageWords> TextLayer::page(int index) const {
     keepMarksWithTheirLetters(words);
     joinRightToLeftPieces(words);
 
-    PageWords page{.size = size, .words = {}};
+    PageWords page{.size = size, .words = {}, .invisible = device.mostlyInvisible()};
     page.words.reserve(words.size());
     for (Glyphs& g : words) {
         std::vector<double> widths;

@@ -38,6 +38,9 @@ struct PageWord {
 struct PageWords {
     QSizeF size; // of the box the page was read in, turned as the page is shown
     std::vector<PageWord> words;
+    // Its text is drawn invisibly, as a recognizer writes the text it read
+    // over a scanned page.
+    bool invisible = false;
 };
 
 class TextLayer {

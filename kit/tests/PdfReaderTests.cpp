@@ -7,6 +7,7 @@
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
 #include "pdf/PDFReader.h"
+#include "pdf/RecognizedPage.h"
 #include "text-recognition/ocr/Recognizer.h"
 
 #include <QBuffer>
@@ -978,6 +979,15 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         {"a fragment the lexicon would inflect", "the ver-", "sion number", english,
          "the version number"},
         {"a word no lexicon knows", "a zorb-", "quux value", english, "a zorbquux value"},
+        // The document's habit, where its words say nothing of this one.
+        {"a print whose line-end hyphens are real keeps them", "the non-", "exclusive licence",
+         with(english, {"a read-", "only copy", "the read-only flag", "an HTML-", "based page",
+                        "HTML-based output"}),
+         "the non-exclusive licence"},
+        {"a typesetter that breaks words joins them", "the non-", "exclusive licence",
+         with(english, {"the pack-", "age here", "the package", "a de-", "fault value",
+                        "the default", "a read-", "only copy", "the read-only flag"}),
+         "the nonexclusive licence"},
         // Hyphens no typesetter adds.
         {"a hyphen after digits", "a 32-", "bit value", english, "a 32-bit value"},
         {"a hyphen before digits", "in ISO-", "8859 text", english, "in ISO-8859 text"},
@@ -994,6 +1004,7 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         PDFReader::DocumentWords words;
         for (const QString& l : document + QStringList{line, next})
             words.add(l);
+        words.settle();
         const auto L = [](const char* text, double y) {
             return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
         };
@@ -1094,7 +1105,7 @@ TEST(PdfFaces, BoldWidensEveryLetterFixedPitchAndItalicDoNot) {
 
 // --- Recognized lines -------------------------------------------------------
 
-TEST(PdfRecognizedLines, TopToBottomThenLeftToRightInPagePoints) {
+TEST(PdfRecognizedLines, TopToBottomRowsJoinedLeftToRightInPagePoints) {
     const auto line = [](const char* text, Rect box) {
         OCRKit::OCRLine l;
         l.text = QString::fromUtf8(text);
@@ -1111,8 +1122,9 @@ TEST(PdfRecognizedLines, TopToBottomThenLeftToRightInPagePoints) {
     QStringList order;
     for (const Line& l : lines)
         order.append(l.text);
-    EXPECT_EQ(order, (QStringList{"top", "row two left", "row two right", "row three", "bottom"}));
-    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(order,
+              (QStringList{"top", "row two left row two right", "row three", "bottom"}));
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0].rect, QRectF(60, 640, 180, 16));
     // A page box away from the origin shifts every line with it.
     EXPECT_EQ(PDFReader::recognizedLines({found[2]}, QRectF(10, 20, 600, 800)).first().rect,
@@ -1133,7 +1145,7 @@ TEST(PdfRecognizedLines, RowRuleThatIsNotTransitiveKeepsEveryLine) {
     const QList<Line> lines = PDFReader::recognizedLines(found, QRectF(0, 0, 100, 100));
     QStringList texts;
     for (const Line& l : lines)
-        texts.append(l.text);
+        texts += l.text.split(u' ');
     texts.sort();
     QStringList want;
     for (int i = 0; i < 200; ++i)

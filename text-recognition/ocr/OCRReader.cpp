@@ -199,6 +199,7 @@ QList<OCRLine> lines(const RecognizeTextRequest& request, std::optional<Rect> re
         for (const RecognizedText& c : cands)
             line.candidates.append(c.string);
         line.confidence = best.confidence;
+        line.block = obs.block;
         out.append(line);
     }
     return out;
@@ -253,6 +254,7 @@ void addHalfTurned(const QList<OCRLine>& found, QList<OCRLine>& page, float conf
         if (duplicate)
             continue;
         line.recovered = true;
+        line.block = -1; // a block of the other reading's layout
         page.append(line);
     }
 }

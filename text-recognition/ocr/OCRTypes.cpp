@@ -93,7 +93,7 @@ size_t qHash(const OCRLine& l, size_t seed) {
     seed = qHashMulti(seed, l.text, l.candidates, l.confidence, l.box);
     for (const OCRWord& w : l.words)
         seed = qHash(w, seed);
-    return ::qHash(l.recovered, seed);
+    return qHashMulti(seed, l.recovered, l.block);
 }
 
 qsizetype OCRResult::recoveredCount() const {

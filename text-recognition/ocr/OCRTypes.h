@@ -68,6 +68,9 @@ struct OCRLine {
     Rect box;
     QList<OCRWord> words; // in reading order
     bool recovered = false;
+    // The block of the recognizer's page layout it lies in, from 0; -1 when
+    // unknown, as for lines found by re-reading.
+    int block = -1;
 
     // The box with the origin at the top-left corner and y growing downward.
     Rect topLeftBox() const;

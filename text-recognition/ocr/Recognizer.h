@@ -55,6 +55,10 @@ struct RecognizedText {
 struct RecognizedTextObservation {
     Rect boundingBox;                 // normalized to the request's region of interest
     QList<RecognizedText> candidates; // best first
+    // The block of the recognizer's page layout the line lies in (a column,
+    // a table, a heading), counted from 0 in the recognizer's reading order;
+    // -1 when the recognizer does not tell.
+    int block = -1;
 
     // At most n readings, best first.
     QList<RecognizedText> topCandidates(int n) const;

@@ -194,6 +194,8 @@ QList<Rect> preparedRegions(const QList<Rect>& candidates, const QList<Rect>& tr
 
 bool addRecovered(OCRLine n, QList<OCRLine>& page) {
     n.recovered = true;
+    // Its block is one of another recognition's layout.
+    n.block = -1;
     QList<qsizetype> overlapping;
     for (qsizetype i = 0; i < page.size(); ++i) {
         const Rect& l = page[i].box;

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <leptonica/allheaders.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tesseract/baseapi.h>
@@ -57,6 +58,11 @@ constexpr double missedSpaceHeights = 0.3;
 // heights stand in different columns: word spaces, even justified, stay
 // within about one, while the tables on the scan bench keep three or more.
 constexpr double widestWordGapHeights = 2.5;
+// A block of the engine's layout whose lines stand in stretches side by
+// side, each at least this share of the page wide, holds text columns the
+// layout ran together (it does so on a short page): the columns of a table
+// are narrower, or some of them are.
+constexpr double textColumnShare = 0.2;
 // Which way text lies is judged on the page at this resolution at most: the
 // judgement looks at the shapes of whole characters, which keep at half of
 // 300 dpi, and takes half the time there.
@@ -348,6 +354,7 @@ struct EngineLine {
     QRect box;
     float confidence = 0; // 0 to 1
     QList<EngineWord> words;
+    int block = -1; // of the engine's page layout, from 0
 };
 
 float confidence(float percent) {
@@ -468,10 +475,13 @@ public:
             request.minimumTextHeight ? int(std::ceil(*request.minimumTextHeight * h)) : 0;
         QList<EngineLine> lines = readFocus(lowest);
         secondLooks(lines);
-        QList<RecognizedTextObservation> out;
+        QList<EngineLine> pieces;
         for (const EngineLine& line : lines)
-            for (const EngineLine& piece : columnsOf(line))
-                out.append(observation(piece, region));
+            pieces += columnsOf(line);
+        columnsParted(pieces, page_.width());
+        QList<RecognizedTextObservation> out;
+        for (const EngineLine& piece : pieces)
+            out.append(observation(piece, region));
         return out;
     }
 
@@ -534,6 +544,7 @@ private:
             return lines;
         std::optional<EngineLine> line;
         std::optional<EngineWord> word;
+        int block = -1;
         const auto finishWord = [&] {
             if (line && word && !word->symbols.isEmpty())
                 line->words.append(*word);
@@ -546,11 +557,14 @@ private:
             line.reset();
         };
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                ++block;
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
                 finishLine();
                 line = EngineLine{onPage(boxOf(*it, tesseract::RIL_TEXTLINE)),
                                   confidence(it->Confidence(tesseract::RIL_TEXTLINE)),
-                                  {}};
+                                  {},
+                                  block};
             }
             if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
                 finishWord();
@@ -636,10 +650,74 @@ private:
         for (const EngineWord& w : line.words) {
             if (pieces.isEmpty() ||
                 w.box.left() - (pieces.last().words.last().box.right() + 1) > widest)
-                pieces.append(EngineLine{{}, line.confidence, {}});
+                pieces.append(EngineLine{{}, line.confidence, {}, line.block});
             pieces.last().words.append(w);
         }
         return pieces;
+    }
+
+    // The blocks of `pieces` that hold text columns side by side parted into
+    // a block per column: the pieces of a block fall into stretches across
+    // the page that no piece crosses, each wide and of two lines or more.
+    // Blocks are numbered again in order, a parted block's columns left to
+    // right.
+    static void columnsParted(QList<EngineLine>& pieces, int pageWidth) {
+        struct Stretch {
+            int left = 0;
+            int right = 0;
+            int pieces = 0;
+        };
+        // A piece's box is its words'.
+        const auto stretchOf = [](const EngineLine& p) {
+            Stretch s{p.words.first().box.left(), p.words.first().box.right(), 1};
+            for (const EngineWord& w : p.words)
+                s.right = std::max(s.right, w.box.right());
+            return s;
+        };
+        std::map<int, std::vector<Stretch>> stretches;
+        for (const EngineLine& p : pieces)
+            if (p.block >= 0 && !p.words.isEmpty())
+                stretches[p.block].push_back(stretchOf(p));
+        std::map<int, bool> parted;
+        for (auto& [block, list] : stretches) {
+            std::sort(list.begin(), list.end(),
+                      [](const Stretch& a, const Stretch& b) { return a.left < b.left; });
+            std::vector<Stretch> merged;
+            for (const Stretch& s : list) {
+                if (!merged.empty() && s.left <= merged.back().right) {
+                    merged.back().right = std::max(merged.back().right, s.right);
+                    ++merged.back().pieces;
+                } else {
+                    merged.push_back(s);
+                }
+            }
+            parted[block] = merged.size() >= 2 &&
+                            std::all_of(merged.begin(), merged.end(), [&](const Stretch& s) {
+                                return s.pieces >= 2 &&
+                                       s.right - s.left + 1 >= limits::textColumnShare * pageWidth;
+                            });
+            list = std::move(merged);
+        }
+        // (block, column) in order of the engine's blocks, columns left to right.
+        std::map<std::pair<int, int>, int> numbers;
+        const auto columnOf = [&](const EngineLine& p) {
+            if (p.block < 0 || p.words.isEmpty() || !parted[p.block])
+                return 0;
+            const std::vector<Stretch>& list = stretches[p.block];
+            int c = 0;
+            while (c + 1 < int(list.size()) && stretchOf(p).left > list[size_t(c)].right)
+                ++c;
+            return c;
+        };
+        for (const EngineLine& p : pieces)
+            if (p.block >= 0)
+                numbers[{p.block, columnOf(p)}] = 0;
+        int next = 0;
+        for (auto& [key, number] : numbers)
+            number = next++;
+        for (EngineLine& p : pieces)
+            if (p.block >= 0)
+                p.block = numbers[{p.block, columnOf(p)}];
     }
 
     // A line as the seam reports it, normalized to `region`: its words
@@ -678,7 +756,7 @@ private:
         Rect box = words.first().box;
         for (const WordBox& w : words)
             box = box.united(w.box);
-        return RecognizedTextObservation{box, {best}};
+        return RecognizedTextObservation{box, {best}, line.block};
     }
 
     struct Focus {

@@ -63,10 +63,11 @@ TEST(PageRecognition, LinesFromAFinishedRequest) {
     // A 1000 x 600 image turned by orientation 6 is 600 wide and 1000 high.
     const Size size = orientedSize(whitePage(1000, 600), ImageOrientation::right);
     ASSERT_EQ(size, (Size{600, 1000}));
-    RecognizedTextObservation obs{Rect{0.5, 0.5, 0.25, 0.1}, {reading("Total")}};
+    RecognizedTextObservation obs{Rect{0.5, 0.5, 0.25, 0.1}, {reading("Total")}, 3};
     QList<OCRLine> found = lines(finished({obs}), std::nullopt, 1, size);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].box, (Rect{300, 500, 150, 100}));
+    EXPECT_EQ(found[0].block, 3); // the recognizer's layout block
     EXPECT_EQ(found[0].words[0].box, found[0].box); // no word placement: the line's box
 
     // A request made for the right half reports boxes relative to it.

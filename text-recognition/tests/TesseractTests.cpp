@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMap>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -202,6 +203,27 @@ TEST(TesseractRecognition, ReadsDrawnText) {
                                   0.5f, textGap, &plainPerform);
     ASSERT_EQ(texts(turned.lines), expected);
     EXPECT_TRUE(closeTo(turned.lines[0].box, drawn[0], size));
+}
+
+TEST(TesseractRecognition, ColumnsAreBlocksOfTheLayout) {
+    // Two columns of text whose lines lie at the same heights: the engine's
+    // layout keeps each column a block of its own.
+    const char* left[] = {"The supplier keeps all", "information received",
+                          "under this agreement", "strictly confidential."};
+    const char* right[] = {"Payment is due within", "thirty days of the date",
+                           "of the invoice without", "any deduction at all."};
+    QList<Text> texts;
+    for (int i = 0; i < 4; ++i) {
+        texts.append({left[i], {80, 150 + 50 * i}, 32});
+        texts.append({right[i], {860, 150 + 50 * i}, 32});
+    }
+    const OCRResult read_ = read(drawnPage({1600, 500}, texts), ImageOrientation::up,
+                                 accurateSettings(), false, 40, 0.5f, textGap, &plainPerform);
+    QMap<int, QStringList> blocks;
+    for (const OCRLine& l : read_.lines)
+        blocks[l.block].append(l.text);
+    EXPECT_EQ(blocks.values(), (QList<QStringList>{QStringList(std::begin(left), std::end(left)),
+                                                   QStringList(std::begin(right), std::end(right))}));
 }
 
 TEST(TesseractRecognition, BlankPageHasNoLines) {

@@ -108,24 +108,28 @@ TEST_F(AppModelTest, NotifyRules) {
          2},
         {"absent url entry removed in place", SIGNAL(urlsChanged()),
          [](AppModel& m) { m.setURL(Side::revised, std::nullopt); }, 1},
-        {"equal summaryAI", SIGNAL(summaryAIChanged()), [](AppModel& m) { m.setSummaryAI(true); },
-         0},
+        {"equal summaryAI", SIGNAL(summaryAIChanged()),
+         [](AppModel& m) { m.summaryModel()->setSummaryAI(true); }, 0},
         {"equal error", SIGNAL(errorChanged()), [](AppModel& m) { m.setError({}); }, 0},
         {"model server, then the same with spaces", SIGNAL(modelServerChanged()),
          [](AppModel& m) {
-             m.setModelServer("http://127.0.0.1:8080");
-             m.setModelServer(" http://127.0.0.1:8080 ");
+             m.summaryModel()->setModelServer("http://127.0.0.1:8080");
+             m.summaryModel()->setModelServer(" http://127.0.0.1:8080 ");
          },
          1},
         {"refused model server", SIGNAL(modelServerChanged()),
-         [](AppModel& m) { m.setModelServer("http://10.0.0.2:8080"); }, 0},
+         [](AppModel& m) { m.summaryModel()->setModelServer("http://10.0.0.2:8080"); }, 0},
         {"mode-aware queries follow a spreadsheet", SIGNAL(documentStateChanged()),
          [](AppModel& m) { m.sheets()->setRevised(std::make_shared<const Workbook>()); }, 1},
     };
     QStringList got, want;
     for (const Case& c : cases) {
         auto m = model(false);
-        QSignalSpy spy(m.get(), c.signal);
+        // The summary's signals are its model's.
+        QObject* sender = m.get();
+        if (m->metaObject()->indexOfSignal(c.signal + 1) < 0)
+            sender = m->summaryModel();
+        QSignalSpy spy(sender, c.signal);
         c.write(*m);
         got << QStringLiteral("%1: %2").arg(c.name).arg(spy.count());
         want << QStringLiteral("%1: %2").arg(c.name).arg(c.expected);
@@ -136,25 +140,25 @@ TEST_F(AppModelTest, NotifyRules) {
 TEST_F(AppModelTest, SettingsPersistInTheIniFile) {
     {
         auto m = model(true);
-        EXPECT_TRUE(m->summaryAI());
+        EXPECT_TRUE(m->summaryModel()->summaryAI());
         EXPECT_EQ(m->options(), CompareOptions{});
         EXPECT_FALSE(QFile::exists(iniPath)) << "construction writes nothing";
 
         // Written on every write, even unchanged.
-        m->setSummaryAI(true);
+        m->summaryModel()->setSummaryAI(true);
         EXPECT_EQ(stored(kSummaryAIKey).toString(), "true");
-        m->setSummaryAI(false);
+        m->summaryModel()->setSummaryAI(false);
 
         m->setOptions(CompareOptions{.ignoreCase = true, .detectMoves = false});
-        m->setModelServer("http://localhost:11434");
-        m->setModelServer("http://example.com"); // refused: not kept
+        m->summaryModel()->setModelServer("http://localhost:11434");
+        m->summaryModel()->setModelServer("http://example.com"); // refused: not kept
     }
     EXPECT_EQ(stored(kModelServerKey).toString(), "http://localhost:11434");
     auto again = model(true);
-    EXPECT_FALSE(again->summaryAI());
+    EXPECT_FALSE(again->summaryModel()->summaryAI());
     EXPECT_EQ(again->options(), (CompareOptions{.ignoreCase = true, .detectMoves = false}));
-    EXPECT_EQ(again->modelServer(), "http://localhost:11434");
-    EXPECT_EQ(again->modelServerAddress(), QUrl("http://localhost:11434"));
+    EXPECT_EQ(again->summaryModel()->modelServer(), "http://localhost:11434");
+    EXPECT_EQ(again->summaryModel()->modelServerAddress(), QUrl("http://localhost:11434"));
 }
 
 TEST_F(AppModelTest, ABooleanReadsBackFromItsText) {
@@ -163,14 +167,14 @@ TEST_F(AppModelTest, ABooleanReadsBackFromItsText) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[General]\nsummaryAI=false\n");
     file.close();
-    EXPECT_FALSE(model(true)->summaryAI());
+    EXPECT_FALSE(model(true)->summaryModel()->summaryAI());
 }
 
 TEST_F(AppModelTest, UnreadableSettingsGiveTheDefaults) {
     store(kSummaryAIKey, "maybe");
     store(kCompareOptionsKey, QByteArray(R"({"ignoreCase":true})"));
     auto m = model(true);
-    EXPECT_TRUE(m->summaryAI());
+    EXPECT_TRUE(m->summaryModel()->summaryAI());
     EXPECT_EQ(m->options(), CompareOptions{});
     // Left as it was until an option changes.
     EXPECT_EQ(stored(kCompareOptionsKey).toByteArray(), R"({"ignoreCase":true})");
@@ -179,7 +183,7 @@ TEST_F(AppModelTest, UnreadableSettingsGiveTheDefaults) {
 TEST_F(AppModelTest, WithoutPersistNothingIsReadOrWritten) {
     {
         auto m = model(false);
-        m->setSummaryAI(false);
+        m->summaryModel()->setSummaryAI(false);
         m->setOptions(CompareOptions{.ignoreCase = true});
         m->sheets()->setOptions(SheetCompareOptions{.tolerance = 0.5});
     }
@@ -188,7 +192,7 @@ TEST_F(AppModelTest, WithoutPersistNothingIsReadOrWritten) {
     store(kSummaryAIKey, false);
     store(kCompareOptionsKey, encodedJSON(CompareOptions{.ignoreCase = true}));
     auto m = model(false);
-    EXPECT_TRUE(m->summaryAI());
+    EXPECT_TRUE(m->summaryModel()->summaryAI());
     EXPECT_EQ(m->options(), CompareOptions{});
 }
 
@@ -202,14 +206,15 @@ TEST_F(AppModelTest, EveryNewComparisonResetsTheSummaryEvenAtTheSameMillisecond)
     // Each row: what is written, then whether the summary survived.
     QStringList got;
     const auto write = [&](const char* what, const ComparisonRef& c) {
-        m->setSummary(points);
-        m->setSummaryProblem(QStringLiteral("Try again"));
+        m->summaryModel()->setSummary(points);
+        m->summaryModel()->setSummaryProblem(QStringLiteral("Try again"));
         auto task = std::make_shared<RecordingTask>();
-        m->setSummaryTask(task);
+        m->summaryModel()->setSummaryTask(task);
         const quint64 before = m->comparisonSerial();
         m->setComparison(c);
         got << QStringLiteral("%1: %2%3, serial %4")
-                   .arg(what, m->summary() ? "kept" : "reset", task->cancelled ? " cancelled" : "",
+                   .arg(what, m->summaryModel()->summary() ? "kept" : "reset",
+                        task->cancelled ? " cancelled" : "",
                         m->comparisonSerial() == before ? "same" : "new");
     };
     write("none over none", nullptr);
@@ -233,36 +238,37 @@ TEST_F(AppModelTest, TheAvailabilityIsReadOffTheThreadOneReadAtATime) {
     s.availabilityStands = std::chrono::hours(1);
     AppModel m(false, s);
     // Nothing answered yet: what is known without asking, no server named.
-    EXPECT_EQ(m.aiStatus(), AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    EXPECT_EQ(m.summaryModel()->aiStatus(),
+              AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
     EXPECT_EQ(probes->pending(), 1u);
-    QSignalSpy status(&m, &AppModel::aiStatusChanged);
+    QSignalSpy status(m.summaryModel(), &SummaryModel::aiStatusChanged);
 
     // Asks while a read runs get one more read after it, which may see what
     // the running one began too early to see.
-    m.resetSummary();
-    m.readAIStatus();
+    m.summaryModel()->resetSummary();
+    m.summaryModel()->readAIStatus();
     EXPECT_EQ(probes->pending(), 1u);
     probes->finish(0);
-    EXPECT_EQ(m.aiStatus(), availability);
+    EXPECT_EQ(m.summaryModel()->aiStatus(), availability);
     EXPECT_EQ(probes->pending(), 1u);
     probes->finish(0);
     EXPECT_EQ(probes->pending(), 0u);
     EXPECT_EQ(status.count(), 1);
 
     availability = AIAvailability::available();
-    m.resetSummary(); // the answer still stands
+    m.summaryModel()->resetSummary(); // the answer still stands
     EXPECT_EQ(probes->pending(), 0u);
 
     // A new server is read anew, and an answer about the one before is
     // dropped for a read of the new one.
-    m.setModelServer("http://127.0.0.1:8080");
+    m.summaryModel()->setModelServer("http://127.0.0.1:8080");
     ASSERT_EQ(probes->pending(), 1u);
-    m.setModelServer("http://127.0.0.1:9090");
+    m.summaryModel()->setModelServer("http://127.0.0.1:9090");
     probes->finish(0);
     EXPECT_EQ(status.count(), 1);
     ASSERT_EQ(probes->pending(), 1u);
     probes->finish(0);
-    EXPECT_TRUE(m.aiStatus().isAvailable());
+    EXPECT_TRUE(m.summaryModel()->aiStatus().isAvailable());
     EXPECT_EQ(status.count(), 2);
 }
 
@@ -270,21 +276,26 @@ TEST_F(AppModelTest, TheModelServerNamedAndItsSentences) {
     store(kModelServerKey, "http://127.0.0.1:8080");
     auto m = model(true);
     // Named and not answered yet: not ready, and the sentences name it.
-    EXPECT_EQ(m->aiStatus(), AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
-    EXPECT_EQ(m->aiReason(), "The on-device model server at 127.0.0.1:8080 isn’t answering.");
+    EXPECT_EQ(m->summaryModel()->aiStatus(),
+              AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+    EXPECT_EQ(m->summaryModel()->aiReason(),
+              "The on-device model server at 127.0.0.1:8080 isn’t answering.");
 
     qputenv(ModelServer::environmentVariable, "http://localhost:11434/");
-    EXPECT_EQ(AppModel::modelServerFromEnvironment(), "http://localhost:11434/");
-    EXPECT_EQ(m->modelServerAddress(), QUrl("http://localhost:11434/"));
-    EXPECT_EQ(m->aiReason(), "The on-device model server at localhost:11434 isn’t answering.");
+    EXPECT_EQ(SummaryModel::modelServerFromEnvironment(), "http://localhost:11434/");
+    EXPECT_EQ(m->summaryModel()->modelServerAddress(), QUrl("http://localhost:11434/"));
+    EXPECT_EQ(m->summaryModel()->aiReason(),
+              "The on-device model server at localhost:11434 isn’t answering.");
     qputenv(ModelServer::environmentVariable, "http://192.0.2.1:8080");
-    EXPECT_EQ(m->modelServerAddress(), std::nullopt) << "the environment wins, refused or not";
+    EXPECT_EQ(m->summaryModel()->modelServerAddress(), std::nullopt)
+        << "the environment wins, refused or not";
     qunsetenv(ModelServer::environmentVariable);
 
-    m->setModelServer("");
-    EXPECT_EQ(m->modelServerAddress(), std::nullopt);
-    m->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
-    EXPECT_EQ(m->aiReason(),
+    m->summaryModel()->setModelServer("");
+    EXPECT_EQ(m->summaryModel()->modelServerAddress(), std::nullopt);
+    m->summaryModel()->setAIStatus(
+        AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    EXPECT_EQ(m->summaryModel()->aiReason(),
               "No on-device model server is set. Name one under Settings › Compare.");
 }
 
@@ -332,7 +343,7 @@ TEST_F(AppModelTest, DocumentForSide) {
     m->setRevised(document("b.txt"));
     EXPECT_EQ(m->document(Side::original)->name, "a.txt");
     EXPECT_EQ(m->document(Side::revised)->name, "b.txt");
-    EXPECT_EQ(m->sheets()->app(), m.get());
+    EXPECT_EQ(m->sheets()->status(), &m->status());
 }
 
 TEST(SummaryReason, OneSentenceForEachUnavailableReason) {

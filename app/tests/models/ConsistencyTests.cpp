@@ -1,8 +1,8 @@
-// A model is whole before it tells anyone: at every signal of AppModel and
-// SheetModel, whatever a listener reads (the derived lists included) already
-// belongs to the new state. Each test watches every signal through a run of
-// user operations and notes each moment a listener would have found the
-// model half made.
+// A model is whole before it tells anyone: at every signal of AppModel (its
+// SummaryModel's included) and SheetModel, whatever a listener reads (the
+// derived lists included) already belongs to the new state. Each test
+// watches every signal through a run of user operations and notes each
+// moment a listener would have found the model half made.
 
 #include "ModelFakes.h"
 #include "models/AppModel.h"
@@ -128,9 +128,14 @@ TEST(ModelConsistency, EveryDocumentModelListenerFindsTheModelWhole) {
     AppModel model(false, documentSeams(changes));
     QStringList found;
     SignalWatch watch(&model, [&](const QByteArray& s) { found << faults(s, model); });
+    // A new comparison resets the summary within the operation that stores it.
+    SignalWatch summaryWatch(model.summaryModel(),
+                             [&](const QByteArray& s) { found << faults(s, model); });
 
     model.loadSampleDocuments();
     model.setSelected(8);
+    // A summary shown goes with the comparison it was made for.
+    model.summaryModel()->setSummary(QList<SummaryPoint>{{.text = "One line."}});
     // Turning an option on finds fewer changes, without reading again.
     changes = 8;
     model.setOptions(CompareOptions{.detectMoves = false});

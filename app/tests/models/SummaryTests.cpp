@@ -34,14 +34,15 @@ SummaryPoint line(const QString& text) {
 // The summary state as one line: "summarizing | summary | problem".
 std::string state(const AppModel& m) {
     QString summary = "-";
-    if (m.summary()) {
+    if (m.summaryModel()->summary()) {
         QStringList texts;
-        for (const SummaryPoint& p : *m.summary())
+        for (const SummaryPoint& p : *m.summaryModel()->summary())
             texts << p.text;
         summary = "[" + texts.join(", ") + "]";
     }
     return QStringLiteral("%1 | %2 | %3")
-        .arg(m.summarizing() ? "running" : "idle", summary, m.summaryProblem().value_or("-"))
+        .arg(m.summaryModel()->summarizing() ? "running" : "idle", summary,
+             m.summaryModel()->summaryProblem().value_or("-"))
         .toStdString();
 }
 
@@ -118,9 +119,9 @@ TEST_F(SummaryTest, StatesFromStartToEnd) {
     for (const Case& c : cases) {
         auto m = model();
         c.script();
-        m->summarize();
+        m->summaryModel()->summarize();
         EXPECT_EQ(state(*m), c.running) << c.row;
-        m->summarize(); // the running task is not started twice
+        m->summaryModel()->summarize(); // the running task is not started twice
         EXPECT_EQ(runner->pending(), 1u) << c.row;
         runner->finishAll();
         EXPECT_EQ(state(*m), c.ended) << c.row;
@@ -129,27 +130,27 @@ TEST_F(SummaryTest, StatesFromStartToEnd) {
 
 TEST_F(SummaryTest, RefusedStartsExplainWhy) {
     auto m = model();
-    m->setSummaryAI(false);
-    m->summarize();
+    m->summaryModel()->setSummaryAI(false);
+    m->summaryModel()->summarize();
     EXPECT_EQ(state(*m), "idle | - | The summary is turned off in Settings › Compare.");
     EXPECT_EQ(runner->pending(), 0u);
-    m->setSummaryAI(true);
+    m->summaryModel()->setSummaryAI(true);
     EXPECT_EQ(state(*m), "idle | - | -") << "the refusal went with the switch";
 
     // The availability is read again on the worker, never before: the
     // button shows that the summary runs until the read says no.
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
-    m->summarize();
+    m->summaryModel()->summarize();
     EXPECT_EQ(state(*m), "running | - | -");
     runner->finishAll();
-    EXPECT_EQ(m->aiStatus(), availability);
+    EXPECT_EQ(m->summaryModel()->aiStatus(), availability);
     EXPECT_EQ(state(*m), "idle | - | The on-device model server isn’t answering.");
     EXPECT_EQ(stopped, QList<bool>{}) << "no summary ran";
 
     // Available, but no comparison: nothing to say and nothing started.
     availability = AIAvailability::available();
     m->setComparison(nullptr);
-    m->summarize();
+    m->summaryModel()->summarize();
     EXPECT_EQ(state(*m), "idle | - | -");
     EXPECT_EQ(runner->pending(), 0u);
 }
@@ -159,32 +160,32 @@ TEST_F(SummaryTest, RefusedStartsExplainWhy) {
 // A failure sentence of a summary that ran is not the availability's.
 TEST_F(SummaryTest, ARefusalLastsOnlyWhileTheModelIsAway) {
     auto m = model();
-    m->setModelServer("http://127.0.0.1:8080");
+    m->summaryModel()->setModelServer("http://127.0.0.1:8080");
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
-    m->summarize();
+    m->summaryModel()->summarize();
     runner->finishAll();
     const std::string notAnswering =
         "idle | - | The on-device model server at 127.0.0.1:8080 isn’t answering.";
     EXPECT_EQ(state(*m), notAnswering);
-    EXPECT_TRUE(m->offersSummaryStrip(2));
+    EXPECT_TRUE(m->summaryModel()->offersSummaryStrip(2));
 
-    m->readAIStatus(); // still away
+    m->summaryModel()->readAIStatus(); // still away
     EXPECT_EQ(state(*m), notAnswering);
-    m->setModelServer("");
+    m->summaryModel()->setModelServer("");
     availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
-    m->readAIStatus();
+    m->summaryModel()->readAIStatus();
     EXPECT_EQ(state(*m),
               "idle | - | No on-device model server is set. Name one under Settings › Compare.");
-    EXPECT_TRUE(m->offersSummaryStrip(2)) << "the strip stays to say why";
+    EXPECT_TRUE(m->summaryModel()->offersSummaryStrip(2)) << "the strip stays to say why";
 
     availability = AIAvailability::available();
-    m->readAIStatus();
+    m->summaryModel()->readAIStatus();
     EXPECT_EQ(state(*m), "idle | - | -");
 
     fail(AIFailure::Kind::timeout);
-    m->summarize();
+    m->summaryModel()->summarize();
     runner->finishAll();
-    m->readAIStatus();
+    m->summaryModel()->readAIStatus();
     EXPECT_EQ(state(*m), "idle | - | " + kTookTooLong.toStdString());
 }
 
@@ -208,12 +209,12 @@ TEST_F(SummaryTest, ASummaryMadeWithoutNamesSaysSo) {
         availability = AIAvailability::available();
         auto m = model();
         answerWithoutNames({line("One.")}, r.after);
-        m->summarize();
+        m->summaryModel()->summarize();
         runner->finishAll();
         EXPECT_EQ(state(*m), r.ended) << r.row;
-        EXPECT_EQ(m->aiStatus(), r.after) << r.row;
-        EXPECT_EQ(m->summaryNotice(), m->summaryProblem()) << r.row;
-        EXPECT_TRUE(m->offersSummaryStrip(2)) << r.row;
+        EXPECT_EQ(m->summaryModel()->aiStatus(), r.after) << r.row;
+        EXPECT_EQ(m->summaryModel()->summaryNotice(), m->summaryModel()->summaryProblem()) << r.row;
+        EXPECT_TRUE(m->summaryModel()->offersSummaryStrip(2)) << r.row;
     }
 }
 
@@ -223,21 +224,21 @@ TEST_F(SummaryTest, ASummaryMadeWithoutNamesSaysSo) {
 TEST_F(SummaryTest, OneStateAtATime) {
     auto m = model();
     const auto shown = [&] {
-        return (m->summarizing() ? "running" : "idle") + std::string(" | ") +
-               (m->offersSummaryStart() ? "start" : "no start") + " | " +
-               m->summaryNotice().value_or("-").toStdString();
+        return (m->summaryModel()->summarizing() ? "running" : "idle") + std::string(" | ") +
+               (m->summaryModel()->offersSummaryStart() ? "start" : "no start") + " | " +
+               m->summaryModel()->summaryNotice().value_or("-").toStdString();
     };
     EXPECT_EQ(shown(), "idle | start | -");
     answer({line("One.")});
-    m->summarize();
+    m->summaryModel()->summarize();
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
-    m->readAIStatus();
+    m->summaryModel()->readAIStatus();
     EXPECT_EQ(shown(), "running | no start | -");
-    m->resetSummary();
+    m->summaryModel()->resetSummary();
     runner->finishAll();
     EXPECT_EQ(shown(), "idle | no start | The on-device model server isn’t answering.");
     availability = AIAvailability::available();
-    m->readAIStatus();
+    m->summaryModel()->readAIStatus();
     EXPECT_EQ(shown(), "idle | start | -");
 }
 
@@ -262,10 +263,11 @@ TEST_F(SummaryTest, TheStripShowsWhileTheModelCanBeOrSaysWhyNot) {
     for (const auto& r : rows) {
         availability = r.availability;
         auto m = model();
-        m->setSummaryAI(r.on);
-        const std::string shows = m->offersSummaryStrip(r.changes)
-                                      ? "strip: " + m->summaryNotice().value_or("-").toStdString()
-                                      : "no strip";
+        m->summaryModel()->setSummaryAI(r.on);
+        const std::string shows =
+            m->summaryModel()->offersSummaryStrip(r.changes)
+                ? "strip: " + m->summaryModel()->summaryNotice().value_or("-").toStdString()
+                : "no strip";
         EXPECT_EQ(shows, r.shows) << r.row;
     }
 }
@@ -273,7 +275,7 @@ TEST_F(SummaryTest, TheStripShowsWhileTheModelCanBeOrSaysWhyNot) {
 TEST_F(SummaryTest, ANewComparisonSilencesTheRunningTask) {
     auto m = model();
     answer({line("Old.")});
-    m->summarize();
+    m->summaryModel()->summarize();
     m->setComparison(twoChanges());
     EXPECT_EQ(state(*m), "idle | - | -");
     runner->finishAll();
@@ -285,9 +287,9 @@ TEST_F(SummaryTest, OnlyTheNewestTaskWritesTheState) {
     auto m = model();
     answer({line("First.")});
     answer({line("Second.")});
-    m->summarize();
-    m->resetSummary();
-    m->summarize();
+    m->summaryModel()->summarize();
+    m->summaryModel()->resetSummary();
+    m->summaryModel()->summarize();
     ASSERT_EQ(runner->pending(), 2u);
     // The first, cancelled task ends while the second runs: it neither ends
     // the running state nor writes its lines.

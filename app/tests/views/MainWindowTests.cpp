@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, SummaryStripOnlyWithSwitchModelAndTwoChanges) {
                      available
                          ? AIAvailability::available()
                          : AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
-                model->setSummaryAI(on);
+                model->summaryModel()->setSummaryAI(on);
                 compareDocuments(changes);
                 ASSERT_EQ(model->comparison()->changes().size(), changes);
                 const bool expected = on && available && changes == 2;
@@ -392,18 +392,20 @@ TEST_F(MainWindowTest, SummaryStripOnlyWithSwitchModelAndTwoChanges) {
     EXPECT_EQ(model->mode(), ViewMode::inline_);
     EXPECT_EQ(shown(),
               "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
-    model->setSummaryAI(false);
+    model->summaryModel()->setSummaryAI(false);
     EXPECT_EQ(shown(), "documents: DocumentHeader, Divider, InlineRedlineView");
 
     // A server named and not answering keeps the strip, to say so; so does a
     // sentence to show, whatever the availability.
-    model->setSummaryAI(true);
-    model->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
+    model->summaryModel()->setSummaryAI(true);
+    model->summaryModel()->setAIStatus(
+        AIAvailability::unavailable(AIUnavailableReason::modelNotReady));
     EXPECT_EQ(shown(),
               "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
-    model->setAIStatus(AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
+    model->summaryModel()->setAIStatus(
+        AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff));
     EXPECT_EQ(shown(), "documents: DocumentHeader, Divider, InlineRedlineView");
-    model->setSummaryProblem(QStringLiteral("A sentence."));
+    model->summaryModel()->setSummaryProblem(QStringLiteral("A sentence."));
     EXPECT_EQ(shown(),
               "documents: DocumentHeader, Divider, SummaryStrip, Divider, InlineRedlineView");
 }
@@ -571,7 +573,7 @@ TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
     for (const QString& name :
          {QStringLiteral("_harbor_lane_properties_final_reviewed_version.docx"), longest}) {
         const QString text = "Reading " + name + "…";
-        const auto ticket = model->busyTracker().begin(text);
+        const auto ticket = model->status().busy().begin(text);
         ASSERT_TRUE(overlay->isVisible());
         QWidget* title = overlay->title();
         const QFontMetrics metrics(title->font());
@@ -590,7 +592,7 @@ TEST_F(MainWindowTest, TheBusyPanelBreaksALongFileNameInsideItself) {
             EXPECT_EQ(lines.join(""), text);
         }
         EXPECT_EQ(title->accessibleName(), text);
-        model->busyTracker().end(ticket);
+        model->status().busy().end(ticket);
     }
 }
 
@@ -711,7 +713,7 @@ QString followers(MainWindowContent& content, AppModel& model) {
 
 TEST_F(MainWindowTest, NextAndPreviousChangeMoveTheSelectionAndTheViewsFollow) {
     open(std::make_shared<ImmediateRunner>(), AIAvailability::available());
-    model->setSummaryAI(true);
+    model->summaryModel()->setSummaryAI(true);
     model->loadSamples();
     ASSERT_TRUE(model->comparison()) << model->error().value_or("").toStdString();
     const QList<int> listed = model->filteredChanges();

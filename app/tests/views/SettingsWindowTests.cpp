@@ -25,6 +25,7 @@ using namespace vellumet::views;
 using models::AppModel;
 using models::Seams;
 using models::SheetModel;
+using models::SummaryModel;
 using models::testing::ImmediateRunner;
 
 namespace {
@@ -167,7 +168,8 @@ TEST_F(SettingsWindowTest, ATogglesHereTicksTheMenuAndTheReverse) {
         {"Headers and footers", [&] { return model->options().ignoreHeadersFooters; }},
         {"Find moved paragraphs", [&] { return model->options().detectMoves; }},
         {"Read scanned PDF pages with OCR", [&] { return model->options().useOCR; }},
-        {"Offer a short list of the main changes", [&] { return model->summaryAI(); }},
+        {"Offer a short list of the main changes",
+         [&] { return model->summaryModel()->summaryAI(); }},
         {"Compare formulas (a formula-only change is listed on its own)",
          [&] { return model->sheets()->options().compareFormulas; }},
         {"Compare formats (number format, bold, colors, fill)",
@@ -238,7 +240,8 @@ TEST_F(SettingsWindowTest, TheSummarySectionForEachAvailability) {
         availability = row.status;
         auto window = openWindow();
         SettingsView* view = window->view();
-        EXPECT_EQ(model->aiStatus(), row.status) << row.name; // read on showing Compare
+        EXPECT_EQ(model->summaryModel()->aiStatus(), row.status)
+            << row.name; // read on showing Compare
         EXPECT_EQ(view->summarySection()->isVisibleTo(view->compareForm()->widget()),
                   row.inSettings)
             << row.name;
@@ -246,7 +249,8 @@ TEST_F(SettingsWindowTest, TheSummarySectionForEachAvailability) {
         EXPECT_EQ(view->summaryStatus()->isVisibleTo(view->summarySection()),
                   !row.status.isAvailable())
             << row.name;
-        EXPECT_EQ(view->summaryStatus()->text(), model->aiReason().value_or("")) << row.name;
+        EXPECT_EQ(view->summaryStatus()->text(), model->summaryModel()->aiReason().value_or(""))
+            << row.name;
         EXPECT_EQ(view->privacySummaryParagraph()->isVisibleTo(view->privacyForm()->widget()),
                   row.inSettings)
             << row.name;
@@ -268,7 +272,7 @@ TEST_F(SettingsWindowTest, TheModelServerFieldIsCheckedAsItIsTyped) {
         for (QLabel* label : {view->serverNote(), view->serverRefusal(), view->summaryStatus()})
             if (label->isVisibleTo(view))
                 parts << label->text();
-        parts << "stored: " + model->modelServer();
+        parts << "stored: " + model->summaryModel()->modelServer();
         return parts.join(" | ").toStdString();
     };
     EXPECT_EQ(field->placeholderText(), "http://127.0.0.1:8080");
@@ -298,7 +302,7 @@ TEST_F(SettingsWindowTest, TheModelServerFieldIsCheckedAsItIsTyped) {
     snapshot(view, "not-answering");
 
     availability = AIAvailability::available();
-    model->readAIStatus();
+    model->summaryModel()->readAIStatus();
     EXPECT_EQ(shows(), "field: http://127.0.0.1:8080 | stored: http://127.0.0.1:8080");
     EXPECT_TRUE(view->summaryToggle()->isEnabled());
     snapshot(view, "available");
@@ -307,7 +311,7 @@ TEST_F(SettingsWindowTest, TheModelServerFieldIsCheckedAsItIsTyped) {
     availability = AIAvailability::unavailable(AIUnavailableReason::appleIntelligenceOff);
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    EXPECT_EQ(model->modelServer(), "");
+    EXPECT_EQ(model->summaryModel()->modelServer(), "");
 
     qputenv(ModelServer::environmentVariable, "http://localhost:11434");
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
@@ -326,15 +330,16 @@ TEST_F(SettingsWindowTest, ShowingTheCompareTabReadsTheAvailabilityAgain) {
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
     auto window = openWindow();
     EXPECT_EQ(availabilityReads, 0);
-    EXPECT_EQ(model->aiStatus(), AIAvailability::available()); // as the model read it
+    EXPECT_EQ(model->summaryModel()->aiStatus(),
+              AIAvailability::available()); // as the model read it
 
     window->view()->setCurrentIndex(0);
     EXPECT_EQ(availabilityReads, 1);
-    EXPECT_EQ(model->aiStatus(), availability);
+    EXPECT_EQ(model->summaryModel()->aiStatus(), availability);
     EXPECT_FALSE(window->view()->summaryToggle()->isEnabled());
 
     // The same value again is not written.
-    QSignalSpy written(model.get(), &AppModel::aiStatusChanged);
+    QSignalSpy written(model->summaryModel(), &SummaryModel::aiStatusChanged);
     window->view()->setCurrentIndex(1);
     window->view()->setCurrentIndex(0);
     EXPECT_EQ(availabilityReads, 2);

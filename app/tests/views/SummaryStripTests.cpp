@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 using models::AppModel;
 using models::ComparisonRef;
 using models::Seams;
+using models::SummaryModel;
 using models::testing::ImmediateRunner;
 using models::testing::QueuedRunner;
 using vellumet::testing::FakeModelServer;
@@ -233,8 +234,8 @@ TEST_F(SummaryStripTest, SentencesWhenNoSummaryCanBeMade) {
 
 TEST_F(SummaryStripTest, AnEmptySummaryShowsItsSentenceAndNoLines) {
     open(contract());
-    model->setSummary(QList<SummaryPoint>{});
-    model->setSummaryProblem(kNoSummary);
+    model->summaryModel()->setSummary(QList<SummaryPoint>{});
+    model->summaryModel()->setSummaryProblem(kNoSummary);
     EXPECT_EQ(describe(*strip),
               "In short | The on-device model, on your computer | close: Hide the summary | "
               "problem: " +
@@ -265,7 +266,7 @@ TEST_F(SummaryStripTest, ShowsNothingUnlessOffered) {
         for (int i = 0; i < r.changes; ++i)
             changes << wordEdit(1, i + 1);
         open(comparisonOf(changes));
-        model->setSummaryAI(r.on);
+        model->summaryModel()->setSummaryAI(r.on);
         EXPECT_EQ(describe(*strip), r.shows) << r.row;
     }
 }
@@ -279,13 +280,13 @@ TEST_F(SummaryStripTest, ANewComparisonWhileRunningShowsNothingOfTheOldTask) {
     EXPECT_EQ(describe(*strip), kOffered);
     runner->finishAll();
     EXPECT_EQ(describe(*strip), kOffered);
-    EXPECT_EQ(model->summary(), std::nullopt);
+    EXPECT_EQ(model->summaryModel()->summary(), std::nullopt);
 }
 
 TEST_F(SummaryStripTest, StartingAgainAfterAResetKeepsTheNewTaskRunning) {
     open(contract());
     strip->startButton()->click();
-    model->resetSummary();
+    model->summaryModel()->resetSummary();
     strip->startButton()->click();
     ASSERT_EQ(runner->pending(), 2u);
     runner->finish(0); // the first task, cancelled, ends late
@@ -299,7 +300,7 @@ TEST_F(SummaryStripTest, ComingOnScreenReadsTheAvailabilityAgain) {
     availability = AIAvailability::unavailable(AIUnavailableReason::modelNotReady);
     strip->show();
     QApplication::processEvents();
-    EXPECT_EQ(model->aiStatus(), availability);
+    EXPECT_EQ(model->summaryModel()->aiStatus(), availability);
     EXPECT_EQ(describe(*strip), "In short | problem: " + kNotAnswering);
     snapshot("not-answering");
 }
@@ -319,7 +320,7 @@ TEST_F(SummaryStripTest, ARefusedStartIsShownUntilTheModelIsBack) {
     snapshot("refused");
 
     availability = AIAvailability::available();
-    model->readAIStatus();
+    model->summaryModel()->readAIStatus();
     EXPECT_EQ(describe(*strip), kOffered);
 }
 
@@ -347,30 +348,30 @@ TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
         return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>()).summary(c, stop);
     };
     AppModel model(false, s);
-    model.setModelServer(address);
+    model.summaryModel()->setModelServer(address);
     const ComparisonRef comparison =
         comparisonOf({valueEdit(1, 1, "A late fee of", "5%", "6%", "."), wordEdit(1, 2)});
     model.setComparison(comparison);
     SummaryStrip strip(&model, comparison);
-    QSignalSpy summarizing(&model, &AppModel::summarizingChanged);
+    QSignalSpy summarizing(model.summaryModel(), &SummaryModel::summarizingChanged);
     const auto settle = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 100 && !done(); ++i)
             summarizing.wait(100);
         return done();
     };
-    ASSERT_TRUE(settle([&] { return model.aiStatus().isAvailable(); }));
+    ASSERT_TRUE(settle([&] { return model.summaryModel()->aiStatus().isAvailable(); }));
     EXPECT_EQ(describe(strip), kOffered);
 
     strip.startButton()->click();
     EXPECT_EQ(describe(strip), kRunning) << "the press returns at once";
-    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
-    EXPECT_EQ(model.summary().value_or(QList<SummaryPoint>{}).size(), 2);
+    ASSERT_TRUE(settle([&] { return !model.summaryModel()->summarizing(); }));
+    EXPECT_EQ(model.summaryModel()->summary().value_or(QList<SummaryPoint>{}).size(), 2);
 
     silent = true;
     strip.closeButton()->click();
     strip.startButton()->click();
     EXPECT_EQ(describe(strip), kRunning);
-    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
+    ASSERT_TRUE(settle([&] { return !model.summaryModel()->summarizing(); }));
     const std::string notAnswering = "The on-device model server at " +
                                      address.mid(QStringLiteral("http://").size()).toStdString() +
                                      " isn’t answering.";
@@ -379,8 +380,8 @@ TEST(SummaryStripServer, AServerThatFallsSilentIsNamedAndOneThatAnswersIsUsed) {
         << "no start is offered while the server is away";
 
     silent = false;
-    model.readAIStatus(); // as when the window turns active again
-    ASSERT_TRUE(settle([&] { return !model.summaryProblem(); }));
+    model.summaryModel()->readAIStatus(); // as when the window turns active again
+    ASSERT_TRUE(settle([&] { return !model.summaryModel()->summaryProblem(); }));
     EXPECT_EQ(describe(strip), kOffered);
 }
 
@@ -402,20 +403,20 @@ TEST(SummaryStripServer, AServerThatStopsDuringASummaryIsToldOf) {
         return ChangeSummarizer(std::move(m), 20s, std::make_shared<ListTagger>()).summary(c, stop);
     };
     AppModel model(false, s);
-    model.setModelServer(server.url().toString());
+    model.summaryModel()->setModelServer(server.url().toString());
     const ComparisonRef comparison =
         comparisonOf({valueEdit(1, 1, "A late fee of", "5%", "6%", "."), wordEdit(1, 2)});
     model.setComparison(comparison);
     SummaryStrip strip(&model, comparison);
-    QSignalSpy summarizing(&model, &AppModel::summarizingChanged);
+    QSignalSpy summarizing(model.summaryModel(), &SummaryModel::summarizingChanged);
     const auto settle = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 100 && !done(); ++i)
             summarizing.wait(100);
         return done();
     };
-    ASSERT_TRUE(settle([&] { return model.aiStatus().isAvailable(); }));
+    ASSERT_TRUE(settle([&] { return model.summaryModel()->aiStatus().isAvailable(); }));
     strip.startButton()->click();
-    ASSERT_TRUE(settle([&] { return !model.summarizing(); }));
+    ASSERT_TRUE(settle([&] { return !model.summaryModel()->summarizing(); }));
     const std::string shown = describe(strip);
     EXPECT_TRUE(shown.starts_with("In short | The on-device model, on your computer | close: Hide "
                                   "the summary | • "))

@@ -172,9 +172,10 @@ TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
         ExtractedDocument{}, ExtractedDocument{}, CompareOptions{}, QList<Row>{},
         QList<Change>{edit(0), edit(1)}, QDateTime::currentDateTimeUtc());
     documents.setComparison(comparison);
-    documents.setAIStatus(AIAvailability::available());
+    documents.summaryModel()->setAIStatus(AIAvailability::available());
     SummaryStrip strip(&documents, comparison);
-    documents.setSummary(QList<SummaryPoint>{{.text = "Noon became one.", .changes = {0, 1}}});
+    documents.summaryModel()->setSummary(
+        QList<SummaryPoint>{{.text = "Noon became one.", .changes = {0, 1}}});
     FileBadge badge(models::Side::original,
                     ExtractedDocument("a.txt", SourceFormat::text, {}, 1, false, {}, {}));
     QWidget page;
@@ -232,14 +233,16 @@ TEST_F(ColourRolesTest, LabelsKeepTheirRoleAcrossRedrawsAndPalettes) {
              sheets.setCell(std::nullopt);
          }},
         {"summary: the caption", &strip, [&] { return strip.caption(); }, WindowColor::secondary,
-         [&](int i) { documents.setSummarizing(i % 2 == 1); }},
+         [&](int i) { documents.summaryModel()->setSummarizing(i % 2 == 1); }},
         {"summary: the footnote", &strip, [&] { return strip.footnote(); }, WindowColor::secondary,
          [&](int) {}},
         {"summary: a line's places", &strip,
          [&] { return strip.lineRows().front()->placesLabel(); }, WindowColor::secondary,
          [&](int) {}},
         {"summary: the problem", &strip, [&] { return strip.problem(); }, WindowColor::valueChange,
-         [&](int i) { documents.setSummaryProblem(QStringLiteral("Problem %1").arg(i)); }},
+         [&](int i) {
+             documents.summaryModel()->setSummaryProblem(QStringLiteral("Problem %1").arg(i));
+         }},
         {"badge: the side", &badge, [&] { return badge.sideTitle(); }, WindowColor::secondary,
          [&](int) {}},
         {"badge: kind and pages", &badge, [&] { return badge.kindAndPages(); },

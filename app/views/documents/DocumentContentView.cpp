@@ -18,7 +18,8 @@ using models::AppModel;
 using models::ViewMode;
 
 bool showsSummaryStrip(const AppModel& model) {
-    return model.comparison() && model.offersSummaryStrip(model.comparison()->changes().size());
+    return model.comparison() &&
+           model.summaryModel()->offersSummaryStrip(model.comparison()->changes().size());
 }
 
 DocumentContentView::DocumentContentView(AppModel* model,
@@ -44,9 +45,10 @@ DocumentContentView::DocumentContentView(AppModel* model,
 
     connect(model_, &AppModel::comparisonChanged, this, &DocumentContentView::follow);
     connect(model_, &AppModel::modeChanged, this, &DocumentContentView::followViewMode);
-    connect(model_, &AppModel::summaryAIChanged, this, &DocumentContentView::followStrip);
-    connect(model_, &AppModel::aiStatusChanged, this, &DocumentContentView::followStrip);
-    connect(model_, &AppModel::summaryProblemChanged, this, &DocumentContentView::followStrip);
+    for (auto signal :
+         {&models::SummaryModel::summaryAIChanged, &models::SummaryModel::aiStatusChanged,
+          &models::SummaryModel::summaryProblemChanged})
+        connect(model_->summaryModel(), signal, this, &DocumentContentView::followStrip);
     follow();
 }
 

@@ -3,7 +3,7 @@
 // The document window: the change list as sidebar beside a detail column
 // that shows the start page until a comparison exists, then, stacked with
 // no spacing: the document header, a divider, the summary strip with a
-// second divider (while AppModel::offersSummaryStrip allows it for the
+// second divider (while SummaryModel::offersSummaryStrip allows it for the
 // comparison's changes, counted without filter or search), and the
 // side-by-side view or the inline redline by the view mode. It keeps no
 // state: every part follows AppModel.

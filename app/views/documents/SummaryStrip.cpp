@@ -20,6 +20,7 @@
 namespace vellumet::views {
 
 using models::AppModel;
+using models::SummaryModel;
 
 namespace {
 
@@ -124,8 +125,8 @@ void SummaryLineRow::applyColors() {
 }
 
 SummaryStrip::SummaryStrip(AppModel* model, models::ComparisonRef comparison, QWidget* parent)
-    : QWidget(parent), model_(model), comparison_(std::move(comparison)),
-      content_(new QWidget(this)),
+    : QWidget(parent), model_(model), summary_(model->summaryModel()),
+      comparison_(std::move(comparison)), content_(new QWidget(this)),
       sparkles_(
           new SymbolView(QStringLiteral("sparkles"), WindowColor::accent, kSparklesSize, content_)),
       title_(plainLabel(kTitle, TextStyle::headline, content_)),
@@ -153,8 +154,8 @@ SummaryStrip::SummaryStrip(AppModel* model, models::ComparisonRef comparison, QW
     close_->setToolTip(kHide);
     close_->setAccessibleName(kHide);
     start_->setToolTip(kStartHelp);
-    connect(close_, &QToolButton::clicked, model_, &AppModel::resetSummary);
-    connect(start_, &QPushButton::clicked, model_, &AppModel::summarize);
+    connect(close_, &QToolButton::clicked, summary_, &SummaryModel::resetSummary);
+    connect(start_, &QPushButton::clicked, summary_, &SummaryModel::summarize);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(kTitleSpacing);
@@ -185,17 +186,17 @@ SummaryStrip::SummaryStrip(AppModel* model, models::ComparisonRef comparison, QW
     outer->setSpacing(0);
     outer->addWidget(content_);
 
-    for (auto signal :
-         {&AppModel::summaryAIChanged, &AppModel::aiStatusChanged, &AppModel::summaryChanged,
-          &AppModel::summarizingChanged, &AppModel::summaryProblemChanged})
-        connect(model_, signal, this, &SummaryStrip::follow);
+    for (auto signal : {&SummaryModel::summaryAIChanged, &SummaryModel::aiStatusChanged,
+                        &SummaryModel::summaryChanged, &SummaryModel::summarizingChanged,
+                        &SummaryModel::summaryProblemChanged})
+        connect(summary_, signal, this, &SummaryStrip::follow);
     // Back from starting a model server elsewhere: look again, so the strip
     // can come (or its sentence go) without a new comparison.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive && window()->isVisible() && comparison_ &&
-                    model_->summaryAI())
-                    model_->readAIStatus();
+                    summary_->summaryAI())
+                    summary_->readAIStatus();
             });
     applyColors();
     follow();
@@ -222,7 +223,7 @@ QString SummaryStrip::placesText(const Comparison& comparison, const QList<int>&
 }
 
 bool SummaryStrip::offered() const {
-    return comparison_ && model_->offersSummaryStrip(comparison_->changes().size());
+    return comparison_ && summary_->offersSummaryStrip(comparison_->changes().size());
 }
 
 void SummaryStrip::follow() {
@@ -230,12 +231,12 @@ void SummaryStrip::follow() {
     content_->setVisible(offered);
     if (!offered)
         return;
-    const models::SummaryPoints& summary = model_->summary();
-    const std::optional<QString> problem = model_->summaryNotice();
-    caption_->setVisible(summary.has_value() || model_->summaryProblem().has_value());
-    progress_->setVisible(model_->summarizing());
-    close_->setVisible(!model_->summarizing() && summary.has_value());
-    start_->setVisible(model_->offersSummaryStart());
+    const models::SummaryPoints& summary = summary_->summary();
+    const std::optional<QString> problem = summary_->summaryNotice();
+    caption_->setVisible(summary.has_value() || summary_->summaryProblem().has_value());
+    progress_->setVisible(summary_->summarizing());
+    close_->setVisible(!summary_->summarizing() && summary.has_value());
+    start_->setVisible(summary_->offersSummaryStart());
     if (summary != shown_) {
         shown_ = summary;
         rebuildLines();
@@ -269,7 +270,7 @@ void SummaryStrip::showEvent(QShowEvent* event) {
     // Asked after the show completes: an answer that hides the strip must
     // not come inside its own show.
     QMetaObject::invokeMethod(
-        this, [this] { model_->readAIStatus(); }, Qt::QueuedConnection);
+        this, [this] { summary_->readAIStatus(); }, Qt::QueuedConnection);
 }
 
 void SummaryStrip::paintEvent(QPaintEvent*) {

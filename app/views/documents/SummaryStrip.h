@@ -7,10 +7,11 @@
 // the places of its first two changes; a footnote on where the words come
 // from; and the sentence of a summary that could not be made, or of a model
 // server that does not answer, in orange. It shows what
-// AppModel::offersSummaryStrip allows, nothing otherwise. Every time it
+// SummaryModel::offersSummaryStrip allows, nothing otherwise. Every time it
 // comes on screen, and when the application turns active with the strip's
-// window open, it asks AppModel to read the availability again; it never
-// waits for the answer. It keeps no state: every part follows AppModel.
+// window open, it asks SummaryModel to read the availability again; it
+// never waits for the answer. It keeps no state: every part follows the
+// models.
 
 #include "models/AppModel.h"
 
@@ -89,6 +90,7 @@ private:
     void applyColors();
 
     models::AppModel* model_;
+    models::SummaryModel* summary_;
     models::ComparisonRef comparison_;
     QWidget* content_;
     SymbolView* sparkles_;

@@ -31,6 +31,7 @@ namespace vellumet::views {
 
 using models::AppModel;
 using models::SheetModel;
+using models::SummaryModel;
 
 namespace {
 
@@ -147,9 +148,10 @@ SettingsView::SettingsView(AppModel* model, std::shared_ptr<models::UserDefaults
     SheetModel* sheets = model_->sheets();
     connect(model_, &AppModel::optionsChanged, this, &SettingsView::showDocumentOptions);
     connect(sheets, &SheetModel::optionsChanged, this, &SettingsView::showSheetOptions);
-    connect(model_, &AppModel::summaryAIChanged, this, &SettingsView::showSummary);
-    connect(model_, &AppModel::aiStatusChanged, this, &SettingsView::showSummary);
-    connect(model_, &AppModel::modelServerChanged, this, &SettingsView::showModelServer);
+    SummaryModel* summary = model_->summaryModel();
+    connect(summary, &SummaryModel::summaryAIChanged, this, &SettingsView::showSummary);
+    connect(summary, &SummaryModel::aiStatusChanged, this, &SettingsView::showSummary);
+    connect(summary, &SummaryModel::modelServerChanged, this, &SettingsView::showModelServer);
     showDocumentOptions();
     showSheetOptions();
     showModelServer();
@@ -190,7 +192,8 @@ QScrollArea* SettingsView::buildCompareForm() {
     summarySection_ = summary;
     summaryToggle_ =
         new QCheckBox(QStringLiteral("Offer a short list of the main changes"), summary);
-    connect(summaryToggle_, &QCheckBox::toggled, model_, &AppModel::setSummaryAI);
+    connect(summaryToggle_, &QCheckBox::toggled, model_->summaryModel(),
+            &SummaryModel::setSummaryAI);
     summary->layout()->addWidget(summaryToggle_);
     summary->layout()->addWidget(paragraph(
         QStringLiteral("Sum Up the Changes lists the most important changed values and wording, "
@@ -292,7 +295,7 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsView::refreshAvailability() {
-    model_->readAIStatus();
+    model_->summaryModel()->readAIStatus();
 }
 
 void SettingsView::showDocumentOptions() {
@@ -314,13 +317,13 @@ void SettingsView::showSheetOptions() {
 }
 
 void SettingsView::showSummary() {
-    const AIAvailability& status = model_->aiStatus();
+    const AIAvailability& status = model_->summaryModel()->aiStatus();
     {
         const QSignalBlocker blocker(summaryToggle_);
-        summaryToggle_->setChecked(model_->summaryAI());
+        summaryToggle_->setChecked(model_->summaryModel()->summaryAI());
     }
     summaryToggle_->setEnabled(status.isAvailable());
-    const std::optional<QString> reason = model_->aiReason();
+    const std::optional<QString> reason = model_->summaryModel()->aiReason();
     summaryStatus_->setText(reason.value_or(QString()));
     summaryStatus_->setVisible(reason.has_value());
     const bool offered = models::summaryInSettings(status);
@@ -333,15 +336,15 @@ void SettingsView::serverTyped(const QString& text) {
     serverRefusal_->setText(checked.refusal.value_or(QString()));
     serverRefusal_->setVisible(checked.refusal.has_value());
     if (!checked.refusal)
-        model_->setModelServer(text);
+        model_->summaryModel()->setModelServer(text);
 }
 
 void SettingsView::showModelServer() {
     // The environment's address is shown, not edited: it wins while it is set.
-    const std::optional<QString> fromEnvironment = AppModel::modelServerFromEnvironment();
+    const std::optional<QString> fromEnvironment = SummaryModel::modelServerFromEnvironment();
     serverField_->setReadOnly(fromEnvironment.has_value());
     serverNote_->setVisible(fromEnvironment.has_value());
-    const QString shown = fromEnvironment.value_or(model_->modelServer());
+    const QString shown = fromEnvironment.value_or(model_->summaryModel()->modelServer());
     // Text being typed stays as typed while it means the address held.
     if (serverField_->text().trimmed() != shown)
         serverField_->setText(shown);

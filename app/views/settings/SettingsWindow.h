@@ -5,14 +5,15 @@
 // user's files, on two tabs, "Compare" and "Privacy". It keeps nothing of
 // its own but the chosen tab (the user default "settingsTab", "compare"
 // when nothing or anything else is stored): every control reads and writes
-// a field of AppModel or its SheetModel, so a change here acts at once, as
-// the same change from a menu does, and a change from a menu shows here at
-// once. Controls are set from the models with their signals blocked.
+// a field of AppModel or of its SheetModel or SummaryModel, so a change here
+// acts at once, as the same change from a menu does, and a change from a
+// menu shows here at once. Controls are set from the models with their
+// signals blocked.
 //
 // Each time the Compare tab comes into view (the window opens on it, or
-// the user switches to it) AppModel is asked to read the on-device model's
-// availability again; the answer comes later, on a worker's time, and the
-// tab follows AppModel::aiStatus. The summary section, and the Privacy
+// the user switches to it) SummaryModel is asked to read the on-device
+// model's availability again; the answer comes later, on a worker's time,
+// and the tab follows SummaryModel::aiStatus. The summary section, and the Privacy
 // tab's paragraph on the summary, show while the model is available or the
 // user can make it so (summaryInSettings): the switch works only while it
 // is available, the model server's address field is checked as it is typed

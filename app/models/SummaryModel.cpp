@@ -1,8 +1,10 @@
 // The summary of the document comparison: starting it on a worker, which
 // first asks whether the model can be had, and taking its result back only
-// while it is still the one wanted.
+// while it is still the one wanted; the switch, the availability and the
+// server it is asked at.
 
-#include "models/AppModel.h"
+#include "models/SummaryModel.h"
+
 #include "models/SummaryReason.h"
 
 #include <QPointer>
@@ -36,9 +38,131 @@ private:
     std::stop_source stop_;
 };
 
+// Stores `value` when it differs; says whether it did.
+template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
 } // namespace
 
-void AppModel::summarize() {
+void SummaryModel::start() {
+    if (persist_) {
+        summaryAI_ = seams_.defaults->boolValue(kSummaryAIKey).value_or(true);
+        modelServer_ = seams_.defaults->string(kModelServerKey).value_or(QString());
+    }
+    aiStatus_ = AIAvailability::unavailable(modelServerAddress()
+                                                ? AIUnavailableReason::modelNotReady
+                                                : AIUnavailableReason::appleIntelligenceOff);
+    probe_ = std::make_unique<AvailabilityProbe>(
+        seams_.probes, seams_.availabilityStands, seams_.services.availability,
+        [this] { return modelServerAddress(); },
+        [this](const AIAvailability& status) { availabilityRead(status); });
+    probe_->request();
+}
+
+SummaryModel::~SummaryModel() = default;
+
+void SummaryModel::setComparison(std::shared_ptr<const Comparison> comparison, quint64 serial) {
+    comparison_ = std::move(comparison);
+    if (std::exchange(comparisonSerial_, serial) != serial)
+        resetSummary();
+}
+
+void SummaryModel::setSummaryAI(bool on) {
+    const bool changed = assignIfDifferent(summaryAI_, on);
+    if (persist_)
+        seams_.defaults->setBool(kSummaryAIKey, on);
+    if (changed)
+        notifications_.raise(&SummaryModel::summaryAIChanged);
+    // A refusal for the switch does not outlive the switch.
+    if (problemIsAvailability_)
+        availabilityRead(aiStatus_);
+}
+
+void SummaryModel::setAIStatus(const AIAvailability& status) {
+    if (assignIfDifferent(aiStatus_, status))
+        notifications_.raise(&SummaryModel::aiStatusChanged);
+}
+
+void SummaryModel::setSummary(SummaryPoints summary) {
+    if (assignIfDifferent(summary_, std::move(summary)))
+        notifications_.raise(&SummaryModel::summaryChanged);
+}
+
+void SummaryModel::setSummarizing(bool summarizing) {
+    if (assignIfDifferent(summarizing_, summarizing))
+        notifications_.raise(&SummaryModel::summarizingChanged);
+}
+
+void SummaryModel::setSummaryProblem(std::optional<QString> problem) {
+    problemIsAvailability_ = false;
+    if (assignIfDifferent(summaryProblem_, std::move(problem)))
+        notifications_.raise(&SummaryModel::summaryProblemChanged);
+}
+
+void SummaryModel::readAIStatus() {
+    probe_->request();
+}
+
+std::optional<QString> SummaryModel::aiReason() const {
+    return summaryReason(aiStatus_, modelServerAddress());
+}
+
+bool SummaryModel::offersSummaryStrip(qsizetype changes) const {
+    // A summary picks the main changes out of several; one change is its
+    // own summary.
+    constexpr qsizetype kMinimumChanges = 2;
+    return summaryAI_ && changes >= kMinimumChanges &&
+           (aiStatus_.isAvailable() || aiStatus_.reason() == AIUnavailableReason::modelNotReady ||
+            summaryProblem_);
+}
+
+std::optional<QString> SummaryModel::summaryNotice() const {
+    // A running summary has its own state; what the server does meanwhile
+    // is told when it ends.
+    if (summarizing_)
+        return std::nullopt;
+    return summaryProblem_ ? summaryProblem_ : aiReason();
+}
+
+bool SummaryModel::offersSummaryStart() const {
+    return !summarizing_ && !summary_ && aiStatus_.isAvailable();
+}
+
+void SummaryModel::setModelServer(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == modelServer_ || ModelServer::check(trimmed).refusal)
+        return;
+    modelServer_ = trimmed;
+    notifications_.raise(&SummaryModel::modelServerChanged);
+    if (persist_)
+        seams_.defaults->setString(kModelServerKey, modelServer_);
+    probe_->renew();
+}
+
+std::optional<QString> SummaryModel::modelServerFromEnvironment() {
+    return ModelServer::environmentText();
+}
+
+std::optional<QUrl> SummaryModel::modelServerAddress() const {
+    return ModelServer::check(modelServerFromEnvironment().value_or(modelServer_)).address;
+}
+
+void SummaryModel::resetSummary() {
+    const auto hold = notifications_.hold();
+    readAIStatus();
+    summaries_.drop();
+    if (auto task = std::exchange(summaryTask_, nullptr))
+        task->cancel();
+    setSummary(std::nullopt);
+    setSummaryProblem(std::nullopt);
+    setSummarizing(false);
+}
+
+void SummaryModel::summarize() {
     const auto hold = notifications_.hold();
     if (!summaryAI_) {
         refuseSummary(aiStatus_);
@@ -57,7 +181,7 @@ void AppModel::summarize() {
     seams_.runner->start([availability = services.availability,
                           onDeviceModel = services.onDeviceModel, summarize = services.summarize,
                           server = modelServerAddress(), comparison = comparison_,
-                          stop = task->token(), guard = QPointer<AppModel>(this), ticket,
+                          stop = task->token(), guard = QPointer<SummaryModel>(this), ticket,
                           serial]() -> Runner::Finish {
         SummaryResult result;
         try {
@@ -90,8 +214,8 @@ void AppModel::summarize() {
     });
 }
 
-void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
-                             const SummaryResult& result) {
+void SummaryModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token stop,
+                                 const SummaryResult& result) {
     // A reset or a newer start made this task's result unwanted; the newer
     // task owns the summary state, so this one writes nothing at all.
     if (!summaries_.isNewest(ticket))
@@ -130,14 +254,14 @@ void AppModel::finishSummary(quint64 ticket, quint64 serial, std::stop_token sto
     setSummarizing(false);
 }
 
-void AppModel::refuseSummary(const AIAvailability& status) {
+void SummaryModel::refuseSummary(const AIAvailability& status) {
     if (const auto reason = summaryReason(status.turnedOn(summaryAI_), modelServerAddress())) {
         setSummaryProblem(*reason);
         problemIsAvailability_ = true;
     }
 }
 
-void AppModel::availabilityRead(const AIAvailability& status) {
+void SummaryModel::availabilityRead(const AIAvailability& status) {
     setAIStatus(status);
     if (problemIsAvailability_) {
         if (summaryReason(status.turnedOn(summaryAI_)))

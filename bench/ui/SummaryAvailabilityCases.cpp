@@ -87,7 +87,7 @@ void moments(const QString& prefix, const std::optional<QString>& address,
     step("model_made", [&] {
         model = std::make_unique<models::AppModel>(false);
         if (address)
-            model->setModelServer(*address);
+            model->summaryModel()->setModelServer(*address);
     });
     step("comparison_stored", [&] { model->setComparison(comparison); });
     step("strip_shown", [&] {
@@ -102,9 +102,10 @@ void moments(const QString& prefix, const std::optional<QString>& address,
     // Pressed whatever the strip shows, as a user may have before its
     // last read: the start reads the availability itself.
     step("sum_up_pressed", [&] { strip->startButton()->click(); });
-    const double answeredMs = waitFor([&] { return sentence() && !model->summarizing(); });
+    const double answeredMs =
+        waitFor([&] { return sentence() && !model->summaryModel()->summarizing(); });
     step("sum_up_pressed_again", [&] { strip->startButton()->click(); });
-    waitFor([&] { return !model->summarizing(); });
+    waitFor([&] { return !model->summaryModel()->summarizing(); });
 
     report(QStringLiteral("summary.") + prefix, {{"max_ui_wait_ms", watch.longestMs()},
                                                  {"longest_step_ms", longestStep},

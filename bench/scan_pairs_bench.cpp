@@ -181,15 +181,15 @@ int main(int argc, char** argv) {
                 bytesOf(QStringLiteral("%1/%2-%3.pdf").arg(dir, page.name).arg(tags[i]));
             const double cpu = threadCpuMs();
             t.wallMs += wallMs([&] {
-                read[i] = PDFReader::read(bytes, page.name + u'-' + tags[i] + QStringLiteral(".pdf"),
-                                          true, perform, 1);
+                read[i] = PDFReader::read(
+                    bytes, page.name + u'-' + tags[i] + QStringLiteral(".pdf"), true, perform, 1);
             });
             t.cpuMs += threadCpuMs() - cpu;
             ++t.pages;
         }
-        const QStringList truth =
-            wordsOf(QString::fromUtf8(bytesOf(dir + u'/' + page.name + QStringLiteral(".truth.txt")))
-                        .split(u'\n'));
+        const QStringList truth = wordsOf(
+            QString::fromUtf8(bytesOf(dir + u'/' + page.name + QStringLiteral(".truth.txt")))
+                .split(u'\n'));
         t.words += score(truth, documentWords(read[0]));
         t.words += score(truth, documentWords(read[2]));
 
@@ -227,13 +227,15 @@ int main(int argc, char** argv) {
         ++t.changedPairs;
         t.planted += int(page.edits.size());
         t.plantedFound += found;
-        const bool exact = int(changes.size()) == int(page.edits.size()) && found == int(changes.size());
+        const bool exact =
+            int(changes.size()) == int(page.edits.size()) && found == int(changes.size());
         t.changedExact += exact;
         t.extraChanges += std::max(0, int(changes.size()) - found);
         if (verbose || sameChanges != 0 || !exact) {
-            std::printf("# %s: unchanged pair %d changes; changed pair %d changes, %d of %d planted\n",
-                        qPrintable(page.name), sameChanges, int(changes.size()), found,
-                        int(page.edits.size()));
+            std::printf(
+                "# %s: unchanged pair %d changes; changed pair %d changes, %d of %d planted\n",
+                qPrintable(page.name), sameChanges, int(changes.size()), found,
+                int(page.edits.size()));
             for (const Change& ch : same.changes())
                 std::printf("#   same: %s\n", qPrintable(changeText(ch)));
             for (const Change& ch : changes)

@@ -43,9 +43,9 @@ Change mirrored(const Change& change) {
 SheetChange mirrored(const SheetChange& change) {
     using K = SheetChangeKind;
     static const QList<std::pair<K, K>> kOpposites = {{K::cellAdded, K::cellRemoved},
-                                                     {K::rowInserted, K::rowDeleted},
-                                                     {K::columnInserted, K::columnDeleted},
-                                                     {K::sheetAdded, K::sheetRemoved}};
+                                                      {K::rowInserted, K::rowDeleted},
+                                                      {K::columnInserted, K::columnDeleted},
+                                                      {K::sheetAdded, K::sheetRemoved}};
     SheetChange seen = change;
     std::swap(seen.oldAddress, seen.newAddress);
     for (const auto& [one, other] : kOpposites) {

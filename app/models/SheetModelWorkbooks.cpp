@@ -189,8 +189,7 @@ void SheetModel::compare(std::function<void()> next) {
 void SheetModel::storeComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
     const std::optional<QString> shownName = sheet_ ? sheetName_ : std::nullopt;
-    std::optional<SheetChange> before =
-        comparison_ ? comparison_->change(selected_) : std::nullopt;
+    std::optional<SheetChange> before = comparison_ ? comparison_->change(selected_) : std::nullopt;
     if (before && std::exchange(sidesExchanged_, false))
         before = mirrored(*before);
     setComparison(std::move(comparison), std::move(index));

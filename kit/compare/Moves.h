@@ -6,9 +6,9 @@
 // (twins taken first in first out); a long block with no such twin moves to
 // the long block most similar to it, unless that one lies in its own gap.
 // The lengths and the similarity are in CompareLimits.h. Blocks of one gap
-// never make a move: the gap's pairing handles them. Headers and footers never move: their place is their own.
-// Each block moves at most once. Work grows with the blocks in gaps, not
-// with their square: similar blocks are found through an index.
+// never make a move: the gap's pairing handles them. Headers and footers never move: their place is
+// their own. Each block moves at most once. Work grows with the blocks in gaps, not with their
+// square: similar blocks are found through an index.
 
 #include "compare/Similarity.h"
 #include "document/Document.h"

@@ -245,7 +245,9 @@ std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight
     Indices head, text, foot;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const double r = pageHeight > 1 ? middleOf(lines[i].rect) / pageHeight : 0.5;
-        (r > 1 - limits::columnEdgeBand ? head : r < limits::columnEdgeBand ? foot : text)
+        (r > 1 - limits::columnEdgeBand ? head
+         : r < limits::columnEdgeBand   ? foot
+                                        : text)
             .push_back(i);
     }
     if (!ColumnFinder(lines).order(text, direction, 0))

@@ -10,7 +10,6 @@ namespace vellumet::PDFReader {
 
 namespace {
 
-
 // Widths are counted in steps of this many type heights: fine enough that
 // a face's letters keep apart from a bolder face's, coarse enough that one
 // letter's rounding stays in one step.

@@ -7,15 +7,13 @@
 // form found more often wins). Where the document says nothing of a word,
 // its habit does: a document whose decided line-end hyphens are nearly all
 // real (an office suite's print, which breaks no words) keeps the others
-// too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's wordnet-base,
-// read on first use) is kept, for English text only; every other hyphen
-// between letters before a lower-case letter is a typesetter's break, as
-// most are. A soft hyphen is always a break; a hyphen before a capital
-// never is, nor one beside a digit ("32-bit": typesetters break words, not
-// numbers), nor one before "and", "or" or "nor" (a suspended hyphen: "sub-
-// and superscripts"), which keeps its space.
-// Functions here never fail; the lexicon is loaded once per process, under
-// a one-time initialisation, and only read afterwards.
+// too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's
+// wordnet-base, read on first use) is kept, for English text only; every other hyphen between
+// letters before a lower-case letter is a typesetter's break, as most are. A soft hyphen is always
+// a break; a hyphen before a capital never is, nor one beside a digit ("32-bit": typesetters break
+// words, not numbers), nor one before "and", "or" or "nor" (a suspended hyphen: "sub- and
+// superscripts"), which keeps its space. Functions here never fail; the lexicon is loaded once per
+// process, under a one-time initialisation, and only read afterwards.
 
 #include <QString>
 #include <QStringView>

@@ -408,7 +408,7 @@ bool sizeChanges(double a, double b) {
 
 // Where a line stands among its neighbours in the text of a page.
 struct Neighbours {
-    const Line* next = nullptr; // the line after it, if any
+    const Line* next = nullptr;   // the line after it, if any
     bool beginsParagraph = false; // the line before it ended a paragraph
     // It stands apart from the line before or after it by more than the
     // page's pitch, as a heading or a block of code does.
@@ -439,8 +439,7 @@ bool changesFace(const Line& previous, const Line& line, const Neighbours& aroun
         return previousShort;
     const auto setApart = [](Face f) { return f == Face::fixed || f == Face::other; };
     if (previous.face == Face::body)
-        return setApart(line.face) &&
-               (around.spacedAbove || (previousShort && around.spacedBelow));
+        return setApart(line.face) && (around.spacedAbove || (previousShort && around.spacedBelow));
     if (line.lead != Face::body)
         return false;
     return setApart(previous.face) &&
@@ -543,16 +542,15 @@ bool goesOnInTheNextColumn(const Line& previous, const Line& line, const Line* n
     });
     if (!beside || !endsColumn)
         return false;
-    const bool nextBelow = next && maxY(next->rect) <= minY(line.rect) &&
-                           minY(line.rect) - maxY(next->rect) <=
-                               limits::paragraphGapHeights * lineHeight;
-    return goesOnOver(Break{
-        .before = previous.text,
-        .broken = roomInColumn(previous, lines, lineHeight) <
-                  double(openingWordLength(line.text)),
-        .rowsAround = rows >= limits::rowsAroundBreak && nextBelow,
-        .after = line.text,
-        .startsParagraph = nextBelow && indentedFrom(line, *next, lineHeight)});
+    const bool nextBelow =
+        next && maxY(next->rect) <= minY(line.rect) &&
+        minY(line.rect) - maxY(next->rect) <= limits::paragraphGapHeights * lineHeight;
+    return goesOnOver(Break{.before = previous.text,
+                            .broken = roomInColumn(previous, lines, lineHeight) <
+                                      double(openingWordLength(line.text)),
+                            .rowsAround = rows >= limits::rowsAroundBreak && nextBelow,
+                            .after = line.text,
+                            .startsParagraph = nextBelow && indentedFrom(line, *next, lineHeight)});
 }
 
 // Whether `line` starts the next cell of a table's row beside the paragraph
@@ -830,9 +828,8 @@ bool coversPage(const std::optional<PageImage>& scan, const QSizeF& size) {
 
 // Whether every line of a text layer is a page label ("3", "Page 3 of 10").
 bool labelsOnly(const QList<Line>& lines) {
-    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const Line& l) {
-        return isPageNumber(l.text);
-    });
+    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(),
+                                           [](const Line& l) { return isPageNumber(l.text); });
 }
 
 // Pages that are a scan under a text layer of their own: the text a
@@ -1130,8 +1127,7 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
                        .filled = filledToTheEnd(page.lines, page.size.height()),
                        .room = roomAtTheEnd(page.lines, page.size.height(), measure),
                        .lastLetterWidth = widthOf(lastBodyLine(page.lines, page.size.height())),
-                       .openingLetterWidth =
-                           widthOf(firstBodyLine(page.lines, page.size.height())),
+                       .openingLetterWidth = widthOf(firstBodyLine(page.lines, page.size.height())),
                        .reachesFoot = reachesTheFoot(page.lines, page.size.height()),
                        .opensIndented = opensIndented(page.lines, page.size.height())});
     }
@@ -1163,7 +1159,6 @@ QList<PageGroups> paragraphsOf(QList<Page>& pages, const DocumentWords& words) {
     return paragraphs;
 }
 
-
 // Whether `after` begins a list item after `before`: with a bullet no
 // sentence begins with, a marker set off by a tab, or the label that comes
 // after the one `before` begins with.
@@ -1187,13 +1182,13 @@ bool runsOn(const Group& before, const PageGroups& page, const Group& after,
     // The word carried over is measured in the type of the line it opens.
     const double letter =
         next.openingLetterWidth > 0 ? next.openingLetterWidth : page.lastLetterWidth;
-    return goesOnOver(Break{
-        .before = before.text,
-        .broken = page.filled && page.room < openingWordLength(after.text) * letter,
-        .rowsAround = before.rows >= limits::rowsAroundBreak &&
-                      after.rows >= limits::rowsAroundBreak,
-        .after = after.text,
-        .startsParagraph = next.opensIndented});
+    return goesOnOver(
+        Break{.before = before.text,
+              .broken = page.filled && page.room < openingWordLength(after.text) * letter,
+              .rowsAround =
+                  before.rows >= limits::rowsAroundBreak && after.rows >= limits::rowsAroundBreak,
+              .after = after.text,
+              .startsParagraph = next.opensIndented});
 }
 
 // Joins each paragraph that runs over a page break into one, on the page
@@ -1359,9 +1354,9 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
         bool split = false;
         // A scanned page's layout has made its rows and said where they
         // stand apart.
-        const bool sameRow = !line.opens && previous &&
-                             std::abs(midY(previous->rect) - midY(line.rect)) <
-                                 limits::sameLineHeights * h;
+        const bool sameRow =
+            !line.opens && previous &&
+            std::abs(midY(previous->rect) - midY(line.rect)) < limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
         } else if (!sameRow) {
@@ -1371,15 +1366,13 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
                 .next = next,
                 .beginsParagraph = rows == 1,
                 .spacedAbove = pitch(*previous, line) > linePitch + limits::spacedHeights * h,
-                .spacedBelow =
-                    next && pitch(line, *next) > linePitch + limits::spacedHeights * h,
+                .spacedBelow = next && pitch(line, *next) > linePitch + limits::spacedHeights * h,
                 .isShort = line.rect.width() < limits::shortLineShare * common};
             // A recognized page's layout says where its rows stand apart;
             // the rules of text go on between rows it keeps together.
-            const bool apart =
-                line.opens ? *line.opens
-                           : gap > limits::paragraphGapHeights * h ||
-                                 sizeChanges(typeHeight, line.typeHeight);
+            const bool apart = line.opens ? *line.opens
+                                          : gap > limits::paragraphGapHeights * h ||
+                                                sizeChanges(typeHeight, line.typeHeight);
             if (!line.opens && gap < -limits::backwardsGapHeights * h)
                 split = !goesOnInTheNextColumn(*previous, line, around.next, rows, lines, h);
             else if (!line.opens && startsTheNextCell(*first, *previous, line, h))

@@ -624,14 +624,14 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
     const Case cases[] = {
         {"a code word filling a line after a short line of text goes on",
          {L("The writer now reads tables and footnotes set by", 700, 400, B),
-          L("others. This improves support for", 686, 200, B),
-          L("multimarkdown.", 672, 100, C), L("Another paragraph starts here.", 658, 250, B)},
+          L("others. This improves support for", 686, 200, B), L("multimarkdown.", 672, 100, C),
+          L("Another paragraph starts here.", 658, 250, B)},
          {"body: The writer now reads tables and footnotes set by others. This improves support "
           "for multimarkdown.",
           "body: Another paragraph starts here."}},
         {"a code word alone on its line in the middle of a sentence goes on",
-         {L("The engine is chosen with the option", 700, 260, B),
-          L("--pdf-engine", 686, 90, C), L("for every run of the program.", 672, 400, B)},
+         {L("The engine is chosen with the option", 700, 260, B), L("--pdf-engine", 686, 90, C),
+          L("for every run of the program.", 672, 400, B)},
          {"body: The engine is chosen with the option --pdf-engine for every run of the "
           "program."}},
         // Lines 14 points apart at the text's pitch, 20 around the blocks.
@@ -781,15 +781,14 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
     const Case cases[] = {
         {"two columns read one after the other", sideBySide(6), Direction::leftToRight,
          "a1 a2 a3 a4 a5 a6 b1 b2 b3 b4 b5 b6"},
-        {"a right-to-left page reads the right column first", sideBySide(6),
-         Direction::rightToLeft, "b1 b2 b3 b4 b5 b6 a1 a2 a3 a4 a5 a6"},
+        {"a right-to-left page reads the right column first", sideBySide(6), Direction::rightToLeft,
+         "b1 b2 b3 b4 b5 b6 a1 a2 a3 a4 a5 a6"},
         {"a shorter last column", sideBySide(8, 220, 320, 5), Direction::leftToRight,
          "a1 a2 a3 a4 a5 a6 a7 a8 b1 b2 b3 b4 b5"},
         {"a title above and a closing line below stay there", titled, Direction::leftToRight,
          "Title over both a1 a2 a3 a4 a5 a6 a7 a8 b1 b2 b3 b4 b5 b6 b7 b8 Closing line under "
          "both"},
-        {"a line across the middle leaves no columns", interrupted, Direction::leftToRight,
-         "none"},
+        {"a line across the middle leaves no columns", interrupted, Direction::leftToRight, "none"},
         {"too few lines a side", sideBySide(3), Direction::leftToRight, "none"},
         {"a gutter narrower than a word space", sideBySide(6, 220, 294), Direction::leftToRight,
          "none"},
@@ -819,7 +818,8 @@ TEST(PdfGroup, AParagraphGoesOnInTheNextColumnWhereItsSentenceDoes) {
     };
     const Case cases[] = {
         {"a full line without a stop goes on",
-         {L("The fleet added seven vans in the", 72, 114), L("spring, replacing the oldest of", 72, 100),
+         {L("The fleet added seven vans in the", 72, 114),
+          L("spring, replacing the oldest of", 72, 100),
           L("Diesel units on the city routes.", 320, 700, 100),
           L("Pallet traffic rose.", 320, 686, 120)},
          {"body: The fleet added seven vans in the spring, replacing the oldest of Diesel units "
@@ -831,11 +831,13 @@ TEST(PdfGroup, AParagraphGoesOnInTheNextColumnWhereItsSentenceDoes) {
          {"body: The fleet added seven vans in the spring and replaced the oldest units."}},
         {"a closed sentence on a short line ends the paragraph",
          {L("The fleet added seven vans in the", 72, 114), L("spring.", 72, 100, 60),
-          L("Pallet traffic rose in the autumn", 320, 700), L("as the grocery contract began.", 320, 686)},
+          L("Pallet traffic rose in the autumn", 320, 700),
+          L("as the grocery contract began.", 320, 686)},
          {"body: The fleet added seven vans in the spring.",
           "body: Pallet traffic rose in the autumn as the grocery contract began."}},
         {"an indented line starts a paragraph",
-         {L("The fleet added seven vans in the", 72, 114), L("spring, replacing the oldest of", 72, 100),
+         {L("The fleet added seven vans in the", 72, 114),
+          L("spring, replacing the oldest of", 72, 100),
           L("Pallet traffic rose in the autumn", 340, 700, 200),
           L("as the grocery contract began.", 320, 686)},
          {"body: The fleet added seven vans in the spring, replacing the oldest of",
@@ -1122,8 +1124,7 @@ TEST(PdfRecognizedLines, TopToBottomRowsJoinedLeftToRightInPagePoints) {
     QStringList order;
     for (const Line& l : lines)
         order.append(l.text);
-    EXPECT_EQ(order,
-              (QStringList{"top", "row two left row two right", "row three", "bottom"}));
+    EXPECT_EQ(order, (QStringList{"top", "row two left row two right", "row three", "bottom"}));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0].rect, QRectF(60, 640, 180, 16));
     // A page box away from the origin shifts every line with it.
@@ -1697,7 +1698,8 @@ TEST(PdfReader, AWordCarriedOverAPageIsMeasuredInItsOwnType) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(10);
     const QFontMetricsF metrics(font);
-    const QString full = QStringLiteral("APPLICABLE LAW. EXCEPT WHEN OTHERWISE STATED IN WRITING THE");
+    const QString full =
+        QStringLiteral("APPLICABLE LAW. EXCEPT WHEN OTHERWISE STATED IN WRITING THE");
     const QString last = QStringLiteral("IMPLIED, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED");
     const QString overleaf[] = {QStringLiteral("WARRANTIES OF MERCHANTABILITY AND FITNESS"),
                                 QStringLiteral("FOR A PURPOSE. THE RISK IS WITH YOU.")};
@@ -1736,8 +1738,8 @@ TEST(PdfReader, RightToLeftParagraphsEndAtTheirLeft) {
                   N = QString::fromUtf8(next);
     // The next page opens with two rows of a paragraph, and a paragraph of
     // full lines further down sets the measure.
-    const QList<Text> overleaf{flushRight(100, next), flushRight(114, next),
-                               flushRight(200, full), flushRight(214, full)};
+    const QList<Text> overleaf{flushRight(100, next), flushRight(114, next), flushRight(200, full),
+                               flushRight(214, full)};
     const Case cases[] = {
         {"short paragraphs flush right at the foot stay",
          {flushRight(658, shortOne), flushRight(672, shortOne), flushRight(686, shortOne),

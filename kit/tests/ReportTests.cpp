@@ -365,7 +365,7 @@ TEST(ReportPdf, AHeadingNeverEndsAPage) {
 
     struct Case {
         const char* name;
-        int bodyLines;   // before the headings
+        int bodyLines; // before the headings
         int headings;
         const char* expected; // the last line of page 1 | the first of page 2
     };

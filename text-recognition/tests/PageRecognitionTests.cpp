@@ -67,7 +67,7 @@ TEST(PageRecognition, LinesFromAFinishedRequest) {
     QList<OCRLine> found = lines(finished({obs}), std::nullopt, 1, size);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].box, (Rect{300, 500, 150, 100}));
-    EXPECT_EQ(found[0].block, 3); // the recognizer's layout block
+    EXPECT_EQ(found[0].block, 3);                   // the recognizer's layout block
     EXPECT_EQ(found[0].words[0].box, found[0].box); // no word placement: the line's box
 
     // A request made for the right half reports boxes relative to it.

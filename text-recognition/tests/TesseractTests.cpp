@@ -208,8 +208,8 @@ TEST(TesseractRecognition, ReadsDrawnText) {
 TEST(TesseractRecognition, ColumnsAreBlocksOfTheLayout) {
     // Two columns of text whose lines lie at the same heights: the engine's
     // layout keeps each column a block of its own.
-    const char* left[] = {"The supplier keeps all", "information received",
-                          "under this agreement", "strictly confidential."};
+    const char* left[] = {"The supplier keeps all", "information received", "under this agreement",
+                          "strictly confidential."};
     const char* right[] = {"Payment is due within", "thirty days of the date",
                            "of the invoice without", "any deduction at all."};
     QList<Text> texts;
@@ -222,8 +222,9 @@ TEST(TesseractRecognition, ColumnsAreBlocksOfTheLayout) {
     QMap<int, QStringList> blocks;
     for (const OCRLine& l : read_.lines)
         blocks[l.block].append(l.text);
-    EXPECT_EQ(blocks.values(), (QList<QStringList>{QStringList(std::begin(left), std::end(left)),
-                                                   QStringList(std::begin(right), std::end(right))}));
+    EXPECT_EQ(blocks.values(),
+              (QList<QStringList>{QStringList(std::begin(left), std::end(left)),
+                                  QStringList(std::begin(right), std::end(right))}));
 }
 
 TEST(TesseractRecognition, BlankPageHasNoLines) {

@@ -302,8 +302,11 @@ TEST_F(SheetModelTest, ANewComparisonKeepsTheSameChangeAndTheGridGoesToIt) {
          "0 at Budget 3,3"},
         {"nothing left", {}, "- at Budget -"},
         {"another sheet looked at stays, without a cell", {c3, d4}, "0 at Notes -", true},
-        {"swapped: a filled cell is now a cleared one", {b2, c3Filled, c3Cleared}, "2 at Budget 2,2",
-         false, true},
+        {"swapped: a filled cell is now a cleared one",
+         {b2, c3Filled, c3Cleared},
+         "2 at Budget 2,2",
+         false,
+         true},
     };
     for (const Case& c : cases) {
         QList<SheetChange> changes = {b2, c.swapped ? c3Filled : c3, d4};

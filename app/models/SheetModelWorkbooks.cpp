@@ -96,8 +96,9 @@ void SheetModel::exportNumbers(const LoadRequest& request) {
                 readFile(request, exported->path(), request.url.fileName(), exported);
             },
             [this, request, job](const QString& error) {
-                job.end();
+                // Views ask whether a swap is offered when the work ends.
                 reading_[sideIndex(request.side)] = false;
+                job.end();
                 status_->setError(error);
                 if (request.next)
                     request.next();

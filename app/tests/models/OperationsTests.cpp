@@ -677,6 +677,37 @@ TEST_F(DocumentOperationsTest, SheetComparisonChoosesTheSheetAndTheFirstListedCh
                                             "nothing changed: sheet 0, selected -");
 }
 
+// The views ask whether a swap is offered when the progress text changes:
+// by the time the work ends, the read is over, however it ended.
+TEST_F(DocumentOperationsTest, ASwapIsOfferedAgainWhenTheProgressEnds) {
+    for (const char* name : {"refused.numbers", "bad.csv", "good.csv"}) {
+        Seams s = seams(queued);
+        s.services.isSpreadsheet = Services::standard().isSpreadsheet;
+        s.services.exportNumbers = [](const QString&) -> NumbersExport::ExportedWorkbook {
+            throw ReadError(QStringLiteral("Numbers isn’t installed."));
+        };
+        s.services.readWorkbook = [](const QString& path, const std::optional<QString>&) {
+            if (path.contains("bad"))
+                throw ReadError(QStringLiteral("damaged"));
+            return Workbook{.name = QFileInfo(path).fileName()};
+        };
+        AppModel m(false, s);
+        m.sheets()->setOriginal(std::make_shared<const Workbook>(Workbook{.name = "a.csv"}));
+        m.sheets()->setRevised(std::make_shared<const Workbook>(Workbook{.name = "b.csv"}));
+        m.setCompareMode(CompareMode::spreadsheets);
+        QList<bool> offered;
+        QObject::connect(&m, &AppModel::busyChanged, [&] {
+            if (!m.busy())
+                offered << m.canSwap();
+        });
+        m.load(file(name), Side::original, Then::stop);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queued->pending() > 0; })) << name;
+        queued->finishAll();
+        ASSERT_FALSE(offered.isEmpty()) << name;
+        EXPECT_TRUE(offered.last()) << name;
+    }
+}
+
 TEST_F(DocumentOperationsTest, NumbersFilesAreExportedThenReadUnderTheirOwnName) {
     struct Case {
         const char* name;

@@ -167,6 +167,18 @@ bool endsInBreak(QStringView line) {
     return line.endsWith(u'-') && !lettersAtEnd(line.chopped(1)).isEmpty();
 }
 
+// Whether the word broken at a line end is already a compound joined by
+// hyphens ("side-by-" "side", "up-to-" "date"): typesetters break such a
+// word only at its own hyphens.
+bool inCompound(QStringView line, QStringView before, QStringView next, QStringView after) {
+    const qsizetype hyphenBefore = line.size() - before.size() - 1;
+    const bool joinedBefore =
+        hyphenBefore > 0 && line[hyphenBefore] == u'-' && line[hyphenBefore - 1].isLetter();
+    const bool joinedAfter = after.size() + 1 < next.size() && next[after.size()] == u'-' &&
+                             next[after.size() + 1].isLetter();
+    return joinedBefore || joinedAfter;
+}
+
 // Typesetters break words, not numbers: a hyphen with a digit on one side
 // and a letter or digit on the other belongs to the text ("32-bit",
 // "ISO-8859", "12-15").
@@ -352,7 +364,7 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
     const int asTwo = words.count(hyphenated);
     if (asOne != asTwo)
         return asTwo > asOne ? LineJoin::kept : LineJoin::mended;
-    if (words.keepsLineEndHyphens())
+    if (inCompound(line.chopped(1), before, next, after) || words.keepsLineEndHyphens())
         return LineJoin::kept;
     const bool latin = std::all_of(head.cbegin(), head.cend(), isLatinLetter) &&
                        std::all_of(tail.cbegin(), tail.cend(), isLatinLetter);

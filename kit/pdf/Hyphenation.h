@@ -5,9 +5,10 @@
 // the document's own words decide first: the two parts joined, or joined by
 // the hyphen, found elsewhere in the same document away from line ends (the
 // form found more often wins). Where the document says nothing of a word,
-// its habit does: a document whose decided line-end hyphens are nearly all
-// real (an office suite's print, which breaks no words) keeps the others
-// too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's
+// a compound already joined by hyphens is broken at its own hyphen
+// ("side-by-" "side"), and otherwise the document's habit decides: a document whose decided
+// line-end hyphens are nearly all real (an office suite's print, which breaks no words) keeps the
+// others too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's
 // wordnet-base, read on first use) is kept, for English text only; every other hyphen between
 // letters before a lower-case letter is a typesetter's break, as most are. A soft hyphen is always
 // a break; a hyphen before a capital never is, nor one beside a digit ("32-bit": typesetters break

@@ -981,6 +981,10 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         {"a fragment the lexicon would inflect", "the ver-", "sion number", english,
          "the version number"},
         {"a word no lexicon knows", "a zorb-", "quux value", english, "a zorbquux value"},
+        {"a compound broken at one of its hyphens", "side-", "by-side layout", english,
+         "side-by-side layout"},
+        {"the same, its first hyphen on the line", "an up-to-", "date copy", english,
+         "an up-to-date copy"},
         // The document's habit, where its words say nothing of this one.
         {"a print whose line-end hyphens are real keeps them", "the non-", "exclusive licence",
          with(english, {"a read-", "only copy", "the read-only flag", "an HTML-", "based page",

@@ -85,7 +85,9 @@ private:
         const double width = x1 - x0;
         if (!(width >= 2 * limits::columnMinHeights * h))
             return std::nullopt;
-        const int bins = std::clamp(int(width / (binHeights * h)), 1, maxBins);
+        // Clamped before the conversion: a tiny height from a hostile page
+        // would overflow an int.
+        const int bins = int(std::clamp(width / (binHeights * h), 1.0, double(maxBins)));
         const double step = width / bins;
         std::vector<int> cover(size_t(bins) + 1, 0);
         for (qsizetype i : among) {
@@ -242,6 +244,14 @@ private:
 
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction) {
+    // A box that is not a number would break the sorts below: such a page
+    // keeps its order.
+    const auto finite = [](const Line& l) {
+        return std::isfinite(l.rect.x()) && std::isfinite(l.rect.y()) &&
+               std::isfinite(l.rect.width()) && std::isfinite(l.rect.height());
+    };
+    if (!std::all_of(lines.begin(), lines.end(), finite))
+        return std::nullopt;
     Indices head, text, foot;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const double r = pageHeight > 1 ? middleOf(lines[i].rect) / pageHeight : 0.5;

@@ -6,18 +6,6 @@
 
 namespace vellumet::models {
 
-namespace {
-
-// Stores `value` when it differs; says whether it did.
-template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
-    if (field == value)
-        return false;
-    field = std::forward<U>(value);
-    return true;
-}
-
-} // namespace
-
 AppModel::AppModel(bool persist, Seams seams, QObject* parent)
     : QObject(parent), seams_(std::move(seams)), persist_(persist), notifications_(this) {
     if (!seams_.runner)
@@ -71,6 +59,8 @@ void AppModel::setRevised(DocumentRef document) {
 
 void AppModel::setComparison(ComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
+    // Whatever is stored now was made from the sides as they stand.
+    sidesExchanged_ = false;
     if (comparison != comparison_)
         comparisonSerial_ = comparison ? ++comparisonsStored_ : 0;
     if (comparison && !index)

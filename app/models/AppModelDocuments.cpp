@@ -204,7 +204,6 @@ void AppModel::setDocument(DocumentRef document, Side side) {
         setRevised(std::move(document));
     readWithOCR_[sideIndex(side)] = std::nullopt;
     comparisons_.drop();
-    sidesExchanged_ = false;
     setComparison(nullptr);
     setRedline({});
     setSelected(std::nullopt);
@@ -293,7 +292,6 @@ void AppModel::clear() {
     setRevised(nullptr);
     readWithOCR_ = {};
     setURLs({});
-    sidesExchanged_ = false;
     setComparison(nullptr);
     setRedline({});
     setSelected(std::nullopt);

@@ -23,6 +23,15 @@
 
 namespace vellumet::models {
 
+// A setter's store: `value` goes into `field` when it differs; says whether
+// it did, so the setter raises its signal only then.
+template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
 // The holds and the waiting signals of one model, or of models sharing them.
 class SignalHolds {
 public:

@@ -11,13 +11,6 @@ namespace vellumet::models {
 
 namespace {
 
-template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
-    if (field == value)
-        return false;
-    field = std::forward<U>(value);
-    return true;
-}
-
 // The stored options, or the defaults as a whole when the bytes are not a
 // complete coded form with a valid tolerance.
 SheetCompareOptions sheetOptionsFromJSON(const QByteArray& json) {
@@ -68,6 +61,8 @@ void SheetModel::setRevised(WorkbookRef workbook) {
 
 void SheetModel::setComparison(SheetComparisonRef comparison, ChangeIndexRef index) {
     const auto hold = notifications_.hold();
+    // Whatever is stored now was made from the sides as they stand.
+    sidesExchanged_ = false;
     if (comparison && !index)
         index = std::make_shared<const ChangeIndex>(ChangeIndex::of(*comparison));
     comparison_ = std::move(comparison);

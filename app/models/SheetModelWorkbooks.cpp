@@ -147,7 +147,6 @@ void SheetModel::setWorkbook(WorkbookRef workbook, Side side) {
     else
         setRevised(std::move(workbook));
     comparisons_.drop();
-    sidesExchanged_ = false;
     setComparison(nullptr);
     setSelected(std::nullopt);
     setCell(std::nullopt);
@@ -247,7 +246,6 @@ void SheetModel::clear() {
     setOriginal(nullptr);
     setRevised(nullptr);
     setURLs({});
-    sidesExchanged_ = false;
     setComparison(nullptr);
     setSelected(std::nullopt);
     setCell(std::nullopt);

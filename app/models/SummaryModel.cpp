@@ -38,14 +38,6 @@ private:
     std::stop_source stop_;
 };
 
-// Stores `value` when it differs; says whether it did.
-template <class T, class U> bool assignIfDifferent(T& field, U&& value) {
-    if (field == value)
-        return false;
-    field = std::forward<U>(value);
-    return true;
-}
-
 } // namespace
 
 void SummaryModel::start() {

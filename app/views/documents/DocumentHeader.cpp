@@ -93,6 +93,8 @@ FileBadge* DocumentHeader::badge(Side side) const {
 void DocumentHeader::rebuild() {
     delete body_;
     notes_.clear();
+    original_ = revised_ = nullptr;
+    swap_ = nullptr;
     body_ = new QWidget(this);
     layout()->addWidget(body_);
     auto* column = new QVBoxLayout(body_);

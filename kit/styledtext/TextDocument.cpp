@@ -171,7 +171,10 @@ void TextDocumentWriter::writeParagraph() {
 }
 
 void TextDocumentWriter::keepHeadingsWithParagraph() {
+    // Only a document laid out on pages has pages to keep together on.
     const double pageHeight = document_.pageSize().height();
+    if (pageHeight <= 0)
+        return;
     const QTextBlock paragraph = document_.lastBlock();
     QTextBlock first = paragraph;
     for (int kept = 0; kept < kMaxKeptHeadings; ++kept) {
@@ -180,7 +183,7 @@ void TextDocumentWriter::keepHeadingsWithParagraph() {
             break;
         first = before;
     }
-    if (first == paragraph || pageHeight <= 0)
+    if (first == paragraph)
         return;
     // An edit block holds the layout back; the layout goes on from where the
     // text last changed, so this lays out just the paragraphs written since.

@@ -190,10 +190,19 @@ World::World(const Fixtures& fixtures, const QString& scratch)
         if (!sheets.comparison())
             return;
         const std::optional<SheetChange> change = sheets.selectedChange();
-        std::optional<GridPos> expected;
-        if (change && change->row)
-            expected = GridPos{.row = *change->row, .column = change->column.value_or(0)};
         const SheetDiff* diff = sheets.currentDiff();
+        std::optional<GridPos> expected;
+        if (change && change->row && change->column)
+            expected = GridPos{.row = *change->row, .column = *change->column};
+        // A row change stands on its row's first cell no other change
+        // claims, or on none.
+        if (change && change->row && !change->column && diff)
+            for (int column = 0; column < diff->columns.size() && !expected; ++column) {
+                const GridPos pos{.row = *change->row, .column = column};
+                const std::optional<int> owner = diff->cellChange(pos);
+                if (!owner || *owner == change->id)
+                    expected = pos;
+            }
         // Another sheet may stay shown, without a cell.
         if (change && !(diff && diff->changeIDs.contains(change->id)))
             expected = std::nullopt;

@@ -240,10 +240,27 @@ void SheetModel::select(std::optional<int> id) {
         return;
     if (const auto owner = owningSheet(*id))
         setSheet(owner);
-    if (change->row)
-        setCell(GridPos{.row = *change->row, .column = change->column.value_or(0)});
-    else
-        setCell(std::nullopt);
+    setCell(changeCell(*change));
+}
+
+std::optional<GridPos> SheetModel::changeCell(const SheetChange& change) const {
+    if (!change.row)
+        return std::nullopt;
+    if (change.column)
+        return GridPos{.row = *change.row, .column = *change.column};
+    // A row change stands on the row's first cell that no change of its own
+    // claims: a moved row's edited cells are their own changes, and the
+    // inspector would show one of them while the list shows the move.
+    const SheetDiff* diff = currentDiff();
+    if (!diff)
+        return std::nullopt;
+    for (int column = 0; column < diff->columns.size(); ++column) {
+        const GridPos pos{.row = *change.row, .column = column};
+        const std::optional<int> owner = diff->cellChange(pos);
+        if (!owner || *owner == change.id)
+            return pos;
+    }
+    return std::nullopt;
 }
 
 void SheetModel::selectCell(GridPos pos) {

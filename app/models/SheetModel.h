@@ -143,7 +143,8 @@ public:
     // the sheet's name in the original workbook.
     void setKeyColumn(const std::optional<QString>& column);
     // Selects a change; the grid moves to the diff that owns it and to its
-    // cell (column 0 for a row change, no cell for a sheet change).
+    // cell (a row change's first cell no other change claims, no cell for a
+    // sheet or column change).
     void select(std::optional<int> id);
     // Selects a cell of the current diff; the selected change follows it to
     // the change that owns the cell, and stays as it was for a cell without
@@ -231,6 +232,7 @@ private:
     void optionsDidChange(const SheetCompareOptions& previous);
     // The position of the diff whose changes include `id`.
     std::optional<int> owningSheet(int id) const;
+    std::optional<GridPos> changeCell(const SheetChange& change) const;
     void storeComparison(SheetComparisonRef comparison, ChangeIndexRef index);
     // Where the grid goes in a new comparison: the sheet shown before when
     // its name is there, else the first changed sheet, else the first.

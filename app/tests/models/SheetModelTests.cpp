@@ -36,7 +36,11 @@ SheetComparisonRef threeSheets() {
         {.id = 2, .sheet = "Budget", .kind = SheetChangeKind::sheetAdded},
     };
     const QList<SheetDiff> sheets = {
-        {.name = "Budget", .changeIDs = {0, 1}, .renamedFrom = "Plan"},
+        {.name = "Budget",
+         .rows = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}, {.old = 2, .new_ = 2}, {.new_ = 3}},
+         .columns = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}, {.old = 2, .new_ = 2}},
+         .changeIDs = {0, 1},
+         .renamedFrom = "Plan"},
         {.name = "Budget", .status = SheetDiff::Status::added, .changeIDs = {2}},
         {.name = "Notes"},
     };
@@ -452,4 +456,46 @@ TEST_F(SheetModelTest, SelectCellFollowsTheCellsOwnChangeOnly) {
     EXPECT_EQ(m.selected(), 1);
     EXPECT_EQ(sheetChanges.size(), 0);
     EXPECT_EQ(m.sheet(), 0);
+}
+
+// A row moved and edited: its edited cells are changes of their own, so the
+// move selected in the list stands on a cell none of them claims, or on no
+// cell when they claim them all.
+TEST_F(SheetModelTest, ARowChangeStandsOnACellNoOtherChangeClaims) {
+    const auto movedRow = [](int editedCells) {
+        CellMarks marks;
+        QList<SheetChange> changes = {
+            {.id = 0, .sheet = "Data", .kind = SheetChangeKind::rowMoved, .row = 1}};
+        for (int column = 0; column < editedCells; ++column) {
+            marks.add(GridPos{.row = 1, .column = column}, CellMark::changed, column + 1);
+            changes.append({.id = column + 1,
+                            .sheet = "Data",
+                            .kind = SheetChangeKind::valueChanged,
+                            .row = 1,
+                            .column = column});
+        }
+        QList<int> ids;
+        for (const SheetChange& c : changes)
+            ids << c.id;
+        const QList<SheetDiff> sheets = {{.name = "Data",
+                                          .rows = {{.old = 0, .new_ = 0}, {.old = 3, .new_ = 1}},
+                                          .columns = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}},
+                                          .compared = marks,
+                                          .changeIDs = ids}};
+        return std::make_shared<const SheetComparison>(Workbook{}, Workbook{},
+                                                       SheetCompareOptions{}, sheets, changes,
+                                                       QDateTime::currentDateTime());
+    };
+    auto a = app(false);
+    SheetModel& m = *a->sheets();
+    QStringList got;
+    for (const int edited : {0, 1, 2}) {
+        m.setComparison(movedRow(edited));
+        m.select(0);
+        got << QStringLiteral("%1 edited: %2")
+                   .arg(edited)
+                   .arg(m.cell() ? QStringLiteral("%1,%2").arg(m.cell()->row).arg(m.cell()->column)
+                                 : QStringLiteral("-"));
+    }
+    EXPECT_EQ(got.join('\n').toStdString(), "0 edited: 1,0\n1 edited: 1,1\n2 edited: -");
 }

@@ -280,6 +280,8 @@ SheetGridView::SheetGridView(models::AppModel* model,
     connect(sheets, &models::SheetModel::comparisonChanged, this, &SheetGridView::followDiff);
     connect(sheets, &models::SheetModel::currentDiffChanged, this, &SheetGridView::followDiff);
     connect(sheets, &models::SheetModel::cellChanged, this, &SheetGridView::followCell);
+    connect(sheets, &models::SheetModel::selectedChangeChanged, this,
+            &SheetGridView::followRowChange);
     followDiff();
 }
 
@@ -315,6 +317,17 @@ void SheetGridView::followCell() {
     }
     jumpToRow(*cell);
     centre_.start();
+}
+
+void SheetGridView::followRowChange() {
+    // A row change whose every cell is another change's own selects no
+    // cell; its row is brought into view all the same.
+    const models::SheetModel* sheets = model_->sheets();
+    const std::optional<SheetChange> change = sheets->selectedChange();
+    if (sheets->cell() || !change || !change->row || change->column || !isVisible())
+        return;
+    followDiff();
+    jumpToRow(GridPos{.row = *change->row, .column = 0});
 }
 
 void SheetGridView::keyPressEvent(QKeyEvent* event) {

@@ -109,6 +109,7 @@ protected:
 private:
     void followDiff();
     void followCell();
+    void followRowChange();
     // The row of the selected cell at 40 % of the height, at once.
     void jumpToRow(GridPos pos);
     void centreCell();

@@ -108,10 +108,13 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     if (modificationDate(urls[0]) > modificationDate(urls[1]))
         urls.swapItemsAt(0, 1);
     const QUrl revisedURL = urls[1];
-    // Of either window: the second file may be of the other kind.
-    const auto revisedRequests = [this] {
-        return std::pair(reads_[sideIndex(Side::revised)].newest(),
-                         sheets_->readRequests(Side::revised));
+    // Of the window the second file goes to, which may be the other one (a
+    // workbook dropped beside a document). Not of both: a window reads its
+    // files again when its options change, which opens nothing new.
+    const bool revisedInSheets = sheets || isSpreadsheet(revisedURL);
+    const auto revisedRequests = [this, revisedInSheets] {
+        return revisedInSheets ? sheets_->readRequests(Side::revised)
+                               : reads_[sideIndex(Side::revised)].newest();
     };
     loadInMode(mode, urls[0], Side::original, Then::stop,
                [this, mode, revisedURL, revisedRequests, asked = revisedRequests()] {

@@ -496,6 +496,34 @@ TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompar
     EXPECT_TRUE(m.canSwap());
 }
 
+// Turning recognition off reads the documents again; a pair of workbooks
+// opened meanwhile still reads its second file, which nobody replaced.
+TEST_F(DocumentOperationsTest, AWorkbookPairIsReadWholeWhileTheDocumentsAreReadAgain) {
+    Seams s = seams(queued);
+    s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
+                                      const SheetCompareOptions& options) {
+        calls << QStringLiteral("compare sheets %1 %2").arg(o.name, r.name);
+        return SheetComparison(o, r, options, {{.name = "Data"}}, {}, QDateTime::currentDateTime());
+    };
+    AppModel m(false, s);
+    m.handleDrop({file("a.txt", 1), file("b.txt", 2)});
+    queued->finishAll();
+    calls.clear();
+    m.handleDrop({file("c.csv", 3), file("d.csv", 4)});
+    CompareOptions noOCR = m.options();
+    noOCR.useOCR = false;
+    m.setOptions(noOCR);
+    // The original document read again, then the revised one asked for while
+    // c.csv is still being read.
+    queued->finish(1);
+    queued->finishAll();
+    EXPECT_EQ(calls.join(", ").toStdString(),
+              "read a.txt, read sheet c.csv, read b.txt, read sheet d.csv, compare a.txt b.txt, "
+              "compare sheets c.csv d.csv");
+    ASSERT_TRUE(m.sheets()->comparison());
+    EXPECT_EQ(m.sheets()->urls().value(Side::revised).fileName().toStdString(), "d.csv");
+}
+
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
     struct Case {
         const char* name;

@@ -154,7 +154,7 @@ Direction mainDirection(QStringView text) {
                                                    : Direction::leftToRight;
 }
 
-QString logicalOrder(const QString& visual, Direction page) {
+QString logicalOrder(const QString& visual, Direction page, KnownDirection known) {
     if (std::none_of(visual.cbegin(), visual.cend(),
                      [](QChar c) { return c.unicode() >= firstRightToLeft; }) ||
         visual.size() > INT32_MAX)
@@ -162,7 +162,8 @@ QString logicalOrder(const QString& visual, Direction page) {
     const StrongLetters strong = strongLetters(visual);
     if (strong.rightToLeft == 0)
         return visual;
-    const bool rightToLeft = strong.rightToLeft == strong.leftToRight
+    const bool rightToLeft = known.paragraph ? *known.paragraph == Direction::rightToLeft
+                             : strong.rightToLeft == strong.leftToRight
                                  ? page == Direction::rightToLeft
                                  : strong.rightToLeft > strong.leftToRight;
     const UBiDiLevel level = rightToLeft ? UBIDI_RTL : UBIDI_LTR;

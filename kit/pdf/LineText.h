@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace vellumet::PDFReader {
 
@@ -31,8 +32,13 @@ Direction mainDirection(QStringView text);
 // words among them in place. Where no text displays as the line, the display
 // is undone as if it were direct. The line's direction is that of most of
 // its strong letters, or `page` (the direction of the page it is on) when
-// they are as many each way. Lines without right-to-left letters come back
-// unchanged.
-QString logicalOrder(const QString& visual, Direction page);
+// they are as many each way, unless `known.paragraph` gives the direction of
+// the paragraph the line is in (from its place on the page): the neutrals at
+// its ends then follow the paragraph. Lines without right-to-left letters
+// come back unchanged.
+struct KnownDirection {
+    std::optional<Direction> paragraph{};
+};
+QString logicalOrder(const QString& visual, Direction page, KnownDirection known = {});
 
 } // namespace vellumet::PDFReader

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <poppler-qt6.h>
@@ -76,6 +77,26 @@ void measureLetters(const PageWord& word, std::vector<LetterWidth>& letters) {
     }
 }
 
+// The direction most letters of a page run in, and the left and right
+// edges its words reach.
+struct TextEdges {
+    Direction direction = Direction::leftToRight;
+    double left = 0;
+    double right = 0;
+};
+
+TextEdges textEdges(const PageWords& page) {
+    QString letters;
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    for (const PageWord& word : page.words) {
+        letters += word.text;
+        left = std::min(left, word.box.left());
+        right = std::max(right, word.box.right());
+    }
+    return TextEdges{.direction = mainDirection(letters), .left = left, .right = right};
+}
+
 // The words of one line of a text layer, gathered as poppler chains them.
 class LineOfWords {
 public:
@@ -89,7 +110,7 @@ public:
     // The line in reading order, measured from the page's bottom edge as
     // lines are (poppler measures from the top), with a page number set
     // apart at either end as a line of its own. Empty texts are dropped.
-    void take(double pageHeight, Direction direction, QList<Line>& lines) {
+    void take(double pageHeight, const TextEdges& edges, QList<Line>& lines) {
         const size_t count = words_.size();
         const bool leading = count > 1 && setApart(0, 1, 0);
         const bool trailing =
@@ -97,29 +118,29 @@ public:
         const size_t begin = leading ? 1 : 0;
         const size_t end = trailing ? count - 1 : count;
         if (leading)
-            append(0, 1, pageHeight, direction, lines);
-        append(begin, end, pageHeight, direction, lines);
+            append(0, 1, pageHeight, edges, lines);
+        append(begin, end, pageHeight, edges, lines);
         if (trailing)
-            append(end, count, pageHeight, direction, lines);
+            append(end, count, pageHeight, edges, lines);
         words_.clear();
     }
 
     // The line split where its words stand further apart than a gutter, as
     // `take` would make each piece; whether it was split. Columns the text
     // layer chained row by row come apart here.
-    bool takePieces(double pageHeight, Direction direction, QList<Line>& pieces) const {
+    bool takePieces(double pageHeight, const TextEdges& edges, QList<Line>& pieces) const {
         size_t begin = 0;
         for (size_t k = 1; k < words_.size(); ++k) {
             const QRectF& a = words_[k - 1].box;
             const QRectF& b = words_[k].box;
             if (b.left() - a.right() > limits::gutterHeights * std::max(a.height(), b.height())) {
-                append(begin, k, pageHeight, direction, pieces);
+                append(begin, k, pageHeight, edges, pieces);
                 begin = k;
             }
         }
         if (begin == 0)
             return false;
-        append(begin, words_.size(), pageHeight, direction, pieces);
+        append(begin, words_.size(), pageHeight, edges, pieces);
         return true;
     }
 
@@ -141,7 +162,7 @@ private:
                isPageNumber(text::trimmedWhitespaceAndNewlines(words_[number].text));
     }
 
-    void append(size_t begin, size_t end, double pageHeight, Direction direction,
+    void append(size_t begin, size_t end, double pageHeight, const TextEdges& edges,
                 QList<Line>& lines) const {
         if (begin >= end)
             return;
@@ -163,33 +184,36 @@ private:
             if (w.spaceAfter)
                 text += u' ';
         }
-        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(text, direction)));
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const double height = heights[heights.size() / 2];
+        // A short paragraph of a right-to-left page begins at the right, and
+        // its line reads right to left even where most of its letters are
+        // Latin: the neutrals at its ends follow the paragraph.
+        const bool startsRight = edges.direction == Direction::rightToLeft &&
+                                 x1 >= edges.right - limits::rightEdgeHeights * height &&
+                                 x0 > edges.left + limits::rightStartGapHeights * height;
+        text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(
+            text, edges.direction,
+            {.paragraph = startsRight ? std::optional(Direction::rightToLeft) : std::nullopt})));
         if (text.isEmpty())
             return;
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         lines.append(Line{.text = std::move(text),
                           .rect = QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0),
-                          .typeHeight = heights[heights.size() / 2],
-                          .letters = std::move(letters)});
+                          .typeHeight = height,
+                          .letters = std::move(letters),
+                          .startsRight = startsRight});
     }
 
     std::vector<Word> words_;
 };
-
-// The direction most letters of a page run in.
-Direction pageDirection(const PageWords& page) {
-    QString letters;
-    for (const PageWord& word : page.words)
-        letters += word.text;
-    return mainDirection(letters);
-}
 
 // The lines of a page's text layer in the library's reading order, each
 // with its letters measured. A line with as many letters running either way
 // reads in the page's direction.
 QList<Line> pageLines(const PageWords& page) {
     const double pageHeight = page.size.height();
-    const Direction direction = pageDirection(page);
+    const TextEdges edges = textEdges(page);
+    const Direction direction = edges.direction;
     QList<Line> lines;
     // The lines again, split at wide gaps, for a gutter to show between.
     QList<Line> pieces;
@@ -197,8 +221,8 @@ QList<Line> pageLines(const PageWords& page) {
     LineOfWords current;
     const auto take = [&] {
         const qsizetype from = lines.size();
-        const bool splitHere = current.takePieces(pageHeight, direction, pieces);
-        current.take(pageHeight, direction, lines);
+        const bool splitHere = current.takePieces(pageHeight, edges, pieces);
+        current.take(pageHeight, edges, lines);
         if (!splitHere)
             pieces.append(lines.mid(from));
         split = split || splitHere;
@@ -497,13 +521,17 @@ bool goesOnOver(const Break& at) {
     return at.broken && !at.startsParagraph && (!closes || at.rowsAround);
 }
 
+// Whether a line begins at the right: by its place, or by most of its letters.
+bool readsRightToLeft(const Line& line) {
+    return line.startsRight || mainDirection(line.text) == Direction::rightToLeft;
+}
+
 // Whether a line starts further in from the side its text begins on (the
 // right for right-to-left text) than the line after it, by more than a
 // word space: a paragraph's indented first line.
 bool indentedFrom(const Line& line, const Line& next, double lineHeight) {
-    const double inset = mainDirection(line.text) == Direction::rightToLeft
-                             ? next.rect.right() - line.rect.right()
-                             : line.rect.left() - next.rect.left();
+    const double inset = readsRightToLeft(line) ? next.rect.right() - line.rect.right()
+                                                : line.rect.left() - next.rect.left();
     return inset > limits::indentHeights * lineHeight;
 }
 
@@ -514,7 +542,7 @@ double roomInColumn(const Line& line, const QList<Line>& lines, double lineHeigh
     const double width = letterWidth(line);
     if (!(width > 0))
         return 0;
-    const bool leftward = mainDirection(line.text) == Direction::rightToLeft;
+    const bool leftward = readsRightToLeft(line);
     double edge = leftward ? line.rect.left() : line.rect.right();
     for (const Line& l : lines) {
         if (leftward && std::abs(l.rect.right() - line.rect.right()) < lineHeight)
@@ -1066,7 +1094,7 @@ double roomAtTheEnd(const QList<Line>& lines, double pageHeight, const Measure& 
     if (!last)
         return 0;
     // A right-to-left line ends at its left.
-    const bool leftward = mainDirection(last->text) == Direction::rightToLeft;
+    const bool leftward = readsRightToLeft(*last);
     double margin = leftward ? std::min(last->rect.left(), measure.left)
                              : std::max(last->rect.right(), measure.right);
     for (const Line& l : lines)

@@ -160,6 +160,12 @@ inline constexpr double runningRepeatShare = 0.5;
 // from the next word, is a line of its own: word spaces, even justified,
 // stay within one.
 inline constexpr double pageNumberGapHeights = 2.0;
+// A line on a right-to-left page whose end is within this many of its
+// heights of the text's right edge, and whose start is further than
+// `rightStartGapHeights` from its left edge, began at the right: a short
+// right-to-left paragraph, whatever script most of its letters are in.
+inline constexpr double rightEdgeHeights = 0.5;
+inline constexpr double rightStartGapHeights = 2.0;
 // Rows whose distances from the page edge differ by less than this many of
 // their heights are at the same height: a head keeps its place to the point.
 inline constexpr double runningDriftHeights = 0.5;
@@ -259,6 +265,9 @@ struct Line {
     // goes on with the row before it).
     std::optional<Band> band;
     std::optional<bool> opens;
+    // Set right to left by its place rather than its letters: a short line
+    // that begins at the right edge of a right-to-left page.
+    bool startsRight = false;
 
     friend bool operator==(const Line&, const Line&) = default;
 };

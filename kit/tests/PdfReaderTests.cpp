@@ -1718,17 +1718,19 @@ TEST(PdfReader, AWordCarriedOverAPageIsMeasuredInItsOwnType) {
                           overleaf[1]});
 }
 
+// A line set flush right at 540 points, as a right-to-left paragraph is.
+Text flushRight(double baseline, const char* text) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    const QString typed = QString::fromUtf8(text);
+    return Text{540 - QFontMetricsF(font).horizontalAdvance(typed), baseline, typed};
+}
+
 TEST(PdfReader, RightToLeftParagraphsEndAtTheirLeft) {
     // Arabic lines set flush right at 540 points, as a right-to-left
     // paragraph is: short one-line paragraphs fill no measure however far
     // right they reach, so none runs on over the page break, while a full
     // line without a stop does.
-    const auto flushRight = [](double baseline, const char* text) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(10);
-        const QString typed = QString::fromUtf8(text);
-        return Text{540 - QFontMetricsF(font).horizontalAdvance(typed), baseline, typed};
-    };
     // No letters with a hamza: the text layer holds them decomposed.
     const char* full = "تعذر جلب بعض الملفات، ربما يمكنك محاولة تنفيذ التحديث او زيادة الخيار ثم";
     const char* shortOne = "فشل جلب الملف";
@@ -1758,6 +1760,29 @@ TEST(PdfReader, RightToLeftParagraphsEndAtTheirLeft) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(textBlocks({TestPage{c.foot}, TestPage{overleaf}}), c.blocks);
     }
+}
+
+TEST(PdfReader, AShortRightToLeftParagraphReadsFromTheRightWhateverItsLetters) {
+    // Short Arabic messages naming Latin identifiers, each a paragraph set
+    // flush right on a right-to-left page: most letters of some are Latin,
+    // yet they read from their right end, their stops with them. The last,
+    // a full line, sets the text's left edge.
+    const char* lines[] = {
+        "فشل في الكتابة الى الملف المطلوب",
+        "تعذر بتر GBufferedInputStream.",
+        "لا يمكن عمل قراءة خام في g_io_channel_read_line_string",
+        "تعذر جلب بعض الملفات، ربما يمكنك محاولة تنفيذ التحديث او زيادة الخيار ثم إعادة "
+        "المحاولة",
+    };
+    QList<Text> page;
+    QStringList blocks;
+    double baseline = 100;
+    for (const char* line : lines) {
+        page << flushRight(baseline, line);
+        blocks << QStringLiteral("1 p %1: %2").arg(blocks.size() + 1).arg(QString::fromUtf8(line));
+        baseline += 28;
+    }
+    EXPECT_EQ(textBlocks({TestPage{page}}), blocks);
 }
 
 // The lines a typesetter makes of `paragraph` at `width` characters: each

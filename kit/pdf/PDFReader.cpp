@@ -12,6 +12,7 @@
 #include "pdf/RecognizedPage.h"
 #include "pdf/RunningLines.h"
 #include "pdf/TextLayer.h"
+#include "pdf/UpwardRects.h"
 #include "text/Text.h"
 
 #include <QHash>
@@ -35,17 +36,6 @@ namespace OCR = OCRKit::OCRReader;
 
 // Page sizes are in points, 72 to the inch.
 constexpr double kPointsPerInch = 72;
-
-// Rectangles here grow upward: y is the bottom edge.
-double minY(const QRectF& r) {
-    return r.y();
-}
-double maxY(const QRectF& r) {
-    return r.y() + r.height();
-}
-double midY(const QRectF& r) {
-    return r.y() + r.height() / 2;
-}
 
 // Poppler writes what it finds wrong with a damaged file to the debug
 // output; a read that fails says so in its own sentence instead.

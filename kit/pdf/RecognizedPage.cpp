@@ -1,5 +1,7 @@
 #include "pdf/RecognizedPage.h"
 
+#include "pdf/UpwardRects.h"
+
 #include <QChar>
 #include <algorithm>
 #include <cmath>
@@ -11,17 +13,6 @@
 namespace vellumet::PDFReader {
 
 namespace {
-
-// Rectangles here grow upward: y is the bottom edge.
-double minY(const QRectF& r) {
-    return r.y();
-}
-double maxY(const QRectF& r) {
-    return r.y() + r.height();
-}
-double midY(const QRectF& r) {
-    return r.y() + r.height() / 2;
-}
 
 // The union of two rectangles, empty ones included (QRectF::united drops them).
 QRectF unionOf(const QRectF& a, const QRectF& b) {

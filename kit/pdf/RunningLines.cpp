@@ -1,5 +1,6 @@
 #include "pdf/RunningLines.h"
 
+#include "pdf/UpwardRects.h"
 #include "text/Text.h"
 
 #include <QHash>
@@ -34,10 +35,6 @@ struct EdgeRow {
     bool inMargin = false;
     QList<qsizetype> lines;
 };
-
-double midY(const QRectF& r) {
-    return r.y() + r.height() / 2;
-}
 
 double medianHeight(const QList<Line>& lines) {
     std::vector<double> heights;

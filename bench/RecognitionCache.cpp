@@ -66,23 +66,13 @@ QHash<QPair<qsizetype, qsizetype>, Rect> runBoxes(const RecognizedText& t) {
     QHash<QPair<qsizetype, qsizetype>, Rect> out;
     if (!t.boundingBox)
         return out;
-    const QStringView reading = t.string;
-    const QList<qsizetype> bounds = text::characterBoundaries(reading);
-    const qsizetype count = bounds.size() - 1;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= count; ++i) {
-        const bool white =
-            i == count || text::isWhiteSpace(text::firstScalar(reading.sliced(bounds[i])));
-        if (!white && start < 0)
-            start = i;
-        if (!white || start < 0)
-            continue;
+    const QList<qsizetype> bounds = text::characterBoundaries(t.string);
+    for (const text::CharacterRun run : text::wordRuns(t.string, bounds)) {
         try {
-            if (const std::optional<Rect> b = t.boundingBox(bounds[start], bounds[i]))
-                out.insert({bounds[start], bounds[i]}, *b);
+            if (const std::optional<Rect> b = t.boundingBox(bounds[run.first], bounds[run.end]))
+                out.insert({bounds[run.first], bounds[run.end]}, *b);
         } catch (...) {
         }
-        start = -1;
     }
     return out;
 }

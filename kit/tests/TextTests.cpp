@@ -274,6 +274,26 @@ TEST(TextCharacters, CountsAndCutsGraphemeClusters) {
     EXPECT_EQ(characterPrefix(u"abc", 10), QStringLiteral("abc"));
 }
 
+TEST(TextCharacters, WordRunsBeginAtCharactersThatAreNotWhite) {
+    // Each run as its text between bars.
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"", ""},
+        {u"   ", ""},
+        {u"one", "|one|"},
+        {u"  two  words ", "|two||words|"},
+        {u"tab\tand\u00A0nbsp", "|tab||and||nbsp|"},
+        {u"e\u0301t\u00E9 x", "|e\u0301t\u00E9||x|"},
+    };
+    for (const auto& [in, expected] : cases) {
+        const QString text = QString::fromUtf16(in);
+        const QList<qsizetype> bounds = characterBoundaries(text);
+        QString got;
+        for (const CharacterRun run : wordRuns(text, bounds))
+            got += '|' + text.mid(bounds[run.first], bounds[run.end] - bounds[run.first]) + '|';
+        EXPECT_EQ(got, QString::fromUtf8(expected)) << text.toStdString();
+    }
+}
+
 TEST(TextCase, FullMappingInTheRootLocale) {
     struct Case {
         const char16_t* in;

@@ -341,6 +341,22 @@ QList<qsizetype> characterBoundaries(QStringView s) {
     return bounds;
 }
 
+QList<CharacterRun> wordRuns(QStringView s, const QList<qsizetype>& bounds) {
+    QList<CharacterRun> runs;
+    const qsizetype count = bounds.size() - 1;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= count; ++i) {
+        const bool white = i == count || isWhiteSpace(firstScalar(s.sliced(bounds[i])));
+        if (!white && start < 0)
+            start = i;
+        if (!white || start < 0)
+            continue;
+        runs.append(CharacterRun{.first = start, .end = i});
+        start = -1;
+    }
+    return runs;
+}
+
 QString lowercased(QStringView s) {
     bool ascii = true;
     for (QChar c : s)

@@ -87,6 +87,14 @@ QString characterPrefix(QStringView s, qsizetype n);
 // The UTF-16 offsets at which the characters of a text begin, followed by
 // the text's length.
 QList<qsizetype> characterBoundaries(QStringView s);
+// The runs of characters of a text that do not begin with white space (a
+// recognizer's words), as indexes into its `characterBoundaries`: the run
+// is the text from bounds[first] to bounds[end].
+struct CharacterRun {
+    qsizetype first = 0;
+    qsizetype end = 0;
+};
+QList<CharacterRun> wordRuns(QStringView s, const QList<qsizetype>& bounds);
 
 // --- Case ----------------------------------------------------------------
 

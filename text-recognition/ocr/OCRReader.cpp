@@ -171,29 +171,21 @@ QList<OCRLine> lines(const RecognizeTextRequest& request, std::optional<Rect> re
         // Words are the runs of characters that do not begin with white space.
         const QStringView reading = best.string;
         const QList<qsizetype> bounds = text::characterBoundaries(reading);
-        const qsizetype count = bounds.size() - 1;
-        qsizetype start = -1;
-        for (qsizetype i = 0; i <= count; ++i) {
-            const bool white =
-                i == count || text::isWhiteSpace(text::firstScalar(reading.sliced(bounds[i])));
-            if (!white && start < 0)
-                start = i;
-            if (!white || start < 0)
-                continue;
+        for (const text::CharacterRun run : text::wordRuns(reading, bounds)) {
+            const qsizetype from = bounds[run.first], to = bounds[run.end];
             OCRWord word;
-            word.text = reading.sliced(bounds[start], bounds[i] - bounds[start]).toString();
-            word.offsets = {start, i};
+            word.text = reading.sliced(from, to - from).toString();
+            word.offsets = {run.first, run.end};
             word.box = line.box;
             if (best.boundingBox) {
                 try {
-                    if (const std::optional<Rect> b = best.boundingBox(bounds[start], bounds[i]))
+                    if (const std::optional<Rect> b = best.boundingBox(from, to))
                         word.box = toPixels(*b, r, size);
                 } catch (...) {
                     // The line's box stands in for a word the recognizer cannot place.
                 }
             }
             line.words.append(word);
-            start = -1;
         }
 
         for (const RecognizedText& c : cands)

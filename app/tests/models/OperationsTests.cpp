@@ -69,6 +69,12 @@ public:
             calls << "read sheet " + QFileInfo(path).fileName();
             return Workbook{.name = QFileInfo(path).fileName(), .format = SheetFormat::csv};
         };
+        s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
+                                          const SheetCompareOptions& options) {
+            calls << QStringLiteral("compare sheets %1 %2").arg(o.name, r.name);
+            return SheetComparison(o, r, options, {{.name = "Data"}}, {},
+                                   QDateTime::currentDateTime());
+        };
         return s;
     }
     // A file in the temporary folder, modified at `minute` past an hour.
@@ -462,13 +468,7 @@ TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
 }
 
 TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompared) {
-    Seams s = seams(queued);
-    s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
-                                      const SheetCompareOptions& options) {
-        calls << QStringLiteral("compare sheets %1 %2").arg(o.name, r.name);
-        return SheetComparison(o, r, options, {{.name = "Data"}}, {}, QDateTime::currentDateTime());
-    };
-    AppModel m(false, s);
+    AppModel m(false, seams(queued));
     m.handleDrop({file("a.csv", 1), file("b.csv", 2)});
     queued->finishAll();
     calls.clear();
@@ -499,13 +499,7 @@ TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompar
 // Turning recognition off reads the documents again; a pair of workbooks
 // opened meanwhile still reads its second file, which nobody replaced.
 TEST_F(DocumentOperationsTest, AWorkbookPairIsReadWholeWhileTheDocumentsAreReadAgain) {
-    Seams s = seams(queued);
-    s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
-                                      const SheetCompareOptions& options) {
-        calls << QStringLiteral("compare sheets %1 %2").arg(o.name, r.name);
-        return SheetComparison(o, r, options, {{.name = "Data"}}, {}, QDateTime::currentDateTime());
-    };
-    AppModel m(false, s);
+    AppModel m(false, seams(queued));
     m.handleDrop({file("a.txt", 1), file("b.txt", 2)});
     queued->finishAll();
     calls.clear();

@@ -278,6 +278,8 @@ private:
     // recognition on; none for documents not read from a file (samples).
     std::array<std::optional<bool>, 2> readWithOCR_;
     std::array<RequestCounter, 2> reads_; // by side
+    // Pairs opened by the window their second file goes to: documents, sheets.
+    std::array<quint64, 2> pairsOpened_{};
     // By side: the read in flight, as it was asked for. Its end continues
     // from here, so a read started again with other options (or a compare
     // folded into it) carries the request along.

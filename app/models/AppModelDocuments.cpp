@@ -109,12 +109,16 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
         urls.swapItemsAt(0, 1);
     const QUrl revisedURL = urls[1];
     // Of the window the second file goes to, which may be the other one (a
-    // workbook dropped beside a document). Not of both: a window reads its
-    // files again when its options change, which opens nothing new.
+    // workbook dropped beside a document): its reads of the revised side, and
+    // the pairs opened for it, whose own first read may end after this
+    // one's. Not the reads of both windows: a window reads its files again
+    // when its options change, which opens nothing new.
     const bool revisedInSheets = sheets || isSpreadsheet(revisedURL);
+    ++pairsOpened_[revisedInSheets ? 1 : 0];
     const auto revisedRequests = [this, revisedInSheets] {
-        return revisedInSheets ? sheets_->readRequests(Side::revised)
-                               : reads_[sideIndex(Side::revised)].newest();
+        return std::pair(revisedInSheets ? sheets_->readRequests(Side::revised)
+                                         : reads_[sideIndex(Side::revised)].newest(),
+                         pairsOpened_[revisedInSheets ? 1 : 0]);
     };
     loadInMode(mode, urls[0], Side::original, Then::stop,
                [this, mode, revisedURL, revisedRequests, asked = revisedRequests()] {

@@ -518,6 +518,20 @@ TEST_F(DocumentOperationsTest, AWorkbookPairIsReadWholeWhileTheDocumentsAreReadA
     EXPECT_EQ(m.sheets()->urls().value(Side::revised).fileName().toStdString(), "d.csv");
 }
 
+// A document dropped with a workbook sends the workbook to the other
+// window's revised side: a workbook pair still reading its first file there
+// leaves that side to it.
+TEST_F(DocumentOperationsTest, APairOpenedLaterTakesTheRevisedSideOfEitherWindow) {
+    AppModel m(false, seams(queued));
+    m.handleDrop({file("a.csv", 1), file("b.csv", 2)});
+    m.handleDrop({file("c.txt", 3), file("d.csv", 4)});
+    queued->finish(0);
+    queued->finishAll();
+    EXPECT_EQ(calls.join(", ").toStdString(),
+              "read sheet a.csv, read c.txt ocr, read sheet d.csv, compare sheets a.csv d.csv");
+    EXPECT_EQ(m.sheets()->urls().value(Side::revised).fileName().toStdString(), "d.csv");
+}
+
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
     struct Case {
         const char* name;

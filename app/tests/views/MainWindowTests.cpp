@@ -657,6 +657,20 @@ TEST_F(MainWindowTest, AFailedReadShowsTheAlertAndOKClearsTheError) {
     EXPECT_FALSE(alert->isVisible());
     EXPECT_FALSE(model->error());
 
+    // A long sentence is shown whole, on as many lines as it takes.
+    const QString longer =
+        "“Bookings Q4.numbers” is a Numbers file, and Numbers isn’t installed on this computer. "
+        "Open it in Numbers on another computer, choose File › Export To › Excel, and compare "
+        "the .xlsx.";
+    model->setError(longer);
+    const auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    if (label->wordWrap())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    else
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    QTest::keyClick(alert, Qt::Key_Escape);
+
     // Any dismissal clears it; a later error presents the alert again.
     model->setError(QStringLiteral("Third sentence."));
     EXPECT_TRUE(alert->isVisible());

@@ -8,6 +8,7 @@
 #include "views/sheets/SheetContentView.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -97,9 +98,18 @@ void MainWindowContent::followError() {
         // The sentence quotes file names, which may look like markup.
         alert_->setTextFormat(Qt::PlainText);
         // Wide enough for its title beside the title bar's buttons, which
-        // a short sentence alone would not make it.
-        if (auto* label = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setMinimumWidth(kAlertTextWidth);
+        // a short sentence alone would not make it. A strut under the
+        // sentence, not a minimum on it: the box sizes itself, and wraps a
+        // long sentence, from the sentence's own width.
+        auto* grid = qobject_cast<QGridLayout*>(alert_->layout());
+        auto* label = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (const int at = grid && label ? grid->indexOf(label) : -1; at >= 0) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(at, &row, &column, &rows, &columns);
+            grid->addItem(
+                new QSpacerItem(kAlertTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), column, 1, columns);
+        }
         connect(alert_, &QMessageBox::finished, this, &MainWindowContent::dismissError);
     }
     alert_->setText(*error);

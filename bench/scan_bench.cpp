@@ -17,6 +17,7 @@
 
 #include "LetterPdfs.h"
 #include "Measure.h"
+#include "ScanBench.h"
 #include "ScanPages.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
@@ -245,14 +246,8 @@ PairOutcome comparePair(const ScanPage& original, const ScanPage& revised) {
     for (const Edit& e : revised.edits) {
         const bool reported =
             std::any_of(c.changes().begin(), c.changes().end(), [&](const Change& ch) {
-                QString deleted, inserted;
-                for (const Segment& s : ch.segments) {
-                    if (s.op == Segment::Op::deleted)
-                        deleted += s.text;
-                    if (s.op == Segment::Op::inserted)
-                        inserted += s.text;
-                }
-                return deleted.contains(e.before) && inserted.contains(e.after);
+                const ChangedText text = changedText(ch);
+                return text.deleted.contains(e.before) && text.inserted.contains(e.after);
             });
         out.found += reported;
     }
@@ -262,11 +257,7 @@ PairOutcome comparePair(const ScanPage& original, const ScanPage& revised) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT")) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        execv("/proc/self/exe", argv);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runOnOneRecognitionThread(argv);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const int perClass = int(optionValue(args, "--pages", 3));

@@ -21,6 +21,7 @@
 
 #include "Measure.h"
 #include "RecognitionCache.h"
+#include "ScanBench.h"
 #include "ScanPages.h"
 #include "compare/Comparer.h"
 #include "pdf/PDFReader.h"
@@ -132,24 +133,14 @@ void print(const QString& cls, const Tally& t) {
 }
 
 QString changeText(const Change& ch) {
-    QString deleted, inserted;
-    for (const Segment& s : ch.segments) {
-        if (s.op == Segment::Op::deleted)
-            deleted += s.text;
-        if (s.op == Segment::Op::inserted)
-            inserted += s.text;
-    }
-    return QStringLiteral("[-%1-][+%2+]").arg(deleted.left(80), inserted.left(80));
+    const ChangedText text = changedText(ch);
+    return QStringLiteral("[-%1-][+%2+]").arg(text.deleted.left(80), text.inserted.left(80));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT")) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        execv("/proc/self/exe", argv);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runOnOneRecognitionThread(argv);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
@@ -204,13 +195,7 @@ int main(int argc, char** argv) {
         int found = 0;
         for (const Planted& e : page.edits)
             found += std::any_of(changes.begin(), changes.end(), [&](const Change& ch) {
-                QString deleted, inserted;
-                for (const Segment& s : ch.segments) {
-                    if (s.op == Segment::Op::deleted)
-                        deleted += s.text;
-                    if (s.op == Segment::Op::inserted)
-                        inserted += s.text;
-                }
+                const auto [deleted, inserted] = changedText(ch);
                 // An edit that only adds words has no deleted text of its own.
                 const auto differs = [](const QString& whole, const QString& part) {
                     return part.isEmpty() || whole.contains(part);

@@ -78,10 +78,9 @@ def rng_for(name):
     return random.Random(sum(ord(c) * (i + 1) for i, c in enumerate(name)))
 
 
-def set_font(doc, font, size):
-    style = doc.styles["Normal"]
+def set_style_font(style, font):
+    """The style's font for every script, so no theme font stands in."""
     style.font.name = font
-    style.font.size = Pt(size)
     rpr = style.element.get_or_add_rPr()
     fonts = rpr.find(qn("w:rFonts"))
     if fonts is None:
@@ -89,18 +88,17 @@ def set_font(doc, font, size):
         rpr.append(fonts)
     for a in ("w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"):
         fonts.set(qn(a), font)
+
+
+def set_font(doc, font, size):
+    style = doc.styles["Normal"]
+    set_style_font(style, font)
+    style.font.size = Pt(size)
     style.paragraph_format.space_after = Pt(size * 0.6)
     for h in ("Heading 1", "Heading 2"):
         hs = doc.styles[h]
-        hs.font.name = font
+        set_style_font(hs, font)
         hs.font.color.rgb = RGBColor(0, 0, 0)
-        hrpr = hs.element.get_or_add_rPr()
-        hf = hrpr.find(qn("w:rFonts"))
-        if hf is None:
-            hf = OxmlElement("w:rFonts")
-            hrpr.append(hf)
-        for a in ("w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"):
-            hf.set(qn(a), font)
 
 
 def grey_footer(doc, text):

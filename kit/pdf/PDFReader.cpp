@@ -5,6 +5,7 @@
 #include "document/ListMarkers.h"
 #include "pdf/Columns.h"
 #include "pdf/DeclaredObjects.h"
+#include "pdf/DrawingSetup.h"
 #include "pdf/Faces.h"
 #include "pdf/Hyphenation.h"
 #include "pdf/LineText.h"
@@ -807,6 +808,7 @@ bool declaresTooManyObjects(const QByteArray& data) {
 
 std::unique_ptr<Poppler::Document> open(const QByteArray& data, const QString& name) {
     silencePoppler();
+    prepareDrawing();
     if (declaresTooManyObjects(data))
         throw notReadable(name);
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);

@@ -1,5 +1,7 @@
 #include "pdf/PageImages.h"
 
+#include "pdf/DrawingSetup.h"
+
 // The library's core headers sit in its own include folder and name global
 // classes (Page, Object, GfxState); only the files that read through the core
 // include them.
@@ -111,7 +113,9 @@ struct PageImages::Core {
     PDFDoc doc;
 };
 
-PageImages::PageImages(const QByteArray& bytes) : core_(std::make_unique<Core>(bytes)) {}
+PageImages::PageImages(const QByteArray& bytes) : core_(std::make_unique<Core>(bytes)) {
+    prepareDrawing();
+}
 
 PageImages::~PageImages() = default;
 

@@ -1,7 +1,10 @@
 #include "pdf/TextLayer.h"
 
+#include "pdf/DrawingSetup.h"
+
 // The library's core headers sit in its own include folder and name global
-// classes (Page, Object, TextWord); only this file includes them.
+// classes (Page, Object, TextWord); only the files that read through the core
+// include them.
 #include <Error.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -326,7 +329,9 @@ struct TextLayer::Core {
     PDFDoc doc;
 };
 
-TextLayer::TextLayer(const QByteArray& bytes) : core_(std::make_unique<Core>(bytes)) {}
+TextLayer::TextLayer(const QByteArray& bytes) : core_(std::make_unique<Core>(bytes)) {
+    prepareDrawing();
+}
 
 TextLayer::~TextLayer() = default;
 

@@ -313,7 +313,7 @@ void DocumentWords::addWord(QStringView word) {
         counts_.emplace(std::u16string(viewOf(word)), 1);
 }
 
-void DocumentWords::settle() {
+void DocumentWords::settle(Typesetter typesetter) {
     int real = 0;
     int broken = 0;
     for (const auto& [head, tail] : breaks_) {
@@ -322,7 +322,8 @@ void DocumentWords::settle() {
         real += asTwo > asOne;
         broken += asOne > asTwo;
     }
-    keepsLineEndHyphens_ = real >= kRealHyphensShown && real >= kRealHyphensPerBreak * broken;
+    keepsLineEndHyphens_ = (real >= kRealHyphensShown && real >= kRealHyphensPerBreak * broken) ||
+                           (typesetter == Typesetter::officeSuite && broken == 0);
     breaks_ = {};
 }
 

@@ -6,15 +6,19 @@
 // the hyphen, found elsewhere in the same document away from line ends (the
 // form found more often wins). Where the document says nothing of a word,
 // a compound already joined by hyphens is broken at its own hyphen
-// ("side-by-" "side"), and otherwise the document's habit decides: a document whose decided
-// line-end hyphens are nearly all real (an office suite's print, which breaks no words) keeps the
-// others too. Otherwise a hyphenated form listed in the English lexicon (WordNet, from Debian's
-// wordnet-base, read on first use) is kept, for English text only; every other hyphen between
-// letters before a lower-case letter is a typesetter's break, as most are. A soft hyphen is always
-// a break; a hyphen before a capital never is, nor one beside a digit ("32-bit": typesetters break
-// words, not numbers), nor one before "and", "or" or "nor" (a suspended hyphen: "sub- and
-// superscripts"), which keeps its space. Functions here never fail; the lexicon is loaded once per
-// process, under a one-time initialisation, and only read afterwards.
+// ("side-by-" "side"), and otherwise the document's habit decides: a
+// document whose decided line-end hyphens are nearly all real keeps the
+// others too, as does an office suite's print none of whose decided hyphens
+// is a break (such suites break no word unless a paragraph asks them to).
+// Otherwise a hyphenated form listed in the English lexicon (WordNet, from
+// Debian's wordnet-base, read on first use) is kept, for English text only;
+// every other hyphen between letters before a lower-case letter is a
+// typesetter's break, as most are. A soft hyphen is always a break; a hyphen
+// before a capital never is, nor one beside a digit ("32-bit": typesetters
+// break words, not numbers), nor one before "and", "or" or "nor" (a
+// suspended hyphen: "sub- and superscripts"), which keeps its space.
+// Functions here never fail; the lexicon is loaded once per process, under a
+// one-time initialisation, and only read afterwards.
 
 #include <QString>
 #include <QStringView>
@@ -51,6 +55,12 @@ private:
     std::vector<std::string> words_; // sorted, UTF-8
 };
 
+// Who set the document's lines, as far as its file tells.
+enum class Typesetter {
+    unknown,
+    officeSuite, // a word processor's print: it breaks no word unless a paragraph asks it to
+};
+
 // What a document says of its own words, gathered from all its lines before
 // any two are joined: how often each word occurs, and each pair of words
 // joined by a hyphen ("well-known", and "to-date" in "up-to-date"), leaving
@@ -64,8 +74,9 @@ public:
 
     // Adds the next line of the document, in reading order.
     void add(QStringView line);
-    // Weighs the line-end hyphens the words decide, once every line is in.
-    void settle();
+    // Weighs the line-end hyphens the words decide, once every line is in,
+    // with what is known of the document's typesetter.
+    void settle(Typesetter typesetter = Typesetter::unknown);
 
     // How often `word` (lower case) occurs.
     int count(QStringView word) const;
@@ -73,8 +84,8 @@ public:
     // English words. True while too few words are known to tell.
     bool english() const;
     // Whether the line-end hyphens the words decide are nearly all real
-    // hyphens, so that the undecided ones are taken for real too. Known
-    // once settled.
+    // hyphens, or none is a break in an office suite's print, so that the
+    // undecided ones are taken for real too. Known once settled.
     bool keepsLineEndHyphens() const { return keepsLineEndHyphens_; }
 
 private:

@@ -1257,18 +1257,30 @@ QList<Block> numberedBlocks(const QList<PageGroups>& pages) {
 
 // The words of every line of the document, which decide its line-end
 // hyphens: a word's breaks and its whole occurrences may lie pages apart.
-DocumentWords documentWords(const QList<Page>& pages) {
+DocumentWords documentWords(const QList<Page>& pages, Typesetter typesetter) {
     DocumentWords words;
     for (const Page& page : pages)
         for (const Line& line : page.lines)
             words.add(line.text);
-    words.settle();
+    words.settle(typesetter);
     return words;
 }
 
+// An office suite's print, by the application the file names as its maker
+// or its converter.
+Typesetter typesetterOf(const Poppler::Document& doc) {
+    const auto names = [&](QStringView suite) {
+        return doc.info(QStringLiteral("Producer")).contains(suite, Qt::CaseInsensitive) ||
+               doc.info(QStringLiteral("Creator")).contains(suite, Qt::CaseInsensitive);
+    };
+    const bool officeSuite =
+        names(u"LibreOffice") || names(u"OpenOffice") || (names(u"Microsoft") && names(u"Word"));
+    return officeSuite ? Typesetter::officeSuite : Typesetter::unknown;
+}
+
 // Every page's paragraphs as blocks.
-QList<Block> blocksOf(QList<Page>& pages) {
-    const DocumentWords words = documentWords(pages);
+QList<Block> blocksOf(QList<Page>& pages, Typesetter typesetter) {
+    const DocumentWords words = documentWords(pages, typesetter);
     QList<PageGroups> paragraphs = paragraphsOf(pages, words);
     joinAcrossPages(paragraphs, words);
     return numberedBlocks(paragraphs);
@@ -1447,7 +1459,7 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     ExtractedDocument result;
     result.name = name;
     result.format = SourceFormat::pdf;
-    result.blocks = blocksOf(pages);
+    result.blocks = blocksOf(pages, typesetterOf(*doc));
     result.pageCount = std::max(1, pageCount);
     result.ocrPages = recognizedPages(pages);
     result.notes = notesOf(result, pageCount, ocr, unread);

@@ -74,12 +74,14 @@ struct TestPage {
     QImage image; // drawn over the whole page when set
 };
 
-QByteArray drawPdf(const QList<TestPage>& pages) {
+// `creator` is the application the file names as its maker.
+QByteArray drawPdf(const QList<TestPage>& pages, const QString& creator = {}) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
+        writer.setCreator(creator);
         writer.setResolution(72); // one unit is one point
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setPageSize(QPageSize(pages.first().size, QPageSize::Point));
@@ -951,6 +953,7 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         const char* next;
         QStringList document; // the document's other lines
         const char* joined;
+        PDFReader::Typesetter typesetter = PDFReader::Typesetter::unknown;
     };
     const QStringList english = runningText(Language::english, 300);
     const QStringList slovenian = runningText(Language::slovenian, 300);
@@ -994,6 +997,12 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
          with(english, {"the pack-", "age here", "the package", "a de-", "fault value",
                         "the default", "a read-", "only copy", "the read-only flag"}),
          "the nonexclusive licence"},
+        {"an office suite's print keeps them unless it breaks a word", "the non-",
+         "exclusive licence", english, "the non-exclusive licence",
+         PDFReader::Typesetter::officeSuite},
+        {"an office suite's print that breaks words joins them", "the non-", "exclusive licence",
+         with(english, {"the pack-", "age here", "the package"}), "the nonexclusive licence",
+         PDFReader::Typesetter::officeSuite},
         // Hyphens no typesetter adds.
         {"a hyphen after digits", "a 32-", "bit value", english, "a 32-bit value"},
         {"a hyphen before digits", "in ISO-", "8859 text", english, "in ISO-8859 text"},
@@ -1004,13 +1013,14 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
         {"a soft hyphen in a compound the document writes", "the pdf\u00AD", "engine",
          with(english, {"the pdf-engine option"}), "the pdfengine"},
     };
-    const auto joined = [](const char* line, const char* next, const QStringList& document) {
+    const auto joined = [](const char* line, const char* next, const QStringList& document,
+                           PDFReader::Typesetter typesetter = PDFReader::Typesetter::unknown) {
         // The document as the reader gathers it: every line, these two
         // among them.
         PDFReader::DocumentWords words;
         for (const QString& l : document + QStringList{line, next})
             words.add(l);
-        words.settle();
+        words.settle(typesetter);
         const auto L = [](const char* text, double y) {
             return Line{QString::fromUtf8(text), QRectF(72, y, 400, 12)};
         };
@@ -1020,7 +1030,7 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(joined(c.line, c.next, c.document), QString::fromUtf8(c.joined));
+        EXPECT_EQ(joined(c.line, c.next, c.document, c.typesetter), QString::fromUtf8(c.joined));
     }
     if (!PDFReader::Lexicon::shared().isEmpty()) {
         EXPECT_EQ(joined("a well-", "known fact", english), "a well-known fact");
@@ -1877,6 +1887,26 @@ TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
     // Enough words broken either way for the reading to show.
     EXPECT_GE(narrowBreaks, 10);
     EXPECT_GE(wideBreaks, 10);
+}
+
+TEST(PdfReader, AnOfficeSuitesPrintKeepsItsLineEndHyphens) {
+    // An office suite breaks no word unless a paragraph asks it to: where
+    // the document says nothing of a line-end hyphen, its print keeps it.
+    const QList<TestPage> page{TestPage{{
+        {72, 100, "Each contributor grants you a world-wide, royalty-free, non-"},
+        {72, 114, "exclusive licence to use, copy and share the work as it is."},
+    }}};
+    const auto read = [&](const char* creator) {
+        FakeRecognizer fake;
+        const QList<Block> blocks =
+            readWith(drawPdf(page, QString::fromUtf8(creator)), fake, false).blocks;
+        return blocks.size() == 1 ? blocks[0].text : QStringLiteral("(not one paragraph)");
+    };
+    const QString kept = "Each contributor grants you a world-wide, royalty-free, non-exclusive "
+                         "licence to use, copy and share the work as it is.";
+    EXPECT_EQ(read("LibreOffice 7.4"), kept);
+    EXPECT_EQ(read("Microsoft® Word for Microsoft 365"), kept);
+    EXPECT_EQ(read("LaTeX with hyperref"), QString(kept).replace("non-exclusive", "nonexclusive"));
 }
 
 TEST(PdfDeclaredObjects, ReadFromTheRawBytes) {

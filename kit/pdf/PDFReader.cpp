@@ -616,13 +616,19 @@ void join(QString& current, const QString& next, Joint joint, const DocumentWord
 }
 
 // Whether a line that begins with a dash or an asterisk is a line of a box
-// drawn in text, closed by the same character set apart ("*  the warranty
-// *"), unlike a word broken at the line's end ("- the well-").
+// drawn in text: closed by the same character set apart ("*  the warranty
+// *"), or the box's rule, wholly of that character ("* ******", where a
+// word processor wrapped the rule after the side's last asterisk), unlike
+// a word broken at the line's end ("- the well-").
 bool boxLine(QStringView text, const ListMarker& marker) {
     const QStringView kept = text::trimmedSpacesAndTabs(text);
-    return !marker.unmistakable && kept.size() > marker.length && kept.back() == kept.front() &&
-           !kept.front().isLetterOrNumber() && kept.front() != u'(' &&
-           text::isSpaceOrTab(kept[kept.size() - 2].unicode());
+    if (marker.unmistakable || kept.size() <= marker.length || kept.back() != kept.front() ||
+        kept.front().isLetterOrNumber() || kept.front() == u'(')
+        return false;
+    const bool rule = std::all_of(kept.begin(), kept.end(), [&](QChar c) {
+        return c == kept.front() || text::isSpaceOrTab(c.unicode());
+    });
+    return rule || text::isSpaceOrTab(kept[kept.size() - 2].unicode());
 }
 
 // Whether `line` begins a list item after `previous`: it begins with a

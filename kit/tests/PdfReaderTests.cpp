@@ -477,6 +477,11 @@ TEST(PdfGroup, JoinsSplitsAndBands) {
          {"body: *  Covered Software is provided under this License on an  * *  as is basis, "
           "without warranty of any kind, either       * *  expressed or implied.                "
           "                   *"}},
+        {"nor is a box's rule, wrapped after the side's last asterisk",
+         {L("*  as is basis, without warranty of any kind, either       *", 700),
+          L("*  expressed or implied.       * *", 686, 200), L("* *********************", 672)},
+         {"body: *  as is basis, without warranty of any kind, either       * *  expressed or "
+          "implied.       * * * *********************"}},
         {"a dash list goes on",
          {L("- the first item of the list.", 700, 200), L("- the second item.", 686, 150)},
          {"body: - the first item of the list.", "body: - the second item."}},

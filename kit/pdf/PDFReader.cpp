@@ -455,6 +455,14 @@ bool changesFace(const Line& previous, const Line& line, const Neighbours& aroun
     const auto setApart = [](Face f) { return f == Face::fixed || f == Face::other; };
     if (previous.face == Face::body)
         return setApart(line.face) && (around.spacedAbove || (previousShort && around.spacedBelow));
+    // A term in code alone on its paragraph's short first line, followed by
+    // a sentence in the text's face: a definition list's term. The sentence
+    // may open with a code word of its own.
+    const bool term = setApart(previous.face) && previousShort && around.beginsParagraph &&
+                      line.face == Face::body && !line.text.isEmpty() &&
+                      line.text.front().isUpper();
+    if (term)
+        return true;
     if (line.lead != Face::body)
         return false;
     return setApart(previous.face) &&

@@ -665,6 +665,17 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
           "body: --list-highlight-languages",
           "body: List the supported languages for highlighting, one per line, as the program "
           "knows them."}},
+        {"a term in code ends before its sentence, even one opening with code",
+         {L("Otherwise file names are made from the hash of the contents.", 714, 400, B),
+          L("--natbib", 692, 60, C),
+          Line{.text = "Use natbib for citations in LaTeX output. This option is",
+               .rect = QRectF(72, 664, 400, 14),
+               .face = B,
+               .lead = C},
+          L("not for use with the citation processor.", 664, 280, B)},
+         {"body: Otherwise file names are made from the hash of the contents.", "body: --natbib",
+          "body: Use natbib for citations in LaTeX output. This option is not for use with the "
+          "citation processor."}},
         {"a bold heading at the text's size after a short line stands apart",
          {L("the last line of a paragraph", 700, 200, B), L("Definitions", 686, 80, Bold),
           L("The terms used here are defined as follows.", 672, 400, B)},

@@ -1031,9 +1031,8 @@ struct BlockNumbers {
 struct PageGroups {
     const Page* page = nullptr;
     QList<Group> groups;
-    // The page is filled with text to its end: its last paragraph may go on
-    // over the page break where the next word did not fit on its last line
-    // (a short line before a long word, a URL, is as broken as a full one).
+    // The page is filled with text to its end, whose last line is full: its
+    // paragraph may go on over the page break.
     bool filled = false;
     // The room left at the end of that last line before the document's
     // right margin (the left for right-to-left text), in points, and the
@@ -1058,11 +1057,12 @@ const Line* lastBodyLine(const QList<Line>& lines, double pageHeight) {
     return last == lines.crend() ? nullptr : &*last;
 }
 
-// Whether the last line of body text among `lines` is at the bottom of the
-// page.
+// Whether the last line of body text among `lines` is a full line at the
+// bottom of the page.
 bool filledToTheEnd(const QList<Line>& lines, double pageHeight) {
     const Line* last = lastBodyLine(lines, pageHeight);
-    return last && minY(last->rect) < limits::filledPageBottom * pageHeight;
+    return last && minY(last->rect) < limits::filledPageBottom * pageHeight &&
+           !(last->rect.width() < limits::shortLineShare * commonWidth(lines));
 }
 
 // The edges the body text of a document reaches on the left and right.

@@ -1678,11 +1678,6 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
          {"A title without a stop"},
          {"Next paragraph starts."},
          {"1 p 2: A title without a stop", "2 p 3: Next paragraph starts."}},
-        {"a short line goes on where the next word was too long for its room",
-         {"It uses rpart (https://"},
-         {"CRAN.R-project.org/package=rpart&version=current) as shipped."},
-         {"1 p 2: It uses rpart (https:// CRAN.R-project.org/package=rpart&version=current) as "
-          "shipped."}},
         {"a line that fills the width goes on whatever it ends in",
          {fullRows[0], fullRows[1]},
          {overleaf[0], overleaf[1]},

@@ -20,8 +20,10 @@ double middleOf(const QRectF& r) {
 }
 
 // The gutter is looked for in steps of this share of a line height: fine
-// enough to find a fifth of an inch between columns.
-constexpr double binHeights = 0.25;
+// enough to find a fifth of an inch between columns, and the space a word
+// processor leaves between a table's cells (0.08 inch either side of the
+// border, 0.8 line heights in all at 11 points) to within a point.
+constexpr double binHeights = 0.1;
 // At most this many steps across a page, however wide it is.
 constexpr int maxBins = 4096;
 
@@ -29,16 +31,25 @@ using Indices = std::vector<qsizetype>;
 
 class ColumnFinder {
 public:
-    explicit ColumnFinder(const QList<Line>& lines) : lines_(lines) {}
+    explicit ColumnFinder(const QList<Line>& lines) : lines_(lines), opens_(size_t(lines.size())) {}
 
     // `among` in reading order: column after column where a gutter splits
-    // them, as they are otherwise. Whether any columns were found.
-    bool order(Indices& among, Direction direction, int depth) const {
+    // them, row after row where the two sides are a table's cells, as they
+    // are otherwise. Whether any columns or cells were found.
+    bool order(Indices& among, Direction direction, int depth) {
         if (depth >= limits::columnDepth)
             return false;
         const std::optional<Split> split = splitOf(among);
         if (!split)
             return false;
+        if (split->table) {
+            Indices ordered = split->above;
+            const Indices cells = inRows(split->left, split->right, split->lineHeight);
+            ordered.insert(ordered.end(), cells.begin(), cells.end());
+            ordered.insert(ordered.end(), split->below.begin(), split->below.end());
+            among = std::move(ordered);
+            return true;
+        }
         Indices first = split->left, second = split->right;
         if (direction == Direction::rightToLeft)
             std::swap(first, second);
@@ -52,11 +63,18 @@ public:
         return true;
     }
 
+    // Whether the line numbered `i` begins a table's cell (or goes on with
+    // one); unset for lines outside tables.
+    std::optional<bool> opens(qsizetype i) const { return opens_[size_t(i)]; }
+
 private:
     // Lines either side of a gutter, and the lines across it above and below
-    // the columns; each list in the order the lines came in.
+    // the columns; each list in the order the lines came in. The sides are
+    // a table's columns of cells where their blocks start together.
     struct Split {
         Indices above, left, right, below;
+        bool table = false;
+        double lineHeight = 0; // of the lines split, which rows are measured in
     };
 
     const QRectF& box(qsizetype i) const { return lines_[i].rect; }
@@ -169,6 +187,57 @@ private:
         return starts;
     }
 
+    // The glyph gaps between each line of a side and the next below it, top
+    // down, in line heights; lines level with each other left out.
+    std::vector<std::pair<double, qsizetype>> gapsBelow(Indices side, double h) const {
+        std::sort(side.begin(), side.end(),
+                  [&](qsizetype a, qsizetype b) { return topOf(box(a)) > topOf(box(b)); });
+        std::vector<std::pair<double, qsizetype>> gaps;
+        for (size_t k = 1; k < side.size(); ++k) {
+            const QRectF& before = box(side[k - 1]);
+            const QRectF& line = box(side[k]);
+            if (!(std::abs(middleOf(before) - middleOf(line)) < limits::sameLineHeights * h))
+                gaps.emplace_back((bottomOf(before) - topOf(line)) / h, side[k]);
+        }
+        return gaps;
+    }
+
+    // The tops of the lines of a side set apart from the line above them as
+    // a table's rows are. The side's first line is none.
+    std::vector<double> rowStarts(const Indices& side, double h) const {
+        std::vector<double> starts;
+        for (const auto& [gap, line] : gapsBelow(side, h))
+            if (gap > limits::tableRowGapHeights)
+                starts.push_back(topOf(box(line)));
+        return starts;
+    }
+
+    // Whether the two sides are set in rows apart from each other, as a
+    // table's are: space above lines at the same heights on both sides,
+    // nearly everywhere, and some cell of more than one line. Two columns of
+    // text, or of an index, space their paragraphs or groups where each
+    // column's own text has them; a table whose every cell is one line is
+    // not told from two columns of lines set wide apart, and keeps its order.
+    bool rowsApart(const Indices& left, const Indices& right, double h) const {
+        const std::vector<double> a = rowStarts(left, h);
+        const std::vector<double> b = rowStarts(right, h);
+        const auto shared = std::count_if(a.begin(), a.end(), [&](double top) {
+            return std::any_of(b.begin(), b.end(), [&](double other) {
+                return std::abs(top - other) < limits::sameLineHeights * h;
+            });
+        });
+        const auto tight = [&](const Indices& side) {
+            const auto gaps = gapsBelow(side, h);
+            return std::any_of(gaps.begin(), gaps.end(), [](const auto& gap) {
+                return gap.first < limits::paragraphGapHeights;
+            });
+        };
+        return shared >= limits::tableMinRows - 1 &&
+               double(shared) >=
+                   limits::tableSharedRowShare * double(std::max(a.size(), b.size())) &&
+               (tight(left) || tight(right));
+    }
+
     // Whether the blocks of the two sides start together, as a table's cells
     // start their row: most blocks of the side with fewer have a block of the
     // other side beside them. Blocks of running text in two columns start
@@ -185,6 +254,48 @@ private:
             });
         });
         return 2 * beside >= qsizetype(a.size());
+    }
+
+    // The lines of a table's two columns row by row, the left cell of a row
+    // before the right whatever the page's direction (a table keeps its
+    // columns' order; a right-to-left table is not told from its print),
+    // each cell's lines in order, and which lines begin a cell. A row begins
+    // where space ends on both sides together: a short line inside a cell,
+    // even one level with a short line of the cell beside it, begins none.
+    Indices inRows(Indices left, Indices right, double h) {
+        const auto downward = [&](qsizetype a, qsizetype b) {
+            return topOf(box(a)) > topOf(box(b)) + limits::sameLineHeights * h ||
+                   (!(topOf(box(b)) > topOf(box(a)) + limits::sameLineHeights * h) &&
+                    box(a).left() < box(b).left());
+        };
+        std::stable_sort(left.begin(), left.end(), downward);
+        std::stable_sort(right.begin(), right.end(), downward);
+        const std::vector<double> rightStarts = rowStarts(right, h);
+        std::vector<double> rows;
+        for (double top : rowStarts(left, h))
+            if (std::any_of(rightStarts.begin(), rightStarts.end(), [&](double other) {
+                    return std::abs(top - other) < limits::sameLineHeights * h;
+                }))
+                rows.push_back(top);
+        // The row a line lies in: how many rows begin at or above it.
+        const auto rowOf = [&](qsizetype i) {
+            return std::count_if(rows.begin(), rows.end(), [&](double top) {
+                return top >= topOf(box(i)) - limits::sameLineHeights * h;
+            });
+        };
+        Indices ordered;
+        ordered.reserve(left.size() + right.size());
+        size_t l = 0, r = 0;
+        for (size_t row = 0; row <= rows.size(); ++row)
+            for (auto [side, at] : {std::pair{&left, &l}, std::pair{&right, &r}}) {
+                bool first = true;
+                for (; *at < side->size() && size_t(rowOf((*side)[*at])) <= row; ++*at) {
+                    ordered.push_back((*side)[*at]);
+                    opens_[size_t((*side)[*at])] = first;
+                    first = false;
+                }
+            }
+        return ordered;
     }
 
     std::optional<Split> splitOf(const Indices& among) const {
@@ -231,13 +342,31 @@ private:
                 return std::nullopt;
             (middle >= top ? split.above : split.below).push_back(i);
         }
-        if (!runningText(split.left, h) || !runningText(split.right, h) ||
-            startTogether(split.left, split.right, h))
+        // A table's cells start their rows together. Its columns are as wide
+        // as columns of text, from the gutter to the text's edge, though one
+        // of them may hold a word a cell; a list of terms beside their
+        // descriptions has a narrow column of terms, and keeps its order.
+        if (startTogether(split.left, split.right, h)) {
+            if (!rowsApart(split.left, split.right, h))
+                return std::nullopt;
+            double x0 = INFINITY, x1 = -INFINITY;
+            for (qsizetype i : among)
+                x0 = std::min(x0, box(i).left()), x1 = std::max(x1, box(i).right());
+            const double narrowest = std::min(*centre - x0, x1 - *centre);
+            if (!(narrowest >= limits::columnMinHeights * h) ||
+                !(runningText(split.left, h) || runningText(split.right, h)))
+                return std::nullopt;
+            split.table = true;
+            split.lineHeight = h;
+            return split;
+        }
+        if (!runningText(split.left, h) || !runningText(split.right, h))
             return std::nullopt;
         return split;
     }
 
     const QList<Line>& lines_;
+    std::vector<std::optional<bool>> opens_;
 };
 
 } // namespace
@@ -260,13 +389,23 @@ std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight
                                         : text)
             .push_back(i);
     }
-    if (!ColumnFinder(lines).order(text, direction, 0))
+    ColumnFinder finder(lines);
+    if (!finder.order(text, direction, 0))
         return std::nullopt;
     QList<Line> ordered;
     ordered.reserve(lines.size());
     for (const Indices* part : {&head, &text, &foot})
-        for (qsizetype i : *part)
+        for (qsizetype i : *part) {
             ordered.append(lines[i]);
+            if (const std::optional<bool> opens = finder.opens(i)) {
+                // A cell's first line opens a paragraph; its others go on
+                // with it, whatever they end or begin with.
+                if (*opens)
+                    ordered.back().opens = true;
+                else
+                    ordered.back().continuesCell = true;
+            }
+        }
     return ordered;
 }
 

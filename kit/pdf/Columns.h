@@ -8,9 +8,12 @@
 // page of right-to-left text, and lines that span the gutter (a title above,
 // a closing paragraph below) before or after them. Only a white gutter
 // through most of the text's height, with enough full lines of text on both
-// sides, makes columns: a table's cells, which start their rows together, a
-// list of terms beside their descriptions and ragged text keep their order.
-// Pure functions of the lines' boxes; they never fail.
+// sides, makes columns. A table of two columns as wide as columns of text,
+// whose cells start their rows together with space between the rows, is
+// read row by row instead, each cell's lines together and marked where
+// they begin it (Line::opens), its left column first on either page. A list
+// of terms beside their descriptions and ragged text keep their order. Pure
+// functions of the lines' boxes; they never fail.
 
 #include "pdf/LineText.h"
 #include "pdf/PDFReader.h"
@@ -49,6 +52,16 @@ inline constexpr double gutterEdgeShare = 0.2;
 // Lines that cross the gutter may number at most this share of the lines, or
 // two: a title and a closing paragraph, not the text.
 inline constexpr double spanningShare = 0.1;
+// A table's rows stand apart by space at the same heights on both sides: a
+// glyph gap of more than this many line heights above a line begins a row
+// (a word processor's cell margins leave 0.7 of a line between the text of
+// two rows; a text's own leading, a generous one for CJK text too, under
+// 0.6). At least this many rows...
+inline constexpr double tableRowGapHeights = 0.65;
+inline constexpr int tableMinRows = 3;
+// ...and this share of the spaces between blocks on either side lie beside
+// one on the other.
+inline constexpr double tableSharedRowShare = 0.8;
 // Columns inside columns are looked for this deep: three or four columns.
 inline constexpr int columnDepth = 3;
 // Lines centred nearer the page's top or bottom edge than this share of its
@@ -57,10 +70,11 @@ inline constexpr int columnDepth = 3;
 inline constexpr double columnEdgeBand = 0.09;
 } // namespace limits
 
-// The lines put column after column when a gutter runs through them, with
-// the lines that span it before or after; none when the page is not set in
-// columns. `direction` is the page's: right to left reads the right column
-// first. Lines are measured from the bottom of a page `pageHeight` high.
+// The lines put column after column when a gutter runs through them, or
+// row by row with their cells marked when they are a table's, with the lines
+// that span it before or after; none when the page is not set in columns. `direction` is the
+// page's: right to left reads the right column first. Lines are measured from the bottom of a page
+// `pageHeight` high.
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction);
 

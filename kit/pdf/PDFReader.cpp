@@ -1405,6 +1405,8 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             std::abs(midY(previous->rect) - midY(line.rect)) < limits::sameLineHeights * h;
         if (!previous || lineBand != band) {
             split = true;
+        } else if (line.continuesCell) {
+            split = false;
         } else if (!sameRow) {
             const double gap = minY(previous->rect) - maxY(line.rect);
             const Line* next = k + 1 < lines.size() ? &lines[k + 1] : nullptr;

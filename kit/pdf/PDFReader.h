@@ -262,9 +262,13 @@ struct Line {
     std::vector<LetterWidth> letters;
     // Where the layout of a scanned page puts it, when it decides (see
     // RecognizedPage.h): its band, and whether it begins a paragraph (or
-    // goes on with the row before it).
+    // goes on with the row before it). A table's cell found on a page of
+    // text opens a paragraph too (see Columns.h).
     std::optional<Band> band;
     std::optional<bool> opens;
+    // It goes on with the line before it in one cell of a table: a cell is
+    // one paragraph, as a word processor's file holds it.
+    bool continuesCell = false;
     // Set right to left by its place rather than its letters: a short line
     // that begins at the right edge of a right-to-left page.
     bool startsRight = false;

@@ -733,7 +733,7 @@ TEST(PdfGroup, FacesEndParagraphsOnlyAroundHeadingsAndBlocks) {
 
 // --- Columns ----------------------------------------------------------------
 
-TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
+TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays) {
     // A line of text at `left`, with its top at `top` (y up, 12 high).
     const auto L = [](QString text, double left, double top, double width = 220) {
         return Line{.text = std::move(text), .rect = QRectF(left, top - 12, width, 12)};
@@ -765,6 +765,30 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
             }
         return lines;
     }();
+    // A table whose cells open with a short line, level on both sides.
+    const QList<Line> shortOpenings = [&] {
+        QList<Line> lines;
+        double top = 700;
+        for (int row = 0; row < 4; ++row, top -= 3 * 14 + 14)
+            for (int k = 0; k < 3; ++k) {
+                lines.append(L(QStringLiteral("e%1").arg(row * 3 + k + 1), 72, top - 14.0 * k,
+                               k == 0 ? 120 : 220));
+                lines.append(L(QStringLiteral("f%1").arg(row * 3 + k + 1), 320, top - 14.0 * k,
+                               k == 0 ? 120 : 220));
+            }
+        return lines;
+    }();
+    // The same with a right column of a word a cell, as wide as the left.
+    const QList<Line> wordTable = [&] {
+        QList<Line> lines;
+        double top = 700;
+        for (int row = 0; row < 5; ++row, top -= 2 * 14 + 14) {
+            lines.append(L(QStringLiteral("c%1").arg(row * 2 + 1), 72, top));
+            lines.append(L(QStringLiteral("c%1").arg(row * 2 + 2), 72, top - 14, 120));
+            lines.append(L(QStringLiteral("w%1").arg(row + 1), 480, top, 60));
+        }
+        return lines;
+    }();
     // Ragged text in one column: a gutter nowhere.
     const QList<Line> ragged = [&] {
         QList<Line> lines;
@@ -793,7 +817,9 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
         const char* name;
         QList<Line> lines;
         PDFReader::Direction direction;
-        QString order; // the texts in reading order, or "none" when no columns were found
+        // The texts in reading order, "+" before a line that begins a table's
+        // cell, or "none" when no columns were found.
+        QString order;
     };
     using PDFReader::Direction;
     const Case cases[] = {
@@ -810,7 +836,17 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
         {"too few lines a side", sideBySide(3), Direction::leftToRight, "none"},
         {"a gutter narrower than a word space", sideBySide(6, 220, 294), Direction::leftToRight,
          "none"},
-        {"a table's cells start their rows together", table, Direction::leftToRight, "none"},
+        {"a table's cells start their rows together and read row by row", table,
+         Direction::leftToRight,
+         "+c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12"},
+        {"a right-to-left page reads a table's columns in their order", table,
+         Direction::rightToLeft,
+         "+c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12"},
+        {"a short line level with one beside it begins no row", shortOpenings,
+         Direction::leftToRight,
+         "+e1 e2 e3 +f1 f2 f3 +e4 e5 e6 +f4 f5 f6 +e7 e8 e9 +f7 f8 f9 +e10 e11 e12 +f10 f11 f12"},
+        {"a table's column may hold a word a cell", wordTable, Direction::leftToRight,
+         "+c1 c2 +w1 +c3 c4 +w2 +c5 c6 +w3 +c7 c8 +w4 +c9 c10 +w5"},
         {"ragged text in one column", ragged, Direction::leftToRight, "none"},
         {"terms beside their descriptions", terms, Direction::leftToRight, "none"},
     };
@@ -819,7 +855,7 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesAndRaggedTextStay) {
         const std::optional<QList<Line>> ordered = PDFReader::inColumns(c.lines, 792, c.direction);
         QStringList texts;
         for (const Line& l : ordered.value_or(QList<Line>{}))
-            texts.append(l.text);
+            texts.append((l.opens.value_or(false) ? QStringLiteral("+") : QString()) + l.text);
         EXPECT_EQ(ordered ? texts.join(u' ') : QStringLiteral("none"), c.order);
     }
 }
@@ -1903,6 +1939,42 @@ TEST(PdfReader, ParagraphsSetAtTwoWidthsReadAlike) {
     // Enough words broken either way for the reading to show.
     EXPECT_GE(narrowBreaks, 10);
     EXPECT_GE(wideBreaks, 10);
+}
+
+TEST(PdfReader, ATablesCellsReadRowByRowEachAParagraph) {
+    // A table of messages and their translations, as a word processor
+    // prints it: cells of one or two lines, the rows apart, the right
+    // column's cells often a single line level with the left one's first,
+    // and a cell of two sentences on lines of their own.
+    const QStringList left[] = {
+        {"Invalid working directory: %s"},
+        {"Key file contains escape character", "at end of line"},
+        {"Key file does not have group '%s'"},
+        {"Key file contains invalid escape", "sequence '%s'"},
+        {"The operation was cancelled"},
+        {"-?, --help Show this help message.", "--version Show the version."},
+    };
+    const QStringList right[] = {
+        {"Dossier de travail non valide : %s"},
+        {"Le fichier de clés contient un caractère", "d’échappement en fin de ligne"},
+        {"Le fichier de clés n’a pas de groupe '%s'"},
+        {"Le fichier de clés contient une séquence", "d’échappement non valide '%s'"},
+        {"L’opération a été annulée"},
+        {"-?, --help Afficher cette aide.", "--version Afficher la version."},
+    };
+    QList<Text> texts;
+    QStringList expected;
+    double top = 100;
+    for (int row = 0; row < 6; ++row) {
+        for (qsizetype k = 0; k < left[row].size(); ++k)
+            texts.append({72, top + 14.0 * double(k), left[row][k]});
+        for (qsizetype k = 0; k < right[row].size(); ++k)
+            texts.append({320, top + 14.0 * double(k), right[row][k]});
+        expected.append(QStringLiteral("1 p %1: %2").arg(2 * row + 1).arg(left[row].join(u' ')));
+        expected.append(QStringLiteral("1 p %1: %2").arg(2 * row + 2).arg(right[row].join(u' ')));
+        top += 14.0 * double(std::max(left[row].size(), right[row].size())) + 12;
+    }
+    EXPECT_EQ(textBlocks({TestPage{texts}}), expected);
 }
 
 TEST(PdfReader, AnOfficeSuitesPrintKeepsItsLineEndHyphens) {

@@ -23,6 +23,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace vellumet::PDFReader {
 
@@ -750,34 +751,29 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
         }
         return lines;
     };
-    // A table of two columns whose cells start their rows together: the
-    // left cells of two lines, the right of three, a blank line between rows.
-    const QList<Line> table = [&] {
+    // A table of two columns whose cells start their rows together, four
+    // rows with a blank line between: the left cells `leftLines` lines, named
+    // `left` and numbered on, the right ones likewise; the line numbered
+    // `shortAt` of each cell is short.
+    const auto twoColumns = [&](const char* left, int leftLines, const char* right, int rightLines,
+                                int shortAt) {
         QList<Line> lines;
+        const int most = std::max(leftLines, rightLines);
         double top = 700;
-        for (int row = 0; row < 4; ++row, top -= 4 * 14 + 14)
-            for (int k = 0; k < 3; ++k) {
-                if (k < 2)
-                    lines.append(L(QStringLiteral("c%1").arg(row * 2 + k + 1), 72, top - 14.0 * k,
-                                   k == 1 ? 120 : 220));
-                lines.append(L(QStringLiteral("d%1").arg(row * 3 + k + 1), 320, top - 14.0 * k,
-                               k == 2 ? 100 : 220));
-            }
+        for (int row = 0; row < 4; ++row, top -= (most + 1) * 14.0)
+            for (int k = 0; k < most; ++k)
+                for (const auto& [name, count, x] :
+                     {std::tuple{left, leftLines, 72.0}, std::tuple{right, rightLines, 320.0}})
+                    if (k < count)
+                        lines.append(
+                            L(QString::fromUtf8(name) + QString::number(row * count + k + 1), x,
+                              top - 14.0 * k, k == std::min(shortAt, count - 1) ? 120 : 220));
         return lines;
-    }();
-    // A table whose cells open with a short line, level on both sides.
-    const QList<Line> shortOpenings = [&] {
-        QList<Line> lines;
-        double top = 700;
-        for (int row = 0; row < 4; ++row, top -= 3 * 14 + 14)
-            for (int k = 0; k < 3; ++k) {
-                lines.append(L(QStringLiteral("e%1").arg(row * 3 + k + 1), 72, top - 14.0 * k,
-                               k == 0 ? 120 : 220));
-                lines.append(L(QStringLiteral("f%1").arg(row * 3 + k + 1), 320, top - 14.0 * k,
-                               k == 0 ? 120 : 220));
-            }
-        return lines;
-    }();
+    };
+    // Cells of two lines beside cells of three, each ending short.
+    const QList<Line> table = twoColumns("c", 2, "d", 3, 2);
+    // Cells that open with a short line, level on both sides.
+    const QList<Line> shortOpenings = twoColumns("e", 3, "f", 3, 0);
     // The same with a right column of a word a cell, as wide as the left.
     const QList<Line> wordTable = [&] {
         QList<Line> lines;

@@ -1,5 +1,7 @@
 #include "pdf/Columns.h"
 
+#include "pdf/UpwardRects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,17 +9,6 @@
 namespace vellumet::PDFReader {
 
 namespace {
-
-// Rectangles here grow upward: y is the bottom edge.
-double bottomOf(const QRectF& r) {
-    return r.y();
-}
-double topOf(const QRectF& r) {
-    return r.y() + r.height();
-}
-double middleOf(const QRectF& r) {
-    return r.y() + r.height() / 2;
-}
 
 // The gutter is looked for in steps of this share of a line height: fine
 // enough to find a fifth of an inch between columns, and the space a word
@@ -44,7 +35,7 @@ public:
             return false;
         if (split->table) {
             Indices ordered = split->above;
-            const Indices cells = inRows(split->left, split->right, split->lineHeight);
+            const Indices cells = inRows(split->left, split->right, split->rows, split->lineHeight);
             ordered.insert(ordered.end(), cells.begin(), cells.end());
             ordered.insert(ordered.end(), split->below.begin(), split->below.end());
             among = std::move(ordered);
@@ -74,7 +65,10 @@ private:
     struct Split {
         Indices above, left, right, below;
         bool table = false;
-        double lineHeight = 0; // of the lines split, which rows are measured in
+        // A table's: the tops of its rows after the first, and the height of
+        // the lines split, which rows are measured in.
+        std::vector<double> rows;
+        double lineHeight = 0;
     };
 
     const QRectF& box(qsizetype i) const { return lines_[i].rect; }
@@ -94,12 +88,18 @@ private:
     // The centre of the widest white gap, in the middle of the lines' width,
     // that fewest lines cross; none when more lines than a few cross it or it
     // is narrower than a gutter.
-    std::optional<double> gutter(const Indices& among, double h) const {
+    // The left and right edges the lines reach.
+    std::pair<double, double> extent(const Indices& among) const {
         double x0 = INFINITY, x1 = -INFINITY;
         for (qsizetype i : among) {
             x0 = std::min(x0, box(i).left());
             x1 = std::max(x1, box(i).right());
         }
+        return {x0, x1};
+    }
+
+    std::optional<double> gutter(const Indices& among, double h) const {
+        const auto [x0, x1] = extent(among);
         const double width = x1 - x0;
         if (!(width >= 2 * limits::columnMinHeights * h))
             return std::nullopt;
@@ -172,17 +172,17 @@ private:
     // none.
     std::vector<double> blockStarts(Indices side, double h) const {
         std::sort(side.begin(), side.end(),
-                  [&](qsizetype a, qsizetype b) { return topOf(box(a)) > topOf(box(b)); });
+                  [&](qsizetype a, qsizetype b) { return maxY(box(a)) > maxY(box(b)); });
         const double common = commonWidth(side);
         std::vector<double> starts;
         for (size_t k = 1; k < side.size(); ++k) {
             const QRectF& before = box(side[k - 1]);
             const QRectF& line = box(side[k]);
-            if (std::abs(middleOf(before) - middleOf(line)) < limits::sameLineHeights * h)
+            if (std::abs(midY(before) - midY(line)) < limits::sameLineHeights * h)
                 continue;
-            if (bottomOf(before) - topOf(line) > limits::paragraphGapHeights * h ||
+            if (minY(before) - maxY(line) > limits::paragraphGapHeights * h ||
                 before.width() < limits::shortLineShare * common)
-                starts.push_back(topOf(line));
+                starts.push_back(maxY(line));
         }
         return starts;
     }
@@ -191,13 +191,13 @@ private:
     // down, in line heights; lines level with each other left out.
     std::vector<std::pair<double, qsizetype>> gapsBelow(Indices side, double h) const {
         std::sort(side.begin(), side.end(),
-                  [&](qsizetype a, qsizetype b) { return topOf(box(a)) > topOf(box(b)); });
+                  [&](qsizetype a, qsizetype b) { return maxY(box(a)) > maxY(box(b)); });
         std::vector<std::pair<double, qsizetype>> gaps;
         for (size_t k = 1; k < side.size(); ++k) {
             const QRectF& before = box(side[k - 1]);
             const QRectF& line = box(side[k]);
-            if (!(std::abs(middleOf(before) - middleOf(line)) < limits::sameLineHeights * h))
-                gaps.emplace_back((bottomOf(before) - topOf(line)) / h, side[k]);
+            if (!(std::abs(midY(before) - midY(line)) < limits::sameLineHeights * h))
+                gaps.emplace_back((minY(before) - maxY(line)) / h, side[k]);
         }
         return gaps;
     }
@@ -208,34 +208,46 @@ private:
         std::vector<double> starts;
         for (const auto& [gap, line] : gapsBelow(side, h))
             if (gap > limits::tableRowGapHeights)
-                starts.push_back(topOf(box(line)));
+                starts.push_back(maxY(box(line)));
         return starts;
     }
 
-    // Whether the two sides are set in rows apart from each other, as a
-    // table's are: space above lines at the same heights on both sides,
-    // nearly everywhere, and some cell of more than one line. Two columns of
-    // text, or of an index, space their paragraphs or groups where each
-    // column's own text has them; a table whose every cell is one line is
-    // not told from two columns of lines set wide apart, and keeps its order.
-    bool rowsApart(const Indices& left, const Indices& right, double h) const {
+    // The tops in `a` that have one of `b` beside them.
+    std::vector<double> besideAny(const std::vector<double>& a, const std::vector<double>& b,
+                                  double h) const {
+        std::vector<double> found;
+        for (double top : a)
+            if (std::any_of(b.begin(), b.end(), [&](double other) {
+                    return std::abs(top - other) < limits::sameLineHeights * h;
+                }))
+                found.push_back(top);
+        return found;
+    }
+
+    // The tops of the rows after the first, when the two sides are set in
+    // rows apart from each other as a table's are: space above lines at the
+    // same heights on both sides, nearly everywhere, and some cell of more
+    // than one line. Two columns of text, or of an index, space their
+    // paragraphs or groups where each column's own text has them; a table
+    // whose every cell is one line is not told from two columns of lines set
+    // wide apart, and keeps its order.
+    std::optional<std::vector<double>> tableRows(const Indices& left, const Indices& right,
+                                                 double h) const {
         const std::vector<double> a = rowStarts(left, h);
         const std::vector<double> b = rowStarts(right, h);
-        const auto shared = std::count_if(a.begin(), a.end(), [&](double top) {
-            return std::any_of(b.begin(), b.end(), [&](double other) {
-                return std::abs(top - other) < limits::sameLineHeights * h;
-            });
-        });
+        std::vector<double> shared = besideAny(a, b, h);
         const auto tight = [&](const Indices& side) {
             const auto gaps = gapsBelow(side, h);
             return std::any_of(gaps.begin(), gaps.end(), [](const auto& gap) {
                 return gap.first < limits::paragraphGapHeights;
             });
         };
-        return shared >= limits::tableMinRows - 1 &&
-               double(shared) >=
-                   limits::tableSharedRowShare * double(std::max(a.size(), b.size())) &&
-               (tight(left) || tight(right));
+        if (shared.size() + 1 < size_t(limits::tableMinRows) ||
+            double(shared.size()) <
+                limits::tableSharedRowShare * double(std::max(a.size(), b.size())) ||
+            !(tight(left) || tight(right)))
+            return std::nullopt;
+        return shared;
     }
 
     // Whether the blocks of the two sides start together, as a table's cells
@@ -246,41 +258,28 @@ private:
         std::vector<double> a = blockStarts(left, h), b = blockStarts(right, h);
         if (a.size() > b.size())
             std::swap(a, b);
-        if (a.empty())
-            return false;
-        const auto beside = std::count_if(a.begin(), a.end(), [&](double top) {
-            return std::any_of(b.begin(), b.end(), [&](double other) {
-                return std::abs(top - other) < limits::sameLineHeights * h;
-            });
-        });
-        return 2 * beside >= qsizetype(a.size());
+        return !a.empty() && 2 * besideAny(a, b, h).size() >= a.size();
     }
 
     // The lines of a table's two columns row by row, the left cell of a row
     // before the right whatever the page's direction (a table keeps its
     // columns' order; a right-to-left table is not told from its print),
-    // each cell's lines in order, and which lines begin a cell. A row begins
-    // where space ends on both sides together: a short line inside a cell,
-    // even one level with a short line of the cell beside it, begins none.
-    Indices inRows(Indices left, Indices right, double h) {
+    // each cell's lines in order, and which lines begin a cell. Rows after
+    // the first begin at the tops `rows` (see tableRows): a short line inside
+    // a cell, even one level with a short line of the cell beside it, begins
+    // none.
+    Indices inRows(Indices left, Indices right, const std::vector<double>& rows, double h) {
         const auto downward = [&](qsizetype a, qsizetype b) {
-            return topOf(box(a)) > topOf(box(b)) + limits::sameLineHeights * h ||
-                   (!(topOf(box(b)) > topOf(box(a)) + limits::sameLineHeights * h) &&
+            return maxY(box(a)) > maxY(box(b)) + limits::sameLineHeights * h ||
+                   (!(maxY(box(b)) > maxY(box(a)) + limits::sameLineHeights * h) &&
                     box(a).left() < box(b).left());
         };
         std::stable_sort(left.begin(), left.end(), downward);
         std::stable_sort(right.begin(), right.end(), downward);
-        const std::vector<double> rightStarts = rowStarts(right, h);
-        std::vector<double> rows;
-        for (double top : rowStarts(left, h))
-            if (std::any_of(rightStarts.begin(), rightStarts.end(), [&](double other) {
-                    return std::abs(top - other) < limits::sameLineHeights * h;
-                }))
-                rows.push_back(top);
         // The row a line lies in: how many rows begin at or above it.
         const auto rowOf = [&](qsizetype i) {
             return std::count_if(rows.begin(), rows.end(), [&](double top) {
-                return top >= topOf(box(i)) - limits::sameLineHeights * h;
+                return top >= maxY(box(i)) - limits::sameLineHeights * h;
             });
         };
         Indices ordered;
@@ -327,17 +326,17 @@ private:
         double top = -INFINITY, bottom = INFINITY;
         for (const Indices* side : {&split.left, &split.right})
             for (qsizetype i : *side)
-                top = std::max(top, topOf(box(i))), bottom = std::min(bottom, bottomOf(box(i)));
+                top = std::max(top, maxY(box(i))), bottom = std::min(bottom, minY(box(i)));
         double textTop = top, textBottom = bottom;
         for (qsizetype i : across)
-            textTop = std::max(textTop, topOf(box(i))),
-            textBottom = std::min(textBottom, bottomOf(box(i)));
+            textTop = std::max(textTop, maxY(box(i))),
+            textBottom = std::min(textBottom, minY(box(i)));
         if (top - bottom < limits::columnHeightShare * (textTop - textBottom))
             return std::nullopt;
         // A line across the gutter between the columns' top and foot is
         // text set over the whole width: there are no columns to read apart.
         for (qsizetype i : across) {
-            const double middle = middleOf(box(i));
+            const double middle = midY(box(i));
             if (middle < top && middle > bottom)
                 return std::nullopt;
             (middle >= top ? split.above : split.below).push_back(i);
@@ -347,16 +346,16 @@ private:
         // of them may hold a word a cell; a list of terms beside their
         // descriptions has a narrow column of terms, and keeps its order.
         if (startTogether(split.left, split.right, h)) {
-            if (!rowsApart(split.left, split.right, h))
+            std::optional<std::vector<double>> rows = tableRows(split.left, split.right, h);
+            if (!rows)
                 return std::nullopt;
-            double x0 = INFINITY, x1 = -INFINITY;
-            for (qsizetype i : among)
-                x0 = std::min(x0, box(i).left()), x1 = std::max(x1, box(i).right());
+            const auto [x0, x1] = extent(among);
             const double narrowest = std::min(*centre - x0, x1 - *centre);
             if (!(narrowest >= limits::columnMinHeights * h) ||
                 !(runningText(split.left, h) || runningText(split.right, h)))
                 return std::nullopt;
             split.table = true;
+            split.rows = std::move(*rows);
             split.lineHeight = h;
             return split;
         }
@@ -383,7 +382,7 @@ std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight
         return std::nullopt;
     Indices head, text, foot;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const double r = pageHeight > 1 ? middleOf(lines[i].rect) / pageHeight : 0.5;
+        const double r = pageHeight > 1 ? midY(lines[i].rect) / pageHeight : 0.5;
         (r > 1 - limits::columnEdgeBand ? head
          : r < limits::columnEdgeBand   ? foot
                                         : text)

@@ -71,10 +71,10 @@ inline constexpr double columnEdgeBand = 0.09;
 } // namespace limits
 
 // The lines put column after column when a gutter runs through them, or
-// row by row with their cells marked when they are a table's, with the lines
-// that span it before or after; none when the page is not set in columns. `direction` is the
-// page's: right to left reads the right column first. Lines are measured from the bottom of a page
-// `pageHeight` high.
+// row by row with their cells marked when they are a table's, with the
+// lines that span it before or after; none when the page is not set in
+// columns. `direction` is the page's: right to left reads the right column
+// first. Lines are measured from the bottom of a page `pageHeight` high.
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction);
 

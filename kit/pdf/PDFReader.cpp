@@ -1283,9 +1283,10 @@ DocumentWords documentWords(const QList<Page>& pages, Typesetter typesetter) {
 // An office suite's print, by the application the file names as its maker
 // or its converter.
 Typesetter typesetterOf(const Poppler::Document& doc) {
+    const QString makers =
+        doc.info(QStringLiteral("Producer")) + u'\n' + doc.info(QStringLiteral("Creator"));
     const auto names = [&](QStringView suite) {
-        return doc.info(QStringLiteral("Producer")).contains(suite, Qt::CaseInsensitive) ||
-               doc.info(QStringLiteral("Creator")).contains(suite, Qt::CaseInsensitive);
+        return makers.contains(suite, Qt::CaseInsensitive);
     };
     const bool officeSuite =
         names(u"LibreOffice") || names(u"OpenOffice") || (names(u"Microsoft") && names(u"Word"));

@@ -117,6 +117,185 @@ bool bracketsPair(const QString& text) {
     return open.empty();
 }
 
+bool isStrongLeftToRight(char32_t c) { return u_charDirection(UChar32(c)) == U_LEFT_TO_RIGHT; }
+
+bool isStrongRightToLeft(char32_t c) {
+    const UCharDirection d = u_charDirection(UChar32(c));
+    return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Neither a letter with a direction of its own nor a digit: punctuation,
+// symbols and spaces, which take their direction from around them.
+bool isNeutral(char32_t c) {
+    switch (u_charDirection(UChar32(c))) {
+    case U_OTHER_NEUTRAL:
+    case U_WHITE_SPACE_NEUTRAL:
+    case U_COMMON_NUMBER_SEPARATOR:
+    case U_EUROPEAN_NUMBER_SEPARATOR:
+    case U_EUROPEAN_NUMBER_TERMINATOR:
+    case U_SEGMENT_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Hidden marks are looked for in lines up to this long: each stretch tried
+// reorders the whole line, and a printed line holds a few hundred letters
+// at most, while a hostile text layer may chain a page's glyphs into one.
+constexpr qsizetype kHiddenMarksMaxLine = 1000;
+
+constexpr char16_t kRightToLeftMark = 0x200F;
+constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+// `text` without the marks `marked` put into it.
+QString withoutMarks(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c != kRightToLeftMark && c != kLeftToRightIsolate && c != kPopDirectionalIsolate)
+            out += c;
+    return out;
+}
+
+// A stretch of a line between right-to-left letters that holds a Latin
+// letter, less the spaces at its ends: where a writer sets marks that show
+// but that the text layer does not hold. Punctuation set against a
+// right-to-left letter may go with the letter ("از:" drawn ":زا") or with
+// the stretch ("العلامة<%s/>" drawn "<%s/>ةملاعلا"); the stretch less it
+// is its inside.
+struct Stretch {
+    qsizetype first = 0;
+    qsizetype last = 0; // past the end
+    qsizetype insideFirst = 0;
+    qsizetype insideLast = 0;
+};
+
+std::vector<Stretch> latinStretches(const QString& visual) {
+    const auto trimSpaces = [&](qsizetype& first, qsizetype& last) {
+        while (first < last && visual[first].isSpace())
+            ++first;
+        while (last > first && visual[last - 1].isSpace())
+            --last;
+    };
+    const auto punctuation = [&](qsizetype i) {
+        return isNeutral(visual[i].unicode()) && !visual[i].isSpace();
+    };
+    std::vector<Stretch> stretches;
+    for (qsizetype i = 0; i < visual.size();) {
+        if (isStrongRightToLeft(visual[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < visual.size() && !isStrongRightToLeft(visual[end].unicode()))
+            ++end;
+        Stretch s{.first = i, .last = end, .insideFirst = i, .insideLast = end};
+        if (i > 0)
+            while (s.insideFirst < end && punctuation(s.insideFirst))
+                ++s.insideFirst;
+        if (end < visual.size())
+            while (s.insideLast > s.insideFirst && punctuation(s.insideLast - 1))
+                --s.insideLast;
+        trimSpaces(s.first, s.last);
+        trimSpaces(s.insideFirst, s.insideLast);
+        if (std::any_of(visual.begin() + s.first, visual.begin() + s.last,
+                        [](QChar c) { return isStrongLeftToRight(c.unicode()); }))
+            stretches.push_back(s);
+        i = end;
+    }
+    return stretches;
+}
+
+// The marks a writer of right-to-left messages sets so that the neutrals
+// among Latin words show where they belong: a right-to-left mark after
+// "'%s'", an isolate around "'</'; '%s'".
+enum class HiddenMarks {
+    none,
+    // The punctuation of the stretch reads from the right; Latin words, the
+    // spaces between them and numbers keep their order.
+    neutralsRightToLeft,
+    // The stretch, or its inside, reads left to right as a whole, as if
+    // isolated.
+    leftToRight,
+    insideLeftToRight,
+};
+
+// `visual` with the marks `hidden` gives each stretch. Each such text is its
+// own display, so reordering it gives the line as written with the marks.
+QString marked(const QString& visual, const std::vector<Stretch>& stretches,
+               const std::vector<HiddenMarks>& hidden) {
+    QString out;
+    out.reserve(visual.size() * 2);
+    qsizetype done = 0;
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        const Stretch s = stretches[k];
+        out += QStringView(visual).sliced(done, s.first - done);
+        done = s.last;
+        const QStringView stretch = QStringView(visual).sliced(s.first, s.last - s.first);
+        switch (hidden[k]) {
+        case HiddenMarks::none:
+            out += stretch;
+            break;
+        case HiddenMarks::leftToRight:
+            out += kLeftToRightIsolate;
+            out += stretch;
+            out += kPopDirectionalIsolate;
+            break;
+        case HiddenMarks::insideLeftToRight:
+            out += QStringView(visual).sliced(s.first, s.insideFirst - s.first);
+            out += kLeftToRightIsolate;
+            out += QStringView(visual).sliced(s.insideFirst, s.insideLast - s.insideFirst);
+            out += kPopDirectionalIsolate;
+            out += QStringView(visual).sliced(s.insideLast, s.last - s.insideLast);
+            break;
+        case HiddenMarks::neutralsRightToLeft:
+            for (qsizetype i = 0; i < stretch.size(); ++i) {
+                const bool betweenWords = stretch[i].isSpace() && i > 0 &&
+                                          i + 1 < stretch.size() &&
+                                          isStrongLeftToRight(stretch[i - 1].unicode()) &&
+                                          isStrongLeftToRight(stretch[i + 1].unicode());
+                if (isNeutral(stretch[i].unicode()) && !betweenWords)
+                    out += kRightToLeftMark, out += stretch[i], out += kRightToLeftMark;
+                else
+                    out += stretch[i];
+            }
+            break;
+        }
+    }
+    out += QStringView(visual).sliced(done);
+    return out;
+}
+
+// Whether every bracket or angle bracket of `text` closes the last one
+// opened and every one opened is closed.
+bool bracketsAndAnglesPair(const QString& text) {
+    if (!bracketsPair(text))
+        return false;
+    int open = 0;
+    for (const QChar c : text) {
+        if (c == u'<')
+            ++open;
+        else if (c == u'>' && --open < 0)
+            return false;
+    }
+    return open == 0;
+}
+
+// What a reader would call misset in a line: brackets left open or closed
+// unopened, and a comma, colon or semicolon set after a space and against
+// the next word or the line's end (" :x"). A reading with hidden marks is
+// taken only where it has fewer.
+int typographicFaults(const QString& text) {
+    int faults = bracketsAndAnglesPair(text) ? 0 : 1;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if ((text[i] == u',' || text[i] == u':' || text[i] == u';') && text[i - 1] == u' ' &&
+            (i + 1 == text.size() || !text[i + 1].isSpace()))
+            ++faults;
+    return faults;
+}
+
 } // namespace
 
 QString plainLetters(QStringView text) {
@@ -154,18 +333,16 @@ Direction mainDirection(QStringView text) {
                                                    : Direction::leftToRight;
 }
 
-QString logicalOrder(const QString& visual, Direction page, KnownDirection known) {
-    if (std::none_of(visual.cbegin(), visual.cend(),
-                     [](QChar c) { return c.unicode() >= firstRightToLeft; }) ||
-        visual.size() > INT32_MAX)
-        return visual;
-    const StrongLetters strong = strongLetters(visual);
-    if (strong.rightToLeft == 0)
-        return visual;
-    const bool rightToLeft = known.paragraph ? *known.paragraph == Direction::rightToLeft
-                             : strong.rightToLeft == strong.leftToRight
-                                 ? page == Direction::rightToLeft
-                                 : strong.rightToLeft > strong.leftToRight;
+bool holdsRightToLeft(QStringView text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= firstRightToLeft; }) &&
+           strongLetters(text).rightToLeft > 0;
+}
+
+namespace {
+
+// `visual` in reading order at the paragraph direction `rightToLeft`.
+QString readingOrder(const QString& visual, bool rightToLeft, StrongLetters strong) {
     const UBiDiLevel level = rightToLeft ? UBIDI_RTL : UBIDI_LTR;
 
     // Reading order is the text whose display is the line as drawn. Which
@@ -189,13 +366,67 @@ QString logicalOrder(const QString& visual, Direction page, KnownDirection known
         return reordered(logical, level, UBIDI_REORDER_DEFAULT, kNoMirroring) == visual ||
                reordered(logical, level, UBIDI_REORDER_DEFAULT, UBIDI_DO_MIRRORING) == visual;
     };
-    for (const std::optional<QString>& c : candidates)
-        if (c && displaysAsDrawn(*c) && bracketsPair(*c))
-            return *c;
-    for (const std::optional<QString>& c : candidates)
-        if (c && displaysAsDrawn(*c))
-            return *c;
-    return candidates[std::size(candidates) - 1].value_or(visual);
+    const auto displayed = [&]() -> QString {
+        for (const std::optional<QString>& c : candidates)
+            if (c && displaysAsDrawn(*c) && bracketsPair(*c))
+                return *c;
+        for (const std::optional<QString>& c : candidates)
+            if (c && displaysAsDrawn(*c))
+                return *c;
+        return candidates[std::size(candidates) - 1].value_or(visual);
+    }();
+    if (!rightToLeft || strong.leftToRight == 0 || visual.size() > kHiddenMarksMaxLine)
+        return displayed;
+
+    // A right-to-left line with Latin words among its letters may have been
+    // written with marks the text layer does not hold; where reading a
+    // stretch so sets the line's punctuation as typed, it was.
+    const std::vector<Stretch> stretches = latinStretches(visual);
+    std::vector<HiddenMarks> hidden(stretches.size(), HiddenMarks::none);
+    QString best = displayed;
+    int fewest = typographicFaults(displayed);
+    for (size_t k = 0; k < stretches.size() && fewest > 0; ++k) {
+        HiddenMarks chosen = HiddenMarks::none;
+        for (const HiddenMarks tried : {HiddenMarks::leftToRight, HiddenMarks::insideLeftToRight,
+                                        HiddenMarks::neutralsRightToLeft}) {
+            hidden[k] = tried;
+            const QString withMarks = marked(visual, stretches, hidden);
+            for (const uint16_t mirroring : {kNoMirroring, uint16_t(UBIDI_DO_MIRRORING)}) {
+                const std::optional<QString> reading =
+                    reordered(withMarks, level, UBIDI_REORDER_DEFAULT, mirroring);
+                if (!reading)
+                    continue;
+                const QString text = withoutMarks(*reading);
+                if (const int faults = typographicFaults(text); faults < fewest)
+                    best = text, fewest = faults, chosen = tried;
+            }
+        }
+        hidden[k] = chosen;
+    }
+    return best;
+}
+
+} // namespace
+
+QString logicalOrder(const QString& visual, Direction page, KnownDirection known) {
+    if (std::none_of(visual.cbegin(), visual.cend(),
+                     [](QChar c) { return c.unicode() >= firstRightToLeft; }) ||
+        visual.size() > INT32_MAX)
+        return visual;
+    const StrongLetters strong = strongLetters(visual);
+    if (strong.rightToLeft == 0)
+        return visual;
+    const bool rightToLeft = known.paragraph ? *known.paragraph == Direction::rightToLeft
+                             : strong.rightToLeft == strong.leftToRight
+                                 ? page == Direction::rightToLeft
+                                 : strong.rightToLeft > strong.leftToRight;
+    return readingOrder(visual, rightToLeft, strong);
+}
+
+QString rightToLeftOrder(const QString& visual) {
+    if (visual.size() > INT32_MAX)
+        return visual;
+    return readingOrder(visual, true, strongLetters(visual));
 }
 
 } // namespace vellumet::PDFReader

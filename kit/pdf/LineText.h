@@ -23,6 +23,8 @@ QString plainLetters(QStringView text);
 // The direction of most strong letters of a text; left to right on a tie.
 enum class Direction { leftToRight, rightToLeft };
 Direction mainDirection(QStringView text);
+// Whether any letter of a text reads right to left.
+bool holdsRightToLeft(QStringView text);
 
 // A line drawn left to right, put back into reading order: the text whose
 // display by the Unicode bidirectional algorithm (with its bracket pairs) is
@@ -34,11 +36,19 @@ Direction mainDirection(QStringView text);
 // its strong letters, or `page` (the direction of the page it is on) when
 // they are as many each way, unless `known.paragraph` gives the direction of
 // the paragraph the line is in (from its place on the page): the neutrals at
-// its ends then follow the paragraph. Lines without right-to-left letters
-// come back unchanged.
+// its ends then follow the paragraph. A right-to-left line whose
+// punctuation among Latin words would read misset (a colon after a space, a
+// bracket unpaired) is read with the marks writers set in such text and the
+// text layer does not hold (a right-to-left mark after "'%s'", an isolate
+// around "'</'; '%s'") where that sets it right. Lines without
+// right-to-left letters come back unchanged.
 struct KnownDirection {
     std::optional<Direction> paragraph{};
 };
 QString logicalOrder(const QString& visual, Direction page, KnownDirection known = {});
+
+// A line read as a row of a right-to-left paragraph, whatever its letters:
+// a placeholder wrapped onto a row of its own, drawn "'s%'", reads "'%s'".
+QString rightToLeftOrder(const QString& visual);
 
 } // namespace vellumet::PDFReader

@@ -72,6 +72,8 @@ void measureLetters(const PageWord& word, std::vector<LetterWidth>& letters) {
 // edges its words reach.
 struct TextEdges {
     Direction direction = Direction::leftToRight;
+    // Some of its letters read right to left, whichever way most read.
+    bool holdsRightToLeft = false;
     double left = 0;
     double right = 0;
 };
@@ -85,7 +87,10 @@ TextEdges textEdges(const PageWords& page) {
         left = std::min(left, word.box.left());
         right = std::max(right, word.box.right());
     }
-    return TextEdges{.direction = mainDirection(letters), .left = left, .right = right};
+    return TextEdges{.direction = mainDirection(letters),
+                     .holdsRightToLeft = holdsRightToLeft(letters),
+                     .left = left,
+                     .right = right};
 }
 
 // The words of one line of a text layer, gathered as poppler chains them.
@@ -183,16 +188,27 @@ private:
         const bool startsRight = edges.direction == Direction::rightToLeft &&
                                  x1 >= edges.right - limits::rightEdgeHeights * height &&
                                  x0 > edges.left + limits::rightStartGapHeights * height;
+        const QString visual = text;
         text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(
-            text, edges.direction,
+            visual, edges.direction,
             {.paragraph = startsRight ? std::optional(Direction::rightToLeft) : std::nullopt})));
         if (text.isEmpty())
             return;
+        std::optional<QString> inRightToLeftParagraph;
+        if (edges.holdsRightToLeft && !holdsRightToLeft(text) &&
+            std::any_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.direction() == QChar::DirL; })) {
+            QString reading =
+                text::trimWhitespaceAndNewlines(plainLetters(rightToLeftOrder(visual)));
+            if (reading != text)
+                inRightToLeftParagraph = std::move(reading);
+        }
         lines.append(Line{.text = std::move(text),
                           .rect = QRectF(x0, pageHeight - y1, x1 - x0, y1 - y0),
                           .typeHeight = height,
                           .letters = std::move(letters),
-                          .startsRight = startsRight});
+                          .startsRight = startsRight,
+                          .inRightToLeftParagraph = std::move(inRightToLeftParagraph)});
     }
 
     std::vector<Word> words_;
@@ -1357,6 +1373,13 @@ QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const
     return notes;
 }
 
+// Whether `line` sits as the last row of a right-to-left paragraph does
+// under `previous`: flush with its right edge and short of its left.
+bool endsRightToLeftParagraph(const Line& previous, const Line& line, double h) {
+    return std::abs(line.rect.right() - previous.rect.right()) < limits::rightEdgeHeights * h &&
+           line.rect.left() > previous.rect.left() + limits::rightStartGapHeights * h;
+}
+
 } // namespace
 
 QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageBottom,
@@ -1448,7 +1471,11 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
             rows = 1;
             first = &line;
         } else {
-            join(current, line.text, sameRow ? Joint::sameLine : Joint::lineBreak, words);
+            const bool rightToLeftParagraph =
+                line.inRightToLeftParagraph && endsRightToLeftParagraph(*previous, line, h) &&
+                (first->startsRight || mainDirection(current) == Direction::rightToLeft);
+            join(current, rightToLeftParagraph ? *line.inRightToLeftParagraph : line.text,
+                 sameRow ? Joint::sameLine : Joint::lineBreak, words);
             typeHeight = std::max(typeHeight, line.typeHeight);
             rows += !sameRow;
         }

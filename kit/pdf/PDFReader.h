@@ -272,6 +272,11 @@ struct Line {
     // Set right to left by its place rather than its letters: a short line
     // that begins at the right edge of a right-to-left page.
     bool startsRight = false;
+    // Its text where it goes on a right-to-left paragraph, when that differs:
+    // a line without right-to-left letters on a page with some (a
+    // placeholder wrapped onto a row of its own), whose neutrals then follow
+    // the paragraph.
+    std::optional<QString> inRightToLeftParagraph;
 
     friend bool operator==(const Line&, const Line&) = default;
 };

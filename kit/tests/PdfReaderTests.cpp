@@ -1843,6 +1843,60 @@ TEST(PdfReader, AShortRightToLeftParagraphReadsFromTheRightWhateverItsLetters) {
     EXPECT_EQ(textBlocks({TestPage{page}}), blocks);
 }
 
+TEST(PdfReader, MarksThatShowButAreNotInTheTextLayerAreReadBack) {
+    // Writers of right-to-left messages set a right-to-left mark or an
+    // isolate so that the punctuation among Latin placeholders shows where
+    // it belongs; the text layer holds what shows, not the marks. Each
+    // message is a paragraph set flush right, as a right-to-left paragraph
+    // is; the last, a full line, sets the text's left edge. Lines whose
+    // punctuation sits right without marks keep their reading.
+    // No letters with a hamza: the text layer holds them decomposed.
+    const char* full = "تعذر جلب بعض الملفات، ربما يمكنك محاولة تنفيذ التحديث او زيادة الخيار ثم "
+                       "المحاولة";
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"a mark after a quoted placeholder", "فشل عند فتح الملف '%s'\u200f: %s",
+         "فشل عند فتح الملف '%s': %s"},
+        {"a mark before a bracketed placeholder", "فشلت القراءة من الانبوب الابن \u200f(%s)",
+         "فشلت القراءة من الانبوب الابن (%s)"},
+        {"an isolate around Latin punctuation", "محرف غير صالح بعد \u2066'</'; '%s'\u2069 ربما",
+         "محرف غير صالح بعد '</'; '%s' ربما"},
+        {"no marks: a placeholder and its colon", "فشل عند فتح الملف %s: %s",
+         "فشل عند فتح الملف %s: %s"},
+        {"no marks: a Latin name in brackets", "ترويسة (Content-Length) غير صالحة",
+         "ترويسة (Content-Length) غير صالحة"},
+    };
+    QList<Text> page;
+    QStringList blocks;
+    double baseline = 100;
+    for (const Case& c : cases) {
+        page << flushRight(baseline, c.typed);
+        blocks << QStringLiteral("1 p %1: %2").arg(blocks.size() + 1).arg(QString::fromUtf8(c.read));
+        baseline += 28;
+    }
+    page << flushRight(baseline, full);
+    blocks << QStringLiteral("1 p %1: %2").arg(blocks.size() + 1).arg(QString::fromUtf8(full));
+    EXPECT_EQ(textBlocks({TestPage{page}}), blocks);
+}
+
+TEST(PdfReader, APlaceholderWrappedOntoARowOfItsOwnReadsWithItsParagraph) {
+    // A right-to-left paragraph whose last row holds only a quoted
+    // placeholder: a word processor draws it "'s%'" at the right (its
+    // neutrals follow the paragraph), and it reads "'%s'" as the end of its
+    // paragraph. A Latin line under a right-to-left one, begun at the left,
+    // reads as drawn.
+    const char* first = "يحتوي ملف المفتاح على ترميز غير مدعوم في السطر الاول من الملف";
+    const QList<Text> page{flushRight(100, first), flushRight(114, "'s%'"),
+                           flushRight(200, first), Text{72, 214, "Transliteration:"}};
+    const QString F = QString::fromUtf8(first);
+    EXPECT_EQ(textBlocks({TestPage{page}}),
+              QStringList({"1 p 1: " + F + " '%s'", "1 p 2: " + F + " Transliteration:"}));
+}
+
 // The lines a typesetter makes of `paragraph` at `width` characters: each
 // word that does not fit is broken where it fits, after one of its break
 // marks ("|", printed as a hyphen) or after one of its own hyphens.

@@ -139,9 +139,19 @@ private:
                 bestFrom = from, bestTo = to;
             b = to;
         }
-        if (double(bestTo - bestFrom) * step < limits::gutterHeights * h)
+        // The steps measure the gap short by up to two of them: its width is
+        // taken from the edges of the lines either side.
+        const double middle = x0 + (bestFrom + bestTo) / 2.0 * step;
+        double gapLeft = x0, gapRight = x1;
+        for (qsizetype i : among) {
+            if (box(i).right() < middle)
+                gapLeft = std::max(gapLeft, box(i).right());
+            else if (box(i).left() > middle)
+                gapRight = std::min(gapRight, box(i).left());
+        }
+        if (gapRight - gapLeft < limits::gutterHeights * h)
             return std::nullopt;
-        return x0 + (bestFrom + bestTo) / 2.0 * step;
+        return (gapLeft + gapRight) / 2;
     }
 
     // The width the full lines of a column reach.

@@ -832,6 +832,10 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
         {"too few lines a side", sideBySide(3), Direction::leftToRight, "none"},
         {"a gutter narrower than a word space", sideBySide(6, 220, 294), Direction::leftToRight,
          "none"},
+        // 10 points apart, over the 9.6 a gutter needs at these heights, but
+        // edges set mid-step of the search, which alone finds 8.4.
+        {"a gutter just wide enough, measured at the lines' edges", sideBySide(6, 220.5, 302.5),
+         Direction::leftToRight, "a1 a2 a3 a4 a5 a6 b1 b2 b3 b4 b5 b6"},
         {"a table's cells start their rows together and read row by row", table,
          Direction::leftToRight,
          "+c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12"},

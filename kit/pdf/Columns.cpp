@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace vellumet::PDFReader {
@@ -22,7 +23,8 @@ using Indices = std::vector<qsizetype>;
 
 class ColumnFinder {
 public:
-    explicit ColumnFinder(const QList<Line>& lines) : lines_(lines), opens_(size_t(lines.size())) {}
+    explicit ColumnFinder(const QList<Line>& lines)
+        : lines_(lines), opens_(size_t(lines.size())), sides_(size_t(lines.size())) {}
 
     // `among` in reading order: column after column where a gutter splits
     // them, row after row where the two sides are a table's cells, as they
@@ -57,6 +59,7 @@ public:
     // Whether the line numbered `i` begins a table's cell (or goes on with
     // one); unset for lines outside tables.
     std::optional<bool> opens(qsizetype i) const { return opens_[size_t(i)]; }
+    CellSide side(qsizetype i) const { return sides_[size_t(i)]; }
 
 private:
     // Lines either side of a gutter, and the lines across it above and below
@@ -257,6 +260,18 @@ private:
                 limits::tableSharedRowShare * double(std::max(a.size(), b.size())) ||
             !(tight(left) || tight(right)))
             return std::nullopt;
+        // A side's first line begins a row too, where a row of the other side
+        // begins beside it: the rows above had that side's cell empty, or
+        // were a row cut by the page break above.
+        const auto top = [&](const Indices& side) {
+            double highest = -INFINITY;
+            for (qsizetype i : side)
+                highest = std::max(highest, maxY(box(i)));
+            return std::vector<double>{highest};
+        };
+        for (const auto& [starts, otherTop] : {std::pair{&a, top(right)}, std::pair{&b, top(left)}})
+            for (double start : besideAny(*starts, otherTop, h))
+                shared.push_back(start);
         return shared;
     }
 
@@ -296,11 +311,13 @@ private:
         ordered.reserve(left.size() + right.size());
         size_t l = 0, r = 0;
         for (size_t row = 0; row <= rows.size(); ++row)
-            for (auto [side, at] : {std::pair{&left, &l}, std::pair{&right, &r}}) {
+            for (auto [side, at, cell] : {std::tuple{&left, &l, CellSide::left},
+                                          std::tuple{&right, &r, CellSide::right}}) {
                 bool first = true;
                 for (; *at < side->size() && size_t(rowOf((*side)[*at])) <= row; ++*at) {
                     ordered.push_back((*side)[*at]);
                     opens_[size_t((*side)[*at])] = first;
+                    sides_[size_t((*side)[*at])] = cell;
                     first = false;
                 }
             }
@@ -376,6 +393,7 @@ private:
 
     const QList<Line>& lines_;
     std::vector<std::optional<bool>> opens_;
+    std::vector<CellSide> sides_;
 };
 
 } // namespace
@@ -413,6 +431,7 @@ std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight
                     ordered.back().opens = true;
                 else
                     ordered.back().continuesCell = true;
+                ordered.back().cell = finder.side(i);
             }
         }
     return ordered;

@@ -11,7 +11,8 @@
 // sides, makes columns. A table of two columns as wide as columns of text,
 // whose cells start their rows together with space between the rows, is
 // read row by row instead, each cell's lines together and marked where
-// they begin it (Line::opens), its left column first on either page. A list
+// they begin it (Line::opens) and with the column they lie in (Line::cell),
+// its left column first on either page. A list
 // of terms beside their descriptions and ragged text keep their order. Pure
 // functions of the lines' boxes; they never fail.
 

@@ -1241,13 +1241,111 @@ bool runsOn(const Group& before, const PageGroups& page, const Group& after,
               .startsParagraph = next.opensIndented});
 }
 
+// The cells of a table's row among a page's body groups: a left cell, the
+// right one beside it, or one alone where the other is empty.
+struct RowCells {
+    qsizetype left = -1;
+    qsizetype right = -1;
+    bool any() const { return left >= 0 || right >= 0; }
+};
+
+// The indices of a page's body groups, in order.
+QList<qsizetype> bodyGroups(const PageGroups& page) {
+    QList<qsizetype> body;
+    for (qsizetype i = 0; i < page.groups.size(); ++i)
+        if (page.groups[i].band == Band::body)
+            body.append(i);
+    return body;
+}
+
+// The row a page's body text ends with, when it ends in a table.
+RowCells lastRow(const PageGroups& page) {
+    const QList<qsizetype> body = bodyGroups(page);
+    RowCells row;
+    if (body.isEmpty())
+        return row;
+    const qsizetype end = body.last();
+    if (page.groups[end].cell == CellSide::left)
+        row.left = end;
+    else if (page.groups[end].cell == CellSide::right) {
+        row.right = end;
+        if (body.size() > 1 && page.groups[body[body.size() - 2]].cell == CellSide::left)
+            row.left = body[body.size() - 2];
+    }
+    return row;
+}
+
+// The row a page's body text begins with, when it begins in a table.
+RowCells firstRow(const PageGroups& page) {
+    const QList<qsizetype> body = bodyGroups(page);
+    RowCells row;
+    if (body.isEmpty())
+        return row;
+    const qsizetype start = body.first();
+    if (page.groups[start].cell == CellSide::right)
+        row.right = start;
+    else if (page.groups[start].cell == CellSide::left) {
+        row.left = start;
+        if (body.size() > 1 && page.groups[body[1]].cell == CellSide::right)
+            row.right = body[1];
+    }
+    return row;
+}
+
+// Whether the table's row `end` cut by the end of `page` goes on in the row
+// `start` that `next` begins with: the page's text reaches its foot, and
+// every cell of `start` goes on with the cell above it, whose last row has
+// no room for its first word. A cell that ended on the page has nothing
+// overleaf, so a row that has both cells there was cut in both; a new row's
+// first words would have fitted after some cell's short last row.
+bool rowGoesOn(const PageGroups& page, const RowCells& end, const PageGroups& next,
+               const RowCells& start) {
+    if (!page.reachesFoot)
+        return false;
+    const auto cut = [&](qsizetype before, qsizetype after) {
+        if (after < 0)
+            return true;
+        if (before < 0)
+            return false;
+        const Group& cell = page.groups[before];
+        return cell.room < openingWordLength(next.groups[after].text) * cell.letterWidth;
+    };
+    return cut(end.left, start.left) && cut(end.right, start.right);
+}
+
 // Joins each paragraph that runs over a page break into one, on the page
-// where it starts, mending a word hyphenated across the break.
+// where it starts, mending a word hyphenated across the break. A table's
+// row cut by the break goes on cell by cell.
 void joinAcrossPages(QList<PageGroups>& pages, const DocumentWords& words) {
     const auto isBody = [](const Group& g) { return g.band == Band::body; };
     Group* last = nullptr;
-    const PageGroups* lastPage = nullptr;
+    PageGroups* lastPage = nullptr;
     for (PageGroups& page : pages) {
+        const RowCells end = lastPage ? lastRow(*lastPage) : RowCells{};
+        const RowCells start = firstRow(page);
+        if (end.any() && start.any()) {
+            if (rowGoesOn(*lastPage, end, page, start)) {
+                QList<qsizetype> taken;
+                for (auto [before, after] :
+                     {std::pair{end.left, start.left}, std::pair{end.right, start.right}}) {
+                    if (before < 0 || after < 0)
+                        continue;
+                    Group& cell = lastPage->groups[before];
+                    join(cell.text, page.groups[after].text, Joint::lineBreak, words);
+                    cell.rows += page.groups[after].rows;
+                    taken.append(after);
+                }
+                std::sort(taken.rbegin(), taken.rend());
+                for (qsizetype i : taken)
+                    page.groups.removeAt(i);
+            }
+            const auto lastHere = std::find_if(page.groups.rbegin(), page.groups.rend(), isBody);
+            if (lastHere != page.groups.rend()) {
+                last = &*lastHere;
+                lastPage = &page;
+            }
+            continue;
+        }
         const auto first = std::find_if(page.groups.begin(), page.groups.end(), isBody);
         bool joined = false;
         if (last && first != page.groups.end() && runsOn(*last, *lastPage, *first, page)) {
@@ -1398,6 +1496,20 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     const double common = commonWidth(lines);
     const double linePitch = pitchOf(lines, h);
 
+    // The edges of each column of a table on the page, which a cell's text
+    // runs on from: the right for left-to-right text, the left for
+    // right-to-left.
+    struct Edges {
+        double left = INFINITY;
+        double right = -INFINITY;
+    };
+    Edges sides[int(CellSide::right) + 1];
+    for (const Line& l : lines) {
+        Edges& e = sides[int(l.cell)];
+        e.left = std::min(e.left, l.rect.left());
+        e.right = std::max(e.right, l.rect.right());
+    }
+
     QList<Group> groups;
     QString current;
     Band band = Band::body;
@@ -1409,8 +1521,17 @@ QList<Group> group(const QList<Line>& pageLines, double pageHeight, double pageB
     const Line* first = nullptr; // the paragraph's first line
     const auto finish = [&] {
         QString text = text::trimSpacesAndTabs(current);
-        if (!text.isEmpty())
-            groups.append(Group{std::move(text), band, rows});
+        if (text.isEmpty())
+            return;
+        Group g{std::move(text), band, rows};
+        if (first->cell != CellSide::none) {
+            const Edges& e = sides[int(first->cell)];
+            g.cell = first->cell;
+            g.room = readsRightToLeft(*previous) ? previous->rect.left() - e.left
+                                                 : e.right - previous->rect.right();
+            g.letterWidth = letterWidth(*previous);
+        }
+        groups.append(std::move(g));
     };
 
     for (qsizetype k = 0; k < lines.size(); ++k) {

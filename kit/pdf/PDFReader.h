@@ -243,6 +243,9 @@ enum class Band { header, body, footer };
 
 // One line of a page: its text and its rectangle in points, y growing upward
 // from the page's bottom edge (so rect.y() is the line's bottom).
+// The column of a two-column table a cell lies in (see Columns.h).
+enum class CellSide { none, left, right };
+
 struct Line {
     QString text;
     QRectF rect;
@@ -269,6 +272,7 @@ struct Line {
     // It goes on with the line before it in one cell of a table: a cell is
     // one paragraph, as a word processor's file holds it.
     bool continuesCell = false;
+    CellSide cell = CellSide::none;
     // Set right to left by its place rather than its letters: a short line
     // that begins at the right edge of a right-to-left page.
     bool startsRight = false;
@@ -287,6 +291,13 @@ struct Group {
     Band band = Band::body;
     // The rows of text it was joined from; pieces of one row count once.
     int rows = 1;
+    // A table's cell: its column, the room its last row leaves before the
+    // column's edge where its text runs on (the left for right-to-left
+    // text), in points, and that row's letter width. A cell cut by the end
+    // of its page has no room there for the word that goes on overleaf.
+    CellSide cell = CellSide::none;
+    double room = 0;
+    double letterWidth = 0;
 
     friend bool operator==(const Group&, const Group&) = default;
 };

@@ -751,16 +751,16 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
         }
         return lines;
     };
-    // A table of two columns whose cells start their rows together, four
+    // A table of two columns whose cells start their rows together, `rows`
     // rows with a blank line between: the left cells `leftLines` lines, named
     // `left` and numbered on, the right ones likewise; the line numbered
     // `shortAt` of each cell is short.
     const auto twoColumns = [&](const char* left, int leftLines, const char* right, int rightLines,
-                                int shortAt) {
+                                int shortAt, int rows = 4) {
         QList<Line> lines;
         const int most = std::max(leftLines, rightLines);
         double top = 700;
-        for (int row = 0; row < 4; ++row, top -= (most + 1) * 14.0)
+        for (int row = 0; row < rows; ++row, top -= (most + 1) * 14.0)
             for (int k = 0; k < most; ++k)
                 for (const auto& [name, count, x] :
                      {std::tuple{left, leftLines, 72.0}, std::tuple{right, rightLines, 320.0}})
@@ -772,6 +772,10 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
     };
     // Cells of two lines beside cells of three, each ending short.
     const QList<Line> table = twoColumns("c", 2, "d", 3, 2);
+    // Such a table under the end of a left cell carried over from the page
+    // before, its right cell ended there.
+    QList<Line> carriedOver = twoColumns("c", 2, "d", 3, 2, 6);
+    carriedOver.prepend(L(QStringLiteral("x1"), 72, 720, 120));
     // Cells that open with a short line, level on both sides.
     const QList<Line> shortOpenings = twoColumns("e", 3, "f", 3, 0);
     // The same with a right column of a word a cell, as wide as the left.
@@ -847,6 +851,9 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
          "+e1 e2 e3 +f1 f2 f3 +e4 e5 e6 +f4 f5 f6 +e7 e8 e9 +f7 f8 f9 +e10 e11 e12 +f10 f11 f12"},
         {"a table's column may hold a word a cell", wordTable, Direction::leftToRight,
          "+c1 c2 +w1 +c3 c4 +w2 +c5 c6 +w3 +c7 c8 +w4 +c9 c10 +w5"},
+        {"a cell alone at the top is a row of its own", carriedOver, Direction::leftToRight,
+         "+x1 +c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12 +c9 c10 "
+         "+d13 d14 d15 +c11 c12 +d16 d17 d18"},
         {"ragged text in one column", ragged, Direction::leftToRight, "none"},
         {"terms beside their descriptions", terms, Direction::leftToRight, "none"},
     };
@@ -2029,6 +2036,66 @@ TEST(PdfReader, ATablesCellsReadRowByRowEachAParagraph) {
         top += 14.0 * double(std::max(left[row].size(), right[row].size())) + 12;
     }
     EXPECT_EQ(textBlocks({TestPage{texts}}), expected);
+}
+
+TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
+    // A table of messages and their translations over two pages, each cell
+    // two full lines and a short one, the last row on the first page cut by
+    // its foot as a word processor cuts it: the cells that go on overleaf
+    // had no room for their next word, and one that ended leaves nothing
+    // there.
+    const auto cell = [](bool english, int row) {
+        return english ? QStringList{QStringLiteral("Message number %1 is long enough").arg(row),
+                                     QStringLiteral("that it runs on over the whole width of"),
+                                     QStringLiteral("its cell.")}
+                       : QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
+                                     QStringLiteral("pour courir sur toute la largeur de sa"),
+                                     QStringLiteral("cellule.")};
+    };
+    struct Case {
+        const char* name;
+        // How many lines of the last row's left and right cells the first
+        // page holds.
+        int leftOnFirst;
+        int rightOnFirst;
+    };
+    const Case cases[] = {
+        {"both cells cut go on", 2, 2},
+        {"a left cell cut goes on, the right one ended", 1, 3},
+        {"a row that ended at the foot leaves the next one be", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Text> pages[2];
+        QStringList expected;
+        int page = 0;
+        double top = 100;
+        for (int row = 1; row <= 20; ++row) {
+            const QStringList en = cell(true, row), fr = cell(false, row);
+            const bool cut = row == 12;
+            for (int k = 0; k < 3; ++k) {
+                for (const auto& [lines, x, onFirst] :
+                     {std::tuple{en, 72.0, c.leftOnFirst}, std::tuple{fr, 320.0, c.rightOnFirst}}) {
+                    if (cut && k >= onFirst)
+                        pages[1].append({x, 80 + 14.0 * (k - onFirst), lines[k]});
+                    else
+                        pages[page].append({x, top + 14.0 * k, lines[k]});
+                }
+            }
+            for (const QStringList& text : {en, fr})
+                expected.append(QStringLiteral("%1 p %2: %3")
+                                    .arg(page + 1)
+                                    .arg(expected.size() + 1)
+                                    .arg(text.join(u' ')));
+            top += 3 * 14 + 12;
+            if (cut) {
+                // Overleaf, the rest of the cut row at the top of the page.
+                page = 1;
+                top = 80 + 14.0 * (3 - std::min(c.leftOnFirst, c.rightOnFirst)) + 12;
+            }
+        }
+        EXPECT_EQ(textBlocks({TestPage{pages[0]}, TestPage{pages[1]}}), expected);
+    }
 }
 
 TEST(PdfReader, AnOfficeSuitesPrintKeepsItsLineEndHyphens) {

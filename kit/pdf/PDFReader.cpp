@@ -1258,36 +1258,27 @@ QList<qsizetype> bodyGroups(const PageGroups& page) {
     return body;
 }
 
-// The row a page's body text ends with, when it ends in a table.
-RowCells lastRow(const PageGroups& page) {
-    const QList<qsizetype> body = bodyGroups(page);
-    RowCells row;
-    if (body.isEmpty())
-        return row;
-    const qsizetype end = body.last();
-    if (page.groups[end].cell == CellSide::left)
-        row.left = end;
-    else if (page.groups[end].cell == CellSide::right) {
-        row.right = end;
-        if (body.size() > 1 && page.groups[body[body.size() - 2]].cell == CellSide::left)
-            row.left = body[body.size() - 2];
-    }
-    return row;
-}
+enum class PageEdge { start, end };
 
-// The row a page's body text begins with, when it begins in a table.
-RowCells firstRow(const PageGroups& page) {
+// The row a page's body text begins or ends with at `edge`, when it does so
+// in a table. A row reads its left cell, then its right: at the end, a
+// right cell may have the left one before it; at the start, a left cell
+// the right one after it.
+RowCells rowAtEdge(const PageGroups& page, PageEdge edge) {
     const QList<qsizetype> body = bodyGroups(page);
+    const bool atEnd = edge == PageEdge::end;
+    const CellSide paired = atEnd ? CellSide::right : CellSide::left;
     RowCells row;
-    if (body.isEmpty())
-        return row;
-    const qsizetype start = body.first();
-    if (page.groups[start].cell == CellSide::right)
-        row.right = start;
-    else if (page.groups[start].cell == CellSide::left) {
-        row.left = start;
-        if (body.size() > 1 && page.groups[body[1]].cell == CellSide::right)
-            row.right = body[1];
+    for (qsizetype k = atEnd ? body.size() - 1 : 0; k >= 0 && k < body.size(); k += atEnd ? -1 : 1) {
+        const CellSide side = page.groups[body[k]].cell;
+        if (side == CellSide::none)
+            break;
+        qsizetype& cell = side == CellSide::left ? row.left : row.right;
+        if (cell >= 0)
+            break;
+        cell = body[k];
+        if (side != paired)
+            break;
     }
     return row;
 }
@@ -1321,8 +1312,8 @@ void joinAcrossPages(QList<PageGroups>& pages, const DocumentWords& words) {
     Group* last = nullptr;
     PageGroups* lastPage = nullptr;
     for (PageGroups& page : pages) {
-        const RowCells end = lastPage ? lastRow(*lastPage) : RowCells{};
-        const RowCells start = firstRow(page);
+        const RowCells end = lastPage ? rowAtEdge(*lastPage, PageEdge::end) : RowCells{};
+        const RowCells start = rowAtEdge(page, PageEdge::start);
         if (end.any() && start.any()) {
             if (rowGoesOn(*lastPage, end, page, start)) {
                 QList<qsizetype> taken;

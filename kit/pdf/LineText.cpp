@@ -284,11 +284,13 @@ bool bracketsAndAnglesPair(const QString& text) {
 }
 
 // What a reader would call misset in a line: brackets left open or closed
-// unopened, and a comma, colon or semicolon set after a space and against
-// the next word or the line's end (" :x"). A reading with hidden marks is
-// taken only where it has fewer.
+// unopened, a line opening with a stop or comma, and a comma, colon or
+// semicolon set after a space and against the next word or the line's end
+// (" :x"). A reading with hidden marks is taken only where it has fewer.
 int typographicFaults(const QString& text) {
     int faults = bracketsAndAnglesPair(text) ? 0 : 1;
+    if (!text.isEmpty() && QStringView(u".,;:!?").contains(text.front()))
+        ++faults;
     for (qsizetype i = 1; i < text.size(); ++i)
         if ((text[i] == u',' || text[i] == u':' || text[i] == u';') && text[i - 1] == u' ' &&
             (i + 1 == text.size() || !text[i + 1].isSpace()))
@@ -341,10 +343,8 @@ bool holdsRightToLeft(QStringView text) {
 
 namespace {
 
-// `visual` in reading order at the paragraph direction `rightToLeft`.
-QString readingOrder(const QString& visual, bool rightToLeft, StrongLetters strong) {
-    const UBiDiLevel level = rightToLeft ? UBIDI_RTL : UBIDI_LTR;
-
+// The text whose display at paragraph `level` is the line as drawn.
+QString displayedOrder(const QString& visual, UBiDiLevel level) {
     // Reading order is the text whose display is the line as drawn. Which
     // text that is depends on what the producer put in the text layer: the
     // typed characters where they are drawn (LibreOffice), or the glyphs
@@ -366,15 +366,19 @@ QString readingOrder(const QString& visual, bool rightToLeft, StrongLetters stro
         return reordered(logical, level, UBIDI_REORDER_DEFAULT, kNoMirroring) == visual ||
                reordered(logical, level, UBIDI_REORDER_DEFAULT, UBIDI_DO_MIRRORING) == visual;
     };
-    const auto displayed = [&]() -> QString {
-        for (const std::optional<QString>& c : candidates)
-            if (c && displaysAsDrawn(*c) && bracketsPair(*c))
-                return *c;
-        for (const std::optional<QString>& c : candidates)
-            if (c && displaysAsDrawn(*c))
-                return *c;
-        return candidates[std::size(candidates) - 1].value_or(visual);
-    }();
+    for (const std::optional<QString>& c : candidates)
+        if (c && displaysAsDrawn(*c) && bracketsPair(*c))
+            return *c;
+    for (const std::optional<QString>& c : candidates)
+        if (c && displaysAsDrawn(*c))
+            return *c;
+    return candidates[std::size(candidates) - 1].value_or(visual);
+}
+
+// `visual` in reading order at the paragraph direction `rightToLeft`.
+QString readingOrder(const QString& visual, bool rightToLeft, StrongLetters strong) {
+    const UBiDiLevel level = rightToLeft ? UBIDI_RTL : UBIDI_LTR;
+    const QString displayed = displayedOrder(visual, level);
     if (!rightToLeft || strong.leftToRight == 0 || visual.size() > kHiddenMarksMaxLine)
         return displayed;
 
@@ -409,13 +413,24 @@ QString readingOrder(const QString& visual, bool rightToLeft, StrongLetters stro
 } // namespace
 
 QString logicalOrder(const QString& visual, Direction page, KnownDirection known) {
-    if (std::none_of(visual.cbegin(), visual.cend(),
-                     [](QChar c) { return c.unicode() >= firstRightToLeft; }) ||
-        visual.size() > INT32_MAX)
+    if (visual.size() > INT32_MAX)
+        return visual;
+    const bool placedRightToLeft = known.paragraph == Direction::rightToLeft || known.placedRight;
+    if (!placedRightToLeft && std::none_of(visual.cbegin(), visual.cend(), [](QChar c) {
+            return c.unicode() >= firstRightToLeft;
+        }))
         return visual;
     const StrongLetters strong = strongLetters(visual);
-    if (strong.rightToLeft == 0)
-        return visual;
+    if (strong.rightToLeft == 0) {
+        // A Latin line set where a right-to-left paragraph begins may be
+        // one (an untranslated message) or a left-to-right line that happens
+        // to sit there; it reads right to left only where that sets its
+        // punctuation right ("<%s> given" drawn "%s> given<").
+        if (!placedRightToLeft || strong.leftToRight == 0)
+            return visual;
+        QString reading = displayedOrder(visual, UBIDI_RTL);
+        return typographicFaults(reading) < typographicFaults(visual) ? reading : visual;
+    }
     const bool rightToLeft = known.paragraph ? *known.paragraph == Direction::rightToLeft
                              : strong.rightToLeft == strong.leftToRight
                                  ? page == Direction::rightToLeft

@@ -41,9 +41,15 @@ bool holdsRightToLeft(QStringView text);
 // bracket unpaired) is read with the marks writers set in such text and the
 // text layer does not hold (a right-to-left mark after "'%s'", an isolate
 // around "'</'; '%s'") where that sets it right. Lines without
-// right-to-left letters come back unchanged.
+// right-to-left letters come back unchanged, unless they sit where a
+// right-to-left paragraph begins (`known`) and read right to left with
+// their punctuation set right ("<%s> given" drawn "%s> given<").
 struct KnownDirection {
     std::optional<Direction> paragraph{};
+    // The line sits where a right-to-left paragraph begins: flush right,
+    // short of the text's left edge, on a page with right-to-left letters or
+    // one set ragged left throughout.
+    bool placedRight = false;
 };
 QString logicalOrder(const QString& visual, Direction page, KnownDirection known = {});
 

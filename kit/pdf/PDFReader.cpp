@@ -93,6 +93,13 @@ TextEdges textEdges(const PageWords& page) {
                      .right = right};
 }
 
+// Whether a line of a page with these edges begins at the right: it ends at
+// the text's right edge and starts well short of its left.
+bool flushRight(const QRectF& rect, double height, const TextEdges& edges) {
+    return rect.right() >= edges.right - limits::rightEdgeHeights * height &&
+           rect.left() > edges.left + limits::rightStartGapHeights * height;
+}
+
 // The words of one line of a text layer, gathered as poppler chains them.
 class LineOfWords {
 public:
@@ -185,13 +192,13 @@ private:
         // A short paragraph of a right-to-left page begins at the right, and
         // its line reads right to left even where most of its letters are
         // Latin: the neutrals at its ends follow the paragraph.
-        const bool startsRight = edges.direction == Direction::rightToLeft &&
-                                 x1 >= edges.right - limits::rightEdgeHeights * height &&
-                                 x0 > edges.left + limits::rightStartGapHeights * height;
+        const bool atRight = flushRight(QRectF(x0, y0, x1 - x0, y1 - y0), height, edges);
+        const bool startsRight = edges.direction == Direction::rightToLeft && atRight;
         const QString visual = text;
         text = text::trimWhitespaceAndNewlines(plainLetters(logicalOrder(
             visual, edges.direction,
-            {.paragraph = startsRight ? std::optional(Direction::rightToLeft) : std::nullopt})));
+            {.paragraph = startsRight ? std::optional(Direction::rightToLeft) : std::nullopt,
+             .placedRight = edges.holdsRightToLeft && atRight})));
         if (text.isEmpty())
             return;
         std::optional<QString> inRightToLeftParagraph;
@@ -213,6 +220,45 @@ private:
 
     std::vector<Word> words_;
 };
+
+// On a page without right-to-left letters whose lines mostly begin at the
+// right, ragged at their left, each such line reads right to left where
+// that sets its punctuation right: its paragraph is a right-to-left one. An
+// indented block of justified text reaches the right edge too, but its
+// lines start level with each other.
+void readRightAlignedLines(QList<Line>& lines, const TextEdges& edges) {
+    if (edges.holdsRightToLeft || lines.isEmpty())
+        return;
+    const auto height = [](const Line& l) {
+        return l.typeHeight > 0 ? l.typeHeight : l.rect.height();
+    };
+    std::vector<const Line*> atRight;
+    for (const Line& l : lines)
+        if (flushRight(l.rect, height(l), edges))
+            atRight.push_back(&l);
+    if (double(atRight.size()) < limits::rightAlignedShare * double(lines.size()))
+        return;
+    // The most lines that start level with each other, within half a line
+    // height of the first of them.
+    std::vector<double> lefts, heights;
+    for (const Line* l : atRight)
+        lefts.push_back(l->rect.left()), heights.push_back(height(*l));
+    std::sort(lefts.begin(), lefts.end());
+    std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2),
+                     heights.end());
+    const double reach = limits::rightEdgeHeights * heights[heights.size() / 2];
+    size_t level = 0;
+    for (size_t first = 0, last = 0; first < lefts.size(); ++first) {
+        while (last < lefts.size() && lefts[last] - lefts[first] < reach)
+            ++last;
+        level = std::max(level, last - first);
+    }
+    if (double(level) >= limits::rightAlignedShare * double(atRight.size()))
+        return;
+    for (Line& l : lines)
+        if (flushRight(l.rect, height(l), edges))
+            l.text = logicalOrder(l.text, Direction::leftToRight, {.placedRight = true});
+}
 
 // The lines of a page's text layer in the library's reading order, each
 // with its letters measured. A line with as many letters running either way
@@ -243,7 +289,9 @@ QList<Line> pageLines(const PageWords& page) {
     // Pages set in columns read column after column; others as the library
     // reads them.
     std::optional<QList<Line>> columns = inColumns(split ? pieces : lines, pageHeight, direction);
-    return columns ? std::move(*columns) : lines;
+    QList<Line> read = columns ? std::move(*columns) : std::move(lines);
+    readRightAlignedLines(read, edges);
+    return read;
 }
 
 bool scanned(const QList<Line>& lines) {

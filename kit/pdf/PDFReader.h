@@ -166,6 +166,13 @@ inline constexpr double pageNumberGapHeights = 2.0;
 // right-to-left paragraph, whatever script most of its letters are in.
 inline constexpr double rightEdgeHeights = 0.5;
 inline constexpr double rightStartGapHeights = 2.0;
+// A page without right-to-left letters at least this share of whose lines
+// begin at the right so, fewer than this share of those level with each
+// other, is set in right-to-left paragraphs (a right-to-left document's
+// untranslated messages): left-to-right text sets only its odd date,
+// signature or page number flush right, and an indented block of justified
+// text starts its lines level.
+inline constexpr double rightAlignedShare = 0.5;
 // Rows whose distances from the page edge differ by less than this many of
 // their heights are at the same height: a head keeps its place to the point.
 inline constexpr double runningDriftHeights = 0.5;

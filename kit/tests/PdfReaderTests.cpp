@@ -1894,6 +1894,35 @@ TEST(PdfReader, MarksThatShowButAreNotInTheTextLayerAreReadBack) {
     EXPECT_EQ(textBlocks({TestPage{page}}), blocks);
 }
 
+TEST(PdfReader, LatinLinesSetAsRightToLeftParagraphsReadFromTheRight) {
+    // A right-to-left document's untranslated messages: right-to-left
+    // paragraphs of Latin letters only, set flush right, drawn as a word
+    // processor lays them out (the neutrals at their ends follow the
+    // paragraph). They read from the right where that sets their
+    // punctuation right; a line whose reading is sound either way stays as
+    // drawn. A single flush-right line under left-aligned text (a contents
+    // entry's leaders) is left-to-right text.
+    const char* full = "A full line of the text that sets the left edge of the page text.";
+    const QList<Text> messages{
+        flushRight(100, "s> already specified%<"),
+        flushRight(128, ".strict was specified; exiting--"),
+        flushRight(156, "The key within the schema"),
+        flushRight(184, "s requires an argument%"),
+        {72, 212, full},
+    };
+    const QStringList read{"1 p 1: <%s> already specified", "1 p 2: --strict was specified; exiting.",
+                           "1 p 3: The key within the schema", "1 p 4: s requires an argument%",
+                           QStringLiteral("1 p 5: ") + full};
+    EXPECT_EQ(textBlocks({TestPage{messages}}), read);
+
+    QList<Text> contents;
+    for (int k = 0; k < 4; ++k)
+        contents.append({72, 100 + 14.0 * k, full});
+    contents.append(flushRight(156, ". . . . . . . . 16"));
+    EXPECT_EQ(textBlocks({TestPage{contents}}).last(), "1 p 1: " + QStringList(4, full).join(u' ') +
+                                                         " . . . . . . . . 16");
+}
+
 TEST(PdfReader, APlaceholderWrappedOntoARowOfItsOwnReadsWithItsParagraph) {
     // A right-to-left paragraph whose last row holds only a quoted
     // placeholder: a word processor draws it "'s%'" at the right (its

@@ -14,6 +14,26 @@ namespace vellumet::PDFReader {
 
 namespace {
 
+// Chinese and Japanese are written without spaces between words, and their
+// lines break between any two characters: ideographs, kana, and the
+// punctuation and full-width forms set among them. Korean spaces its words.
+bool writtenWithoutSpaces(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) ||   // CJK punctuation, hiragana, katakana
+           (c >= 0x3100 && c <= 0x312F) ||   // bopomofo
+           (c >= 0x31F0 && c <= 0x31FF) ||   // katakana extensions
+           (c >= 0x3400 && c <= 0x4DBF) ||   // ideographs, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||   // unified ideographs
+           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
+           (c >= 0xFF01 && c <= 0xFF9F) ||   // full-width forms, half-width katakana
+           (c >= 0x20000 && c <= 0x3134F);  // ideographs, extensions B to G
+}
+
+char32_t lastScalar(QStringView s) {
+    if (s.size() >= 2 && s.back().isLowSurrogate() && s[s.size() - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[s.size() - 2], s.back());
+    return s.back().unicode();
+}
+
 // The largest file read (the noun index) is under 5 MB; a file far beyond
 // that is not the database.
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
@@ -342,6 +362,9 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
     // A soft hyphen shows only where it breaks a word.
     if (line.endsWith(u'\u00AD'))
         return LineJoin::mended;
+    if (!line.isEmpty() && !next.isEmpty() && writtenWithoutSpaces(lastScalar(line)) &&
+        writtenWithoutSpaces(text::firstScalar(next)))
+        return LineJoin::unspaced;
     if (!line.endsWith(u'-') || next.isEmpty())
         return LineJoin::spaced;
     if (besideDigit(line.chopped(1), next))

@@ -118,6 +118,8 @@ enum class LineJoin {
     kept,   // its last hyphen belongs to the word: kept, nothing between
     spaced, // a space between, as between any two lines (a suspended
             // hyphen, a dash, a line without a hyphen)
+    unspaced, // nothing between: Chinese or Japanese either side, written
+              // without spaces between words
 };
 
 // How the line `line` goes on into `next`, the line after it, judged by the

@@ -679,6 +679,7 @@ void join(QString& current, const QString& next, Joint joint, const DocumentWord
         current.chop(1);
         break;
     case LineJoin::kept:
+    case LineJoin::unspaced:
         break;
     case LineJoin::spaced:
         current += u' ';

@@ -1103,6 +1103,35 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
     EXPECT_EQ(pieces, (QList<Group>{{"sub- and superscripts", Band::body}}));
 }
 
+TEST(PdfGroup, ChineseAndJapaneseLinesGoOnWithNothingBetween) {
+    // Chinese and Japanese break their lines between any two characters
+    // and put no space between words; Korean, and a Latin word at either
+    // side of the break, keep the space.
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* next;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"Japanese kana", "オプションのいずれかを使用", "します", "オプションのいずれかを使用します"},
+        {"Chinese ideographs", "无法打开文件", "进行读取", "无法打开文件进行读取"},
+        {"full-width punctuation", "再度実行してください。", "「導入」", "再度実行してください。「導入」"},
+        {"a Latin word before the break", "インストール済みで upgrade", "がセット",
+         "インストール済みで upgrade がセット"},
+        {"Korean", "패키지를 설치할", "수 없습니다", "패키지를 설치할 수 없습니다"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Group> groups =
+            PDFReader::group({Line{QString::fromUtf8(c.line), QRectF(72, 700, 400, 12)},
+                              Line{QString::fromUtf8(c.next), QRectF(72, 686, 400, 12)}},
+                             792, 0);
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
+    }
+}
+
 TEST(PdfGroup, BandsAreMeasuredFromThePageBottom) {
     // The same line sits in the footer band of a page starting at 0 and in
     // the body of one whose box starts 100 points lower.

@@ -1,5 +1,6 @@
 #include "pdf/Hyphenation.h"
 
+#include "pdf/LineText.h"
 #include "pdf/PDFReader.h"
 #include "text/Text.h"
 
@@ -13,20 +14,6 @@
 namespace vellumet::PDFReader {
 
 namespace {
-
-// Chinese and Japanese are written without spaces between words, and their
-// lines break between any two characters: ideographs, kana, and the
-// punctuation and full-width forms set among them. Korean spaces its words.
-bool writtenWithoutSpaces(char32_t c) {
-    return (c >= 0x3000 && c <= 0x30FF) ||   // CJK punctuation, hiragana, katakana
-           (c >= 0x3100 && c <= 0x312F) ||   // bopomofo
-           (c >= 0x31F0 && c <= 0x31FF) ||   // katakana extensions
-           (c >= 0x3400 && c <= 0x4DBF) ||   // ideographs, extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||   // unified ideographs
-           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-           (c >= 0xFF01 && c <= 0xFF9F) ||   // full-width forms, half-width katakana
-           (c >= 0x20000 && c <= 0x3134F);  // ideographs, extensions B to G
-}
 
 char32_t lastScalar(QStringView s) {
     if (s.size() >= 2 && s.back().isLowSurrogate() && s[s.size() - 2].isHighSurrogate())
@@ -125,6 +112,17 @@ QStringView lettersAtStart(QStringView text) {
     for (qsizetype i = 0; i < head.size() && isWordCharacter(text::nextScalar(head, i));)
         end = i;
     return text.first(end);
+}
+
+// Korean spaces its words, but a word processor may break its lines
+// between any two syllables: a Hangul line goes on into the next inside a
+// word where the two pieces joined are a word the document writes
+// elsewhere ("합니" "다").
+bool brokenWord(QStringView line, QStringView next, const DocumentWords& words) {
+    const QStringView head = lettersAtEnd(line);
+    const QStringView tail = lettersAtStart(next);
+    return !head.isEmpty() && !tail.isEmpty() &&
+           words.count(text::lowercased(head) + text::lowercased(tail)) > 0;
 }
 
 bool isSuspending(QStringView word) {
@@ -364,6 +362,9 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
         return LineJoin::mended;
     if (!line.isEmpty() && !next.isEmpty() && writtenWithoutSpaces(lastScalar(line)) &&
         writtenWithoutSpaces(text::firstScalar(next)))
+        return LineJoin::unspaced;
+    if (!line.isEmpty() && !next.isEmpty() && isHangul(lastScalar(line)) &&
+        isHangul(text::firstScalar(next)) && brokenWord(line, next, words))
         return LineJoin::unspaced;
     if (!line.endsWith(u'-') || next.isEmpty())
         return LineJoin::spaced;

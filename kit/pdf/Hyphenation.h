@@ -119,7 +119,8 @@ enum class LineJoin {
     spaced, // a space between, as between any two lines (a suspended
             // hyphen, a dash, a line without a hyphen)
     unspaced, // nothing between: Chinese or Japanese either side, written
-              // without spaces between words
+              // without spaces between words, or a Korean word broken
+              // between syllables
 };
 
 // How the line `line` goes on into `next`, the line after it, judged by the

@@ -326,6 +326,22 @@ QString plainLetters(QStringView text) {
     return out;
 }
 
+bool writtenWithoutSpaces(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, hiragana, katakana
+           (c >= 0x3100 && c <= 0x312F) ||  // bopomofo
+           (c >= 0x31F0 && c <= 0x31FF) ||  // katakana extensions
+           (c >= 0x3400 && c <= 0x4DBF) ||  // ideographs, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFF01 && c <= 0xFF9F) ||  // full-width forms, half-width katakana
+           (c >= 0x20000 && c <= 0x3134F); // ideographs, extensions B to G
+}
+
+bool isHangul(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF);
+}
+
 Direction mainDirection(QStringView text) {
     if (std::none_of(text.cbegin(), text.cend(),
                      [](QChar c) { return c.unicode() >= firstRightToLeft; }))

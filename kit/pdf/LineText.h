@@ -20,6 +20,13 @@ namespace vellumet::PDFReader {
 // ligature of two right-to-left letters comes apart in that order.
 QString plainLetters(QStringView text);
 
+// Chinese and Japanese are written without spaces between words, and their
+// lines break between any two characters: whether `c` is an ideograph, kana,
+// or the punctuation and full-width forms set among them.
+bool writtenWithoutSpaces(char32_t c);
+// Whether `c` is Hangul: Korean spaces its words.
+bool isHangul(char32_t c);
+
 // The direction of most strong letters of a text; left to right on a tie.
 enum class Direction { leftToRight, rightToLeft };
 Direction mainDirection(QStringView text);

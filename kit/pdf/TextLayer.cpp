@@ -1,6 +1,7 @@
 #include "pdf/TextLayer.h"
 
 #include "pdf/DrawingSetup.h"
+#include "pdf/LineText.h"
 
 // The library's core headers sit in its own include folder and name global
 // classes (Page, Object, TextWord); only the files that read through the core
@@ -45,6 +46,19 @@ constexpr double kMarkReachSizes = 0.3;
 // A mark set apart by the library is looked for among this many words
 // before and after it: the words of its line, which come together.
 constexpr size_t kMarkLookAround = 32;
+
+// A gap where Hangul meets another script is no word space when it is under
+// this share of the line's typical space: the fonts' side bearings leave
+// two thirds of one (LibreOffice's Korean measured 2.3 points against word
+// spaces of 3.5); a space typed there measures nearly a whole one, even on
+// a justified line (TeX's measured three quarters). The typical
+// space is taken on lines with at least this many...
+constexpr double kScriptGapShare = 0.7;
+constexpr size_t kLineSpacesMeasured = 3;
+// ...and the gap is under this many type sizes too: a word space is about
+// a third of one, and a line of contents, its leaders wide apart, would
+// measure its own spaces too wide.
+constexpr double kScriptGapSizes = 0.25;
 
 // A page whose text is drawn invisibly but for this share of it carries a
 // recognizer's text layer: a stamp or label may be drawn visibly on top.
@@ -313,6 +327,47 @@ void joinRightToLeftPieces(std::vector<Glyphs>& words) {
     }
 }
 
+// A stop or comma is followed by a space whatever comes next.
+bool closesClause(char32_t c) {
+    return c == U'.' || c == U',' || c == U';' || c == U':' || c == U'!' || c == U'?';
+}
+
+// Korean sets Latin words, placeholders and numbers against its syllables
+// ("%s바이트", "gnupg를"), and the two scripts' fonts leave a gap between
+// them that the library takes for a word space. Where a line's Hangul meets
+// another script across a gap well under the line's own word spaces, there
+// is no space.
+void closeGapsBesideHangul(std::vector<Glyphs>& words) {
+    for (size_t first = 0; first < words.size();) {
+        size_t end = first + 1;
+        while (end < words.size() && !words[end].startsLine)
+            ++end;
+        std::vector<double> spaces;
+        for (size_t k = first; k + 1 < end; ++k)
+            if (words[k].spaceAfter && words[k].horizontal && words[k + 1].horizontal)
+                spaces.push_back(words[k + 1].box.left() - words[k].box.right());
+        if (spaces.size() >= kLineSpacesMeasured) {
+            std::nth_element(spaces.begin(), spaces.begin() + qsizetype(spaces.size() / 2),
+                             spaces.end());
+            const double space = spaces[spaces.size() / 2];
+            for (size_t k = first; k + 1 < end; ++k) {
+                Glyphs& word = words[k];
+                const Glyphs& next = words[k + 1];
+                if (!word.spaceAfter || word.chars.empty() || next.chars.empty() ||
+                    !word.horizontal || !next.horizontal ||
+                    isHangul(word.chars.back()) == isHangul(next.chars.front()) ||
+                    closesClause(word.chars.back()))
+                    continue;
+                const double gap = next.box.left() - word.box.right();
+                if (gap < kScriptGapShare * space &&
+                    gap < kScriptGapSizes * std::max(word.size, next.size))
+                    word.spaceAfter = false;
+            }
+        }
+        first = end;
+    }
+}
+
 QString textOf(const std::vector<char32_t>& chars) {
     return QString::fromUcs4(chars.data(), qsizetype(chars.size()));
 }
@@ -389,6 +444,7 @@ std::optional<PageWords> TextLayer::page(int index) const {
     }
     keepMarksWithTheirLetters(words);
     joinRightToLeftPieces(words);
+    closeGapsBesideHangul(words);
 
     PageWords page{.size = size, .words = {}, .invisible = device.mostlyInvisible()};
     page.words.reserve(words.size());

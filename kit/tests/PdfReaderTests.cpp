@@ -1105,8 +1105,10 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
 
 TEST(PdfGroup, ChineseAndJapaneseLinesGoOnWithNothingBetween) {
     // Chinese and Japanese break their lines between any two characters
-    // and put no space between words; Korean, and a Latin word at either
-    // side of the break, keep the space.
+    // and put no space between words; Korean spaces its words, but a word
+    // processor may break a Korean word between syllables: the pieces
+    // joined are then a word the document writes elsewhere. A Latin word at
+    // either side of the break keeps the space.
     struct Case {
         const char* name;
         const char* line;
@@ -1119,14 +1121,19 @@ TEST(PdfGroup, ChineseAndJapaneseLinesGoOnWithNothingBetween) {
         {"full-width punctuation", "再度実行してください。", "「導入」", "再度実行してください。「導入」"},
         {"a Latin word before the break", "インストール済みで upgrade", "がセット",
          "インストール済みで upgrade がセット"},
-        {"Korean", "패키지를 설치할", "수 없습니다", "패키지를 설치할 수 없습니다"},
+        {"Korean words", "패키지를 설치할", "수 없습니다", "패키지를 설치할 수 없습니다"},
+        {"a Korean word the document writes whole", "옵션을 써야 합니", "다",
+         "옵션을 써야 합니다"},
     };
+    PDFReader::DocumentWords words;
+    words.add(QString::fromUtf8("설정할 것이 없습니다. 다시 실행해야 합니다."));
+    words.settle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Group> groups =
-            PDFReader::group({Line{QString::fromUtf8(c.line), QRectF(72, 700, 400, 12)},
-                              Line{QString::fromUtf8(c.next), QRectF(72, 686, 400, 12)}},
-                             792, 0);
+        const QList<Group> groups = PDFReader::group(
+            {Line{QString::fromUtf8(c.line), QRectF(72, 700, 400, 12)},
+             Line{QString::fromUtf8(c.next), QRectF(72, 686, 400, 12)}},
+            792, 0, PDFReader::PageNumbers::leftOut, words);
         ASSERT_EQ(groups.size(), 1);
         EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
     }
@@ -1459,6 +1466,33 @@ QList<Glyph> glyphs(const char* shown) {
     for (const QChar c : QString::fromUtf8(shown))
         out.append(Glyph{.text = c, .advance = c == u' ' ? 3.0 : 6.0});
     return out;
+}
+
+TEST(PdfReader, LatinSetAgainstHangulKeepsNoSpaceItsFontsLeaveBetween) {
+    // A word processor sets a placeholder or a Latin word against the
+    // Korean syllables after it, and the two fonts' side bearings leave
+    // two thirds of a word space between them; a space typed there
+    // measures a whole one, and a stop is followed by one whatever its
+    // width. Lines are drawn glyph by glyph; "|" marks a gap of 2.3 points,
+    // a space one of 3.5.
+    const auto line = [](const char* shown) {
+        QList<Glyph> out;
+        double shift = 0;
+        for (const QChar c : QString::fromUtf8(shown)) {
+            if (c == u' ' || c == u'|') {
+                shift += c == u' ' ? 3.5 : 2.3;
+                continue;
+            }
+            out.append(Glyph{.text = c, .shift = shift});
+        }
+        return out;
+    };
+    FakeRecognizer fake;
+    EXPECT_EQ(describe(readWith(glyphsPage({line("이 작업 후 %s|바이트의 디스크 공간이"),
+                                            line("gnupg|를 설치했습니다.|다시 apt 에 대해")}),
+                                fake, false)),
+              (QStringList{"1 p 1: 이 작업 후 %s바이트의 디스크 공간이",
+                           "1 p 2: gnupg를 설치했습니다. 다시 apt 에 대해"}));
 }
 
 TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {

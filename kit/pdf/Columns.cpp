@@ -311,8 +311,8 @@ private:
         ordered.reserve(left.size() + right.size());
         size_t l = 0, r = 0;
         for (size_t row = 0; row <= rows.size(); ++row)
-            for (auto [side, at, cell] : {std::tuple{&left, &l, CellSide::left},
-                                          std::tuple{&right, &r, CellSide::right}}) {
+            for (auto [side, at, cell] :
+                 {std::tuple{&left, &l, CellSide::left}, std::tuple{&right, &r, CellSide::right}}) {
                 bool first = true;
                 for (; *at < side->size() && size_t(rowOf((*side)[*at])) <= row; ++*at) {
                     ordered.push_back((*side)[*at]);

@@ -114,10 +114,10 @@ private:
 
 // How a line goes on into the next one.
 enum class LineJoin {
-    mended, // its last hyphen breaks a word: dropped, the parts joined
-    kept,   // its last hyphen belongs to the word: kept, nothing between
-    spaced, // a space between, as between any two lines (a suspended
-            // hyphen, a dash, a line without a hyphen)
+    mended,   // its last hyphen breaks a word: dropped, the parts joined
+    kept,     // its last hyphen belongs to the word: kept, nothing between
+    spaced,   // a space between, as between any two lines (a suspended
+              // hyphen, a dash, a line without a hyphen)
     unspaced, // nothing between: Chinese or Japanese either side, written
               // without spaces between words, or a Korean word broken
               // between syllables

@@ -117,7 +117,9 @@ bool bracketsPair(const QString& text) {
     return open.empty();
 }
 
-bool isStrongLeftToRight(char32_t c) { return u_charDirection(UChar32(c)) == U_LEFT_TO_RIGHT; }
+bool isStrongLeftToRight(char32_t c) {
+    return u_charDirection(UChar32(c)) == U_LEFT_TO_RIGHT;
+}
 
 bool isStrongRightToLeft(char32_t c) {
     const UCharDirection d = u_charDirection(UChar32(c));
@@ -252,8 +254,7 @@ QString marked(const QString& visual, const std::vector<Stretch>& stretches,
             break;
         case HiddenMarks::neutralsRightToLeft:
             for (qsizetype i = 0; i < stretch.size(); ++i) {
-                const bool betweenWords = stretch[i].isSpace() && i > 0 &&
-                                          i + 1 < stretch.size() &&
+                const bool betweenWords = stretch[i].isSpace() && i > 0 && i + 1 < stretch.size() &&
                                           isStrongLeftToRight(stretch[i - 1].unicode()) &&
                                           isStrongLeftToRight(stretch[i + 1].unicode());
                 if (isNeutral(stretch[i].unicode()) && !betweenWords)
@@ -327,13 +328,13 @@ QString plainLetters(QStringView text) {
 }
 
 bool writtenWithoutSpaces(char32_t c) {
-    return (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, hiragana, katakana
-           (c >= 0x3100 && c <= 0x312F) ||  // bopomofo
-           (c >= 0x31F0 && c <= 0x31FF) ||  // katakana extensions
-           (c >= 0x3400 && c <= 0x4DBF) ||  // ideographs, extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
-           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
-           (c >= 0xFF01 && c <= 0xFF9F) ||  // full-width forms, half-width katakana
+    return (c >= 0x3000 && c <= 0x30FF) || // CJK punctuation, hiragana, katakana
+           (c >= 0x3100 && c <= 0x312F) || // bopomofo
+           (c >= 0x31F0 && c <= 0x31FF) || // katakana extensions
+           (c >= 0x3400 && c <= 0x4DBF) || // ideographs, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) || // unified ideographs
+           (c >= 0xF900 && c <= 0xFAFF) || // compatibility ideographs
+           (c >= 0xFF01 && c <= 0xFF9F) || // full-width forms, half-width katakana
            (c >= 0x20000 && c <= 0x3134F); // ideographs, extensions B to G
 }
 
@@ -432,9 +433,8 @@ QString logicalOrder(const QString& visual, Direction page, KnownDirection known
     if (visual.size() > INT32_MAX)
         return visual;
     const bool placedRightToLeft = known.paragraph == Direction::rightToLeft || known.placedRight;
-    if (!placedRightToLeft && std::none_of(visual.cbegin(), visual.cend(), [](QChar c) {
-            return c.unicode() >= firstRightToLeft;
-        }))
+    if (!placedRightToLeft && std::none_of(visual.cbegin(), visual.cend(),
+                                           [](QChar c) { return c.unicode() >= firstRightToLeft; }))
         return visual;
     const StrongLetters strong = strongLetters(visual);
     if (strong.rightToLeft == 0) {

@@ -1318,7 +1318,8 @@ RowCells rowAtEdge(const PageGroups& page, PageEdge edge) {
     const bool atEnd = edge == PageEdge::end;
     const CellSide paired = atEnd ? CellSide::right : CellSide::left;
     RowCells row;
-    for (qsizetype k = atEnd ? body.size() - 1 : 0; k >= 0 && k < body.size(); k += atEnd ? -1 : 1) {
+    for (qsizetype k = atEnd ? body.size() - 1 : 0; k >= 0 && k < body.size();
+         k += atEnd ? -1 : 1) {
         const CellSide side = page.groups[body[k]].cell;
         if (side == CellSide::none)
             break;

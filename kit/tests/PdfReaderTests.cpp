@@ -1116,24 +1116,25 @@ TEST(PdfGroup, ChineseAndJapaneseLinesGoOnWithNothingBetween) {
         const char* joined;
     };
     const Case cases[] = {
-        {"Japanese kana", "オプションのいずれかを使用", "します", "オプションのいずれかを使用します"},
+        {"Japanese kana", "オプションのいずれかを使用", "します",
+         "オプションのいずれかを使用します"},
         {"Chinese ideographs", "无法打开文件", "进行读取", "无法打开文件进行读取"},
-        {"full-width punctuation", "再度実行してください。", "「導入」", "再度実行してください。「導入」"},
+        {"full-width punctuation", "再度実行してください。", "「導入」",
+         "再度実行してください。「導入」"},
         {"a Latin word before the break", "インストール済みで upgrade", "がセット",
          "インストール済みで upgrade がセット"},
         {"Korean words", "패키지를 설치할", "수 없습니다", "패키지를 설치할 수 없습니다"},
-        {"a Korean word the document writes whole", "옵션을 써야 합니", "다",
-         "옵션을 써야 합니다"},
+        {"a Korean word the document writes whole", "옵션을 써야 합니", "다", "옵션을 써야 합니다"},
     };
     PDFReader::DocumentWords words;
     words.add(QString::fromUtf8("설정할 것이 없습니다. 다시 실행해야 합니다."));
     words.settle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Group> groups = PDFReader::group(
-            {Line{QString::fromUtf8(c.line), QRectF(72, 700, 400, 12)},
-             Line{QString::fromUtf8(c.next), QRectF(72, 686, 400, 12)}},
-            792, 0, PDFReader::PageNumbers::leftOut, words);
+        const QList<Group> groups =
+            PDFReader::group({Line{QString::fromUtf8(c.line), QRectF(72, 700, 400, 12)},
+                              Line{QString::fromUtf8(c.next), QRectF(72, 686, 400, 12)}},
+                             792, 0, PDFReader::PageNumbers::leftOut, words);
         ASSERT_EQ(groups.size(), 1);
         EXPECT_EQ(groups[0].text, QString::fromUtf8(c.joined));
     }
@@ -1949,7 +1950,8 @@ TEST(PdfReader, MarksThatShowButAreNotInTheTextLayerAreReadBack) {
     double baseline = 100;
     for (const Case& c : cases) {
         page << flushRight(baseline, c.typed);
-        blocks << QStringLiteral("1 p %1: %2").arg(blocks.size() + 1).arg(QString::fromUtf8(c.read));
+        blocks
+            << QStringLiteral("1 p %1: %2").arg(blocks.size() + 1).arg(QString::fromUtf8(c.read));
         baseline += 28;
     }
     page << flushRight(baseline, full);
@@ -1973,7 +1975,8 @@ TEST(PdfReader, LatinLinesSetAsRightToLeftParagraphsReadFromTheRight) {
         flushRight(184, "s requires an argument%"),
         {72, 212, full},
     };
-    const QStringList read{"1 p 1: <%s> already specified", "1 p 2: --strict was specified; exiting.",
+    const QStringList read{"1 p 1: <%s> already specified",
+                           "1 p 2: --strict was specified; exiting.",
                            "1 p 3: The key within the schema", "1 p 4: s requires an argument%",
                            QStringLiteral("1 p 5: ") + full};
     EXPECT_EQ(textBlocks({TestPage{messages}}), read);
@@ -1982,8 +1985,8 @@ TEST(PdfReader, LatinLinesSetAsRightToLeftParagraphsReadFromTheRight) {
     for (int k = 0; k < 4; ++k)
         contents.append({72, 100 + 14.0 * k, full});
     contents.append(flushRight(156, ". . . . . . . . 16"));
-    EXPECT_EQ(textBlocks({TestPage{contents}}).last(), "1 p 1: " + QStringList(4, full).join(u' ') +
-                                                         " . . . . . . . . 16");
+    EXPECT_EQ(textBlocks({TestPage{contents}}).last(),
+              "1 p 1: " + QStringList(4, full).join(u' ') + " . . . . . . . . 16");
 }
 
 TEST(PdfReader, APlaceholderWrappedOntoARowOfItsOwnReadsWithItsParagraph) {
@@ -1993,8 +1996,8 @@ TEST(PdfReader, APlaceholderWrappedOntoARowOfItsOwnReadsWithItsParagraph) {
     // paragraph. A Latin line under a right-to-left one, begun at the left,
     // reads as drawn.
     const char* first = "يحتوي ملف المفتاح على ترميز غير مدعوم في السطر الاول من الملف";
-    const QList<Text> page{flushRight(100, first), flushRight(114, "'s%'"),
-                           flushRight(200, first), Text{72, 214, "Transliteration:"}};
+    const QList<Text> page{flushRight(100, first), flushRight(114, "'s%'"), flushRight(200, first),
+                           Text{72, 214, "Transliteration:"}};
     const QString F = QString::fromUtf8(first);
     EXPECT_EQ(textBlocks({TestPage{page}}),
               QStringList({"1 p 1: " + F + " '%s'", "1 p 2: " + F + " Transliteration:"}));

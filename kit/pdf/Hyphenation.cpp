@@ -15,12 +15,6 @@ namespace vellumet::PDFReader {
 
 namespace {
 
-char32_t lastScalar(QStringView s) {
-    if (s.size() >= 2 && s.back().isLowSurrogate() && s[s.size() - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(s[s.size() - 2], s.back());
-    return s.back().unicode();
-}
-
 // The largest file read (the noun index) is under 5 MB; a file far beyond
 // that is not the database.
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
@@ -203,10 +197,7 @@ bool inCompound(QStringView line, QStringView before, QStringView next, QStringV
 bool besideDigit(QStringView before, QStringView next) {
     if (before.isEmpty() || next.isEmpty())
         return false;
-    qsizetype at = before.size() - 1;
-    if (at > 0 && before[at].isLowSurrogate() && before[at - 1].isHighSurrogate())
-        --at;
-    const char32_t last = text::nextScalar(before, at);
+    const char32_t last = text::lastScalar(before);
     const char32_t first = text::firstScalar(next);
     const auto letterOrDigit = [](char32_t c) {
         return text::isDecimalDigit(c) || isWordCharacter(c);
@@ -360,11 +351,10 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
     // A soft hyphen shows only where it breaks a word.
     if (line.endsWith(u'\u00AD'))
         return LineJoin::mended;
-    if (!line.isEmpty() && !next.isEmpty() && writtenWithoutSpaces(lastScalar(line)) &&
-        writtenWithoutSpaces(text::firstScalar(next)))
-        return LineJoin::unspaced;
-    if (!line.isEmpty() && !next.isEmpty() && isHangul(lastScalar(line)) &&
-        isHangul(text::firstScalar(next)) && brokenWord(line, next, words))
+    const char32_t last = text::lastScalar(line);
+    const char32_t first = text::firstScalar(next);
+    if ((writtenWithoutSpaces(last) && writtenWithoutSpaces(first)) ||
+        (isHangul(last) && isHangul(first) && brokenWord(line, next, words)))
         return LineJoin::unspaced;
     if (!line.endsWith(u'-') || next.isEmpty())
         return LineJoin::spaced;

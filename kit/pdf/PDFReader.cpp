@@ -232,8 +232,8 @@ void readRightAlignedLines(QList<Line>& lines, const TextEdges& edges) {
     const auto height = [](const Line& l) {
         return l.typeHeight > 0 ? l.typeHeight : l.rect.height();
     };
-    std::vector<const Line*> atRight;
-    for (const Line& l : lines)
+    std::vector<Line*> atRight;
+    for (Line& l : lines)
         if (flushRight(l.rect, height(l), edges))
             atRight.push_back(&l);
     if (double(atRight.size()) < limits::rightAlignedShare * double(lines.size()))
@@ -255,9 +255,8 @@ void readRightAlignedLines(QList<Line>& lines, const TextEdges& edges) {
     }
     if (double(level) >= limits::rightAlignedShare * double(atRight.size()))
         return;
-    for (Line& l : lines)
-        if (flushRight(l.rect, height(l), edges))
-            l.text = logicalOrder(l.text, Direction::leftToRight, {.placedRight = true});
+    for (Line* l : atRight)
+        l->text = logicalOrder(l->text, Direction::leftToRight, {.placedRight = true});
 }
 
 // The lines of a page's text layer in the library's reading order, each
@@ -1513,7 +1512,8 @@ QStringList notesOf(const ExtractedDocument& doc, int pageCount, bool ocr, const
 }
 
 // Whether `line` sits as the last row of a right-to-left paragraph does
-// under `previous`: flush with its right edge and short of its left.
+// under `previous`: its right edge level with that row's, either way (a
+// wider line is no such row), and short of its left.
 bool endsRightToLeftParagraph(const Line& previous, const Line& line, double h) {
     return std::abs(line.rect.right() - previous.rect.right()) < limits::rightEdgeHeights * h &&
            line.rect.left() > previous.rect.left() + limits::rightStartGapHeights * h;

@@ -342,6 +342,13 @@ void closeGapsBesideHangul(std::vector<Glyphs>& words) {
         size_t end = first + 1;
         while (end < words.size() && !words[end].startsLine)
             ++end;
+        const bool hangul = std::any_of(
+            words.begin() + qsizetype(first), words.begin() + qsizetype(end),
+            [](const Glyphs& w) { return std::any_of(w.chars.begin(), w.chars.end(), isHangul); });
+        if (!hangul) {
+            first = end;
+            continue;
+        }
         std::vector<double> spaces;
         for (size_t k = first; k + 1 < end; ++k)
             if (words[k].spaceAfter && words[k].horizontal && words[k + 1].horizontal)

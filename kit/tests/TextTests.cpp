@@ -153,6 +153,27 @@ TEST(TextProperties, ClassifiesScalars) {
     }
 }
 
+TEST(TextScalars, AtEitherEndOfAText) {
+    // A pair of surrogates is one scalar; a lone one reads as itself.
+    struct Case {
+        const char* name;
+        QString text;
+        char32_t first;
+        char32_t last;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 0, 0},
+        {"one letter", QStringLiteral("a"), U'a', U'a'},
+        {"a pair at each end", QString::fromUcs4(U"\U0001F600ab\U00020000"), 0x1F600, 0x20000},
+        {"lone surrogates", QString(QChar(0xDC00)) + u'x' + QChar(0xD800), 0xDC00, 0xD800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstScalar(c.text), c.first);
+        EXPECT_EQ(lastScalar(c.text), c.last);
+    }
+}
+
 TEST(TextProperties, Lowercase) {
     // Lower-case letters of any script, and the few lower-case marks; not
     // upper-case, uncased letters, digits or punctuation.

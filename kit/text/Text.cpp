@@ -178,6 +178,15 @@ char32_t firstScalar(QStringView s) {
     return nextScalar(s, i);
 }
 
+char32_t lastScalar(QStringView s) {
+    if (s.isEmpty())
+        return 0;
+    qsizetype i = s.size() - 1;
+    if (i > 0 && s[i].isLowSurrogate() && s[i - 1].isHighSurrogate())
+        --i;
+    return nextScalar(s, i);
+}
+
 bool isSpaceOrTab(char32_t c) {
     return c == u'\t' || c == u' ' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }

@@ -23,6 +23,8 @@ char32_t nextScalar(QStringView s, qsizetype& i);
 
 // The first scalar of a text, or 0 for an empty text.
 char32_t firstScalar(QStringView s);
+// The last scalar of a text, or 0 for an empty text.
+char32_t lastScalar(QStringView s);
 
 // Tab or a space separator (general category Zs): the "spaces and tabs" set.
 bool isSpaceOrTab(char32_t c);

@@ -4,11 +4,13 @@
 #include "text/Text.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,13 @@ namespace {
 constexpr QChar digitsMark = QChar(0x0001);
 
 enum class Edge { top, bottom };
+
+// A run of decimal digits in a row's text, in ASCII digits.
+struct DigitRun {
+    QString digits;
+    // Part of a date, which a running head may change from page to page.
+    bool dated = false;
+};
 
 // The outermost row of lines at one edge of one page.
 struct EdgeRow {
@@ -33,6 +42,11 @@ struct EdgeRow {
     bool apart = false;
     // Within the page's margin band.
     bool inMargin = false;
+    // Its runs of digits, in order: what rows of one key differ by.
+    QList<DigitRun> numbers;
+    // Another line of its page reads as it does but for its numbers: it is
+    // one of a run of numbered lines of the text ("Clause 20", "Clause 21").
+    bool echoesItsPage = false;
     QList<qsizetype> lines;
 };
 
@@ -54,6 +68,64 @@ double heightShare(const Line& line, double pageHeight) {
     return pageHeight > 1 ? centre / pageHeight : centre;
 }
 
+// Dates as running heads print them: "2021-03-04", "4/3/2021", "4 March
+// 2021", "March 4, 2021", "March 2021".
+const icu::RegexPattern* datePattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        const icu::UnicodeString month =
+            u"(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?"
+            u"|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\\.?";
+        const icu::UnicodeString source =
+            icu::UnicodeString(u"(?i)\\b(?:\\d{4}[./-]\\d{1,2}[./-]\\d{1,2}"
+                               u"|\\d{1,2}[./-]\\d{1,2}[./-]\\d{4}|\\d{1,2}/\\d{1,2}/\\d{2}"
+                               u"|\\d{1,2}(?:st|nd|rd|th)?\\.?\\s+") +
+            month + u"(?:,?\\s+\\d{2,4})?|" + month +
+            u"\\s+\\d{1,2}(?:st|nd|rd|th)?(?:,?\\s+\\d{4})?|" + month + u"\\s+\\d{4})\\b";
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError error;
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(source, 0, error, status));
+        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+    }();
+    return pattern.get();
+}
+
+// The spans of `text` that are dates, as [start, end) pairs.
+QList<std::pair<qsizetype, qsizetype>> dateSpans(const QString& text) {
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    const icu::RegexPattern* pattern = datePattern();
+    if (!pattern || text.size() > INT32_MAX)
+        return spans;
+    const icu::UnicodeString input(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                   int32_t(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+    while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status))
+        spans.append({matcher->start(status), matcher->end(status)});
+    return spans;
+}
+
+// The runs of decimal digits of `text`, in order, each in ASCII digits and
+// marked where it lies in a date.
+QList<DigitRun> digitRuns(const QString& text) {
+    const QList<std::pair<qsizetype, qsizetype>> dates = dateSpans(text);
+    QList<DigitRun> runs;
+    bool inRun = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        const char32_t c = text::nextScalar(text, i);
+        const bool digit = text::isDecimalDigit(c);
+        if (digit && !inRun)
+            runs.append(DigitRun{.dated = std::any_of(dates.cbegin(), dates.cend(), [&](auto d) {
+                                     return start >= d.first && start < d.second;
+                                 })});
+        if (digit)
+            runs.back().digits += QChar(u'0' + u_charDigitValue(UChar32(c)));
+        inRun = digit;
+    }
+    return runs;
+}
+
 // The row of lines whose centres lie within a line height of the line at
 // `outer`, left to right, with its text's key.
 EdgeRow rowAround(const QList<Line>& lines, const QList<qsizetype>& candidates, qsizetype outer,
@@ -73,8 +145,10 @@ EdgeRow rowAround(const QList<Line>& lines, const QList<qsizetype>& candidates, 
             words.append(lines[i].text);
         row.height = std::max(row.height, lines[i].rect.height());
     }
-    row.key = digitsIgnored(texts.join(u' '));
+    const QString text = texts.join(u' ');
+    row.key = digitsIgnored(text);
     row.exactKey = words.join(u' ');
+    row.numbers = digitRuns(text);
     return row;
 }
 
@@ -128,6 +202,17 @@ bool standsApart(const QList<Line>& lines, const EdgeRow& row, double lineHeight
     return rowGap > gap + limits::runningApartHeights * lineHeight;
 }
 
+// Whether a line of the page outside the row reads as the row does but for
+// its numbers.
+bool echoesItsPage(const QList<Line>& lines, const EdgeRow& row) {
+    if (row.numbers.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!row.lines.contains(i) && digitsIgnored(lines[i].text) == row.key)
+            return true;
+    return false;
+}
+
 // The outermost rows of a page between its header and footer bands: one at
 // the top and one at the bottom, or a single one nearer the edge it is
 // closer to.
@@ -160,17 +245,57 @@ QList<EdgeRow> edgeRows(const EdgePage& page, qsizetype index) {
     for (EdgeRow& row : rows) {
         row.page = index;
         row.apart = standsApart(lines, row, h, gap);
+        row.echoesItsPage = echoesItsPage(lines, row);
         const double share = page.height > 1 ? row.distance / page.height : row.distance;
         row.inMargin = share < limits::runningMarginBand;
     }
     return rows;
 }
 
+// Whether two digit runs stand for one number.
+bool sameNumber(const QString& a, const QString& b) {
+    const auto value = [](const QString& digits) {
+        qsizetype lead = 0;
+        while (lead + 1 < digits.size() && digits[lead] == u'0')
+            ++lead;
+        return QStringView(digits).sliced(lead);
+    };
+    return value(a) == value(b);
+}
+
+// Whether the number `to` is the number `from` plus `step`: a page number
+// set `step` pages on.
+bool risesBy(const QString& from, const QString& to, qsizetype step) {
+    // Longer runs are no page numbers; their values would overflow.
+    constexpr qsizetype longestPageNumber = 9;
+    if (from.size() > longestPageNumber || to.size() > longestPageNumber)
+        return false;
+    return to.toLongLong() - from.toLongLong() == step;
+}
+
+// Whether two rows of one key, `later` on a later page, differ only where a
+// running head changes from page to page: in a page number that rises with
+// the page, or in a date.
+bool differOnlyAsPagesDo(const EdgeRow& earlier, const EdgeRow& later) {
+    if (earlier.numbers.size() != later.numbers.size())
+        return false;
+    for (qsizetype k = 0; k < earlier.numbers.size(); ++k) {
+        const DigitRun& a = earlier.numbers[k];
+        const DigitRun& b = later.numbers[k];
+        if (!sameNumber(a.digits, b.digits) && !(a.dated && b.dated) &&
+            !risesBy(a.digits, b.digits, later.page - earlier.page))
+            return false;
+    }
+    return true;
+}
+
 // Whether the rows of one height, out of `pageCount` pages, are common, set
 // off from the text, and repeat enough to be a running head or foot. A row
-// that repeats another only with its numbers ignored, as "Chapter 1" and
-// "Chapter 2" do, counts only in the margin band: chapter headings also open
-// pages at one height.
+// that repeats another only with its numbers ignored, as "Draft 1" and
+// "Draft 2" do, counts only in the margin band (chapter headings also open
+// pages at one height), where the numbers that change are page numbers or
+// dates, and where no other line of its page reads as it does: numbered
+// lines of the text also repeat their words with other numbers.
 bool running(const QList<const EdgeRow*>& rows, qsizetype pageCount) {
     if (rows.size() < limits::runningMinPages ||
         double(rows.size()) < limits::runningPageShare * double(pageCount))
@@ -179,16 +304,25 @@ bool running(const QList<const EdgeRow*>& rows, qsizetype pageCount) {
         std::count_if(rows.cbegin(), rows.cend(), [](const EdgeRow* row) { return row->apart; });
     if (double(apart) < limits::runningApartShare * double(rows.size()))
         return false;
-    QHash<QString, qsizetype> counts;
+    QHash<QString, QList<const EdgeRow*>> byKey; // each in page order
     QHash<QString, qsizetype> exactCounts;
     for (const EdgeRow* row : rows) {
-        ++counts[row->key];
+        byKey[row->key].append(row);
         ++exactCounts[row->exactKey];
+    }
+    // The rows that repeat the row of their key on the page before or after.
+    QSet<const EdgeRow*> repeatNeighbours;
+    for (QList<const EdgeRow*>& alike : byKey) {
+        std::sort(alike.begin(), alike.end(),
+                  [](const EdgeRow* a, const EdgeRow* b) { return a->page < b->page; });
+        for (qsizetype k = 1; k < alike.size(); ++k)
+            if (differOnlyAsPagesDo(*alike[k - 1], *alike[k]))
+                repeatNeighbours << alike[k - 1] << alike[k];
     }
     qsizetype repeated = 0;
     for (const EdgeRow* row : rows)
-        repeated +=
-            exactCounts.value(row->exactKey) > 1 || (row->inMargin && counts.value(row->key) > 1);
+        repeated += exactCounts.value(row->exactKey) > 1 ||
+                    (row->inMargin && !row->echoesItsPage && repeatNeighbours.contains(row));
     return double(repeated) >= limits::runningRepeatShare * double(rows.size());
 }
 

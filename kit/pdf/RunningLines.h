@@ -24,8 +24,9 @@ struct EdgePage {
 // a page, outside the header and footer bands, when such rows sit at about
 // the same height on a good share of the pages, stand off the page's text
 // by more than its line spacing, and mostly repeat one another's text: the
-// same words, or, in the page's margin band, the same words with other
-// numbers.
+// same words, or, in the page's margin band, the same words with a page
+// number that rises with the page or another date, where no other line of
+// the page reads so.
 void markRunningLines(const QList<EdgePage>& pages);
 
 // Whether a header or footer text is a page number and nothing else: "12",

@@ -1638,11 +1638,13 @@ TEST(PdfReader, RepeatsThatAreNoRunningHead) {
 
 TEST(PdfReader, RunningLinesStandApartFromTheText) {
     // Eight pages that differ only by a number somewhere. A running head
-    // repeats and stands off the text; a chapter heading opening every page
-    // repeats only with its number ignored and sits below the margin; a
-    // page's only line is no head of anything; the last line of a
-    // paragraph at each page's foot, above a "Page N" footer, goes on from
-    // the line before it.
+    // repeats and stands off the text, its page number or date changing; a
+    // chapter heading opening every page repeats only with its number
+    // ignored and sits below the margin; numbered lines of the text that
+    // open each page in the margin change other numbers, or read as the
+    // lines under them do; a page's only line is no head of anything; the
+    // last line of a paragraph at each page's foot, above a "Page N"
+    // footer, goes on from the line before it.
     const QString full = QStringLiteral("Body text of the chapter fills the line to its end");
     // A paragraph of two lines from `baseline` on, the second one the page's own.
     const auto paragraph = [&](int page, double baseline) {
@@ -1653,6 +1655,14 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
     };
     const auto paragraphText = [&](int page) {
         return full + QStringLiteral(" and page %1 has words of its own.").arg(QChar(u'a' + page));
+    };
+    const auto clause = [](int n) {
+        return QStringLiteral("Clause %1: the supplier delivers %2 boxes each week.")
+            .arg(n)
+            .arg(n * 7 % 50 + 1);
+    };
+    const auto step = [](int page, int k) {
+        return QStringLiteral("Step %1.%2: check the goods delivered that day.").arg(page).arg(k);
     };
     struct Case {
         const char* name;
@@ -1670,6 +1680,17 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
                  QStringLiteral("%1 header %1: Draft %1 of the annual report").arg(p),
                  QStringLiteral("%1 p %1: ").arg(p) + paragraphText(p)};
          }},
+        {"a head in the margin with the day it was printed",
+         [&](int p) {
+             return QList<Text>{
+                        {72, 62, QStringLiteral("Minutes of %1 March 2021").arg(2 * p + 1)}} +
+                    paragraph(p, 100);
+         },
+         [&](int p) {
+             return QStringList{
+                 QStringLiteral("%1 header %1: Minutes of %2 March 2021").arg(p).arg(2 * p + 1),
+                 QStringLiteral("%1 p %1: ").arg(p) + paragraphText(p)};
+         }},
         {"a chapter heading opening every page",
          [&](int p) {
              return QList<Text>{{72, 90, QStringLiteral("Chapter %1").arg(p), 16}} +
@@ -1684,6 +1705,34 @@ TEST(PdfReader, RunningLinesStandApartFromTheText) {
              return QList<Text>{{72, 72, QStringLiteral("Potato %1").arg(p), 18}};
          },
          [](int p) { return QStringList{QStringLiteral("%1 p %1: Potato %1").arg(p)}; }},
+        {"steps numbered by their page, the first of each page in the margin",
+         [&](int p) {
+             QList<Text> texts;
+             for (int k = 1; k <= 5; ++k)
+                 texts.append({72, 28 + 34.0 * k, step(p, k)});
+             return texts;
+         },
+         [&](int p) {
+             QStringList blocks;
+             for (int k = 1; k <= 5; ++k)
+                 blocks.append(QStringLiteral("%1 p %2: ").arg(p).arg(5 * (p - 1) + k) +
+                               step(p, k));
+             return blocks;
+         }},
+        {"numbered lines of the text, the first of each page in the margin",
+         [&](int p) {
+             QList<Text> texts;
+             for (int k = 0; k < 20; ++k)
+                 texts.append({72, 62 + 34.0 * k, clause(20 * (p - 1) + k)});
+             return texts;
+         },
+         [&](int p) {
+             QStringList blocks;
+             for (int k = 0; k < 20; ++k)
+                 blocks.append(QStringLiteral("%1 p %2: ").arg(p).arg(20 * (p - 1) + k + 1) +
+                               clause(20 * (p - 1) + k));
+             return blocks;
+         }},
         {"a paragraph's last line above the footer",
          [&](int p) {
              return paragraph(p, 100) +

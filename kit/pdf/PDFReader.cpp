@@ -807,6 +807,7 @@ struct PageText {
     QSizeF size;
     QList<Line> lines;
     bool invisible = false;
+    bool contentLost = false; // named by the page, missing from the file
 };
 
 PageText readText(const TextLayer& layer, int index) {
@@ -816,8 +817,16 @@ PageText readText(const TextLayer& layer, int index) {
     return PageText{.present = true,
                     .size = page->size,
                     .lines = pageLines(*page),
-                    .invisible = page->invisible};
+                    .invisible = page->invisible,
+                    .contentLost = page->contentLost};
 }
+
+// The text layers of a document's pages.
+struct DocumentText {
+    std::vector<PageText> pages;
+    // The library had to rebuild the file's cross-reference table.
+    bool rebuilt = false;
+};
 
 void throwIfStopped(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -827,10 +836,11 @@ void throwIfStopped(const std::stop_token& stop) {
 // Every page's text layer. A poppler document is read on one thread at a
 // time, so the pages of a long document are shared out between threads that
 // each open a document of their own; pages they leave are read here.
-std::vector<PageText> readTexts(const QByteArray& data, int pageCount, int threads,
-                                const std::stop_token& stop) {
+DocumentText readTexts(const QByteArray& data, int pageCount, int threads,
+                       const std::stop_token& stop) {
     std::vector<PageText> texts(static_cast<size_t>(pageCount));
     std::vector<char> done(static_cast<size_t>(pageCount), 0);
+    std::atomic<bool> rebuilt{false};
     // Every thread's document reads the one copy of the file.
     const int workers = std::min(threads, pageCount / limits::pagesPerThread);
     if (workers > 1) {
@@ -844,6 +854,8 @@ std::vector<PageText> readTexts(const QByteArray& data, int pageCount, int threa
                 for (int p = next++; p < pageCount && !stop.stop_requested(); p = next++) {
                     texts[size_t(p)] = readText(own, p);
                     done[size_t(p)] = 1;
+                    if (own.rebuilt())
+                        rebuilt = true;
                 }
             } catch (...) {
                 // The pages this thread did not finish are read again below.
@@ -859,7 +871,8 @@ std::vector<PageText> readTexts(const QByteArray& data, int pageCount, int threa
             layer.emplace(data);
         texts[size_t(p)] = readText(*layer, p);
     }
-    return texts;
+    return DocumentText{.pages = std::move(texts),
+                        .rebuilt = rebuilt || (layer && layer->rebuilt())};
 }
 
 // --- The steps of a read ----------------------------------------------------
@@ -898,6 +911,25 @@ std::unique_ptr<Poppler::Document> open(const QByteArray& data, const QString& n
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
     return doc;
+}
+
+// What a damaged file left to read: the pages that could be read, when the
+// library had to rebuild the file's cross-reference table or could not read
+// every page it lists.
+struct Damage {
+    bool damaged = false;
+    QList<int> read; // from 1, in order
+};
+
+Damage damageOf(const DocumentText& text) {
+    Damage damage{.damaged = text.rebuilt};
+    for (size_t p = 0; p < text.pages.size(); ++p) {
+        if (text.pages[p].present && !text.pages[p].contentLost)
+            damage.read.append(int(p) + 1);
+        else
+            damage.damaged = true;
+    }
+    return damage;
 }
 
 // The pages the library returns, in order, with their text layers.
@@ -1463,6 +1495,34 @@ QList<int> recognizedPages(const QList<Page>& pages) {
     return numbers;
 }
 
+// "page 4", "pages 1–3", "pages 1–3, 5, 7–9".
+QString pageRanges(const QList<int>& pages) {
+    QStringList ranges;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype last = i;
+        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
+            ++last;
+        ranges.append(last == i ? QString::number(pages[i])
+                                : QString::number(pages[i]) + u'–' + QString::number(pages[last]));
+        i = last + 1;
+    }
+    const bool one = pages.size() == 1;
+    return (one ? QStringLiteral("page ") : QStringLiteral("pages ")) +
+           ranges.join(QStringLiteral(", "));
+}
+
+QString damagedNote(const QString& name, const QList<int>& read, int pageCount) {
+    const QString pages = pageRanges(read);
+    if (read.size() < pageCount)
+        return quoted(name) + QStringLiteral(" is damaged: only ") + pages +
+               QStringLiteral(" of ") + QString::number(pageCount) +
+               QStringLiteral(" could be read, so the rest is not part of the comparison.");
+    const bool one = read.size() == 1;
+    return quoted(name) + QStringLiteral(" is damaged: ") + pages +
+           (one ? QStringLiteral(" was read, but some of its text may be missing.")
+                : QStringLiteral(" were read, but some of their text may be missing."));
+}
+
 QString recognizedNote(const QList<int>& pages) {
     return QStringLiteral("OCR: ") + pagesText(pages) +
            QStringLiteral(" had no text layer (scanned) and ") +
@@ -1657,7 +1717,11 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     const QByteArray data(bytes.data(), bytes.size());
     const std::unique_ptr<Poppler::Document> doc = open(data, name);
     const int pageCount = std::max(0, doc->numPages());
-    QList<Page> pages = textPages(readTexts(data, pageCount, threads, stop));
+    DocumentText text = readTexts(data, pageCount, threads, stop);
+    const Damage damage = damageOf(text);
+    if (damage.read.isEmpty())
+        throw notReadable(name);
+    QList<Page> pages = textPages(std::move(text.pages));
     takeScans(data, pages, ocr);
     const Unread unread =
         ocr ? recognizeScannedPages(data, *doc, pages, perform, threads, stop) : Unread();
@@ -1669,6 +1733,8 @@ ExtractedDocument read(QByteArrayView bytes, const QString& name, bool ocr,
     result.pageCount = std::max(1, pageCount);
     result.ocrPages = recognizedPages(pages);
     result.notes = notesOf(result, pageCount, ocr, unread);
+    if (damage.damaged)
+        result.notes.prepend(damagedNote(name, damage.read, pageCount));
     return result;
 }
 

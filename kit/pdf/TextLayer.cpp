@@ -9,8 +9,10 @@
 #include <Error.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
+#include <Page.h>
 #include <Stream.h>
 #include <TextOutputDev.h>
+#include <XRef.h>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -379,15 +381,37 @@ QString textOf(const std::vector<char32_t>& chars) {
     return QString::fromUcs4(chars.data(), qsizetype(chars.size()));
 }
 
+// Whether `page` names content streams that the file does not hold.
+bool contentLost(PDFDoc& doc, Page& page) {
+    XRef* xref = doc.getXRef();
+    const Object dict = xref->fetch(page.getRef());
+    if (!dict.isDict())
+        return false;
+    const auto missing = [&](const Object& named) {
+        return named.isRef() && named.fetch(xref).isNull();
+    };
+    const Object& contents = dict.dictLookupNF("Contents");
+    if (missing(contents))
+        return true;
+    const Object list = contents.fetch(xref);
+    if (list.isArray())
+        for (int i = 0; i < list.arrayGetLength(); ++i)
+            if (missing(list.arrayGetNF(i)))
+                return true;
+    return false;
+}
+
 } // namespace
 
 struct TextLayer::Core {
     explicit Core(const QByteArray& bytes)
         : params(silent),
-          doc(new MemStream(bytes.constData(), 0, Goffset(bytes.size()), Object(objNull))) {}
+          doc(new MemStream(bytes.constData(), 0, Goffset(bytes.size()), Object(objNull)), {}, {},
+              nullptr, [this] { rebuilt = true; }) {}
 
     // Keeps the library's process-wide settings alive while the document is.
     GlobalParamsIniter params;
+    bool rebuilt = false; // set by the document, so made before it
     PDFDoc doc;
 };
 
@@ -405,12 +429,17 @@ int TextLayer::pageCount() const {
     return isOpen() ? core_->doc.getNumPages() : 0;
 }
 
+bool TextLayer::rebuilt() const {
+    return core_->rebuilt;
+}
+
 std::optional<PageWords> TextLayer::page(int index) const {
     if (index < 0 || index >= pageCount())
         return std::nullopt;
     PDFDoc& doc = core_->doc;
     const int number = index + 1;
-    if (!doc.getPage(number))
+    Page* const drawn = doc.getPage(number);
+    if (!drawn)
         return std::nullopt;
     // A crop box that shares no area with the media box is clipped to an
     // empty one: the page shows nothing, yet all of its text is there.
@@ -453,7 +482,10 @@ std::optional<PageWords> TextLayer::page(int index) const {
     joinRightToLeftPieces(words);
     closeGapsBesideHangul(words);
 
-    PageWords page{.size = size, .words = {}, .invisible = device.mostlyInvisible()};
+    PageWords page{.size = size,
+                   .words = {},
+                   .invisible = device.mostlyInvisible(),
+                   .contentLost = contentLost(doc, *drawn)};
     page.words.reserve(words.size());
     for (Glyphs& g : words) {
         std::vector<double> widths;

@@ -41,6 +41,9 @@ struct PageWords {
     // Its text is drawn invisibly, as a recognizer writes the text it read
     // over a scanned page.
     bool invisible = false;
+    // It names content the file does not hold, as a page of a file cut
+    // short does: what it shows is lost.
+    bool contentLost = false;
 };
 
 class TextLayer {
@@ -54,6 +57,9 @@ public:
     // Whether the library could open the file without a password.
     bool isOpen() const;
     int pageCount() const;
+    // Whether the library had to rebuild the file's cross-reference table,
+    // on opening it or on reading a page since: the file is damaged.
+    bool rebuilt() const;
 
     // The page numbered `index` (from 0), read within its crop box, or within
     // its media box where the crop box has no area; absent when the library

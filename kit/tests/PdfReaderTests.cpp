@@ -2387,6 +2387,103 @@ TEST(PdfReader, DamagedFilesGiveADocumentOrTheSentence) {
     }
 }
 
+// A PDF written by hand whose objects follow a trailer of their own, as the
+// first page's section of a linearized file does: a reader that rebuilds
+// the file from what is left of it finds the catalog there.
+QByteArray trailerFirstPdf(const QList<QByteArray>& objects) {
+    const QByteArray trailer =
+        "<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>";
+    QByteArray out = "%PDF-1.4\ntrailer\n" + trailer + "\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    return out + "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+TEST(PdfReader, ADamagedFileKeepsThePagesItCouldReadAndSaysSo) {
+    // Six scanned pages, each a dark box on a page of its own height (so the
+    // recognizer knows which page it sees), with the pages tree first or
+    // last, and each page's dictionary before what it shows.
+    const auto scan = [](bool treeFirst) {
+        QList<QByteArray> pages;
+        QByteArray kids;
+        for (int k = 0; k < 6; ++k) {
+            const int page = (treeFirst ? 3 : 2) + 2 * k;
+            const QByteArray content = "0 g 40 40 200 200 re f";
+            kids += QByteArray::number(page) + " 0 R ";
+            pages.append("<< /Type /Page /Parent " + QByteArray(treeFirst ? "2" : "14") +
+                         " 0 R /MediaBox [0 0 300 " + QByteArray::number(300 + 10 * k) +
+                         "] /Contents " + QByteArray::number(page + 1) + " 0 R >>");
+            pages.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                         content + "\nendstream");
+        }
+        const QByteArray tree = "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>";
+        return treeFirst ? trailerFirstPdf(
+                               QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>", tree} + pages)
+                         : trailerFirstPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 14 0 R >>"} +
+                                           pages + QList<QByteArray>{tree});
+    };
+    const QByteArray treeFirst = scan(true);
+    const QByteArray treeLast = scan(false);
+    const QString refused = QStringLiteral("“Scan.pdf” isn’t a PDF that can be read.");
+    const QString threeOfSix = QStringLiteral(
+        "“Scan.pdf” is damaged: only pages 1–3 of 6 could be read, so the rest is not part of "
+        "the comparison.");
+    const auto recognized = [](const char* pages) {
+        return QStringLiteral("OCR: pages %1 had no text layer (scanned) and were read with OCR. "
+                              "Check changes on those pages against the original; OCR can "
+                              "misread characters.")
+            .arg(QString::fromUtf8(pages));
+    };
+    QStringList firstThree, allSix;
+    for (int p = 1; p <= 6; ++p)
+        (p <= 3 ? firstThree : allSix) << QStringLiteral("%1* p %1: Scanned page %1").arg(p);
+    allSix = firstThree + allSix;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList read; // blocks, then notes; empty when refused
+    };
+    const Case cases[] = {
+        {"whole", treeFirst, allSix + QStringList{recognized("1, 2, 3, 4, 5, 6")}},
+        {"cut where the fourth page begins", treeFirst.left(treeFirst.indexOf("9 0 obj")),
+         firstThree + QStringList{threeOfSix, recognized("1, 2, 3")}},
+        {"cut between the fourth page and what it shows",
+         treeFirst.left(treeFirst.indexOf("10 0 obj")),
+         firstThree + QStringList{threeOfSix, recognized("1, 2, 3")}},
+        {"cut in half, the pages tree lost", treeLast.left(treeLast.size() / 2), {}},
+        {"cross-reference table overwritten",
+         QByteArray(treeFirst).replace(treeFirst.lastIndexOf("xref"), 40, QByteArray(40, '#')),
+         allSix + QStringList{QStringLiteral("“Scan.pdf” is damaged: pages 1–6 were read, but "
+                                             "some of their text may be missing."),
+                              recognized("1, 2, 3, 4, 5, 6")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer fake;
+        fake.lines = [](const QImage& image) {
+            const int page = (image.height() / 2 - 300) / 10 + 1;
+            const bool drawn = qGray(image.pixel(image.width() / 2, image.height() / 2)) < 100;
+            return drawn ? QList<Seen>{{QStringLiteral("Scanned page %1").arg(page),
+                                        {0.1, 0.5, 0.5, 0.05}}}
+                         : QList<Seen>{};
+        };
+        if (c.read.isEmpty()) {
+            EXPECT_EQ(readError([&] { readWith(c.bytes, fake); }), refused);
+            continue;
+        }
+        const ExtractedDocument doc = readWith(c.bytes, fake);
+        EXPECT_EQ(describe(doc) + doc.notes, c.read);
+        EXPECT_EQ(doc.pageCount, 6);
+    }
+}
+
 TEST(PdfReader, OddPageBoxesAreNeverDrawnLarge) {
     struct Case {
         const char* name;

@@ -284,13 +284,18 @@ bool bracketsAndAnglesPair(const QString& text) {
     return open == 0;
 }
 
+// Whether a line's text opens with a stop or a comma, as no line of text does.
+bool opensWithStop(const QString& text) {
+    return !text.isEmpty() && QStringView(u".,;:!?").contains(text.front());
+}
+
 // What a reader would call misset in a line: brackets left open or closed
 // unopened, a line opening with a stop or comma, and a comma, colon or
 // semicolon set after a space and against the next word or the line's end
 // (" :x"). A reading with hidden marks is taken only where it has fewer.
 int typographicFaults(const QString& text) {
     int faults = bracketsAndAnglesPair(text) ? 0 : 1;
-    if (!text.isEmpty() && QStringView(u".,;:!?").contains(text.front()))
+    if (opensWithStop(text))
         ++faults;
     for (qsizetype i = 1; i < text.size(); ++i)
         if ((text[i] == u',' || text[i] == u':' || text[i] == u';') && text[i - 1] == u' ' &&
@@ -451,7 +456,16 @@ QString logicalOrder(const QString& visual, Direction page, KnownDirection known
                              : strong.rightToLeft == strong.leftToRight
                                  ? page == Direction::rightToLeft
                                  : strong.rightToLeft > strong.leftToRight;
-    return readingOrder(visual, rightToLeft, strong);
+    QString reading = readingOrder(visual, rightToLeft, strong);
+    // Right-to-left words in a left-to-right paragraph show the stop that
+    // ends them at the line's right end, where a right-to-left line would
+    // begin; no line opens with a stop.
+    if (rightToLeft && !known.paragraph && opensWithStop(reading)) {
+        QString leftToRight = readingOrder(visual, false, strong);
+        if (typographicFaults(leftToRight) < typographicFaults(reading))
+            return leftToRight;
+    }
+    return reading;
 }
 
 QString rightToLeftOrder(const QString& visual) {

@@ -1501,7 +1501,9 @@ TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
     // left to right, the characters typed: brackets as typed though they
     // show mirrored, a lam-alef ligature as its two letters in reading
     // order, and a mark drawn before its letter, raised onto it. Lines
-    // measured in such a file (Arabic messages of a package manager).
+    // measured in such a file (Arabic messages of a package manager). A
+    // paragraph's closing stop shows at the left of a right-to-left one,
+    // and at the right of right-to-left words set in a left-to-right one.
     QList<Glyph> ligature = glyphs("رم");
     ligature.append(Glyph{.text = QString::fromUtf8("لأ")});
     ligature.append(glyphs("ا"));
@@ -1516,6 +1518,10 @@ TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
         glyphs(")ث/بs%( s% يف بs% بلج"),
         // As many letters each way: the page's direction decides.
         tie,
+        glyphs("םילקש 150 אוה ריחמה ,םלוע םולש."),
+        glyphs("رالود 150 رعسلا ،ملاعلاب ابحرم."),
+        glyphs(".םלוע םולש"),
+        glyphs("the fee is 300 USD שדוחל."),
     };
     FakeRecognizer fake;
     EXPECT_EQ(describe(readWith(glyphsPage(lines), fake, false)),
@@ -1525,6 +1531,10 @@ TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
                   "1 p 3: قصير جداً",
                   "1 p 4: جلب %sب في %s (%sب/ث)",
                   "1 p 5: %c%s… تمّ",
+                  "1 p 6: שלום עולם, המחיר הוא 150 שקלים.",
+                  "1 p 7: مرحبا بالعالم، السعر 150 دولار.",
+                  "1 p 8: שלום עולם.",
+                  "1 p 9: the fee is 300 USD לחודש.",
               }));
 }
 

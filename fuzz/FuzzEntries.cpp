@@ -653,8 +653,10 @@ Problem pdfReader(QByteArrayView input) {
             input, documentName(), false, &OCRKit::OCRReader::plainPerform, kPdfThreads);
         if (Problem p = badDocument(doc, SourceFormat::pdf))
             return p;
-        if (doc.pageCountIsEstimate || doc.notes.size() > 1)
-            return "a PDF with an estimated page count or several notes";
+        // Without recognition a read notes at most that the file is damaged
+        // and that its pages need recognition.
+        if (doc.pageCountIsEstimate || doc.notes.size() > 2)
+            return "a PDF with an estimated page count or more than two notes";
         // Body paragraphs, headers and footers are numbered through the
         // document, each kind on its own.
         int bodies = 0, headers = 0, footers = 0;

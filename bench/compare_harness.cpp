@@ -13,6 +13,8 @@
 // prints read_together_ms instead of each read's time; with files, total_ms
 // is the reading and the comparison together. --repeat N compares N times
 // and prints the best time; --digest prints a digest of the whole result.
+// Generated pairs with --moves also print moves_planted and moves_found: the
+// paragraphs the generator moved, and those the comparison reports moved.
 //
 // Peers are timed as whole processes, so this one loads only what reading
 // Word and text files needs: it reads them through the readers the document
@@ -33,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -177,6 +180,18 @@ void printCounts(const Comparison& c) {
                 n.modified, n.moved, n.numbers);
 }
 
+// The moves the generator planted, and how many of them the comparison
+// reports as unedited moves of the very paragraph.
+void printPlantedMoves(const Comparison& c, const QSet<QString>& planted) {
+    int found = 0;
+    for (const Change& change : c.changes())
+        if (change.kind == Change::Kind::moved && !change.movedAndEdited() &&
+            planted.contains(change.new_->text))
+            ++found;
+    std::printf("moves_planted=%lld\nmoves_found=%d\n", static_cast<long long>(planted.size()),
+                found);
+}
+
 #ifdef VELLUMET_HARNESS_PDF
 ExtractedDocument readDocument(const QString& path, bool ocr) {
     return DocumentReader::read(path, ocr);
@@ -241,6 +256,7 @@ int main(int argc, char** argv) {
     std::optional<double> readMs; // files only
     ExtractedDocument old;
     ExtractedDocument revised;
+    QSet<QString> planted; // generated paragraphs moved unchanged
 
     if (!args.isEmpty() && !args[0].startsWith(u"--")) {
         if (args.size() < 2) {
@@ -323,8 +339,10 @@ int main(int argc, char** argv) {
                 after.append(p);
             }
         }
-        for (const QString& p : movedAway)
+        for (const QString& p : movedAway) {
             after.insert(std::uniform_int_distribution<qsizetype>(0, after.size())(rng), p);
+            planted.insert(p);
+        }
 
         std::printf("paragraphs=%d\nedit_rate=%g\nmove_rate=%g\nunrelated=%d\n", n, editRate,
                     moveRate, unrelated ? 1 : 0);
@@ -361,6 +379,8 @@ int main(int argc, char** argv) {
         std::printf("total_ms=%.1f\n", *readMs + bestMs);
     std::printf("peak_rss_kib=%ld\n", peakResidentKiB());
     printCounts(*c);
+    if (!planted.isEmpty())
+        printPlantedMoves(*c, planted);
     if (args.contains(QStringLiteral("--digest")))
         std::printf("digest=%zx\n", digestOf(*c));
     // The process's memory goes back whole, as a command-line tool's does:

@@ -25,12 +25,14 @@ struct GapBlocks {
     QList<int> news;
     QHash<int, int> oldGap; // block -> gap number
     QHash<int, int> newGap;
+    QList<qsizetype> oldsOfGap; // gap number -> its first place in olds, then olds' end
     int gapCount = 0;
 };
 
 GapBlocks gapBlocks(std::span<const GapSides> sides, const MoveSide& old, const MoveSide& revised) {
     GapBlocks gaps;
     for (const GapSides& gap : sides) {
+        gaps.oldsOfGap.append(gaps.olds.size());
         for (int o : gap.olds) {
             if (old.blocks.at(o).kind.isHeaderFooter())
                 continue;
@@ -45,6 +47,7 @@ GapBlocks gapBlocks(std::span<const GapSides> sides, const MoveSide& old, const 
         }
         ++gaps.gapCount;
     }
+    gaps.oldsOfGap.append(gaps.olds.size());
     return gaps;
 }
 
@@ -95,11 +98,16 @@ FuzzyTargets fuzzyTargets(const GapBlocks& gaps, const MoveSide& revised) {
     return targets;
 }
 
-// The revised block not yet a move's target most similar to `ok`, or -1. A
-// close twin first, then anything past the threshold: the same block wins,
-// since none left out of the first round comes near one found there.
-int mostSimilar(const KeyBag& ok, FuzzyTargets& targets, const MoveSide& revised,
-                const Moves& moves) {
+struct Match {
+    int block = -1; // none when -1
+    double similarity = 0;
+};
+
+// The revised block not yet a move's target most similar to `ok`. A close
+// twin first, then anything past the threshold: the same block wins, since
+// none left out of the first round comes near one found there.
+Match mostSimilar(const KeyBag& ok, FuzzyTargets& targets, const MoveSide& revised,
+                  const Moves& moves) {
     int best = -1;
     double bestScore = 0;
     for (double floor : {kCloseTwin, limits::fuzzyMoveSimilarity}) {
@@ -121,23 +129,69 @@ int mostSimilar(const KeyBag& ok, FuzzyTargets& targets, const MoveSide& revised
         if (best >= 0)
             break;
     }
-    return best;
+    return {.block = best, .similarity = bestScore};
 }
 
-// Fuzzy moves: the most similar long block elsewhere.
+// The original blocks of each gap, searched for one more like a revised
+// block of that gap than a block that would move there. Built on first use:
+// most comparisons make no fuzzy move.
+class GapOriginals {
+public:
+    GapOriginals(const GapBlocks& gaps, const MoveSide& old) : gaps_(gaps), old_(old) {}
+
+    // Whether an original block of the gap of revised block `n`, not moving
+    // itself, is more similar to `n` than `similarity`.
+    bool holdBetterMatch(int n, const KeyBag& nk, double similarity, const Moves& moves) {
+        const int gap = gaps_.newGap.value(n);
+        const auto from = int(gaps_.oldsOfGap[gap]);
+        const auto to = int(gaps_.oldsOfGap[gap + 1]);
+        if (from == to)
+            return false;
+        if (!index_) {
+            std::vector<const KeyBag*> bags;
+            bags.reserve(size_t(gaps_.olds.size()));
+            for (int o : gaps_.olds)
+                bags.push_back(&old_.bags[size_t(o)]);
+            index_.emplace(bags, limits::fuzzyMoveSimilarity,
+                           QuerySizes{.smallest = limits::fuzzyMoveMinKeys});
+        }
+        index_->setQuery(nk);
+        for (int p : index_->candidates(from, to, similarity, Floor::excluded)) {
+            const int o = gaps_.olds[p];
+            if (!moves.target.contains(o) &&
+                diceSimilarityAbove(old_.bags[size_t(o)], nk, similarity, Floor::excluded) >
+                    similarity)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const GapBlocks& gaps_;
+    const MoveSide& old_;
+    std::optional<SimilarityIndex> index_;
+};
+
+// Fuzzy moves: the most similar long block elsewhere, where that one is no
+// more like a block of its own gap: otherwise look-alike sections (clauses
+// that differ in a number) would trade places and hide the edit, and the
+// gap's pairing shows it.
 void addFuzzyMoves(const GapBlocks& gaps, const MoveSide& old, const MoveSide& revised,
                    Moves& moves) {
     FuzzyTargets targets = fuzzyTargets(gaps, revised);
     if (!targets.index)
         return;
+    GapOriginals originals(gaps, old);
     for (int o : gaps.olds) {
         if (moves.target.contains(o) || old.similarityKeyCount(o) < limits::fuzzyMoveMinKeys)
             continue;
-        const int best = mostSimilar(old.bags[size_t(o)], targets, revised, moves);
-        if (best < 0 || gaps.oldGap.value(o) == gaps.newGap.value(best))
+        const Match best = mostSimilar(old.bags[size_t(o)], targets, revised, moves);
+        if (best.block < 0 || gaps.oldGap.value(o) == gaps.newGap.value(best.block) ||
+            originals.holdBetterMatch(best.block, revised.bags[size_t(best.block)], best.similarity,
+                                      moves))
             continue;
-        moves.target.insert(o, best);
-        moves.source.insert(best, o);
+        moves.target.insert(o, best.block);
+        moves.source.insert(best.block, o);
     }
 }
 

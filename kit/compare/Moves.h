@@ -4,7 +4,9 @@
 // alignment left unmatched were moved rather than deleted and inserted.
 // A block moves where another gap of the other side holds its very key list
 // (twins taken first in first out); a long block with no such twin moves to
-// the long block most similar to it, unless that one lies in its own gap.
+// the long block most similar to it, unless that one lies in its own gap or
+// an original block of that one's gap is more similar to it (a best match
+// from both ends).
 // The lengths and the similarity are in CompareLimits.h. Blocks of one gap
 // never make a move: the gap's pairing handles them. Headers and footers never move: their place is
 // their own. Each block moves at most once. Work grows with the blocks in gaps, not with their

@@ -331,7 +331,15 @@ QString plainCompare(const ExtractedDocument& oldDoc, const ExtractedDocument& n
                     bestScore = s;
                 }
             }
-            if (best >= 0 && oldGap[o] != newGap[best]) {
+            if (best < 0 || oldGap[o] == newGap[best])
+                continue;
+            // No original block of the target's gap, not moving itself, may
+            // be more like it.
+            const bool betterAtHome = std::any_of(gapOlds.begin(), gapOlds.end(), [&](int other) {
+                return oldGap[other] == newGap[best] && !target.contains(other) &&
+                       dice(a[other].similarityKeys, b[best].similarityKeys) > bestScore;
+            });
+            if (!betterAtHome) {
                 target[o] = best;
                 source[best] = o;
             }

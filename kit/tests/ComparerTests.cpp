@@ -202,6 +202,52 @@ TEST(Comparer, LightlyEditedMove) {
     expectLinked(c);
 }
 
+TEST(Comparer, LookAlikeSectionsKeepTheirPlaces) {
+    // Thirty sections differing only in their numbers. Section 25 is as
+    // like the edited Section 7 as a fuzzy move needs, but Section 7 is far
+    // more like it: Section 7 was edited and Section 25 removed.
+    const auto section = [](int n, int amount) {
+        return QStringLiteral("Section %1. The parties agree that the supplier delivers item %1 "
+                              "by week %2. Payment of %3 euros is due within thirty days of "
+                              "delivery.")
+            .arg(n)
+            .arg(n + 2)
+            .arg(amount);
+    };
+    QStringList before, after;
+    for (int n = 1; n <= 30; ++n) {
+        before.append(section(n, 1000 + 10 * n));
+        if (n != 25)
+            after.append(section(n, n == 7 ? 9999 : 1000 + 10 * n));
+    }
+    for (const bool detectMoves : {true, false}) {
+        SCOPED_TRACE(detectMoves ? "moves found" : "moves not looked for");
+        CompareOptions options;
+        options.detectMoves = detectMoves;
+        const Comparison c =
+            Comparer::compare(plainDocument(before), plainDocument(after), options);
+        QStringList reported;
+        for (const Change& ch : c.changes())
+            reported.append(label(ch.kind) + u' ' + ch.location() + QStringLiteral(": ") +
+                            ch.summary());
+        EXPECT_EQ(reported, (QStringList{"Changed Page 1, \u00B6 7: 1070 \u2192 9999",
+                                         "Deleted Page 1, \u00B6 25 of the original: " +
+                                             truncateText(before[24], 90)}));
+        expectLinked(c);
+    }
+
+    // An edited section moved next to another edited one: that one's
+    // original is less like it than its own original, so it moves.
+    QStringList moved = after;
+    moved.move(0, 20);
+    moved[20].replace("week 3", "week 4");
+    moved[21].replace("euros", "pounds");
+    const Comparison c = Comparer::compare(plainDocument(after), plainDocument(moved), defaults());
+    EXPECT_EQ(kinds(c), (QList<Kind>{Kind::moved, Kind::modified}));
+    EXPECT_TRUE(c.changes()[0].movedAndEdited());
+    expectLinked(c);
+}
+
 TEST(Comparer, GapOrder) {
     // O1 and N1 share nothing; O2 and N2 pair: O1, N1, then O2/N2.
     const Comparison c = Comparer::compare(

@@ -29,9 +29,10 @@ namespace {
 
 struct Side;
 
-// The list marker a block begins with has no keys: a renumbered list, or a
-// document against a PDF that prints its numbering, compares the items'
-// text alone. The token after the marker takes no lead from it.
+// The list marker a block begins with has no keys where it is left out: a
+// renumbered list, or a document against a PDF that prints its numbering,
+// compares the items' text alone. The token after the marker takes no lead
+// from it.
 struct MarkerCut {
     qsizetype end = 0; // units of the marker and the white space after it
 
@@ -90,11 +91,12 @@ struct Side {
     // Shared with the document: read through at() or a const Side, since
     // a writable access would copy the whole list.
     QList<Block> blocks;
-    std::vector<KeyRange> ranges;   // block in a gap -> its key ids (or kNoKey)
-    std::vector<int> keyCounts;     // block -> its keys that are not empty
-    std::vector<int> blockKeys;     // equal exactly when two blocks' key lists are
-    std::vector<qsizetype> markers; // block -> its list marker left out of the keys
-    std::vector<KeyBag> bags;       // similarity keys, made for the blocks of gaps only
+    std::vector<KeyRange> ranges;            // block in a gap -> its key ids (or kNoKey)
+    std::vector<int> keyCounts;              // block -> its keys that are not empty
+    std::vector<int> blockKeys;              // equal exactly when two blocks' key lists are
+    std::vector<ComparedMarker> listMarkers; // block -> the list marker it begins with
+    std::vector<qsizetype> markers;          // block -> its list marker left out of the keys
+    std::vector<KeyBag> bags;                // similarity keys, made for the blocks of gaps only
     // Block -> the first block (of either side) with its text.
     std::vector<std::pair<const Side*, int>> firstWithText;
 
@@ -110,7 +112,11 @@ struct Side {
             blocks = doc.blocks; // shared, not copied
         }
         const size_t n = size_t(blocks.size());
-        markers = comparedListMarkers(blocks);
+        listMarkers = comparedListMarkers(blocks);
+        // Left out until the blocks of both sides are known (Keying::settleMarkers).
+        markers.resize(n);
+        for (size_t b = 0; b < n; ++b)
+            markers[b] = listMarkers[b].length;
         ranges.resize(n);
         firstWithText.resize(n);
         keyCounts.resize(n);
@@ -124,6 +130,9 @@ struct Side {
                        : std::span<const int>();
     }
     MarkerCut marker(int b) const { return {markers[size_t(b)]}; }
+    bool isFirstWithText(int b) const {
+        return firstWithText[size_t(b)] == std::pair<const Side*, int>(this, b);
+    }
     MoveSide forMoves() const { return {blocks, keyCounts, blockKeys, bags}; }
 
     void makeBag(int b, const KeyTable& table) {
@@ -254,11 +263,14 @@ public:
     // (keyListHash under seed()).
     int id(const Side& side, int block, std::uint64_t hash);
     std::uint64_t seed() const { return seed_; }
+    // One past the largest id given so far.
+    size_t size() const { return holders_.size(); }
 
 private:
     struct Holder {
         const Side* side; // the first block with the list
         int block;
+        MarkerCut marker; // as it was when the list was seen: a marker may be kept later
         std::uint64_t hash;
     };
 
@@ -292,7 +304,7 @@ int BlockKeyTable::id(const Side& side, int block, std::uint64_t hash) {
         if (h.hash == hash && sameKeys(text, side.marker(block), h))
             return int(slots_[i]) - 1;
     }
-    holders_.push_back({&side, block, hash});
+    holders_.push_back({&side, block, side.marker(block), hash});
     slots_[i] = std::uint32_t(holders_.size());
     if (holders_.size() * 2 > slots_.size())
         grow();
@@ -327,7 +339,7 @@ bool BlockKeyTable::sameKeys(QStringView text, MarkerCut marker, const Holder& h
         }
     };
     Walk a{text, marker, spans_[0], scratch_[0]};
-    Walk b{seenText, holder.side->marker(holder.block), spans_[1], scratch_[1]};
+    Walk b{seenText, holder.marker, spans_[1], scratch_[1]};
     for (;;) {
         const std::optional<QStringView> ka = a.key(options_);
         const std::optional<QStringView> kb = b.key(options_);
@@ -362,34 +374,36 @@ public:
                 firsts.push_back({side, b});
                 characters += side->blocks.at(b).text.size();
             }
-        // Cutting is most of a comparison's work and each text is cut on its
-        // own, so large documents are cut on several threads; the lists are
-        // then numbered in order on this one, as one thread would.
-        std::vector<std::uint64_t> hashes(firsts.size());
-        const std::uint64_t seed = blockTable_.seed();
-        inSlices(firsts.size(), characters, [&](size_t first, size_t end) {
-            std::vector<TokenSpan> spans;
-            KeyScratch scratch;
-            for (size_t f = first; f < end; ++f) {
-                Side& side = *firsts[f].first;
-                const int b = firsts[f].second;
-                const auto [hash, count] = keyListHash(side.blocks.at(b).text, side.marker(b),
-                                                       options_, seed, spans, scratch);
-                side.keyCounts[size_t(b)] = count;
-                hashes[f] = hash;
-            }
-        });
-        for (size_t f = 0; f < firsts.size(); ++f) {
-            Side& side = *firsts[f].first;
-            const int b = firsts[f].second;
-            side.blockKeys[size_t(b)] = blockTable_.id(side, b, hashes[f]);
-        }
+        identifyFirsts(firsts, characters);
+        shareWithText(old, revised);
+    }
+
+    // Keeps the markers of the blocks whose pairs compare them: identify
+    // left every marker out, so that blocks alike but for their markers
+    // share a key list. A block's marker stays out where a block of that
+    // list (of either side) leaves its pairs' markers out; the others'
+    // lists are identified again with their markers. Blocks with one text
+    // share one list, so they keep or leave out their markers together.
+    void settleMarkers(Side& old, Side& revised) {
+        std::vector<char> leftOut(blockTable_.size(), 0); // by key list
+        for (const Side* side : {&old, &revised})
+            for (qsizetype b = 0; b < side->blocks.size(); ++b)
+                if (leavesOutPairedMarkers(side->blocks.at(b), side->listMarkers[size_t(b)]))
+                    leftOut[size_t(side->blockKeys[size_t(b)])] = 1;
+        std::vector<std::pair<Side*, int>> kept;
+        qsizetype characters = 0;
         for (Side* side : {&old, &revised})
-            for (size_t b = 0; b < side->firstWithText.size(); ++b) {
-                const auto [firstSide, first] = side->firstWithText[b];
-                side->keyCounts[b] = firstSide->keyCounts[size_t(first)];
-                side->blockKeys[b] = firstSide->blockKeys[size_t(first)];
-            }
+            for (int b = 0; b < int(side->blocks.size()); ++b)
+                if (side->markers[size_t(b)] > 0 && !leftOut[size_t(side->blockKeys[size_t(b)])] &&
+                    side->isFirstWithText(b)) {
+                    side->markers[size_t(b)] = 0;
+                    kept.push_back({side, b});
+                    characters += side->blocks.at(b).text.size();
+                }
+        if (kept.empty())
+            return;
+        identifyFirsts(kept, characters);
+        shareWithText(old, revised);
     }
 
     // Interns the keys of every block in a gap.
@@ -413,8 +427,47 @@ public:
     }
 
     const KeyTable& table() const { return table_; }
+    KeyTable& table() { return table_; }
 
 private:
+    // Identifies the key lists of `firsts`, the first blocks with their
+    // texts. Cutting is most of a comparison's work and each text is cut on
+    // its own, so large documents are cut on several threads; the lists are
+    // then numbered in order on this one, as one thread would.
+    void identifyFirsts(const std::vector<std::pair<Side*, int>>& firsts, qsizetype characters) {
+        std::vector<std::uint64_t> hashes(firsts.size());
+        const std::uint64_t seed = blockTable_.seed();
+        inSlices(firsts.size(), characters, [&](size_t first, size_t end) {
+            std::vector<TokenSpan> spans;
+            KeyScratch scratch;
+            for (size_t f = first; f < end; ++f) {
+                Side& side = *firsts[f].first;
+                const int b = firsts[f].second;
+                const auto [hash, count] = keyListHash(side.blocks.at(b).text, side.marker(b),
+                                                       options_, seed, spans, scratch);
+                side.keyCounts[size_t(b)] = count;
+                hashes[f] = hash;
+            }
+        });
+        for (size_t f = 0; f < firsts.size(); ++f) {
+            Side& side = *firsts[f].first;
+            const int b = firsts[f].second;
+            side.blockKeys[size_t(b)] = blockTable_.id(side, b, hashes[f]);
+        }
+    }
+
+    // Every block takes the marker, the key count and the list of the first
+    // block with its text.
+    static void shareWithText(Side& old, Side& revised) {
+        for (Side* side : {&old, &revised})
+            for (size_t b = 0; b < side->firstWithText.size(); ++b) {
+                const auto [firstSide, first] = side->firstWithText[b];
+                side->markers[b] = firstSide->markers[size_t(first)];
+                side->keyCounts[b] = firstSide->keyCounts[size_t(first)];
+                side->blockKeys[b] = firstSide->blockKeys[size_t(first)];
+            }
+    }
+
     // Blocks with one text share their key ids (blocks with equal key lists
     // may still differ in their tokens: empty keys, spacing).
     void keyBlock(Side& old, Side& revised, Side& side, int b) {
@@ -697,8 +750,9 @@ std::vector<GapSides> gapsOf(const std::vector<Item>& items) {
 
 class Emitter {
 public:
-    Emitter(const Side& old, const Side& revised, const CompareOptions& options, const Moves& moves)
-        : old_(old), revised_(revised), options_(options), moves_(moves),
+    Emitter(const Side& old, const Side& revised, const CompareOptions& options, const Moves& moves,
+            KeyTable& table)
+        : old_(old), revised_(revised), options_(options), moves_(moves), table_(table),
           rowOfOld_(size_t(old.blocks.size()), -1) {
         // Each block makes at most one row and one change.
         rows_.reserve(old.blocks.size() + revised.blocks.size());
@@ -768,13 +822,38 @@ private:
         return changes_.last().id;
     }
 
+    // The words of a pair, with their markers both left out or both kept.
     WordDiff diffWords(int o, int n) {
         const QString& oldText = old_.blocks[o].text;
         const QString& newText = revised_.blocks[n].text;
         Tokenizer::spans(oldText, oldSpans_);
         Tokenizer::spans(newText, newSpans_);
-        return wordDiff(KeyedTokens{oldText, oldSpans_, old_.tokenKeys(o)},
-                        KeyedTokens{newText, newSpans_, revised_.tokenKeys(n)});
+        const bool leaveOut =
+            old_.markers[size_t(o)] > 0 || revised_.markers[size_t(n)] > 0 ||
+            pairLeavesOutMarkers(old_.blocks[o], old_.listMarkers[size_t(o)], revised_.blocks[n],
+                                 revised_.listMarkers[size_t(n)]);
+        return wordDiff(
+            KeyedTokens{oldText, oldSpans_, pairKeys(old_, o, oldSpans_, leaveOut, oldKeys_)},
+            KeyedTokens{newText, newSpans_, pairKeys(revised_, n, newSpans_, leaveOut, newKeys_)});
+    }
+
+    // The key ids of block `b` in a pair: its own, unless the pair leaves
+    // out a marker its list keeps; then keyed again without it.
+    std::span<const int> pairKeys(const Side& side, int b, const std::vector<TokenSpan>& spans,
+                                  bool leaveOut, std::vector<int>& keys) {
+        const qsizetype length = side.listMarkers[size_t(b)].length;
+        if (!leaveOut || length == 0 || side.markers[size_t(b)] == length)
+            return side.tokenKeys(b);
+        const QString& text = side.blocks[b].text;
+        const MarkerCut marker{length};
+        keys.clear();
+        qsizetype leadStart = 0;
+        for (const TokenSpan& t : spans) {
+            keys.push_back(marker.leftOut(t) ? kNoKey
+                                             : table_.id(text, marker.leadStart(leadStart, t), t));
+            leadStart = t.end;
+        }
+        return keys;
     }
 
     void originalOnly(int o) {
@@ -824,10 +903,13 @@ private:
     const Side& revised_;
     const CompareOptions& options_;
     const Moves& moves_;
+    KeyTable& table_; // keys a block again where its pair leaves out its marker
     std::vector<int> rowOfOld_;
     std::vector<std::pair<int, int>> moveLinks_; // (change, original block)
     std::vector<TokenSpan> oldSpans_;            // the tokens of the pair being compared
     std::vector<TokenSpan> newSpans_;
+    std::vector<int> oldKeys_; // the pair's keys, where made again for it
+    std::vector<int> newKeys_;
     QList<Row> rows_;
     QList<Change> changes_;
 };
@@ -864,7 +946,8 @@ Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revise
     n.select(revised, options);
     Keying keying(options);
     keying.identify(o, n);
-    const KeyTable& table = keying.table();
+    keying.settleMarkers(o, n);
+    KeyTable& table = keying.table();
 
     const std::vector<Item> items = alignBlocks(o, n);
     keying.keyGaps(items, o, n);
@@ -872,7 +955,7 @@ Comparison compare(const ExtractedDocument& old, const ExtractedDocument& revise
     const Moves moves =
         options.detectMoves ? findMoves(gapsOf(items), o.forMoves(), n.forMoves()) : Moves();
 
-    Emitter emitter(o, n, options, moves);
+    Emitter emitter(o, n, options, moves, table);
     for (const Item& item : items) {
         if (item.isGap)
             emitter.gap(item);

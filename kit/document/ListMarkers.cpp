@@ -311,13 +311,13 @@ bool labelFollows(QStringView earlier, QStringView later) {
     return false;
 }
 
-std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks) {
+std::vector<ComparedMarker> comparedListMarkers(const QList<Block>& blocks) {
     QList<QStringView> texts;
     texts.reserve(blocks.size());
     for (const Block& b : blocks)
         texts.append(b.kind.isHeaderFooter() ? QStringView() : QStringView(b.text));
     const QList<bool> goesOn = labelsInSequence(texts);
-    std::vector<qsizetype> markers(size_t(blocks.size()), 0);
+    std::vector<ComparedMarker> markers(size_t(blocks.size()));
     for (qsizetype b = 0; b < blocks.size(); ++b) {
         const QStringView text = texts[b];
         const ListMarker bullet = leadingListMarker(text);
@@ -330,11 +330,22 @@ std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks) {
         // A dash set off from its text by a tab stands where a bullet would.
         const bool setOffDash = !labels.isEmpty() && labels.front().counter == Counter::dash &&
                                 text.first(length).contains(u'\t');
-        if (bullet.unmistakable || blocks[b].kind.kind == BlockKind::Case::listItem || goesOn[b] ||
-            setOffDash)
-            markers[size_t(b)] = length;
+        markers[size_t(b)] = {.length = length,
+                              .inList = bullet.unmistakable ||
+                                        blocks[b].kind.kind == BlockKind::Case::listItem ||
+                                        goesOn[b] || setOffDash};
     }
     return markers;
+}
+
+bool leavesOutPairedMarkers(const Block& block, const ComparedMarker& marker) {
+    return marker.inList || (marker.length == 0 && block.kind.kind == BlockKind::Case::listItem);
+}
+
+bool pairLeavesOutMarkers(const Block& a, const ComparedMarker& ma, const Block& b,
+                          const ComparedMarker& mb) {
+    return (ma.length > 0 || mb.length > 0) &&
+           (leavesOutPairedMarkers(a, ma) || leavesOutPairedMarkers(b, mb));
 }
 
 } // namespace vellumet

@@ -54,12 +54,32 @@ QList<bool> labelsInSequence(const QList<QStringView>& texts);
 // `earlier` begins with, or both begin with the same dash bullet.
 bool labelFollows(QStringView earlier, QStringView later);
 
-// The length (in UTF-16 units, the white space after it included) of the
-// list marker each block begins with, where the comparison leaves it out:
-// a bullet no sentence begins with, any marker of a list item, and a label
-// or dash whose list goes on (labelsInSequence over the body blocks); 0 for
-// every other block, for headers and footers, and for a block that holds
-// nothing but its marker (a cell "1." is that cell's text).
-std::vector<qsizetype> comparedListMarkers(const QList<Block>& blocks);
+// The list marker a block begins with, as the comparison sees it.
+struct ComparedMarker {
+    // Units of the marker and the white space after it; 0 for none, for
+    // headers and footers, and for a block that holds nothing but its marker
+    // (a cell "1." is that cell's text).
+    qsizetype length = 0;
+    // A marker of its own document's list: a bullet no sentence begins with,
+    // any marker of a list item, and a label or dash whose list goes on
+    // (labelsInSequence over the body blocks).
+    bool inList = false;
+};
+
+// The marker each block of one document begins with.
+std::vector<ComparedMarker> comparedListMarkers(const QList<Block>& blocks);
+
+// Whether the blocks paired with `block` (one of the other document) leave
+// the markers they begin with out of the comparison: where its own marker is
+// in its list, and where it is a list item whose number is no text (a Word
+// paragraph with numbering against its print, or against the same list
+// typed). A pair compares its markers alike, both left out or both kept,
+// whatever the neighbours of each did: an item moved out of its list's order
+// on one side is still the same item.
+bool leavesOutPairedMarkers(const Block& block, const ComparedMarker& marker);
+
+// Whether a pair of blocks leaves both their markers out of the comparison.
+bool pairLeavesOutMarkers(const Block& a, const ComparedMarker& ma, const Block& b,
+                          const ComparedMarker& mb);
 
 } // namespace vellumet

@@ -9,9 +9,11 @@
 #include "compare/Myers.h"
 #include "compare/Tokenizer.h"
 #include "compare/WordDiff.h"
+#include "document/ListMarkers.h"
 #include "text/Text.h"
 
 #include <QHash>
+#include <QSet>
 #include <deque>
 #include <gtest/gtest.h>
 #include <random>
@@ -25,6 +27,8 @@ namespace {
 
 struct PlainBlock {
     Block block;
+    ComparedMarker marker; // the list marker it begins with
+    qsizetype cut = 0;     // the units of it left out of the keys
     QList<Token> tokens;
     QStringList keys;           // the non-empty keys, in order
     QStringList tokenKeys;      // one per token, empty ones kept
@@ -51,25 +55,63 @@ QStringList similarityKeysOf(const QList<Token>& tokens, const QStringList& toke
     return out;
 }
 
-QList<PlainBlock> plainBlocks(const ExtractedDocument& doc, const CompareOptions& options) {
-    QList<PlainBlock> out;
-    for (const Block& b : doc.blocks) {
-        if (options.ignoreHeadersFooters && b.kind.isHeaderFooter())
+// Keys a block with its first `cut` units (a list marker and the white
+// space after it) left out: the tokens inside them have no key, and the
+// token after them takes no lead from them.
+void keyBlock(PlainBlock& p, qsizetype cut, const CompareOptions& options) {
+    p.cut = cut;
+    p.keys.clear();
+    p.tokenKeys.clear();
+    qsizetype end = 0;
+    for (Token t : p.tokens) {
+        const qsizetype start = end + t.lead.size();
+        end = start + t.text.size();
+        if (end <= cut) {
+            p.tokenKeys.append(QString());
             continue;
-        PlainBlock p;
-        p.block = b;
-        p.tokens = Tokenizer::tokens(b.text);
-        for (const Token& t : p.tokens) {
-            const QString key = comparisonKey(t, options);
-            p.tokenKeys.append(key);
-            if (!key.isEmpty())
-                p.keys.append(key);
         }
-        p.similarityKeys = similarityKeysOf(p.tokens, p.tokenKeys);
-        p.blockKey = p.keys.join(QChar(1));
+        if (start >= cut && start - t.lead.size() < cut)
+            t.lead = t.lead.right(start - cut);
+        const QString key = comparisonKey(t, options);
+        p.tokenKeys.append(key);
+        if (!key.isEmpty())
+            p.keys.append(key);
+    }
+    p.similarityKeys = similarityKeysOf(p.tokens, p.tokenKeys);
+    p.blockKey = p.keys.join(QChar(1));
+}
+
+// The blocks of a document, keyed with every list marker left out.
+QList<PlainBlock> plainBlocks(const ExtractedDocument& doc, const CompareOptions& options) {
+    QList<Block> selected;
+    for (const Block& b : doc.blocks)
+        if (!options.ignoreHeadersFooters || !b.kind.isHeaderFooter())
+            selected.append(b);
+    const std::vector<ComparedMarker> markers = comparedListMarkers(selected);
+    QList<PlainBlock> out;
+    for (qsizetype k = 0; k < selected.size(); ++k) {
+        PlainBlock p;
+        p.block = selected[k];
+        p.marker = markers[size_t(k)];
+        p.tokens = Tokenizer::tokens(p.block.text);
+        keyBlock(p, p.marker.length, options);
         out.append(p);
     }
     return out;
+}
+
+// A marker stays out where some block of either side with the same keys
+// without it leaves its pairs' markers out; the others keep theirs.
+void settleMarkers(QList<PlainBlock>& a, QList<PlainBlock>& b, const CompareOptions& options) {
+    QSet<QString> leftOut;
+    for (const QList<PlainBlock>* side : {&a, &b})
+        for (const PlainBlock& p : *side)
+            if (leavesOutPairedMarkers(p.block, p.marker))
+                leftOut.insert(text::canonical(p.blockKey));
+    for (QList<PlainBlock>* side : {&a, &b})
+        for (PlainBlock& p : *side)
+            if (p.cut > 0 && !leftOut.contains(text::canonical(p.blockKey)))
+                keyBlock(p, 0, options);
 }
 
 double dice(const QStringList& a, const QStringList& b) {
@@ -212,8 +254,18 @@ QString describe(const QList<Row>& rows, const QList<Change>& changes);
 
 QString plainCompare(const ExtractedDocument& oldDoc, const ExtractedDocument& newDoc,
                      const CompareOptions& options) {
-    const QList<PlainBlock> a = plainBlocks(oldDoc, options);
-    const QList<PlainBlock> b = plainBlocks(newDoc, options);
+    QList<PlainBlock> a = plainBlocks(oldDoc, options);
+    QList<PlainBlock> b = plainBlocks(newDoc, options);
+    settleMarkers(a, b, options);
+    // A pair leaves out both its markers or keeps both.
+    const auto pairDiff = [&](const PlainBlock& o, const PlainBlock& n) {
+        if (o.cut == 0 && n.cut == 0 && !pairLeavesOutMarkers(o.block, o.marker, n.block, n.marker))
+            return plainWordDiff(o, n);
+        PlainBlock oc = o, nc = n;
+        keyBlock(oc, o.marker.length, options);
+        keyBlock(nc, n.marker.length, options);
+        return plainWordDiff(oc, nc);
+    };
     QStringList oldKeys, newKeys;
     for (const PlainBlock& p : a)
         oldKeys.append(p.blockKey);
@@ -380,7 +432,7 @@ QString plainCompare(const ExtractedDocument& oldDoc, const ExtractedDocument& n
         if (source.contains(n)) {
             const int o = source[n];
             const int c =
-                addChange(Change::Kind::moved, a[o].block, b[n].block, plainWordDiff(a[o], b[n]));
+                addChange(Change::Kind::moved, a[o].block, b[n].block, pairDiff(a[o], b[n]));
             addRow(std::nullopt, b[n].block, Row::Role::movedTo, c);
             links.append({c, o});
             return;
@@ -411,7 +463,7 @@ QString plainCompare(const ExtractedDocument& oldDoc, const ExtractedDocument& n
                 ++j;
                 const int n = pairs[k++].second;
                 rowOf[o] = int(rows.size());
-                WordDiff d = plainWordDiff(a[o], b[n]);
+                WordDiff d = pairDiff(a[o], b[n]);
                 const bool allEqual =
                     std::all_of(d.segments.begin(), d.segments.end(),
                                 [](const Segment& s) { return s.op == Segment::Op::equal; });
@@ -479,10 +531,17 @@ const QStringList kPieces = {
     "\"term\"", "clause",    "A",          "b",           "\u00A0due",     "  twice",
 };
 
+// List markers a text may begin with: labels that go on from block to
+// block or do not, bullets, and a dash that may also begin a sentence.
+const QStringList kMarkers = {"1.", "2.", "3.", "(a)", "(b)", "\u2022", "-"};
+
 QString randomText(std::mt19937& rng, int longest) {
     const int words = std::uniform_int_distribution<int>(1, longest)(rng);
     std::uniform_int_distribution<qsizetype> pick(0, kPieces.size() - 1);
     QString text;
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
+        text =
+            kMarkers[std::uniform_int_distribution<qsizetype>(0, kMarkers.size() - 1)(rng)] + u' ';
     for (int w = 0; w < words; ++w) {
         if (w > 0)
             text += std::uniform_int_distribution<int>(0, 9)(rng) == 0 ? QStringLiteral("\n")
@@ -493,7 +552,9 @@ QString randomText(std::mt19937& rng, int longest) {
 }
 
 BlockKind randomKind(std::mt19937& rng) {
-    switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 12)(rng)) {
+    case 12:
+        return BlockKind::listItem();
     case 0:
         return BlockKind::heading();
     case 1:

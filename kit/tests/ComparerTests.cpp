@@ -457,6 +457,64 @@ TEST(Comparer, ListMarkersComparedOnlyWhereAListGoesOn) {
     }
 }
 
+TEST(Comparer, ListMarkersComparedAlikeInEveryPair) {
+    // A typed list whose items leave their order on one side: each item's
+    // marker is left out of its list on one side and kept on the other, yet
+    // a pair compares its markers alike.
+    const QStringList clauses = {"1. The supplier delivers the goods.",
+                                 "2. The buyer pays within thirty days.",
+                                 "3. Either party may terminate this agreement.",
+                                 "4. Notices are given in writing.",
+                                 "5. The courts of Vienna decide disputes.",
+                                 "6. Changes need both signatures.",
+                                 "7. This agreement ends in 2030."};
+    const QStringList reordered = {clauses[0], clauses[1], clauses[3],
+                                   clauses[2], clauses[5], clauses[6]};
+    const QStringList items = {"(a) The buyer signs the contract.",
+                               "(b) The seller hands over the keys.",
+                               "(c) The agent keeps the deposit."};
+    struct Case {
+        const char* name;
+        QStringList old;
+        QStringList revised;
+        const char* changes;   // as changesOf shows them
+        const char* summaries; // the change list's lines, joined by " | "
+    };
+    const Case cases[] = {
+        {"an item moved above the one before it and another removed", clauses, reordered,
+         "deleted: [-5. The courts of Vienna decide disputes.]; "
+         "moved: [=3. Either party may terminate this agreement.]",
+         "5. The courts of Vienna decide disputes. | 3. Either party may terminate this "
+         "agreement."},
+        {"the same the other way round", reordered, clauses,
+         "moved: [=4. Notices are given in writing.]; "
+         "inserted: [+5. The courts of Vienna decide disputes.]",
+         "4. Notices are given in writing. | 5. The courts of Vienna decide disputes."},
+        {"a lettered item moved to the end",
+         items,
+         {items[0], items[2], items[1]},
+         "moved: [=(b) The seller hands over the keys.]",
+         "(b) The seller hands over the keys."},
+        {"an item edited after an item removed without renumbering",
+         {clauses[0], clauses[1], clauses[2]},
+         {clauses[0], "3. Either party may end this agreement."},
+         "deleted: [-2. The buyer pays within thirty days.]; "
+         "modified: [=3. Either party may] [- terminate] [+ end] [= this agreement.]",
+         "2. The buyer pays within thirty days. | \u201Cterminate\u201D \u2192 \u201Cend\u201D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Comparison result =
+            Comparer::compare(blocksDocument(c.old), blocksDocument(c.revised), defaults());
+        EXPECT_EQ(changesOf(result), QString::fromUtf8(c.changes));
+        QStringList summaries;
+        for (const Change& ch : result.changes())
+            summaries.append(ch.summary());
+        EXPECT_EQ(summaries.join(QStringLiteral(" | ")), QString::fromUtf8(c.summaries));
+        expectLinked(result);
+    }
+}
+
 TEST(Comparer, ListMarkersLeftOutUnderEveryKeyOption) {
     // The white space after a marker is no lead of the text's first word.
     for (const bool whitespace : {true, false})

@@ -204,10 +204,9 @@ TEST(ListMarkers, LeftOutAtTheStartOfATextOnly) {
 
 namespace {
 
-// Each block's text with the marker the comparison leaves out in brackets,
-// the blocks joined by " | ". A text may begin with its kind: "li:" a list
+// Blocks of the given texts; a text may begin with its kind: "li:" a list
 // item, "h:" a heading, "c:" a table cell, "hd:" a header.
-QString comparedMarkersOf(const QStringList& texts) {
+QList<Block> markedBlocks(const QStringList& texts) {
     QList<Block> blocks;
     for (const QString& spec : texts) {
         BlockKind kind = BlockKind::paragraph();
@@ -223,12 +222,20 @@ QString comparedMarkersOf(const QStringList& texts) {
             }
         blocks.append(Block{.id = int(blocks.size()), .kind = kind, .text = text});
     }
-    const std::vector<qsizetype> markers = comparedListMarkers(blocks);
+    return blocks;
+}
+
+// Each block's text with the marker its list leaves out in brackets, the
+// blocks joined by " | ".
+QString comparedMarkersOf(const QStringList& texts) {
+    const QList<Block> blocks = markedBlocks(texts);
+    const std::vector<ComparedMarker> markers = comparedListMarkers(blocks);
     QStringList shown;
     for (qsizetype b = 0; b < blocks.size(); ++b) {
-        const qsizetype m = markers[size_t(b)];
-        shown.append(m == 0 ? blocks[b].text
-                            : u'[' + blocks[b].text.first(m) + u']' + blocks[b].text.sliced(m));
+        const ComparedMarker m = markers[size_t(b)];
+        shown.append(!m.inList ? blocks[b].text
+                               : u'[' + blocks[b].text.first(m.length) + u']' +
+                                     blocks[b].text.sliced(m.length));
     }
     return shown.join(QStringLiteral(" | "));
 }
@@ -290,6 +297,50 @@ TEST(ListMarkers, ComparedOnlyWhereAListGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(comparedMarkersOf(c.blocks), QString::fromUtf8(c.compared));
+    }
+}
+
+TEST(ListMarkers, PairsLeaveOutTheirMarkersAlike) {
+    // Block `o` of the original against block `n` of the revised document.
+    struct Case {
+        const char* name;
+        QStringList old;
+        int o;
+        QStringList revised;
+        int n;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"both in their lists, renumbered", {"1. Apples", "2. Pears"}, 1, {"1. Pears"}, 0, true},
+        {"in its list on one side only",
+         {"1. One", "2. Two", "3. Three"},
+         2,
+         {"1. One", "3. Three"},
+         1,
+         true},
+        {"in no list on either side", {"J. Smith signed."}, 0, {"K. Smith signed."}, 0, false},
+        {"a printed number against a list item numbered outside its text",
+         {"li:Definitions."},
+         0,
+         {"7. Definitions."},
+         0,
+         true},
+        {"a printed number against a paragraph",
+         {"Definitions."},
+         0,
+         {"7. Definitions."},
+         0,
+         false},
+        {"no marker on either side", {"li:Definitions."}, 0, {"Definitions."}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Block> old = markedBlocks(c.old);
+        const QList<Block> revised = markedBlocks(c.revised);
+        const ComparedMarker mo = comparedListMarkers(old)[size_t(c.o)];
+        const ComparedMarker mn = comparedListMarkers(revised)[size_t(c.n)];
+        EXPECT_EQ(pairLeavesOutMarkers(old[c.o], mo, revised[c.n], mn), c.leftOut);
+        EXPECT_EQ(pairLeavesOutMarkers(revised[c.n], mn, old[c.o], mo), c.leftOut);
     }
 }
 

@@ -322,9 +322,17 @@ std::vector<ComparedMarker> comparedListMarkers(const QList<Block>& blocks) {
         const QStringView text = texts[b];
         const ListMarker bullet = leadingListMarker(text);
         const QList<Label> labels = labelsOf(text);
-        const qsizetype length = bullet.unmistakable ? bullet.length
-                                 : labels.isEmpty()  ? 0
-                                                     : labels.front().length;
+        qsizetype length = bullet.unmistakable ? bullet.length
+                           : labels.isEmpty()  ? 0
+                                               : labels.front().length;
+        if (bullet.unmistakable) {
+            // A label typed after a bullet ("\u25CF 0. Definitions.", a print of
+            // a Word bullet item whose text begins "0."): the marker is both.
+            const QList<Label> typed = labelsOf(text.sliced(length));
+            if (!typed.isEmpty() && typed.front().counter != Counter::dash &&
+                typed.front().close != 0)
+                length += typed.front().length;
+        }
         if (length == 0 || length >= text.size())
             continue;
         // A dash set off from its text by a tab stands where a bullet would.

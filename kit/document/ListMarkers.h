@@ -56,7 +56,8 @@ bool labelFollows(QStringView earlier, QStringView later);
 
 // The list marker a block begins with, as the comparison sees it.
 struct ComparedMarker {
-    // Units of the marker and the white space after it; 0 for none, for
+    // Units of the marker and the white space after it (a bullet with the
+    // label typed after it, "\u25CF a) ", is one marker); 0 for none, for
     // headers and footers, and for a block that holds nothing but its marker
     // (a cell "1." is that cell's text).
     qsizetype length = 0;

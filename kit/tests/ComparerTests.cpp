@@ -447,6 +447,16 @@ TEST(Comparer, ListMarkersComparedOnlyWhereAListGoesOn) {
          {"\u2022 Only item", "\u2013\tA dash set off"},
          {"li:Only item", "li:A dash set off"},
          ""},
+        {"a print's numbers out of their order against numbering that is no text",
+         {"li:Definitions of the terms.", "li:Additional Terms apply here.",
+          "li:Termination ends the rights."},
+         {"0. Definitions of the terms.", "7. Additional Terms apply here.",
+          "9. Termination ends the rights given."},
+         "modified: [=9. Termination ends the rights] [+ given] [=.]"},
+        {"a print's bullets before typed labels against the bullet items",
+         {"li:0. Definitions.", "li:f) Requiring indemnification of licensors."},
+         {"\u25CF 0. Definitions.", "\u25CF f) Requiring indemnification of licensors."},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -291,6 +291,10 @@ TEST(ListMarkers, ComparedOnlyWhereAListGoesOn) {
          {"* Prices exclude VAT.", "* * *"},
          "* Prices exclude VAT. | * * *"},
         {"a dash set off by a tab", {"\u2013\tThe only item"}, "[\u2013\t]The only item"},
+        {"a bullet and the label typed after it",
+         {"\u25CF 0. Definitions.", "\u25CF f) Requiring", "\u25CF - a dash", "\u25CF 3 apples"},
+         "[\u25CF 0. ]Definitions. | [\u25CF f) ]Requiring | [\u25CF ]- a dash | [\u25CF ]3 "
+         "apples"},
         {"a label that does not follow is text", {"1. One", "3. Three"}, "1. One | 3. Three"},
         {"headers take no part", {"hd:1. Header", "2. Body", "Text"}, "1. Header | 2. Body | Text"},
     };

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <algorithm>
+#include <tuple>
 
 namespace vellumet::journeys {
 
@@ -153,7 +154,7 @@ void checkDocuments(QStringList& broken, World& world, bool idle) {
                 !matches(comparison->new_(), model.revised()))
                 broken << "documents: the comparison shown is of " + comparison->old().name +
                               " and " + comparison->new_().name + ", not of the documents held";
-            if (comparison->options() != model.options())
+            if (comparison->options() != model.options() && !model.keptNote())
                 broken << "documents: the comparison shown was made with other options";
         }
     }
@@ -286,12 +287,60 @@ void checkLastOpened(QStringList& broken, World& world) {
     }
 }
 
+template <class Model> HeldSide heldSide(const Model& model, Side side) {
+    const auto& urls = model.urls();
+    return HeldSide{
+        .path = urls.contains(side) ? std::optional(urls.value(side).toLocalFile()) : std::nullopt,
+        .held = side == Side::original ? bool(model.original()) : bool(model.revised())};
+}
+
+// A progress text with nothing left to finish it for this long is a hang:
+// the only work not in the runner is the short pause before Numbers.
+constexpr qint64 kStuckBusyMs = 5000;
+
 } // namespace
+
+std::optional<QString> leftoverPairing(const World& world, const QString& where,
+                                       const HeldSide& original, const HeldSide& revised) {
+    const auto opening = [&](const HeldSide& side) {
+        return side.path ? world.openingOf(*side.path) : std::nullopt;
+    };
+    for (const auto& [side, other, isRevised] :
+         {std::tuple(original, revised, false), std::tuple(revised, original, true)}) {
+        const std::optional<World::Opening> mine = opening(side);
+        if (!mine || !mine->together)
+            continue;
+        const QString file = QFileInfo(*side.path).fileName();
+        if (!other.held) {
+            if (isRevised)
+                return where + ": " + file +
+                       ", opened with another file, is the revised side with no original";
+            continue;
+        }
+        const std::optional<World::Opening> theirs = opening(other);
+        if (theirs && theirs->number < mine->number)
+            return where + ": " + file + ", opened with another file, is paired with " +
+                   QFileInfo(*other.path).fileName() + ", opened before them";
+    }
+    return std::nullopt;
+}
 
 QStringList brokenInvariants(World& world, bool idle) {
     QStringList broken = world.takeBrokenEvents();
     checkDocuments(broken, world, idle);
     checkSheets(broken, world, idle);
+    if (const auto leftover =
+            leftoverPairing(world, "documents", heldSide(world.model(), Side::original),
+                            heldSide(world.model(), Side::revised)))
+        broken << *leftover;
+    if (const auto leftover = leftoverPairing(world, "spreadsheets",
+                                              heldSide(*world.model().sheets(), Side::original),
+                                              heldSide(*world.model().sheets(), Side::revised)))
+        broken << *leftover;
+    if (const qint64 stuck = world.busyWithoutWorkMs(); stuck > kStuckBusyMs)
+        broken << QStringLiteral("busy for %1 s with no work left: %2")
+                      .arg(stuck / 1000)
+                      .arg(world.model().busy().value_or(QString()));
     if (idle)
         checkLastOpened(broken, world);
     models::AppModel& model = world.model();

@@ -8,8 +8,9 @@
 // nothing is. The contents come from a fixed seed, so every process makes
 // the same bytes and a journey's seed means the same thing everywhere.
 //
-// Paths stay valid while the folder does; nothing here is ever changed
-// after it is made.
+// Paths stay valid while the folder does. A journey may change a file on
+// disk as another program would; its World puts the file back as it was
+// made when the journey ends, so the next journey finds the same files.
 
 #include <QString>
 #include <QStringList>

@@ -68,6 +68,11 @@ constexpr int kTimerGraceMs = 300;
 constexpr int kTimerPollMs = 10;
 // Kinds of step drawn until one can be taken in the window's state.
 constexpr int kStepAttempts = 8;
+// Work that goes on this long, or starts this many jobs, when every job is
+// delivered at once, never ends: a journey's 40 steps start a few hundred
+// at most, in well under a minute.
+constexpr int kMostJobsAtOnce = 2000;
+constexpr qint64 kLongestDeliveryMs = 60000;
 
 int pick(Rng& rng, qsizetype n) {
     return n <= 1 ? 0 : int(std::uniform_int_distribution<qsizetype>(0, n - 1)(rng));
@@ -254,6 +259,65 @@ Step dropFiles(Stage& s) {
     s.world.settle();
     s.world.noteOpened(urls);
     return "open from the file manager: " + s.urlNames(urls);
+}
+
+// A file shown or being read, changed by another program meanwhile.
+Step changeFileOnDisk(Stage& s) {
+    const QStringList files = s.world.filesInUse();
+    if (files.isEmpty())
+        return std::nullopt;
+    const QString path = files[pick(s.rng, files.size())];
+    struct Change {
+        World::FileChange change;
+        const char* name;
+    };
+    const Change changes[] = {
+        {World::FileChange::remove, "delete"},
+        {World::FileChange::truncate, "truncate"},
+        {World::FileChange::halfWritten, "rewrite, caught half-written"},
+        {World::FileChange::rewrite, "rewrite in place"},
+        {World::FileChange::replaceAtomically, "replace atomically"},
+        {World::FileChange::lock, "take every permission from"},
+        {World::FileChange::restore, "put back"},
+    };
+    const Change& change = changes[pick(s.rng, std::size(changes))];
+    const bool done = s.world.changeFile(path, change.change);
+    return QStringLiteral("another program: %1 %2%3")
+        .arg(change.name, fileName(path), done ? QString() : QStringLiteral(" (could not)"));
+}
+
+// A second start of the application hands its files to the window: often
+// a document and a spreadsheet at once, or three files.
+Step secondLaunch(Stage& s) {
+    const Fixtures& f = s.world.fixtures();
+    const auto ofKind = [&](bool spreadsheet) {
+        QStringList files;
+        for (const QString& path : f.all()) {
+            const QString ext = QFileInfo(path).suffix();
+            const bool sheet = ext == "csv" || ext == "tsv" || ext == "xlsx" || ext == "numbers";
+            if (sheet == spreadsheet)
+                files << path;
+        }
+        return QUrl::fromLocalFile(files[pick(s.rng, files.size())]);
+    };
+    QList<QUrl> urls;
+    switch (pick(s.rng, 3)) {
+    case 0:
+        urls << ofKind(false) << ofKind(true);
+        if (chance(s.rng, 0.5))
+            urls.swapItemsAt(0, 1);
+        break;
+    case 1:
+        for (int i = 0; i < 3; ++i)
+            urls << QUrl::fromLocalFile(s.anyFile());
+        break;
+    default:
+        urls = s.someFiles();
+    }
+    s.world.delegate().openForwarded(urls);
+    s.world.settle();
+    s.world.noteOpened(urls);
+    return "second launch with " + s.urlNames(urls);
 }
 
 Step samples(Stage& s) {
@@ -577,8 +641,19 @@ Step deliverAll(Stage& s) {
     int delivered = 0;
     QElapsedTimer waited;
     waited.start();
+    QElapsedTimer took;
+    took.start();
     for (;;) {
         while (runner.pending() > 0) {
+            if (delivered >= kMostJobsAtOnce || took.elapsed() > kLongestDeliveryMs) {
+                s.world.noteBroken(QStringLiteral("the work never ends: %1 jobs delivered in %2 s, "
+                                                  "%3 more waiting")
+                                       .arg(delivered)
+                                       .arg(took.elapsed() / 1000)
+                                       .arg(runner.pending()));
+                return QStringLiteral("deliver every job (%1, and more kept coming)")
+                    .arg(delivered);
+            }
             runner.deliver(size_t(pick(s.rng, qsizetype(runner.pending()))));
             ++delivered;
             s.world.settle();
@@ -626,11 +701,19 @@ Step anyMenuItem(Stage& s) {
     const QString file = s.anyFile();
     s.world.dialogs().opens.push_back(QUrl::fromLocalFile(file));
     s.world.dialogs().saves.push_back(s.saveTarget());
-    // An item that opens files without a panel (a recent pair, the
-    // samples) or drops reads (a new comparison) leaves no record of what
-    // is to be shown.
+    // An item of Open Recent opens its files as the file manager would;
+    // one that opens files without a panel (the samples) or drops reads (a
+    // new comparison) leaves no record of what is to be shown.
+    QList<QUrl> recent;
+    if (auto* menu = qobject_cast<QMenu*>(action->parent());
+        menu && menu->title() == QStringLiteral("Open Recent"))
+        for (const QString& path : action->toolTip().split('\n'))
+            if (path.startsWith('/'))
+                recent << QUrl::fromLocalFile(path);
     action->trigger();
-    if (s.world.dialogs().chosen.isEmpty())
+    if (!recent.isEmpty())
+        s.world.noteOpened(recent);
+    else if (s.world.dialogs().chosen.isEmpty())
         s.world.forgetOpened();
     return "menu " + action->text().remove('&') + " (a panel would answer " + fileName(file) + ")";
 }
@@ -723,6 +806,8 @@ const StepKind kSteps[] = {
     {"menu", 5, true, anyMenuItem},
     {"button", 3, true, clickAnyButton},
     {"type", 2, true, typeAnywhere},
+    {"file on disk", 4, false, changeFileOnDisk},
+    {"second launch", 3, true, secondLaunch},
     {"deliver one", 14, false, deliverOne},
     {"deliver all", 8, false, deliverAll},
     {"model", 2, false, aiBehaviour},
@@ -781,6 +866,10 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, cons
         Step did;
         for (int attempt = 0; attempt < kStepAttempts && !did; ++attempt) {
             kind = &kindOf(rng);
+            // The OK of an alert is no new request: an error may not come
+            // back after it by itself.
+            if (kind->byUser && !blocked)
+                world.userActs();
             did = blocked && kind->byUser ? dismissAlert(world) : kind->run(stage);
             if (did)
                 did = QStringLiteral("%1: %2").arg(kind->name, *did);
@@ -790,7 +879,7 @@ JourneyResult runJourney(const Fixtures& fixtures, quint64 seed, int count, cons
         world.settle();
         // What an open panel answered is what the step opened.
         if (!world.dialogs().chosen.isEmpty())
-            world.noteOpened(world.dialogs().chosen);
+            world.noteChosen(world.dialogs().chosen);
         result.steps << QStringLiteral("%1. %2").arg(step).arg(did.value_or("nothing to do"));
         if (onStep)
             onStep(result.steps.last());

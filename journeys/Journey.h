@@ -1,11 +1,13 @@
 #pragma once
 
 // A journey: a seeded sequence of what a user can do with the main window
-// (open, drop, swap, clear and load files and samples; switch modes and
-// views; toggle options and type tolerances; filter, search, select, step
-// and scroll; pick cells and sheets; resize; open the settings; export,
-// print and cancel; ask for a summary of a scripted model), mixed with the
-// delivery of background jobs in any order. After every step the
+// (open, drop, swap, clear and load files and samples; start the
+// application again with files; switch modes and views; toggle options and
+// type tolerances; filter, search, select, step and scroll; pick cells and
+// sheets; resize; open the settings; export, print and cancel; ask for a
+// summary of a scripted model), mixed with the delivery of background jobs
+// in any order and with files shown or being read deleted, cut short,
+// rewritten in place or atomically, locked and put back by another program. After every step the
 // invariants of Checks.h are checked.
 //
 // Step i of the journey with seed s is always the same kind of step with

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "Checks.h"
 #include "models/RecentFiles.h"
 #include "models/SheetModel.h"
 #include "models/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <chrono>
+#include <cstdio>
 
 namespace vellumet::journeys {
 
@@ -31,6 +33,15 @@ namespace {
 // meets one still runs in milliseconds.
 constexpr std::chrono::milliseconds kSummaryTimeLimit = 30ms;
 constexpr std::chrono::milliseconds kSlowAnswer = 90ms;
+// An error shown this often with no new action of the person is shown in a
+// loop. Twice can be honest: the same damaged file opened as both sides.
+constexpr int kErrorRepeats = 3;
+
+// What a file holds while another program is halfway through writing
+// `bytes` into it.
+QByteArray firstHalf(const QByteArray& bytes) {
+    return bytes.left(bytes.size() / 2);
+}
 
 } // namespace
 
@@ -144,10 +155,20 @@ World::World(const Fixtures& fixtures, const QString& scratch)
     window_ = std::make_unique<shell::MainWindow>(
         model_.get(), nullptr,
         std::make_shared<views::FixedMotionPreference>(views::Motion::reduced));
-    auto* recent = new models::RecentFiles(model_->seams().defaults, window_.get());
-    recent->follow(model_.get());
+    recent_ = new models::RecentFiles(model_->seams().defaults, window_.get());
+    recent_->follow(model_.get());
+    // Open Recent lists what was compared: never a leftover pairing.
+    QObject::connect(recent_, &models::RecentFiles::changed, [this] {
+        if (recent_->entries().isEmpty() || recent_->entries().front().size() != 2)
+            return;
+        const QStringList& pair = recent_->entries().front();
+        if (const auto leftover =
+                leftoverPairing(*this, "Open Recent", {.path = pair[0], .held = true},
+                                {.path = pair[1], .held = true}))
+            brokenEvents_ << *leftover;
+    });
     menus_ = new views::MenuCommands(
-        model_.get(), window_.get(), recent,
+        model_.get(), window_.get(), recent_,
         {.openSettings = [this] { settings_ = views::openSettingsWindow(model_.get()); },
          .closeWindow =
              [this] {
@@ -172,6 +193,11 @@ World::World(const Fixtures& fixtures, const QString& scratch)
             errorsThisStep_ << *error;
             if (lastOpened_)
                 lastOpened_->errorsSince << *error;
+            if (++errorsSinceAction_[*error] == kErrorRepeats)
+                brokenEvents_ << QStringLiteral("the error \"%1\" was shown %2 times with no new "
+                                                "action of the person")
+                                     .arg(*error)
+                                     .arg(kErrorRepeats);
         }
     });
     // The documents' list, views and position line agree on the selection
@@ -231,6 +257,116 @@ void World::noteOpened(const QList<QUrl>& urls) {
         if (url.isLocalFile() && opened.paths.size() < 2)
             opened.paths << url.toLocalFile();
     lastOpened_ = opened;
+    ++openings_;
+    for (const QString& path : opened.paths)
+        openedBy_.insert(path, Opening{.number = openings_, .together = opened.paths.size() == 2});
+}
+
+void World::noteChosen(const QList<QUrl>& urls) {
+    noteOpened(urls);
+    for (const QUrl& url : urls)
+        openedBy_.insert(url.toLocalFile(), Opening{.number = ++openings_, .together = false});
+}
+
+std::optional<World::Opening> World::openingOf(const QString& path) const {
+    const auto found = openedBy_.constFind(path);
+    return found == openedBy_.cend() ? std::nullopt : std::optional(*found);
+}
+
+void World::userActs() {
+    errorsSinceAction_.clear();
+}
+
+QStringList World::filesInUse() const {
+    QStringList files;
+    for (const QUrl& url : model_->urls())
+        files << url.toLocalFile();
+    for (const QUrl& url : model_->sheets()->urls())
+        files << url.toLocalFile();
+    if (lastOpened_)
+        files << lastOpened_->paths;
+    files.removeDuplicates();
+    return files;
+}
+
+bool World::changeFile(const QString& path, FileChange change) {
+    const QFileInfo info(path);
+    if (!backups_.contains(path)) {
+        // Only the regular files the fixtures made, not links or folders.
+        if (!info.isFile() || info.isSymLink())
+            return false;
+        QFile file(path);
+        QFile::setPermissions(path, info.permissions() | QFileDevice::ReadOwner);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        backups_.insert(path, Backup{.bytes = file.readAll(),
+                                     .permissions = info.permissions(),
+                                     .modified = info.lastModified()});
+        QFile::setPermissions(path, info.permissions());
+    }
+    const Backup& backup = backups_[path];
+    // Another version of the file: its pair's other file where it has one.
+    QByteArray other = backup.bytes;
+    for (const QStringList& pair : fixtures_.pairs)
+        if (pair.contains(path)) {
+            QFile partner(pair[pair.indexOf(path) == 0 ? 1 : 0]);
+            if (partner.open(QIODevice::ReadOnly))
+                other = partner.readAll();
+        }
+    const auto writeInPlace = [&](const QByteArray& bytes) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(bytes) == bytes.size();
+    };
+    switch (change) {
+    case FileChange::remove:
+        return QFile::remove(path);
+    case FileChange::truncate:
+        return writeInPlace(firstHalf(firstHalf(backup.bytes)));
+    case FileChange::halfWritten:
+        return writeInPlace(firstHalf(other));
+    case FileChange::rewrite:
+        return writeInPlace(other);
+    case FileChange::replaceAtomically: {
+        const QString temporary = path + QStringLiteral(".part");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly) || file.write(other) != other.size())
+            return false;
+        file.close();
+        return ::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(path).constData()) == 0;
+    }
+    case FileChange::lock:
+        return QFile::exists(path) && QFile::setPermissions(path, QFileDevice::Permissions());
+    case FileChange::restore:
+        QFile::remove(path);
+        if (!writeInPlace(backup.bytes))
+            return false;
+        QFile restored(path);
+        if (restored.open(QIODevice::ReadWrite))
+            restored.setFileTime(backup.modified, QFileDevice::FileModificationTime);
+        return QFile::setPermissions(path, backup.permissions);
+    }
+    return false;
+}
+
+void World::restoreFiles() {
+    for (auto it = backups_.cbegin(); it != backups_.cend(); ++it)
+        changeFile(it.key(), FileChange::restore);
+    backups_.clear();
+}
+
+qint64 World::busyWithoutWorkMs() {
+    if (!model_->busy() || runner_->pending() > 0) {
+        busyWithoutWork_.reset();
+        return 0;
+    }
+    if (!busyWithoutWork_) {
+        busyWithoutWork_.emplace();
+        busyWithoutWork_->start();
+    }
+    return busyWithoutWork_->elapsed();
 }
 
 World::~World() {
@@ -241,6 +377,7 @@ World::~World() {
     shell::setSharedAppModel(nullptr);
     model_.reset();
     settle();
+    restoreFiles();
 }
 
 void World::settle() {

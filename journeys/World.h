@@ -16,6 +16,10 @@
 #include "models/Runner.h"
 #include "views/settings/SettingsWindow.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileDevice>
+#include <QHash>
 #include <QPointer>
 #include <deque>
 #include <memory>
@@ -31,6 +35,9 @@ class MainWindow;
 namespace vellumet::views {
 class MenuCommands;
 } // namespace vellumet::views
+namespace vellumet::models {
+class RecentFiles;
+} // namespace vellumet::models
 
 namespace vellumet::journeys {
 
@@ -100,6 +107,7 @@ public:
     models::AppModel& model() { return *model_; }
     shell::MainWindow& window() { return *window_; }
     views::MenuCommands& menus() { return *menus_; }
+    models::RecentFiles& recentFiles() { return *recent_; }
     shell::AppDelegate& delegate() { return *delegate_; }
     HeldRunner& runner() { return *runner_; }
     ScriptedDialogs& dialogs() { return *dialogs_; }
@@ -126,8 +134,49 @@ public:
     };
     const std::optional<Opened>& lastOpened() const { return lastOpened_; }
     void beginStep();
+    // Files opened in one go: the first two are opened together, a pair.
     void noteOpened(const QList<QUrl>& urls);
+    // Files chosen in open panels: each opened alone.
+    void noteChosen(const QList<QUrl>& urls);
     void forgetOpened() { lastOpened_.reset(); }
+
+    // How a file was last opened: its opening's number (in journey order)
+    // and whether another file was opened with it as its pair.
+    struct Opening {
+        quint64 number = 0;
+        bool together = false;
+    };
+    std::optional<Opening> openingOf(const QString& path) const;
+
+    // A person's own action begins (not the delivery of work, nor the OK
+    // of an alert): from here, an error may be shown again.
+    void userActs();
+
+    // The files shown or being read: the sides of both windows and the
+    // files opened last.
+    QStringList filesInUse() const;
+    // Changes a fixture file on disk as another program would. The first
+    // change of a file keeps its bytes, permissions and date, and the
+    // world puts them back when it goes: the fixtures outlive a journey.
+    // `restore` puts it back now.
+    enum class FileChange {
+        remove,
+        truncate,
+        halfWritten,
+        rewrite,
+        replaceAtomically,
+        lock,
+        restore
+    };
+    // False when nothing could be done (not a regular fixture file).
+    bool changeFile(const QString& path, FileChange change);
+
+    // How long the model has been busy with no job left to deliver: work
+    // nothing will finish. Zero while it is not.
+    qint64 busyWithoutWorkMs();
+
+    // What broke within a step (work that never ends), for the next check.
+    void noteBroken(const QString& what) { brokenEvents_ << what; }
     // What broke at a moment a state check after the step cannot see (a
     // comparison stored with a selection it does not show); drained by
     // the checks.
@@ -150,6 +199,22 @@ private:
     std::optional<Opened> lastOpened_;
     QStringList errorsThisStep_;
     QStringList brokenEvents_;
+    models::RecentFiles* recent_ = nullptr;
+
+    quint64 openings_ = 0;
+    QHash<QString, Opening> openedBy_;
+    // Each error shown since the person last acted, with how often.
+    QHash<QString, int> errorsSinceAction_;
+    // A file as the fixtures made it.
+    struct Backup {
+        QByteArray bytes;
+        QFileDevice::Permissions permissions;
+        QDateTime modified;
+    };
+    QHash<QString, Backup> backups_;
+    std::optional<QElapsedTimer> busyWithoutWork_;
+
+    void restoreFiles();
 };
 
 } // namespace vellumet::journeys

@@ -1,5 +1,6 @@
 #include "models/AppModel.h"
 
+#include "files/DocumentReader.h"
 #include "models/SheetModel.h"
 
 #include <algorithm>
@@ -186,19 +187,26 @@ void AppModel::setOptions(const CompareOptions& options) {
     options_ = options;
     persistOptions();
     notifications_.raise(&AppModel::optionsChanged);
+    // Another reading asked for: a file that could not be read again is
+    // tried once more.
+    if (recognitionChanged) {
+        notReadAgain_.reset();
+        notifications_.raise(&AppModel::keptNoteChanged);
+    }
     if (!isReading()) {
         // Documents read from files with the other text recognition setting
         // are read again by the comparison itself.
         compare();
         return;
     }
-    // A read in flight ends in a comparison of its own; one under the old
-    // recognition setting starts again under the new one, with the rest of
-    // its request.
+    // A read in flight ends in a comparison of its own; a PDF's under the
+    // old recognition setting starts again under the new one, with the rest
+    // of its request.
     if (recognitionChanged)
         for (Side side : allSides())
-            if (const std::optional<PendingRead> read = pendingReads_[sideIndex(side)])
-                load(read->url, side, read->then, read->next);
+            if (const std::optional<PendingRead> read = pendingReads_[sideIndex(side)];
+                read && DocumentReader::readsWithRecognition(read->url.toLocalFile()))
+                startRead(side, *read);
 }
 
 void AppModel::persistOptions() {
@@ -207,8 +215,10 @@ void AppModel::persistOptions() {
 }
 
 void AppModel::setURLs(const SideURLs& urls) {
-    if (assignIfDifferent(urls_, urls))
-        notifications_.raise(&AppModel::urlsChanged);
+    if (!assignIfDifferent(urls_, urls))
+        return;
+    notifications_.raise(&AppModel::urlsChanged);
+    notifications_.raise(&AppModel::keptNoteChanged);
 }
 
 void AppModel::setURL(Side side, const std::optional<QUrl>& url) {
@@ -217,6 +227,7 @@ void AppModel::setURL(Side side, const std::optional<QUrl>& url) {
     else
         urls_.remove(side);
     notifications_.raise(&AppModel::urlsChanged);
+    notifications_.raise(&AppModel::keptNoteChanged);
 }
 
 bool AppModel::hasComparison() const {

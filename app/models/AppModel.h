@@ -69,6 +69,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString positionText READ positionText NOTIFY positionTextChanged)
     Q_PROPERTY(vellumet::CompareOptions options READ options WRITE setOptions NOTIFY optionsChanged)
     Q_PROPERTY(vellumet::models::SideURLs urls READ urls WRITE setURLs NOTIFY urlsChanged)
+    Q_PROPERTY(std::optional<QString> keptNote READ keptNote NOTIFY keptNoteChanged)
     Q_PROPERTY(bool hasComparison READ hasComparison NOTIFY documentStateChanged)
     Q_PROPERTY(bool hasAnyDocument READ hasAnyDocument NOTIFY documentStateChanged)
     Q_PROPERTY(bool hasBothDocuments READ hasBothDocuments NOTIFY documentStateChanged)
@@ -144,11 +145,17 @@ public:
 
     const CompareOptions& options() const { return options_; }
     // An equal value changes nothing; a different one is stored in the user
-    // defaults, then the reaction to changed options runs: a read in flight
-    // starts again under the new text recognition setting (the file the
-    // user opened last stays the one read), else the documents are compared
-    // again, re-read first where that setting changed.
+    // defaults, then the reaction to changed options runs: a read of a PDF
+    // in flight starts again under the new text recognition setting (the
+    // file the user opened last stays the one read), else the documents are
+    // compared again, PDFs re-read first where that setting changed. Word
+    // and plain-text files read the same either way and are never re-read.
     void setOptions(const CompareOptions& options);
+    // Set while a PDF could not be read again under a changed recognition
+    // setting: both documents stay as they were read, and so does the
+    // comparison, until that setting changes again or the file is
+    // replaced. It names the file and the reading asked for.
+    std::optional<QString> keptNote() const;
 
     const SideURLs& urls() const { return urls_; }
     // The whole map: notifies only when it differs.
@@ -162,11 +169,17 @@ public:
     static FileRequest documentRequest(Side side);
     // Dropped or opened files: local files only, the first two. One that
     // cannot be read (missing, a folder, not readable) is reported and
-    // takes no side. The first decides the mode; of two, the older is the
-    // original.
+    // takes no side; so is one whose read fails, and the other then opens
+    // as the original. The first decides the mode; of two, the older is
+    // the original. A document and a spreadsheet are no pair: the sentence
+    // says so, and each opens as the original of its own window, which
+    // forgets what it held.
     void handleDrop(const QList<QUrl>& urls);
-    // Reads one file into a side (a spreadsheet goes to `sheets`), then
-    // compares or not, then runs `next` (not when superseded or cancelled).
+    // Reads one file into a side, then compares or not, then runs `next`
+    // (not when superseded or cancelled). A spreadsheet goes to `sheets`;
+    // from document mode as the original of a window that forgets what it
+    // held, since nothing there was opened to be compared with it, and
+    // with a sentence when it was asked for beside a document.
     void load(const QUrl& url, Side side, Then then, std::function<void()> next = {});
     // Compares the two documents under the options, then runs `next`;
     // without both documents only `next` runs. While a file is being read
@@ -224,6 +237,7 @@ signals:
     void positionTextChanged();
     void optionsChanged();
     void urlsChanged();
+    void keptNoteChanged();
     // An input of hasComparison, hasAnyDocument or hasBothDocuments was
     // written: the mode, or a document or comparison of either window.
     void documentStateChanged();
@@ -233,6 +247,15 @@ private:
     bool isSpreadsheet(const QUrl& url) const;
     void loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
                     std::function<void()> next);
+    // A document and a spreadsheet given as a pair: each alone in its window.
+    void openApart(const QList<QUrl>& urls);
+    // A workbook opened into a fresh spreadsheet window, as its original.
+    void openWorkbookAlone(const QUrl& url, std::function<void()> next);
+    // The read behind load(); one with `again` set re-reads a held PDF.
+    struct PendingRead;
+    void startRead(Side side, PendingRead request);
+    // Stores the documents read again, once no side waits for its read.
+    void takeRereads();
     void storeComparison(ComparisonRef comparison, ChangeIndexRef index,
                          QList<RedlineParagraph> redline);
     void listInputChanged();
@@ -240,9 +263,11 @@ private:
     std::optional<Side> sideReadWithOtherOCR() const;
     bool showsCurrentComparison() const;
     bool isReading() const;
+    // The documents held stay as read before: a file could not be read
+    // again, and it is still held.
+    bool keepsDocumentsAsRead() const;
     // The request of the side's read that just ended; it is no longer
     // in flight.
-    struct PendingRead;
     PendingRead takePendingRead(Side side);
     // Forgets every read in flight: none of them will store its document.
     void dropReads();
@@ -287,8 +312,25 @@ private:
         QUrl url;
         Then then = Then::stop;
         std::function<void()> next;
+        // A held PDF read again under another recognition setting: its
+        // document waits in `rereads_` until both sides are read, so a file
+        // that cannot be read again leaves the comparison shown as it was.
+        bool again = false;
     };
     std::array<std::optional<PendingRead>, 2> pendingReads_;
+    // By side: a PDF read again, with the setting it was read under.
+    struct Reread {
+        DocumentRef document;
+        bool ocr = false;
+    };
+    std::array<std::optional<Reread>, 2> rereads_;
+    // The file that could not be read again, and the setting it is held as
+    // read under; kept until that setting changes again.
+    struct NotReadAgain {
+        QUrl url;
+        bool ocr = false;
+    };
+    std::optional<NotReadAgain> notReadAgain_;
     RequestCounter comparisons_;
     RequestCounter exports_;
 };

@@ -1,10 +1,13 @@
 #include "base/Brand.h"
+#include "base/Quoted.h"
+#include "files/DocumentReader.h"
 #include "files/FileBytes.h"
 #include "models/AppModel.h"
 #include "models/Job.h"
 #include "models/SameChange.h"
 #include "models/SheetModel.h"
 #include "models/SideSwap.h"
+#include "text/Text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -30,6 +33,47 @@ QDateTime modificationDate(const QUrl& url) {
     const QDateTime date = QFileInfo(url.toLocalFile()).lastModified();
     return date.isValid() ? date
                           : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2);
+}
+
+// What a file is, in a sentence: by its extension, as the readers take it.
+QString kindOf(const QUrl& url, bool spreadsheet) {
+    const QString ext = text::lowercased(QFileInfo(url.fileName()).suffix());
+    if (spreadsheet) {
+        if (ext == u"csv")
+            return QStringLiteral("a CSV file");
+        if (ext == u"tsv" || ext == u"tab")
+            return QStringLiteral("a TSV file");
+        if (ext == u"numbers")
+            return QStringLiteral("a Numbers document");
+        return QStringLiteral("a workbook");
+    }
+    if (ext == u"pdf")
+        return QStringLiteral("a PDF");
+    if (ext == u"txt" || ext == u"text" || ext == u"md")
+        return QStringLiteral("a text file");
+    if (ext == u"docx" || ext == u"docm" || ext == u"dotx" || ext == u"doc")
+        return QStringLiteral("a Word document");
+    return QStringLiteral("a document");
+}
+
+QString kindOf(const ExtractedDocument& document) {
+    switch (document.format) {
+    case SourceFormat::docx:
+        return QStringLiteral("a Word document");
+    case SourceFormat::pdf:
+        return QStringLiteral("a PDF");
+    case SourceFormat::text:
+        return QStringLiteral("a text file");
+    }
+    return QStringLiteral("a document");
+}
+
+// "A Word document and a workbook can’t be compared."
+QString mixedKindsMessage(const QString& first, const QString& second) {
+    QString sentence =
+        first + QStringLiteral(" and ") + second + QStringLiteral(" can’t be compared.");
+    sentence[0] = sentence[0].toUpper();
+    return sentence;
 }
 
 // The files that can be tried; each that cannot adds its sentence to
@@ -81,10 +125,18 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     // as if dropped without it.
     QStringList problems;
     urls = readableFiles(urls, problems);
+    const bool apart = urls.size() == 2 && isSpreadsheet(urls[0]) != isSpreadsheet(urls[1]);
+    if (apart)
+        problems << mixedKindsMessage(kindOf(urls[0], isSpreadsheet(urls[0])),
+                                      kindOf(urls[1], isSpreadsheet(urls[1])));
     if (!problems.isEmpty())
         setError(problems.join(QLatin1Char('\n')));
     if (urls.isEmpty())
         return;
+    if (apart) {
+        openApart(urls);
+        return;
+    }
     const CompareMode mode =
         isSpreadsheet(urls.front()) ? CompareMode::spreadsheets : CompareMode::documents;
     setCompareMode(mode);
@@ -108,31 +160,54 @@ void AppModel::handleDrop(const QList<QUrl>& dropped) {
     if (modificationDate(urls[0]) > modificationDate(urls[1]))
         urls.swapItemsAt(0, 1);
     const QUrl revisedURL = urls[1];
-    // Of the window the second file goes to, which may be the other one (a
-    // workbook dropped beside a document): its reads of the revised side, and
-    // the pairs opened for it, whose own first read may end after this
-    // one's. Not the reads of both windows: a window reads its files again
-    // when its options change, which opens nothing new.
-    const bool revisedInSheets = sheets || isSpreadsheet(revisedURL);
-    ++pairsOpened_[revisedInSheets ? 1 : 0];
-    const auto revisedRequests = [this, revisedInSheets] {
-        return std::pair(revisedInSheets ? sheets_->readRequests(Side::revised)
-                                         : reads_[sideIndex(Side::revised)].newest(),
-                         pairsOpened_[revisedInSheets ? 1 : 0]);
+    // The window's reads of the revised side, and the pairs opened for it,
+    // whose own first read may end after this one's. Not the reads of both
+    // windows: a window reads its files again when its options change,
+    // which opens nothing new.
+    ++pairsOpened_[sheets ? 1 : 0];
+    const auto revisedRequests = [this, sheets] {
+        return std::pair(sheets ? sheets_->readRequests(Side::revised)
+                                : reads_[sideIndex(Side::revised)].newest(),
+                         pairsOpened_[sheets ? 1 : 0]);
     };
     loadInMode(mode, urls[0], Side::original, Then::stop,
-               [this, mode, revisedURL, revisedRequests, asked = revisedRequests()] {
+               [this, mode, sheets, revisedURL, revisedRequests, asked = revisedRequests()] {
                    // A file opened for the revised side meanwhile was opened
                    // after this one: it stays, and is compared.
                    if (revisedRequests() != asked) {
-                       if (mode == CompareMode::spreadsheets)
+                       if (sheets)
                            sheets_->compare();
                        else
                            compare();
                        return;
                    }
-                   loadInMode(mode, revisedURL, Side::revised, Then::compare, {});
+                   // A first file that could not be read left the window
+                   // empty: the second opens as if it had come alone.
+                   const bool firstHeld =
+                       sheets ? sheets_->original() != nullptr : original_ != nullptr;
+                   loadInMode(mode, revisedURL, firstHeld ? Side::revised : Side::original,
+                              Then::compare, {});
                });
+}
+
+void AppModel::openApart(const QList<QUrl>& urls) {
+    setCompareMode(isSpreadsheet(urls.front()) ? CompareMode::spreadsheets
+                                               : CompareMode::documents);
+    for (const QUrl& url : urls) {
+        if (isSpreadsheet(url)) {
+            sheets_->clear();
+            sheets_->load(url, Side::original, Then::compare);
+        } else {
+            clear();
+            startRead(Side::original, PendingRead{.url = url, .then = Then::compare});
+        }
+    }
+}
+
+void AppModel::openWorkbookAlone(const QUrl& url, std::function<void()> next) {
+    setCompareMode(CompareMode::spreadsheets);
+    sheets_->clear();
+    sheets_->load(url, Side::original, Then::compare, std::move(next));
 }
 
 void AppModel::loadInMode(CompareMode mode, const QUrl& url, Side side, Then then,
@@ -145,13 +220,30 @@ void AppModel::loadInMode(CompareMode mode, const QUrl& url, Side side, Then the
 
 void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()> next) {
     if (isSpreadsheet(url)) {
-        setCompareMode(CompareMode::spreadsheets);
-        sheets_->load(url, side, then, std::move(next));
+        if (compareMode_ == CompareMode::spreadsheets) {
+            sheets_->load(url, side, then, std::move(next));
+            return;
+        }
+        // Asked for beside a document, it would be compared with it.
+        if (const DocumentRef& other =
+                document(side == Side::original ? Side::revised : Side::original))
+            setError(mixedKindsMessage(kindOf(*other), kindOf(url, true)));
+        openWorkbookAlone(url, std::move(next));
         return;
     }
+    startRead(side, PendingRead{.url = url, .then = then, .next = std::move(next)});
+}
+
+void AppModel::startRead(Side side, PendingRead request) {
     RequestCounter& reads = reads_[sideIndex(side)];
-    const Job job = Job::start(this, reads, reads.begin(), &status_.busy(), readingText(url));
-    pendingReads_[sideIndex(side)] = PendingRead{.url = url, .then = then, .next = std::move(next)};
+    const Job job =
+        Job::start(this, reads, reads.begin(), &status_.busy(), readingText(request.url));
+    const QUrl url = request.url;
+    const bool again = request.again;
+    // A file opened anew replaces whatever was read again for its side.
+    if (!again)
+        rereads_[sideIndex(side)].reset();
+    pendingReads_[sideIndex(side)] = std::move(request);
     const bool ocr = options_.useOCR;
     // A read superseded, cleared or cancelled stops at the reader's next
     // page, so a long scan does not keep a core busy for nothing.
@@ -161,21 +253,44 @@ void AppModel::load(const QUrl& url, Side side, Then then, std::function<void()>
          stop = reads.stopToken()] {
             return std::make_shared<const ExtractedDocument>(read(path, ocr, stop));
         },
-        [this, url, side, ocr](DocumentRef document) {
+        [this, url, side, ocr, again](DocumentRef document) {
             const PendingRead read = takePendingRead(side);
+            if (again) {
+                rereads_[sideIndex(side)] = Reread{.document = std::move(document), .ocr = ocr};
+                compare(read.next);
+                return;
+            }
             {
                 const auto hold = notifications_.hold();
                 setURL(side, url);
                 setDocument(std::move(document), side);
-                readWithOCR_[sideIndex(side)] = ocr;
+                if (DocumentReader::readsWithRecognition(url.toLocalFile()))
+                    readWithOCR_[sideIndex(side)] = ocr;
             }
             if (read.then == Then::compare)
                 compare(read.next);
             else if (read.next)
                 read.next();
         },
-        [this, side](const QString& error) {
+        [this, url, side, again](const QString& error) {
             const PendingRead read = takePendingRead(side);
+            if (again) {
+                // Both sides stay as they were read, and so does their
+                // comparison; nothing reads the file again until the user
+                // asks for another reading.
+                {
+                    const auto hold = notifications_.hold();
+                    rereads_ = {};
+                    notReadAgain_ = NotReadAgain{.url = url, .ocr = !options_.useOCR};
+                    notifications_.raise(&AppModel::keptNoteChanged);
+                    setError(error);
+                }
+                if (!comparison_)
+                    compare(read.next);
+                else if (read.next)
+                    read.next();
+                return;
+            }
             setError(error);
             // The side keeps what it held; a read this one superseded may
             // have been bringing that up to date with changed options.
@@ -201,6 +316,7 @@ void AppModel::dropReads() {
     for (RequestCounter& reads : reads_)
         reads.drop();
     pendingReads_ = {};
+    rereads_ = {};
 }
 
 void AppModel::setDocument(DocumentRef document, Side side) {
@@ -210,10 +326,12 @@ void AppModel::setDocument(DocumentRef document, Side side) {
     else
         setRevised(std::move(document));
     readWithOCR_[sideIndex(side)] = std::nullopt;
+    rereads_[sideIndex(side)].reset();
     comparisons_.drop();
     setComparison(nullptr);
     setRedline({});
     setSelected(std::nullopt);
+    notifications_.raise(&AppModel::keptNoteChanged);
 }
 
 void AppModel::compare(std::function<void()> next) {
@@ -231,12 +349,17 @@ void AppModel::compare(std::function<void()> next) {
             next();
         return;
     }
-    // A document read with the other text recognition setting is read again
-    // first, one side after the other, so a comparison never mixes them.
+    // A PDF read with the other text recognition setting is read again
+    // first, one side after the other, so a comparison never mixes them;
+    // the documents read again replace the held ones together.
     if (const std::optional<Side> stale = sideReadWithOtherOCR()) {
-        load(urls_.value(*stale), *stale, Then::compare, std::move(next));
+        startRead(*stale, PendingRead{.url = urls_.value(*stale),
+                                      .then = Then::compare,
+                                      .next = std::move(next),
+                                      .again = true});
         return;
     }
+    takeRereads();
     struct Compared {
         ComparisonRef comparison;
         ChangeIndexRef index;
@@ -285,6 +408,17 @@ void AppModel::storeComparison(ComparisonRef comparison, ChangeIndexRef index,
         setSelected(listed.isEmpty() ? std::nullopt : std::optional(listed.front()));
 }
 
+void AppModel::takeRereads() {
+    if (std::ranges::none_of(rereads_, [](const auto& r) { return r.has_value(); }))
+        return;
+    const auto hold = notifications_.hold();
+    for (Side side : allSides())
+        if (std::optional<Reread> reread = std::exchange(rereads_[sideIndex(side)], std::nullopt)) {
+            setDocument(std::move(reread->document), side);
+            readWithOCR_[sideIndex(side)] = reread->ocr;
+        }
+}
+
 void AppModel::swap() {
     swapSides(*this, notifications_, sidesExchanged_,
               [this] { std::swap(readWithOCR_[0], readWithOCR_[1]); });
@@ -298,6 +432,8 @@ void AppModel::clear() {
     setOriginal(nullptr);
     setRevised(nullptr);
     readWithOCR_ = {};
+    notReadAgain_.reset();
+    notifications_.raise(&AppModel::keptNoteChanged);
     setURLs({});
     setComparison(nullptr);
     setRedline({});
@@ -328,17 +464,35 @@ void AppModel::loadSampleDocuments() {
             }
         }
         setURLs({});
+        notReadAgain_.reset();
+        notifications_.raise(&AppModel::keptNoteChanged);
     }
     compare();
 }
 
 std::optional<Side> AppModel::sideReadWithOtherOCR() const {
+    if (keepsDocumentsAsRead())
+        return std::nullopt;
     for (Side side : allSides()) {
-        const std::optional<bool>& ocr = readWithOCR_[sideIndex(side)];
+        const std::optional<Reread>& reread = rereads_[sideIndex(side)];
+        const std::optional<bool> ocr = reread ? reread->ocr : readWithOCR_[sideIndex(side)];
         if (ocr && *ocr != options_.useOCR && urls_.contains(side))
             return side;
     }
     return std::nullopt;
+}
+
+bool AppModel::keepsDocumentsAsRead() const {
+    return notReadAgain_ && urls_.values().contains(notReadAgain_->url);
+}
+
+std::optional<QString> AppModel::keptNote() const {
+    if (!keepsDocumentsAsRead() || notReadAgain_->ocr == options_.useOCR)
+        return std::nullopt;
+    return QStringLiteral("Couldn’t read ") + quoted(notReadAgain_->url.fileName()) +
+           QStringLiteral(" again with OCR turned ") +
+           (options_.useOCR ? QStringLiteral("on") : QStringLiteral("off")) +
+           QStringLiteral(": the comparison shows both files as they were read before.");
 }
 
 bool AppModel::showsCurrentComparison() const {

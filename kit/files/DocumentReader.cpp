@@ -60,6 +60,10 @@ ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop) {
                     quoted(name) + QStringLiteral(" is none of these."));
 }
 
+bool readsWithRecognition(const QString& path) {
+    return text::lowercased(QFileInfo(path).suffix()) == u"pdf";
+}
+
 } // namespace DocumentReader
 
 } // namespace vellumet

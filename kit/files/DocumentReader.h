@@ -28,6 +28,10 @@ const QSet<QString>& extensions();
 // and recognitions; the other formats are read in one go.
 ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop = {});
 
+// Whether read() of the file depends on its `ocr` flag: only a PDF has
+// pages to recognise; Word and plain-text files read the same either way.
+bool readsWithRecognition(const QString& path);
+
 // The plain-text reading of a file's bytes under `name`: one leading UTF-8
 // byte-order mark dropped, the rest decoded as strict UTF-8, or leniently
 // when it is not well-formed. Never fails.

@@ -20,13 +20,15 @@ using namespace vellumet::models::testing;
 namespace {
 
 // Fake services over files named in the test: a document's text is its file
-// name, "bad" in a name fails the read, and a comparison has as many changes
-// as `changeCount` says. Every call is logged.
+// name, "bad" in a name fails the read, a name in `gone` is read as a file
+// that is not there, and a comparison has as many changes as `changeCount`
+// says. Every call is logged.
 class DocumentOperationsTest : public ::testing::Test {
 public:
     QTemporaryDir dir;
     QStringList calls;
     int changeCount = 2;
+    QStringList gone;
     // The changes every comparison finds, numbered in order; without them,
     // `changeCount` changes alike.
     std::optional<QList<Change>> scripted;
@@ -50,6 +52,9 @@ public:
             calls << QStringLiteral("read %1%2").arg(name, ocr ? " ocr" : "");
             if (name.contains("bad"))
                 throw ReadError(QStringLiteral("“%1” is damaged.").arg(name));
+            if (gone.contains(name))
+                throw ReadError(
+                    QStringLiteral("Couldn’t open “%1”: there is no such file.").arg(name));
             return ExtractedDocument::plainText(name, name);
         };
         s.services.compare = [this](const ExtractedDocument& o, const ExtractedDocument& r,
@@ -64,9 +69,13 @@ public:
         s.services.sampleDocument = [](Side side) {
             return ExtractedDocument::plainText("sample", title(side) + ".docx");
         };
-        s.services.isSpreadsheet = [](const QUrl& url) { return url.fileName().endsWith(".csv"); };
+        s.services.isSpreadsheet = [](const QUrl& url) {
+            return QStringList{"csv", "tsv", "xlsx"}.contains(QFileInfo(url.fileName()).suffix());
+        };
         s.services.readWorkbook = [this](const QString& path, const std::optional<QString>&) {
             calls << "read sheet " + QFileInfo(path).fileName();
+            if (path.contains("bad"))
+                throw ReadError(QStringLiteral("“%1” is damaged.").arg(QFileInfo(path).fileName()));
             return Workbook{.name = QFileInfo(path).fileName(), .format = SheetFormat::csv};
         };
         s.services.compareSheets = [this](const Workbook& o, const Workbook& r,
@@ -141,11 +150,12 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderReadable
              return QList<QUrl>{t.file("a.csv", 1), t.file("b.csv", 2)};
          },
          false, "spreadsheets | - - - | a.csv b.csv compared | -"},
-        {"a document, then a newer spreadsheet",
+        {"a document, then a newer spreadsheet: no pair",
          [](auto& t) {
              return QList<QUrl>{t.file("a.txt", 1), t.file("b.csv", 2)};
          },
-         false, "spreadsheets | a.txt - - | - b.csv - | -"},
+         false,
+         "documents | a.txt - - | b.csv - - | A text file and a CSV file can’t be compared."},
         {"only the first two local files count",
          [](auto& t) {
              return QList<QUrl>{QUrl("https://example.com/a.txt"), t.file("c.txt", 1),
@@ -182,6 +192,17 @@ TEST_F(DocumentOperationsTest, DropsGoToTheModeOfTheFirstFileAndTheOlderReadable
          true,
          "documents | b.txt - - | - - - | "
          "Couldn’t open “missing.txt”: there is no such file."},
+        // A file that exists but cannot be read is no side either.
+        {"the first is damaged: the readable one opens alone",
+         [](auto& t) {
+             return QList<QUrl>{t.file("bad.docx", 1), t.file("b.txt", 5)};
+         },
+         true, "documents | b.txt - - | - - - | “bad.docx” is damaged."},
+        {"the first workbook is damaged",
+         [](auto& t) {
+             return QList<QUrl>{t.file("bad.csv", 1), t.file("b.csv", 5)};
+         },
+         false, "spreadsheets | - - - | b.csv - - | “bad.csv” is damaged."},
         {"an original there: the pair's damaged file leaves its side empty",
          [](auto& t) {
              return QList<QUrl>{t.file("a.txt", 1), t.file("bad.txt", 5)};
@@ -316,24 +337,39 @@ TEST_F(DocumentOperationsTest, ANewComparisonKeepsTheSameChangeSelectedElseTheFi
 TEST_F(DocumentOperationsTest, ChangedOptionsReadAgainOnlyForTextRecognition) {
     struct Case {
         const char* name;
-        bool samples;
+        QStringList files; // none: the samples
         std::function<void(CompareOptions&)> change;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"ignore case", false, [](CompareOptions& o) { o.ignoreCase = true; },
-         "compare a.txt b.txt"},
-        {"text recognition", false, [](CompareOptions& o) { o.useOCR = false; },
-         "read a.txt, read b.txt, compare a.txt b.txt"},
-        {"text recognition over samples", true, [](CompareOptions& o) { o.useOCR = false; },
+        {"ignore case",
+         {"a.pdf", "b.pdf"},
+         [](CompareOptions& o) { o.ignoreCase = true; },
+         "compare a.pdf b.pdf"},
+        {"text recognition",
+         {"a.pdf", "b.pdf"},
+         [](CompareOptions& o) { o.useOCR = false; },
+         "read a.pdf, read b.pdf, compare a.pdf b.pdf"},
+        // Only a PDF has pages to recognise.
+        {"text recognition over Word and text files",
+         {"a.docx", "b.txt"},
+         [](CompareOptions& o) { o.useOCR = false; },
+         "compare a.docx b.txt"},
+        {"text recognition over a PDF and a text file",
+         {"a.md", "b.pdf"},
+         [](CompareOptions& o) { o.useOCR = false; },
+         "read b.pdf, compare a.md b.pdf"},
+        {"text recognition over samples",
+         {},
+         [](CompareOptions& o) { o.useOCR = false; },
          "compare Original.docx Revised.docx"},
     };
     for (const Case& c : cases) {
         auto m = model(std::make_shared<ImmediateRunner>());
-        if (c.samples)
+        if (c.files.isEmpty())
             m->loadSampleDocuments();
         else
-            m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+            m->handleDrop({file(c.files[0], 1), file(c.files[1], 2)});
         calls.clear();
         CompareOptions changed = m->options();
         c.change(changed);
@@ -355,13 +391,13 @@ TEST_F(DocumentOperationsTest, AFileChosenDuringARereadStillEndsInTheOptionsShow
     };
     const std::vector<Case> cases = {
         {"chosen file fails", "bad.docx",
-         "read a.txt stopped, read bad.docx, read a.txt, read b.txt, compare a.txt b.txt"},
-        {"chosen file read", "c.txt",
-         "read a.txt stopped, read c.txt, read b.txt, compare c.txt b.txt"},
+         "read a.pdf stopped, read bad.docx, read a.pdf, read b.pdf, compare a.pdf b.pdf"},
+        {"chosen file read", "c.pdf",
+         "read a.pdf stopped, read c.pdf, read b.pdf, compare c.pdf b.pdf"},
     };
     for (const Case& c : cases) {
         auto m = model(queued);
-        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        m->handleDrop({file("a.pdf", 1), file("b.pdf", 2)});
         queued->finishAll();
         calls.clear();
         m->setOptions(CompareOptions{.useOCR = false});
@@ -380,7 +416,7 @@ TEST_F(DocumentOperationsTest, AFileChosenDuringARereadStillEndsInTheOptionsShow
 TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
     struct Case {
         const char* name;
-        // Opens files on a model showing a.txt and b.txt, changes an option
+        // Opens files on a model showing a.pdf and b.pdf, changes an option
         // somewhere in between; returns the order in which the queued jobs
         // finish (indexes among those still waiting), then all the rest.
         std::function<void(DocumentOperationsTest&, AppModel&)> act;
@@ -394,52 +430,52 @@ TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
     const std::vector<Case> cases = {
         {"one file chosen, recognition turned off while it is read",
          [&](auto& t, AppModel& m) {
-             m.load(t.file("c.txt"), Side::original, Then::compare);
+             m.load(t.file("c.pdf"), Side::original, Then::compare);
              noOCR(m);
          },
-         "read c.txt stopped, read c.txt, read b.txt, compare c.txt b.txt | c.txt b.txt"},
+         "read c.pdf stopped, read c.pdf, read b.pdf, compare c.pdf b.pdf | c.pdf b.pdf"},
         {"two files dropped, recognition turned off while the first is read",
          [&](auto& t, AppModel& m) {
-             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             m.handleDrop({t.file("c.pdf", 3), t.file("d.pdf", 4)});
              noOCR(m);
          },
-         "read c.txt stopped, read c.txt, read d.txt, compare c.txt d.txt | c.txt d.txt"},
+         "read c.pdf stopped, read c.pdf, read d.pdf, compare c.pdf d.pdf | c.pdf d.pdf"},
         {"two files dropped, recognition turned off while the second is read",
          [&](auto& t, AppModel& m) {
-             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             m.handleDrop({t.file("c.pdf", 3), t.file("d.pdf", 4)});
              t.queued->finish(0);
              noOCR(m);
          },
-         "read c.txt ocr, read d.txt stopped, read d.txt, read c.txt, compare c.txt d.txt | "
-         "c.txt d.txt"},
+         "read c.pdf ocr, read d.pdf stopped, read d.pdf, read c.pdf, compare c.pdf d.pdf | "
+         "c.pdf d.pdf"},
         {"one file chosen, case ignored while it is read",
          [&](auto& t, AppModel& m) {
-             m.load(t.file("c.txt"), Side::revised, Then::compare);
+             m.load(t.file("c.pdf"), Side::revised, Then::compare);
              m.setOptions(CompareOptions{.ignoreCase = true});
          },
-         "read c.txt ocr, compare a.txt c.txt | a.txt c.txt"},
+         "read c.pdf ocr, compare a.pdf c.pdf | a.pdf c.pdf"},
         {"two files dropped, a revised file chosen while the first is read",
          [&](auto& t, AppModel& m) {
-             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
-             m.load(t.file("x.txt"), Side::revised, Then::compare);
+             m.handleDrop({t.file("c.pdf", 3), t.file("d.pdf", 4)});
+             m.load(t.file("x.pdf"), Side::revised, Then::compare);
          },
-         "read c.txt ocr, read x.txt ocr, compare c.txt x.txt | c.txt x.txt"},
+         "read c.pdf ocr, read x.pdf ocr, compare c.pdf x.pdf | c.pdf x.pdf"},
         {"a file that fails, recognition turned off while it is read",
          [&](auto& t, AppModel& m) {
-             m.load(t.file("bad.txt"), Side::revised, Then::compare);
+             m.load(t.file("bad.pdf"), Side::revised, Then::compare);
              noOCR(m);
          },
-         "read bad.txt stopped, read bad.txt, read a.txt, read b.txt, compare a.txt b.txt | "
-         "a.txt b.txt | “bad.txt” is damaged."},
+         "read bad.pdf stopped, read bad.pdf, read a.pdf, read b.pdf, compare a.pdf b.pdf | "
+         "a.pdf b.pdf | “bad.pdf” is damaged."},
         // A read lands on the side it was asked for: a swap under it would
         // leave one file on both sides and the other on none.
         {"two files dropped, a swap asked while the first is read",
          [&](auto& t, AppModel& m) {
-             m.handleDrop({t.file("c.txt", 3), t.file("d.txt", 4)});
+             m.handleDrop({t.file("c.pdf", 3), t.file("d.pdf", 4)});
              EXPECT_FALSE(m.canSwap());
              m.swap();
          },
-         "read c.txt ocr, read d.txt ocr, compare c.txt d.txt | c.txt d.txt"},
+         "read c.pdf ocr, read d.pdf ocr, compare c.pdf d.pdf | c.pdf d.pdf"},
         {"a swap asked while recognition reads a side again",
          [&](auto& t, AppModel& m) {
              noOCR(m);
@@ -447,11 +483,11 @@ TEST_F(DocumentOperationsTest, TheFilesOpenedLastAreTheOnesCompared) {
              t.queued->finish(0);
              m.swap();
          },
-         "read a.txt, read b.txt, compare a.txt b.txt | a.txt b.txt"},
+         "read a.pdf, read b.pdf, compare a.pdf b.pdf | a.pdf b.pdf"},
     };
     for (const Case& c : cases) {
         auto m = model(queued);
-        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        m->handleDrop({file("a.pdf", 1), file("b.pdf", 2)});
         queued->finishAll();
         calls.clear();
         c.act(*this, *m);
@@ -500,7 +536,7 @@ TEST_F(DocumentOperationsTest, AWorkbookOpenedWhileAnOptionChangesIsTheOneCompar
 // opened meanwhile still reads its second file, which nobody replaced.
 TEST_F(DocumentOperationsTest, AWorkbookPairIsReadWholeWhileTheDocumentsAreReadAgain) {
     AppModel m(false, seams(queued));
-    m.handleDrop({file("a.txt", 1), file("b.txt", 2)});
+    m.handleDrop({file("a.pdf", 1), file("b.pdf", 2)});
     queued->finishAll();
     calls.clear();
     m.handleDrop({file("c.csv", 3), file("d.csv", 4)});
@@ -512,24 +548,165 @@ TEST_F(DocumentOperationsTest, AWorkbookPairIsReadWholeWhileTheDocumentsAreReadA
     queued->finish(1);
     queued->finishAll();
     EXPECT_EQ(calls.join(", ").toStdString(),
-              "read a.txt, read sheet c.csv, read b.txt, read sheet d.csv, compare a.txt b.txt, "
+              "read a.pdf, read sheet c.csv, read b.pdf, read sheet d.csv, compare a.pdf b.pdf, "
               "compare sheets c.csv d.csv");
     ASSERT_TRUE(m.sheets()->comparison());
     EXPECT_EQ(m.sheets()->urls().value(Side::revised).fileName().toStdString(), "d.csv");
 }
 
-// A document dropped with a workbook sends the workbook to the other
-// window's revised side: a workbook pair still reading its first file there
-// leaves that side to it.
-TEST_F(DocumentOperationsTest, APairOpenedLaterTakesTheRevisedSideOfEitherWindow) {
-    AppModel m(false, seams(queued));
-    m.handleDrop({file("a.csv", 1), file("b.csv", 2)});
-    m.handleDrop({file("c.txt", 3), file("d.csv", 4)});
-    queued->finish(0);
+// A Word document and a workbook opened together were compared as a pair
+// across the windows: the workbook took the revised side of the spreadsheet
+// window, beside the original of the pair shown there before. Each now
+// opens alone in its own window, which forgets its earlier pair.
+TEST_F(DocumentOperationsTest, ADocumentAndAWorkbookAreNeverAPair) {
+    struct Case {
+        const char* name;
+        // Acts on a model showing a.txt → b.txt and x.csv → y.csv.
+        std::function<void(DocumentOperationsTest&, AppModel&)> act;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"opened together",
+         [](auto& t, AppModel& m) {
+             m.handleDrop({t.file("c.docx", 3), t.file("d.xlsx", 4)});
+         },
+         "documents | c.docx - - | d.xlsx - - | A Word document and a workbook can’t be "
+         "compared."},
+        {"the workbook first, and newer",
+         [](auto& t, AppModel& m) {
+             m.handleDrop({t.file("d.csv", 4), t.file("c.pdf", 3)});
+         },
+         "spreadsheets | c.pdf - - | d.csv - - | A CSV file and a PDF can’t be compared."},
+        {"one of them missing: the other opens alone",
+         [](auto& t, AppModel& m) {
+             m.handleDrop({t.file("gone.docx"), t.file("d.csv", 4)});
+         },
+         "spreadsheets | a.txt b.txt compared | d.csv - - | "
+         "Couldn’t open “gone.docx”: there is no such file."},
+        {"a workbook chosen for the revised document",
+         [](auto& t, AppModel& m) { m.load(t.file("d.csv", 4), Side::revised, Then::compare); },
+         "spreadsheets | a.txt b.txt compared | d.csv - - | A text file and a CSV file can’t be "
+         "compared."},
+        {"a workbook chosen with no document beside it",
+         [](auto& t, AppModel& m) {
+             m.clear();
+             m.load(t.file("d.tsv", 4), Side::revised, Then::compare);
+         },
+         "spreadsheets | - - - | d.tsv - - | -"},
+        {"while the workbook pair is still read",
+         [](auto& t, AppModel& m) {
+             m.handleDrop({t.file("p.csv", 5), t.file("q.csv", 6)});
+             m.handleDrop({t.file("c.txt", 3), t.file("d.csv", 4)});
+         },
+         "documents | c.txt - - | d.csv - - | A text file and a CSV file can’t be compared."},
+    };
+    for (const Case& c : cases) {
+        auto m = model(queued);
+        m->handleDrop({file("x.csv", 1), file("y.csv", 2)});
+        m->handleDrop({file("a.txt", 1), file("b.txt", 2)});
+        queued->finishAll();
+        c.act(*this, *m);
+        queued->finishAll();
+        EXPECT_EQ((state(*m) + " | " + m->error().value_or("-")).toStdString(), c.expected)
+            << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+    }
+}
+
+// A PDF gone while shown, then text recognition turned: its read again
+// failed, the failure compared again, which read it again, for ever; the
+// comparison had already gone with the other side's new reading.
+TEST_F(DocumentOperationsTest, AFileThatCannotBeReadAgainLeavesTheComparisonAsItWas) {
+    struct Case {
+        const char* name;
+        QStringList files; // original, revised
+        QString gone;
+        const char* expected; // calls | error | note
+    };
+    const std::vector<Case> cases = {
+        {"the revised PDF gone",
+         {"a.pdf", "b.pdf"},
+         "b.pdf",
+         "read a.pdf, read b.pdf | Couldn’t open “b.pdf”: there is no such file. | Couldn’t read "
+         "“b.pdf” again with OCR turned off: the comparison shows both files as they were read "
+         "before."},
+        {"the original PDF gone",
+         {"a.pdf", "b.pdf"},
+         "a.pdf",
+         "read a.pdf | Couldn’t open “a.pdf”: there is no such file. | Couldn’t read “a.pdf” "
+         "again with OCR turned off: the comparison shows both files as they were read before."},
+        {"a text file gone: nothing to read again",
+         {"a.pdf", "b.txt"},
+         "b.txt",
+         "read a.pdf, compare a.pdf b.txt | - | -"},
+    };
+    for (const Case& c : cases) {
+        gone.clear();
+        auto m = model(queued);
+        m->handleDrop({file(c.files[0], 1), file(c.files[1], 2)});
+        queued->finishAll();
+        const ComparisonRef before = m->comparison();
+        gone = QStringList{c.gone};
+        calls.clear();
+        int errors = 0;
+        QObject::connect(m.get(), &AppModel::errorChanged, [&] { errors += bool(m->error()); });
+        CompareOptions noOCR = m->options();
+        noOCR.useOCR = false;
+        m->setOptions(noOCR);
+        for (int job = 0; job < 10 && queued->pending() > 0; ++job)
+            queued->finish(0);
+        ASSERT_EQ(queued->pending(), 0u) << c.name << ": still reading";
+        EXPECT_EQ((calls.join(", ") + " | " + m->error().value_or("-") + " | " +
+                   m->keptNote().value_or("-"))
+                      .toStdString(),
+                  c.expected)
+            << c.name;
+        EXPECT_LE(errors, 1) << c.name;
+        EXPECT_EQ(m->busy(), std::nullopt) << c.name;
+        ASSERT_TRUE(m->comparison()) << c.name;
+        EXPECT_EQ(m->comparison()->old().name, name(m->original())) << c.name;
+        EXPECT_EQ(m->comparison()->new_().name, name(m->revised())) << c.name;
+        if (m->keptNote()) {
+            EXPECT_EQ(m->comparison(), before) << c.name;
+        }
+    }
+}
+
+TEST_F(DocumentOperationsTest, DocumentsKeptAsReadAreReadAgainOnlyForAnotherReading) {
+    auto m = model(queued);
+    m->handleDrop({file("a.pdf", 1), file("b.pdf", 2)});
     queued->finishAll();
-    EXPECT_EQ(calls.join(", ").toStdString(),
-              "read sheet a.csv, read c.txt ocr, read sheet d.csv, compare sheets a.csv d.csv");
-    EXPECT_EQ(m.sheets()->urls().value(Side::revised).fileName().toStdString(), "d.csv");
+    const auto options = [&](std::function<void(CompareOptions&)> change) {
+        CompareOptions o = m->options();
+        change(o);
+        calls.clear();
+        m->setError(std::nullopt);
+        m->setOptions(o);
+        queued->finishAll();
+        return calls.join(", ") + " | " + m->error().value_or("-") + " | " +
+               (m->keptNote() ? "kept" : "-");
+    };
+    gone = QStringList{"b.pdf"};
+    EXPECT_EQ(options([](CompareOptions& o) { o.useOCR = false; }),
+              "read a.pdf, read b.pdf | Couldn’t open “b.pdf”: there is no such file. | kept");
+    EXPECT_EQ(options([](CompareOptions& o) { o.ignoreCase = true; }),
+              "compare a.pdf b.pdf | - | kept");
+    EXPECT_EQ(options([](CompareOptions& o) { o.useOCR = true; }), "compare a.pdf b.pdf | - | -");
+    gone.clear();
+    EXPECT_EQ(options([](CompareOptions& o) { o.useOCR = false; }),
+              "read a.pdf, read b.pdf, compare a.pdf b.pdf | - | -");
+
+    // The busy panel's Cancel ends a read again; nothing read is stored.
+    const ComparisonRef before = m->comparison();
+    calls.clear();
+    CompareOptions o = m->options();
+    o.useOCR = true;
+    m->setOptions(o);
+    m->cancelWork();
+    queued->finishAll();
+    EXPECT_EQ(calls.join(", ").toStdString(), "read a.pdf stopped");
+    EXPECT_EQ(m->comparison(), before);
+    EXPECT_EQ(m->busy(), std::nullopt);
 }
 
 TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {

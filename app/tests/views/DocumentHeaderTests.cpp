@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -172,6 +173,35 @@ TEST_F(DocumentHeaderTest, TheBadgesChangeWhenTheSwappedComparisonArrives) {
     runner->finishAll();
     EXPECT_EQ(header.badge(Side::original)->name()->text(), "b.txt");
     EXPECT_EQ(header.badge(Side::revised)->name()->text(), "a.txt");
+}
+
+// A PDF gone while shown, then text recognition turned: the comparison
+// stays as it was read, and a line under the names says why.
+TEST_F(DocumentHeaderTest, AFileThatCouldNotBeReadAgainIsNotedUnderTheNames) {
+    Seams seams{.runner = runner};
+    seams.services.readDocument = [](const QString& path, bool, std::stop_token) {
+        const QString name = QFileInfo(path).fileName();
+        if (!QFileInfo::exists(path))
+            throw ReadError(QStringLiteral("Couldn’t open “%1”: there is no such file.").arg(name));
+        return doc(name, SourceFormat::pdf, 1, false);
+    };
+    AppModel pdfs(false, seams);
+    pdfs.handleDrop({file("a.pdf", "x"), file("b.pdf", "y")});
+    runner->finishAll();
+    ASSERT_NE(pdfs.comparison(), nullptr);
+    DocumentHeader header(&pdfs, pdfs.comparison());
+    const auto turnRecognition = [&] {
+        CompareOptions options = pdfs.options();
+        options.useOCR = !options.useOCR;
+        pdfs.setOptions(options);
+        runner->finishAll();
+    };
+    QFile::remove(dir.filePath("b.pdf"));
+    turnRecognition();
+    EXPECT_EQ(lines(header), "text.viewfinder orange Couldn’t read “b.pdf” again with OCR turned "
+                             "off: the comparison shows both files as they were read before.");
+    turnRecognition();
+    EXPECT_EQ(lines(header), "");
 }
 
 } // namespace

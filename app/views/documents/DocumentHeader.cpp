@@ -71,6 +71,12 @@ DocumentHeader::DocumentHeader(models::AppModel* model, models::ComparisonRef co
     // The swapped documents show once their comparison is stored.
     connect(model_, &models::AppModel::comparisonChanged, this,
             [this] { setComparison(model_->comparison()); });
+    // A file that could not be read again leaves the comparison as it was,
+    // with a line that says so.
+    connect(model_, &models::AppModel::keptNoteChanged, this, [this] {
+        if (model_->keptNote() != keptNote_)
+            rebuild();
+    });
     // No swap while a file is read (see AppModel::swap).
     connect(model_, &models::AppModel::busyChanged, this, [this] {
         if (swap_)
@@ -93,6 +99,7 @@ FileBadge* DocumentHeader::badge(Side side) const {
 void DocumentHeader::rebuild() {
     delete body_;
     notes_.clear();
+    keptNote_.reset();
     original_ = revised_ = nullptr;
     swap_ = nullptr;
     body_ = new QWidget(this);
@@ -122,6 +129,10 @@ void DocumentHeader::rebuild() {
     };
     addNotes(QStringLiteral("Original: "), comparison_->old().notes);
     addNotes(QStringLiteral("Revised: "), comparison_->new_().notes);
+    keptNote_ = model_->keptNote();
+    if (keptNote_)
+        notes_ << addNoteLine(column, QStringLiteral("text.viewfinder"), WindowColor::valueChange,
+                              *keptNote_, body_);
 }
 
 } // namespace vellumet::views

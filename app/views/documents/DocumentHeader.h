@@ -11,6 +11,7 @@
 #include "views/common/ComparedFiles.h"
 
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -64,6 +65,8 @@ private:
     FileBadge* revised_ = nullptr;
     QToolButton* swap_ = nullptr;
     QList<std::pair<SymbolView*, QLabel*>> notes_;
+    // The model's note on documents kept as read, as last shown.
+    std::optional<QString> keptNote_;
 };
 
 } // namespace vellumet::views

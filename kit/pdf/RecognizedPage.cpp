@@ -729,10 +729,10 @@ QList<Line> recognizedLayer(const QList<Line>& lines, double pageHeight) {
     // order is the better. A recognizer's words set apart here and there
     // part no columns.
     for (const Row& r : rows)
-        for (const auto& [left, right] : r.gaps) {
+        for (const auto& gap : r.gaps) {
             const auto parted = std::count_if(rows.begin(), rows.end(), [&](const Row& o) {
                 return std::any_of(o.gaps.begin(), o.gaps.end(), [&](const auto& g) {
-                    return g.first < right && left < g.second;
+                    return g.first < gap.second && gap.first < g.second;
                 });
             });
             if (double(parted) > limits::partedRowShare * double(rows.size()))

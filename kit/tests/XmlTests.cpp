@@ -289,14 +289,14 @@ TEST(XmlEvents, MalformedPartsDeliverWhatWasCompleteAndThrow) {
         {"UTF-16", utf16LE(u"<a>\u00E9<b></b></c>"), "<a>[\u00E9]<b></b>",
          "Opening and ending tag mismatch: a line 1 and c"},
         // A bad encoding ends the part where it stands, as if cut short
-        // there; libxml2 keeps back a last run of text of one byte (the
-        // carriage return and the z).
+        // there: the text before it is kept to its last byte, even a run of
+        // one (the carriage return, read as a line feed, and the z).
         {"text before a byte that is not UTF-8", "<a><b>kept</b>\xC5\x88\xC5</a>",
          "<a><b>[kept]</b>[\u0148]", "Input is not proper UTF-8, indicate encoding !"},
-        {"a carriage return before a byte that is not UTF-8", "<t>\r\xFF</>", "<t>",
+        {"a carriage return before a byte that is not UTF-8", "<t>\r\xFF</>", "<t>[\n]",
          "Input is not proper UTF-8, indicate encoding !"},
         {"UTF-16: what came before a lone surrogate", utf16LE(u"<a><b>x</b><c>y</c>z\xDC00</a>"),
-         "<a><b>[x]</b><c>[y]</c>", "Input is not proper UTF-16"},
+         "<a><b>[x]</b><c>[y]</c>[z]", "Input is not proper UTF-16"},
     };
     for (const Case& c : cases) {
         const Failure f = recordFailure(c.part);
@@ -378,6 +378,28 @@ TEST(XmlEvents, EventsAreTheSameWhereverThePartIsCut) {
               "<w:t xml:space=\"preserve\">[caf\u00E9 <\u00E9\U0001F600\U0001F600 ]</w:t>"
               "<w:t>[<raw> & tailend]</w:t><w:br></w:br></w:p>[\n]</w:document>");
     EXPECT_EQ(recordInPieces(cut, 1), "<a><b x=\"1\">[text & more] error: Premature end of data");
+}
+
+// A run of text the end of the part or a refusal cuts short is delivered
+// whole, to its last byte, however the part was cut: libxml2 reads a run once
+// 300 bytes of it are in, and left alone a last byte it would keep unread.
+TEST(XmlEvents, TextCutShortIsDeliveredToItsLastByte) {
+    const QByteArray run(301, 'x');
+    const std::string premature = " error: Premature end of data";
+    const std::pair<QByteArray, std::string> cases[] = {
+        {"<a>" + run, "<a>[" + run.toStdString() + "]" + premature},
+        {"<a>" + run + "\r", "<a>[" + run.toStdString() + "\n]" + premature},
+        {"<a>x", "<a>[x]" + premature},
+        {"<a>" + run + "<", "<a>[" + run.toStdString() + "]" + premature},
+        {"<a>" + run + "\xFF</a>",
+         "<a>[" + run.toStdString() + "] error: Input is not proper UTF-8, indicate encoding !"},
+        {utf16LE((u"<a>" + std::u16string(299, u'x') + u"t>\xDC00").c_str()),
+         "<a>[" + std::string(299, 'x') + "t>] error: Input is not proper UTF-16"},
+    };
+    for (const auto& [part, expected] : cases)
+        for (const qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(7), part.size()})
+            EXPECT_EQ(recordInPieces(part, piece), expected)
+                << part.left(8).toStdString() << "…, pieces of " << piece;
 }
 
 // Damage in the encoding is refused at its own offset in the part, with the

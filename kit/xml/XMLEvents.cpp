@@ -387,6 +387,7 @@ struct XMLStreamParser::State {
                           const xmlChar* systemID);
     static void onError(void* user, xmlErrorPtr error);
     static XMLParseError describe(const xmlError& e, const State& s);
+    void readLastLoneByte();
 
     XMLHandler& handler;
     const Options options;
@@ -808,11 +809,30 @@ void XMLStreamParser::State::onError(void* user, xmlErrorPtr e) {
         return;
     if (!s.ending)
         s.error = describe(*e, s);
+    if (e->code == XML_ERR_DOCUMENT_END)
+        s.readLastLoneByte();
     // The run of text before the damage was read whole, but for CDATA
     // sections the damage may lie in; hand it over.
     if (s.cdataFrom != std::string::npos)
         s.text.resize(s.cdataFrom);
     s.flushText();
+}
+
+// At the end of a part cut short inside an element, libxml2 leaves one last
+// byte unread when it is all that is left: it waits for a second to tell text
+// from markup, even then. What is left depends on the cutting (it reads a run
+// of text once 300 bytes of it are in), so a byte of text left over is read
+// here as libxml2 reads text, a carriage return as a line feed; "<" and "&"
+// begin markup that never came.
+void XMLStreamParser::State::readLastLoneByte() {
+    const xmlParserInputPtr input = context->input;
+    if (context->instate != XML_PARSER_CONTENT || !input || input->end - input->cur != 1)
+        return;
+    const xmlChar left = *input->cur;
+    if (left == '<' || left == '&')
+        return;
+    const xmlChar read = left == '\r' ? xmlChar('\n') : left;
+    onCharacters(this, &read, 1);
 }
 
 XMLStreamParser::XMLStreamParser(XMLHandler& handler, Options options)

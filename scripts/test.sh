@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-scripts/check-layers.py
 cmake --preset test
 cmake --build --preset test
+# The layer check reads the headers each object of the build included.
+scripts/check-layers.py
 ctest --preset test

@@ -192,7 +192,8 @@ TEST_F(SheetModelTest, ToleranceMustBeFiniteAndNotNegative) {
         m.setOptions(SheetCompareOptions{.tolerance = tolerance});
         const bool whole = m.options().tolerance == tolerance;
         m.setOptions(SheetCompareOptions{.tolerance = 2});
-        m.updateOptions([&](SheetCompareOptions& o) { o.tolerance = tolerance; });
+        m.updateOptions(
+            [&, tolerance = tolerance](SheetCompareOptions& o) { o.tolerance = tolerance; });
         const bool inPlace = m.options().tolerance == tolerance;
 
         got << QStringLiteral("%1: %2 %3, %4 announced, file %5")

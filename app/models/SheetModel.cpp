@@ -269,8 +269,28 @@ void SheetModel::selectCell(GridPos pos) {
     const SheetDiff* diff = currentDiff();
     if (!diff)
         return;
-    if (const std::optional<int> change = diff->cellChange(pos))
-        setSelected(change);
+    setSelected(diff->cellChange(pos));
+}
+
+std::optional<int> SheetModel::firstChangeAfterCell() const {
+    const SheetDiff* diff = currentDiff();
+    if (!cell_ || !diff || !comparison_)
+        return std::nullopt;
+    // A diff lists its column changes first, then row by row each row's own
+    // change before its cells, left to right: a change without a row stands
+    // before every cell, a row's change before the row's cells.
+    const auto position = [](const SheetChange& c) {
+        return std::pair(c.row.value_or(-1), c.row ? c.column.value_or(-1) : -1);
+    };
+    const std::pair cell(cell_->row, cell_->column);
+    const QList<SheetChange>& changes = comparison_->changes();
+    const auto after = std::partition_point(diff->changeIDs.begin(), diff->changeIDs.end(),
+                                            [&](int id) { return position(changes[id]) <= cell; });
+    if (after != diff->changeIDs.end())
+        return *after;
+    // Past the diff's last change: the next diff's first change.
+    return diff->changeIDs.isEmpty() ? std::optional<int>()
+                                     : std::optional<int>(diff->changeIDs.last() + 1);
 }
 
 void SheetModel::rememberSheetName() {

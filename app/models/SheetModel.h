@@ -147,13 +147,16 @@ public:
     // sheet or column change).
     void select(std::optional<int> id);
     // Selects a cell of the current diff; the selected change follows it to
-    // the change that owns the cell, and stays as it was for a cell without
-    // one. The shown sheet is not touched.
+    // the change that owns the cell, and to none for a cell without one, so
+    // the list never shows a change the grid is not on. The shown sheet is
+    // not touched.
     void selectCell(GridPos pos);
 
     // Selects the next (+1) or previous (-1) listed change, wrapping around
-    // at either end; from a change not listed (or none), forward goes to the
-    // first and back to the last. Nothing on an empty list.
+    // at either end. Without a listed change selected it goes from the cell:
+    // forward to the first listed change after it, back to the last before
+    // it; without a cell either, forward to the first and back to the last.
+    // Nothing on an empty list.
     void step(int delta);
     // The save panel for an export of the revised workbook `revisedName`.
     static FileRequest exportRequest(SheetExportKind kind, const QString& revisedName);
@@ -233,6 +236,9 @@ private:
     // The position of the diff whose changes include `id`.
     std::optional<int> owningSheet(int id) const;
     std::optional<GridPos> changeCell(const SheetChange& change) const;
+    // The id of the first change, in the comparison's order, that stands
+    // after the cell of the current diff; none without a cell.
+    std::optional<int> firstChangeAfterCell() const;
     void storeComparison(SheetComparisonRef comparison, ChangeIndexRef index);
     // Where the grid goes in a new comparison: the sheet shown before when
     // its name is there, else the first changed sheet, else the first.

@@ -32,13 +32,19 @@ void SheetModel::step(int delta) {
     const qsizetype n = listed.size();
     if (n == 0)
         return;
+    // Any step, however long, lands in the list.
+    const auto wrapped = [n](qsizetype i) { return (i % n + n) % n; };
     qsizetype next = delta > 0 ? 0 : n - 1;
-    if (selected_) {
-        // Listed in the comparison's order, so the ids ascend.
-        const auto at = std::lower_bound(listed.begin(), listed.end(), *selected_);
-        if (at != listed.end() && *at == *selected_)
-            // Any step, however long, lands in the list.
-            next = (((at - listed.begin()) + delta) % n + n) % n;
+    // Listed in the comparison's order, so the ids ascend.
+    const auto at =
+        selected_ ? std::lower_bound(listed.begin(), listed.end(), *selected_) : listed.end();
+    if (at != listed.end() && *at == *selected_) {
+        next = wrapped((at - listed.begin()) + delta);
+    } else if (const std::optional<int> after = firstChangeAfterCell()) {
+        // Between the listed changes before the cell and those after it.
+        const qsizetype gap =
+            std::lower_bound(listed.begin(), listed.end(), *after) - listed.begin();
+        next = wrapped(delta > 0 ? gap + delta - 1 : gap + delta);
     }
     select(listed[next]);
 }

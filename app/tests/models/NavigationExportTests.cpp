@@ -135,23 +135,32 @@ TEST_F(NavigationExportTest, SheetStepFollowsTheListedChanges) {
     const SheetChange value = m.comparison()->changes()[0];
     ASSERT_EQ(value.kind, SheetChangeKind::valueChanged);
 
+    // Change 0 is B2's value, change 1 the row of Milk (row 4).
     struct Case {
         const char* name;
         SheetFilter filter;
         std::optional<int> selected;
+        std::optional<GridPos> cell;
         int delta;
         const char* expected;
     };
+    const GridPos a1{.row = 0, .column = 0};
+    const GridPos a3{.row = 2, .column = 0};
     const std::vector<Case> cases = {
-        {"forward from the last wraps", SheetFilter::all, 1, +1, "0"},
-        {"back from the first wraps", SheetFilter::all, 0, -1, "1"},
-        {"nothing selected, forward", SheetFilter::all, std::nullopt, +1, "0"},
-        {"nothing selected, back", SheetFilter::all, std::nullopt, -1, "1"},
-        {"filtered out, back", SheetFilter::values, 1, -1, "0"},
-        {"an empty list moves nothing", SheetFilter::formats, 1, +1, "1"},
+        {"forward from the last wraps", SheetFilter::all, 1, std::nullopt, +1, "0"},
+        {"back from the first wraps", SheetFilter::all, 0, std::nullopt, -1, "1"},
+        {"nothing selected, forward", SheetFilter::all, std::nullopt, std::nullopt, +1, "0"},
+        {"nothing selected, back", SheetFilter::all, std::nullopt, std::nullopt, -1, "1"},
+        {"filtered out, back", SheetFilter::values, 1, std::nullopt, -1, "0"},
+        {"an empty list moves nothing", SheetFilter::formats, 1, std::nullopt, +1, "1"},
+        {"from a cell between them, forward", SheetFilter::all, std::nullopt, a3, +1, "1"},
+        {"from a cell between them, back", SheetFilter::all, std::nullopt, a3, -1, "0"},
+        {"from a cell before them, back wraps", SheetFilter::all, std::nullopt, a1, -1, "1"},
+        {"from a cell, only listed changes", SheetFilter::values, std::nullopt, a3, +1, "0"},
     };
     for (const Case& c : cases) {
         m.setFilter(c.filter);
+        m.setCell(c.cell);
         m.setSelected(c.selected);
         m.step(c.delta);
         EXPECT_EQ(text(m.selected()).toStdString(), c.expected) << c.name;

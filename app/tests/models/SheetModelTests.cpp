@@ -426,7 +426,9 @@ TEST_F(SheetModelTest, TheListIsRecomputedOnlyWhenAnInputIsWritten) {
     EXPECT_TRUE(m.visibleChanges().isEmpty());
 }
 
-TEST_F(SheetModelTest, SelectCellFollowsTheCellsOwnChangeOnly) {
+// The list kept a change selected while the grid stood on an unchanged
+// cell, and stepping went on from that change instead of from the cell.
+TEST_F(SheetModelTest, SelectCellTakesTheCellsOwnChangeOrNoneAndStepsGoFromTheCell) {
     CellMarks marks;
     marks.add(GridPos{.row = 1, .column = 1}, CellMark::changed, 1);
     const QList<AlignedRow> rows = {{.old = 0, .new_ = 0}, {.old = 1, .new_ = 1}};
@@ -452,11 +454,23 @@ TEST_F(SheetModelTest, SelectCellFollowsTheCellsOwnChangeOnly) {
     QSignalSpy sheetChanges(&m, &SheetModel::sheetChanged);
     m.selectCell(GridPos{.row = 0, .column = 1});
     EXPECT_EQ(m.cell(), (GridPos{.row = 0, .column = 1}));
-    EXPECT_EQ(m.selected(), 0);
+    EXPECT_EQ(m.selected(), std::nullopt) << "the cell has no change";
     m.selectCell(GridPos{.row = 1, .column = 1});
     EXPECT_EQ(m.selected(), 1);
     EXPECT_EQ(sheetChanges.size(), 0);
     EXPECT_EQ(m.sheet(), 0);
+
+    // From an unchanged cell: forward to the change after it, back to the
+    // one before (a row's own change stands before the row's cells).
+    const auto stepFrom = [&](GridPos cell, int delta) {
+        m.selectCell(cell);
+        m.step(delta);
+        return m.selected();
+    };
+    EXPECT_EQ(stepFrom({.row = 0, .column = 1}, +1), 1);
+    EXPECT_EQ(stepFrom({.row = 0, .column = 1}, -1), 0);
+    EXPECT_EQ(stepFrom({.row = 1, .column = 0}, +1), 1);
+    EXPECT_EQ(stepFrom({.row = 1, .column = 0}, -1), 0);
 }
 
 // A row moved and edited: its edited cells are changes of their own, so the

@@ -219,10 +219,9 @@ TEST_F(SheetGridTest, ClicksSelectTheAlignedCell) {
     EXPECT_EQ(sheets.selectedChange()->kind, SheetChangeKind::valueChanged);
     EXPECT_TRUE(grid->gridModel()->look(GridPos{.row = changed, .column = 2}).selected);
 
-    const std::optional<int> kept = sheets.selected();
     click(*grid, rowOf("5"), 1);
     EXPECT_EQ(sheets.cell(), (GridPos{.row = rowOf("5"), .column = 1}));
-    EXPECT_EQ(sheets.selected(), kept);
+    EXPECT_EQ(sheets.selected(), std::nullopt) << "an unchanged cell has no change to select";
     EXPECT_FALSE(grid->gridModel()->look(GridPos{.row = changed, .column = 2}).selected);
 }
 

@@ -432,6 +432,16 @@ SheetCounts SheetComparison::counts() const {
     return n;
 }
 
+QHash<SheetFilter, int> SheetComparison::countsByFilter() const {
+    QHash<SheetFilter, int> n;
+    for (SheetFilter filter : allSheetFilters())
+        n.insert(filter, 0);
+    for (const SheetChange& c : changes_)
+        for (auto counted = n.begin(); counted != n.end(); ++counted)
+            counted.value() += matches(counted.key(), c) ? 1 : 0;
+    return n;
+}
+
 QList<SheetChange> SheetComparison::changes(SheetFilter filter, const QString& search,
                                             std::optional<qsizetype> sheet) const {
     const QString q = text::canonical(text::trimmedSpacesAndTabs(search));

@@ -12,6 +12,7 @@
 #include "workbook/Workbook.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -245,6 +246,10 @@ public:
     std::optional<SheetDiff> diffAt(qsizetype index) const;
 
     SheetCounts counts() const;
+    // How many changes each filter lets through (no search, all sheets):
+    // the count chips of the change list, which so always agree with the
+    // list each of them filters to. Every filter has its entry.
+    QHash<SheetFilter, int> countsByFilter() const;
     // The changes the list shows: those passing the filter, of the diff at
     // `sheet` (a position in sheets()) when one is given, and containing the
     // search text (trimmed of spaces and tabs; letter case ignored) in their

@@ -429,6 +429,9 @@ TEST(SheetComparison, CountsFiltersAndSearch) {
         EXPECT_EQ(label(c.filter), c.label);
         EXPECT_EQ(parseSheetFilter(rawValue(c.filter)), c.filter);
         EXPECT_EQ(kinds(c.filter, ""), c.kinds);
+        // The count chips: each counts what its filter lists.
+        EXPECT_EQ(comparison.countsByFilter().value(c.filter, -1),
+                  comparison.changes(c.filter, "").size());
     }
 
     EXPECT_EQ(kinds(SheetFilter::all, "   "), kinds(SheetFilter::all, ""));

@@ -496,11 +496,17 @@ TEST_F(SheetListTest, SectionsFollowTheComparisonsSheetOrderAndRowsSelectThrough
     EXPECT_EQ(sheets.selected(), 2) << "new rows select nothing";
 }
 
-TEST_F(SheetListTest, TheFormatsChipFollowsTheOptionsAndAddedCountsRowsSheetsAndColumns) {
+TEST_F(SheetListTest, TheFormatsChipFollowsTheOptionsAndEachDirectionHasItsChip) {
     open();
-    compare(book("a.xlsx", {{"Data", {{"1", "2"}, {"3", "4"}}}}),
-            book("b.xlsx", {{"Data", {{"1", "2", "x"}, {"3", "4", "y"}, {"5", "6", "z"}}},
-                            {"New", {{"n"}}}}));
+    const auto small = book("a.xlsx", {{"Data", {{"1", "2"}, {"3", "4"}}}});
+    const auto large =
+        book("b.xlsx",
+             {{"Data", {{"1", "2", "x"}, {"3", "4", "y"}, {"5", "6", "z"}}}, {"New", {{"n"}}}});
+    // A row, a column and a sheet each way.
+    compare(large, small);
+    EXPECT_EQ(chipTitles(),
+              (QStringList{"0 Values", "0 Formulas", "0 Added", "3 Removed", "0 Moved"}));
+    compare(small, large);
     EXPECT_EQ(chipTitles(),
               (QStringList{"0 Values", "0 Formulas", "3 Added", "0 Removed", "0 Moved"}));
     sheets.updateOptions([](SheetCompareOptions& o) { o.compareFormats = true; });

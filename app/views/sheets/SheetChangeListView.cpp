@@ -385,16 +385,14 @@ QStringList SheetChangeListView::sectionTitles() const {
 void SheetChangeListView::followComparison() {
     const models::SheetComparisonRef& comparison = model_->comparison();
     frame()->setHasComparison(comparison != nullptr);
-    const SheetCounts n = comparison ? comparison->counts() : SheetCounts{};
-    frame()->setTitle(changeCountTitle(n.total));
-    const int chipCounts[] = {n.values,
-                              n.formulas,
-                              n.added + n.rowsInserted + n.sheets + n.columns,
-                              n.removed + n.rowsDeleted,
-                              n.rowsMoved,
-                              n.formats};
+    frame()->setTitle(changeCountTitle(comparison ? int(comparison->changes().size()) : 0));
+    // Each chip counts what its filter lists: a removed sheet or a deleted
+    // column under Removed, never under Added.
+    const QHash<SheetFilter, int> listed =
+        comparison ? comparison->countsByFilter() : QHash<SheetFilter, int>{};
+    static const QList<SidebarChip> chips = sheetChips();
     for (int i = 0; i < frame()->chipCount(); ++i)
-        frame()->setChipCount(i, chipCounts[i]);
+        frame()->setChipCount(i, listed.value(SheetFilter(chips[i].filter)));
     startAfresh();
     followRows();
 }

@@ -95,7 +95,8 @@ DocxWriter::Run docxRun(const Segment& s, const RedlineParagraph& p) {
 }
 
 // "T changes: I inserted, D deleted, E edited, M moved; N numbers, dates or
-// amounts. Made with" and the product word; "changes" even for one.
+// amounts. Made with" and the product word; "changes" even for one, "1
+// number, date or amount" as the change report says it.
 QString summary(const Counts& counts) {
     return QString::number(counts.total()) + QLatin1StringView(" changes: ") +
            QString::number(counts.inserted) + QLatin1StringView(" inserted, ") +
@@ -103,7 +104,9 @@ QString summary(const Counts& counts) {
            QString::number(counts.modified) + QLatin1StringView(" edited, ") +
            QString::number(counts.moved) + QLatin1StringView(" moved; ") +
            QString::number(counts.numbers) +
-           QLatin1StringView(" numbers, dates or amounts. Made with ") + Brand::name;
+           (counts.numbers == 1 ? QLatin1StringView(" number, date or amount")
+                                : QLatin1StringView(" numbers, dates or amounts")) +
+           QLatin1StringView(". Made with ") + Brand::name;
 }
 
 } // namespace

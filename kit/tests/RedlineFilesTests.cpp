@@ -123,8 +123,7 @@ QString htmlHeader(const char* oldName, const char* newName, const char* counts)
                "<h1>Redline</h1><p>Original: ") +
            QString::fromUtf8(oldName) + QStringLiteral("<br>Revised: ") +
            QString::fromUtf8(newName) + QStringLiteral("<br>") + QString::fromUtf8(counts) +
-           QStringLiteral(" numbers, dates or amounts. Made with Vellumet on this computer.</p>"
-                          "</header>\n");
+           QStringLiteral(". Made with Vellumet on this computer.</p></header>\n");
 }
 
 // What is wrong with the page's markup: a "<" that opens no tag the page
@@ -169,7 +168,8 @@ TEST(RedlineHTML, PageOfEveryRole) {
     EXPECT_EQ(
         page,
         htmlHeader("a&amp;b &quot;x&quot;.docx", "v2 &lt;final&gt;.docx",
-                   "5 changes: 1 inserted, 1 deleted, 2 edited, 1 moved; 1") +
+                   "5 changes: 1 inserted, 1 deleted, 2 edited, 1 moved; 1 number, date or "
+                   "amount") +
             QStringLiteral(
                 "<h3>Terms</h3>\n"
                 "<h3 class=\"changed\"><span class=\"loc\">p. 1 ¶ 2</span> Rent<ins> due</ins>"
@@ -195,7 +195,9 @@ TEST(RedlineHTML, EmptyAndSingleChange) {
     const Comparison empty(document(QStringLiteral("a"), {}), document(QStringLiteral("b"), {}),
                            CompareOptions(), {}, {}, QDateTime());
     EXPECT_EQ(Exporter::html(empty),
-              htmlHeader("a", "b", "0 changes: 0 inserted, 0 deleted, 0 edited, 0 moved; 0") +
+              htmlHeader("a", "b",
+                         "0 changes: 0 inserted, 0 deleted, 0 edited, 0 moved; 0 numbers, dates "
+                         "or amounts") +
                   QStringLiteral("</body></html>"));
     EXPECT_TRUE(Exporter::html(oneInsertion())
                     .contains(QStringLiteral("<br>1 changes: 1 inserted, 0 deleted, 0 edited, 0 "
@@ -263,8 +265,8 @@ TEST(RedlineDocx, ItemsRunsAndPackage) {
         texts.append(b.text);
     EXPECT_EQ(texts, (QStringList{
                          "Redline: a&b \"x\".docx → v2 <final>.docx",
-                         "5 changes: 1 inserted, 1 deleted, 2 edited, 1 moved; 1 numbers, dates "
-                         "or amounts. Made with Vellumet.",
+                         "5 changes: 1 inserted, 1 deleted, 2 edited, 1 moved; 1 number, date or "
+                         "amount. Made with Vellumet.",
                          "Terms",
                          "[p. 1 ¶ 2] Rent due",
                          "[p. 1 ¶ 3] Rent is $100 $120 a month on day 1.",

@@ -11,6 +11,10 @@ Job Job::start(QObject* owner, RequestCounter& channel, RequestCounter::Ticket t
     job.busy_ = busy;
     if (busy)
         job.operation_ = busy->begin(progress);
+    // A ticket superseded already never runs its work, and run() ends it.
+    if (busy && channel.isNewest(ticket))
+        job.endWhenSuperseded_ = std::make_shared<std::stop_callback<std::function<void()>>>(
+            channel.stopToken(), [job] { job.end(); });
     return job;
 }
 

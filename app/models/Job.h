@@ -13,7 +13,9 @@
 //    with the sentence for the user; each continues the model's chain;
 //  - the busy operation always ends (while its tracker lives), after the
 //    step, so work the step starts (the comparison after a read) takes the
-//    progress text over without a gap. A step may end it sooner.
+//    progress text over without a gap. A step may end it sooner, and a job
+//    superseded ends it at once: its progress text goes with the request,
+//    not with work that is only running on to its next stop.
 // A job never cancels its work (stop tokens do that); the work takes copies
 // and never touches the model (see Runner.h). The channel is the owner's
 // and lives as long as it. A Job is a small value: its copies are the same
@@ -25,7 +27,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace vellumet::models {
@@ -72,6 +77,9 @@ private:
     RequestCounter::Ticket ticket_ = 0;
     QPointer<BusyTracker> busy_;
     std::optional<BusyTracker::Ticket> operation_;
+    // Ends the operation when the channel's next request supersedes this
+    // one; shared by the job's copies, and gone with the last of them.
+    std::shared_ptr<std::stop_callback<std::function<void()>>> endWhenSuperseded_;
 };
 
 } // namespace vellumet::models

@@ -308,8 +308,9 @@ TEST_F(NavigationExportTest, AnExportRunsThroughTheRunnerAndACancelledOneWritesN
     m->export_(ExportKind::html);
     answer("second.html");
     m->export_(ExportKind::html);
+    EXPECT_EQ(m->busy(), "Saving second.html…");
     queued->finish(1);
-    EXPECT_EQ(m->busy(), "Saving first.html…");
+    EXPECT_EQ(m->busy(), std::nullopt) << "the older export's text went when it was dropped";
     queued->finish(0);
     EXPECT_FALSE(QFile::exists(path("first.html")));
     EXPECT_TRUE(QFile::exists(path("second.html")));

@@ -716,6 +716,9 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
         // which the queued jobs finish (indexes among those still waiting).
         std::function<std::vector<size_t>(DocumentOperationsTest&, AppModel&)> start;
         const char* expected;
+        // The progress text before each job finishes and at the end: a
+        // superseded job's text goes with it, though its work runs on.
+        const char* busy;
     };
     const std::vector<Case> cases = {
         {"second comparison finishes first",
@@ -724,14 +727,14 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
              m.setOptions(CompareOptions{.ignoreCase = true});
              return std::vector<size_t>{1, 0};
          },
-         "a.txt b.txt ignoreCase"},
+         "a.txt b.txt ignoreCase", "Comparing…, none, none"},
         {"first read finishes last",
          [](auto& t, AppModel& m) {
              m.load(t.file("c.txt"), Side::original, Then::compare);
              m.load(t.file("d.txt"), Side::original, Then::compare);
              return std::vector<size_t>{1, 1, 0};
          },
-         "d.txt b.txt"},
+         "d.txt b.txt", "Reading d.txt…, Comparing…, none, none"},
         {"a read finishes after the other side was replaced",
          [](auto& t, AppModel& m) {
              m.load(t.file("r2.txt"), Side::revised, Then::compare);
@@ -740,7 +743,7 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
              // stored and compared.
              return std::vector<size_t>{1, 0, 0};
          },
-         "o2.txt r2.txt"},
+         "o2.txt r2.txt", "Reading o2.txt…, Reading r2.txt…, Comparing…, none"},
     };
     for (const Case& c : cases) {
         auto m = model(queued);
@@ -760,9 +763,7 @@ TEST_F(DocumentOperationsTest, NoSupersededResultIsEverStored) {
         EXPECT_EQ(got.toStdString(), c.expected) << c.name;
         EXPECT_EQ(stored.old().name, name(m->original())) << c.name;
         EXPECT_EQ(stored.new_().name, name(m->revised())) << c.name;
-        EXPECT_FALSE(busy.mid(0, busy.size() - 1).contains("none"))
-            << c.name << ": " << busy.join(", ").toStdString();
-        EXPECT_EQ(busy.last(), "none") << c.name;
+        EXPECT_EQ(busy.join(", ").toStdString(), c.busy) << c.name;
     }
 }
 

@@ -148,3 +148,28 @@ TEST(Runner, ConcurrentWorkRunsOffTheMainThreadAndFinishesOnIt) {
     EXPECT_NE(workThread, QCoreApplication::instance()->thread());
     EXPECT_EQ(doneThread, QCoreApplication::instance()->thread());
 }
+
+// A read superseded while its work runs on to its next stop (a page of a
+// scan) kept its progress text over the newer read's finished result.
+TEST(Job, ASupersededJobsProgressTextGoesAtOnce) {
+    QObject owner;
+    RequestCounter channel;
+    BusyTracker busy;
+    QueuedRunner runner;
+    QStringList stored;
+    const auto read = [&](const QString& progress, const QString& value) {
+        Job::start(&owner, channel, channel.begin(), &busy, progress)
+            .run<QString>(
+                runner, [value] { return value; }, [&](const QString& v) { stored << v; },
+                [](const QString&) {});
+    };
+    read("Reading scan.pdf…", "with OCR");
+    EXPECT_EQ(busy.text(), "Reading scan.pdf…");
+    read("Reading scan.pdf again…", "without OCR");
+    EXPECT_EQ(busy.text(), "Reading scan.pdf again…") << "the older read's text is gone";
+    runner.finish(1);
+    EXPECT_EQ(busy.text(), std::nullopt) << "the older read is still running";
+    runner.finishAll();
+    EXPECT_EQ(stored, QStringList{"without OCR"});
+    EXPECT_EQ(busy.text(), std::nullopt);
+}

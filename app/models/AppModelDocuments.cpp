@@ -104,7 +104,9 @@ FileRequest AppModel::documentRequest(Side side) {
 void AppModel::choose(Side side) {
     if (!seams_.dialogs)
         return;
-    if (const auto url = seams_.dialogs->openFile(documentRequest(side)))
+    FileRequest request = documentRequest(side);
+    request.folder = folderBeside(urls_, side);
+    if (const auto url = seams_.dialogs->openFile(request))
         load(*url, side, Then::compare);
 }
 

@@ -56,13 +56,15 @@ void AppModel::export_(ExportKind kind) {
         content = services.docx;
         break;
     }
+    // Saved beside the revised file by default.
+    FileRequest request = exportRequest(kind, comparison_->new_().name);
+    request.folder = folderBeside(urls_, Side::revised);
     startExport(seams_,
                 JobTarget{.context = this,
                           .busy = &status_.busy(),
                           .channel = &exports_,
                           .fail = [this](const QString& message) { setError(message); }},
-                exportRequest(kind, comparison_->new_().name),
-                [content, comparison = comparison_] { return content(*comparison); });
+                request, [content, comparison = comparison_] { return content(*comparison); });
 }
 
 void AppModel::printReport() {

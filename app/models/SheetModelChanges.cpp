@@ -72,7 +72,10 @@ void SheetModel::export_(SheetExportKind kind) {
         };
     else
         content = seams_.services.sheetReportPDF;
-    startExport(seams_, targetOf(this, exports_), exportRequest(kind, comparison_->new_().name),
+    // Saved beside the revised file by default.
+    FileRequest request = exportRequest(kind, comparison_->new_().name);
+    request.folder = folderBeside(urls_, Side::revised);
+    startExport(seams_, targetOf(this, exports_), request,
                 [content, comparison = comparison_] { return content(*comparison); });
 }
 

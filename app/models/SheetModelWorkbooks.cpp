@@ -58,7 +58,9 @@ FileRequest SheetModel::workbookRequest(Side side) {
 void SheetModel::choose(Side side) {
     if (!seams_.dialogs)
         return;
-    if (const auto url = seams_.dialogs->openFile(workbookRequest(side)))
+    FileRequest request = workbookRequest(side);
+    request.folder = folderBeside(urls_, side);
+    if (const auto url = seams_.dialogs->openFile(request))
         load(*url, side, Then::compare);
 }
 

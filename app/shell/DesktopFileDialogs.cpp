@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -66,17 +67,24 @@ private:
     QString title_;
 };
 
+// The request's folder while it is there (a folder moved or deleted since
+// its file was read is not); else the home folder.
+QDir startFolder(const models::FileRequest& request) {
+    const QString folder = request.folder.toLocalFile();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder) : QDir::home();
+}
+
 std::optional<QUrl> run(QWidget* parent, const models::FileRequest& request,
-                        QFileDialog::AcceptMode mode, const QUrl& proposed) {
+                        QFileDialog::AcceptMode mode) {
     QFileDialog panel(parent);
     panel.setAcceptMode(mode);
     panel.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
     panel.setNameFilters(request.nameFilters);
-    if (!proposed.isEmpty()) {
-        panel.setDirectoryUrl(proposed.adjusted(QUrl::RemoveFilename));
-        panel.selectUrl(proposed);
-    }
+    const QDir folder = startFolder(request);
+    panel.setDirectoryUrl(QUrl::fromLocalFile(folder.absolutePath()));
+    if (mode == QFileDialog::AcceptSave)
+        panel.selectUrl(QUrl::fromLocalFile(folder.filePath(request.proposedName)));
     if (!request.acceptLabel.isEmpty())
         panel.setLabelText(QFileDialog::Accept, request.acceptLabel);
     // Qt's own title ("Open", "Save As") unless the request names the button.
@@ -96,12 +104,11 @@ std::optional<QUrl> run(QWidget* parent, const models::FileRequest& request,
 } // namespace
 
 std::optional<QUrl> DesktopFileDialogs::openFile(const models::FileRequest& request) {
-    return run(parent_, request, QFileDialog::AcceptOpen, QUrl());
+    return run(parent_, request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QUrl> DesktopFileDialogs::saveFile(const models::FileRequest& request) {
-    return run(parent_, request, QFileDialog::AcceptSave,
-               QUrl::fromLocalFile(QDir::home().filePath(request.proposedName)));
+    return run(parent_, request, QFileDialog::AcceptSave);
 }
 
 } // namespace vellumet::shell

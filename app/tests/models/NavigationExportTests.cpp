@@ -217,6 +217,11 @@ TEST_F(NavigationExportTest, EveryExportKindWritesItsFileThroughThePanel) {
         auto m = model();
         m->setComparison(realComparison("v1.2.docx"));
         m->sheets()->setComparison(sheetComparison("v1.2.csv"));
+        for (const auto& [side, folder] :
+             {std::pair(Side::original, "/srv/drafts/"), std::pair(Side::revised, "/srv/final/")}) {
+            m->setURL(side, QUrl::fromLocalFile(folder + QStringLiteral("v1.2.docx")));
+            m->sheets()->setURL(side, QUrl::fromLocalFile(folder + QStringLiteral("v1.2.csv")));
+        }
         dialogs->saved.clear();
         const QString target = QStringLiteral("%1 out").arg(c.name);
         answer(target);
@@ -226,6 +231,7 @@ TEST_F(NavigationExportTest, EveryExportKindWritesItsFileThroughThePanel) {
         EXPECT_EQ(asked.message, c.message);
         EXPECT_EQ(asked.nameFilters, QStringList{c.filter});
         EXPECT_EQ(asked.proposedName, c.proposed);
+        EXPECT_EQ(asked.folder, QUrl::fromLocalFile("/srv/final/")) << "beside the revised file";
         EXPECT_TRUE(bytesOf(path(target)).startsWith(c.magic))
             << bytesOf(path(target)).left(40).toStdString();
         EXPECT_EQ(m->error(), std::nullopt);

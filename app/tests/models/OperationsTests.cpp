@@ -838,9 +838,17 @@ TEST_F(DocumentOperationsTest, ChooseAsksWithTheSidesWords) {
     EXPECT_EQ(fake.opened[0].nameFilters.join(";").toStdString(),
               "Documents (*.docx *.docm *.dotx *.pdf *.txt *.text *.md)");
     EXPECT_FALSE(m->hasAnyDocument()) << "cancelled";
+    EXPECT_EQ(fake.opened[0].folder, QUrl()) << "no file yet: the desktop's choice";
     fake.answers.push_back(file("chosen.txt"));
     m->choose(Side::original);
     EXPECT_EQ(name(m->original()).toStdString(), "chosen.txt");
+    // The next panel starts beside the files compared, in either window.
+    const QUrl folder = file("chosen.txt").adjusted(QUrl::RemoveFilename);
+    m->choose(Side::revised);
+    EXPECT_EQ(fake.opened.last().folder, folder);
+    m->sheets()->setURL(Side::original, QUrl::fromLocalFile("/srv/books/q4.csv"));
+    m->sheets()->choose(Side::revised);
+    EXPECT_EQ(fake.opened.last().folder, QUrl::fromLocalFile("/srv/books/"));
 }
 
 TEST_F(DocumentOperationsTest, SheetComparisonChoosesTheSheetAndTheFirstListedChange) {

@@ -21,10 +21,11 @@ constexpr int kWalkTimeoutMs = 240'000;
 const QRect kTopBand(0, 0, kDefaultWindowSize.width(), 56);
 const QRect kUpperContent(0, 56, kDefaultWindowSize.width(), 344);
 
-// The size of the window a state shows: the main window unless named.
+// The size of the window a state shows: the main window unless named; a
+// height of 0 is the content's.
 QSize windowSize(const QString& state) {
     if (state.startsWith("settings-"))
-        return {560, 560};
+        return {560, 0}; // as tall as its taller tab
     if (state == "more-apps")
         return {440, 400};
     return kDefaultWindowSize;
@@ -47,7 +48,10 @@ TEST(Snapshots, EveryStateOfTheWindowDraws) {
     for (const SnapshotState& state : snapshotStates()) {
         const QImage image(dir.filePath(state.name + ".png"));
         ASSERT_FALSE(image.isNull()) << state.name.toStdString();
-        EXPECT_EQ(image.size(), windowSize(state.name)) << state.name.toStdString();
+        const QSize expected = windowSize(state.name);
+        EXPECT_EQ(image.width(), expected.width()) << state.name.toStdString();
+        if (expected.height() > 0)
+            EXPECT_EQ(image.height(), expected.height()) << state.name.toStdString();
         EXPECT_GE(colourCount(image, kDrawnColourCount), kDrawnColourCount)
             << state.name.toStdString();
         if (windowSize(state.name) != kDefaultWindowSize)

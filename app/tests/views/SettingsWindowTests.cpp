@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,38 +89,65 @@ public:
 TEST_F(SettingsWindowTest, IsAFixedParentlessWindowWithItsOwnClose) {
     auto window = openWindow();
     EXPECT_EQ(window->parentWidget(), nullptr);
-    EXPECT_EQ(window->size(), QSize(560, 560));
+    EXPECT_EQ(window->width(), 560);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     auto* close = window->findChild<QAction*>("closeWindow");
     ASSERT_TRUE(close);
     EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
     EXPECT_EQ(window->view()->tabText(0), "Compare");
     EXPECT_EQ(window->view()->tabText(1), "Privacy");
-    // The Compare form is taller than the window and scrolls.
-    QScrollArea* form = window->view()->compareForm();
-    EXPECT_GT(form->widget()->sizeHint().height(), form->viewport()->height());
     close->trigger();
     EXPECT_FALSE(window->isVisible());
 }
 
-// On a short screen the window is shorter, its tabs scroll, and it opens
-// wholly on the screen.
-TEST_F(SettingsWindowTest, OpensWhollyOnTheScreen) {
+// The window was a fixed 560 × 560 with its Spreadsheets section below a
+// scroll: it is as tall as its taller tab, within the screen, where on a
+// short screen its tabs scroll; it opens wholly on the screen, and grows
+// with a section shown later.
+TEST_F(SettingsWindowTest, IsAsTallAsItsContentWithinTheScreen) {
+    availability = AIAvailability::unavailable(AIUnavailableReason::deviceNotEligible);
     auto window = openWindow();
+    SettingsView* view = window->view();
+    // Each tab in turn, as the user would see it.
+    const auto scrolls = [&] {
+        QStringList scrolling;
+        for (QScrollArea* form : {view->compareForm(), view->privacyForm()}) {
+            view->setCurrentWidget(form);
+            QApplication::processEvents();
+            if (form->verticalScrollBar()->maximum() > 0)
+                scrolling << (form == view->compareForm() ? "Compare" : "Privacy");
+        }
+        view->setCurrentWidget(view->compareForm());
+        return scrolling.join(", ").toStdString();
+    };
+    const QRect large(0, 0, 1920, 1080);
     const struct {
         const char* row;
         QRect available;
-        QSize size;
+        const char* scrolling;
+        int height; // 0: as tall as the tabs need
     } rows[] = {
-        {"a large screen", QRect(0, 0, 1920, 1080), QSize(560, 560)},
-        {"a short screen", QRect(0, 24, 1024, 456), QSize(560, 416)},
-        {"a screen to the right", QRect(1920, 0, 800, 600), QSize(560, 560)},
+        {"a large screen", large, "", 0},
+        {"a short screen (less its title bar)", QRect(0, 24, 1024, 456), "Compare", 416},
+        {"a screen to the right", QRect(1920, 0, 1280, 1024), "", 0},
     };
     for (const auto& r : rows) {
         window->fitTo(r.available);
-        EXPECT_EQ(window->size(), r.size) << r.row;
+        EXPECT_EQ(scrolls(), r.scrolling) << r.row;
+        EXPECT_EQ(window->width(), 560) << r.row;
         EXPECT_TRUE(r.available.contains(window->geometry())) << r.row;
+        if (r.height)
+            EXPECT_EQ(window->height(), r.height) << r.row;
     }
+
+    window->fitTo(large);
+    const int withoutSummary = window->height();
+    availability = AIAvailability::available();
+    model->summaryModel()->readAIStatus();
+    ASSERT_TRUE(view->summarySection()->isVisibleTo(view->compareForm()->widget()));
+    EXPECT_EQ(scrolls(), "");
+    EXPECT_GT(window->height(), withoutSummary);
+    EXPECT_TRUE(large.contains(window->geometry()));
 }
 
 TEST_F(SettingsWindowTest, TheTabIsRememberedAcrossWindows) {

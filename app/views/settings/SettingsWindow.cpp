@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,9 +36,8 @@ using models::SummaryModel;
 
 namespace {
 
-// The window's content size: room for the Compare tab's first sections;
-// the rest scrolls.
-constexpr QSize kWindowSize(560, 560);
+// The window's width; its height is the taller tab's, within the screen.
+constexpr int kWindowWidth = 560;
 // Room left on a short screen for the window's title bar.
 constexpr int kFrameAllowance = 40;
 // Below this the tabs would show hardly a line of their settings.
@@ -274,6 +274,18 @@ QScrollArea* SettingsView::buildPrivacyForm() {
     return scrollingForm(content, this);
 }
 
+int SettingsView::wholeHeight() const {
+    int tallest = 0;
+    for (const QScrollArea* form : {compare_, privacy_}) {
+        const QWidget* content = form->widget();
+        tallest =
+            std::max(tallest, content->hasHeightForWidth() ? content->heightForWidth(kWindowWidth)
+                                                           : content->sizeHint().height());
+    }
+    // The tab bar above the forms, and the forms' frames.
+    return tallest + tabBar()->sizeHint().height() + 2 * compare_->frameWidth();
+}
+
 QCheckBox* SettingsView::toggle(const QString& title) const {
     for (QCheckBox* box : compare_->findChildren<QCheckBox*>())
         if (box->text() == title)
@@ -367,18 +379,42 @@ SettingsWindow::SettingsWindow(AppModel* model, std::shared_ptr<models::UserDefa
     // never takes the tabs' room.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new UpdateBannerKit::UpdateBannerPlace(this));
-    view_->setFixedSize(kWindowSize);
     layout->addWidget(view_);
     // A parentless window gets its own "Close Window": the main window's
     // keys do not reach it.
     Trevanor::closeWindowAction(*this);
+    // A section shown or hidden later (the summary's, once the model's
+    // availability is known) changes the height the tabs need.
+    for (const QScrollArea* form : {view_->compareForm(), view_->privacyForm()})
+        form->widget()->installEventFilter(this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available_ = screen->availableGeometry();
+    fitHeight();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::fitHeight() {
+    // On a screen too short for the tabs they scroll, down to a few lines.
+    const int room = std::max(kMinimumHeight, available_.height() - kFrameAllowance);
+    const QSize size(kWindowWidth, std::clamp(view_->wholeHeight(), kMinimumHeight, room));
+    if (view_->size() == size && view_->minimumSize() == size)
+        return;
+    view_->setFixedSize(size);
+    adjustSize();
+    // Grown while open: its bottom stays on the screen.
+    const int overflow = frameGeometry().bottom() - available_.bottom();
+    if (isVisible() && !available_.isEmpty() && overflow > 0)
+        move(x(), std::max(available_.top(), y() - overflow));
 }
 
 void SettingsWindow::fitTo(const QRect& available) {
-    const int height =
-        std::clamp(available.height() - kFrameAllowance, kMinimumHeight, kWindowSize.height());
-    view_->setFixedSize(kWindowSize.width(), height);
-    adjustSize();
+    available_ = available;
+    fitHeight();
     QRect placed(QPoint(), size());
     placed.moveCenter(available.center());
     move(std::max(placed.left(), available.left()),

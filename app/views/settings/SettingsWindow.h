@@ -21,10 +21,11 @@
 // unavailable model's reason shows in orange. While VELLUMET_MODEL_SERVER is
 // set, the field shows its address, read-only, and says that it wins.
 //
-// Main thread only. The window is parentless, its tabs 560 × 560, not
-// resizable, with its own "Close Window"; closing it deletes it. The update
-// bar, while it is in this window, sits above the tabs and the window grows
-// by its height.
+// Main thread only. The window is parentless, 560 wide and as tall as the
+// taller tab needs (within the screen: there the tabs scroll), following
+// sections shown and hidden; not resizable, with its own "Close Window";
+// closing it deletes it. The update bar, while it is in this window, sits
+// above the tabs and the window grows by its height.
 
 #include "models/AppModel.h"
 #include "views/common/ToleranceField.h"
@@ -66,6 +67,8 @@ public:
     QLabel* serverRefusal() const { return serverRefusal_; }
     QLabel* summaryStatus() const { return summaryStatus_; }
     QLabel* privacySummaryParagraph() const { return privacySummary_; }
+    // The height that shows the taller tab whole at the window's width.
+    int wholeHeight() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,11 +110,18 @@ public:
 
     // Placed wholly on the screen area `available` (a screen's free area):
     // centred, and on a screen shorter than the window, shorter (the tabs
-    // scroll) and at its top.
+    // scroll) and at its top. Until then, the primary screen's area bounds
+    // its height.
     void fitTo(const QRect& available);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitHeight();
+
     SettingsView* view_;
+    QRect available_;
 };
 
 // The one settings window, created when none is open (with the model's

@@ -1,10 +1,12 @@
 #include "shell/AppDelegate.h"
 
+#include "shell/Arguments.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QFileOpenEvent>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace vellumet::shell {
@@ -49,8 +51,15 @@ void AppDelegate::open(const QList<QUrl>& urls) {
         return;
     QTimer::singleShot(0, this, [this] {
         const QList<QUrl> urls = std::exchange(pending_, {});
-        if (auto* model = sharedAppModel())
-            model->handleDrop(urls);
+        auto* model = sharedAppModel();
+        if (!model)
+            return;
+        model->handleDrop(urls.first(std::min(urls.size(), kFilesCompared)));
+        // Said beside whatever the two files brought up.
+        if (const std::optional<QString> notOpened = filesNotOpenedMessage(urls)) {
+            const std::optional<QString> shown = model->error();
+            model->setError(shown ? *shown + QLatin1Char('\n') + *notOpened : *notOpened);
+        }
     });
 }
 

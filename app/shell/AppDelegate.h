@@ -7,7 +7,9 @@
 //
 // Main thread only. Opened files always reach AppModel::handleDrop through
 // the event loop, never inside the call that announced them, exactly as
-// dropped files do; the model decides which of them it uses and how.
+// dropped files do; the model decides how it uses them. Of more than two
+// opened together, the first two go to the model and the window's alert
+// names the others, which are not opened.
 
 #include "models/AppModel.h"
 

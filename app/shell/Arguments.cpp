@@ -1,6 +1,7 @@
 #include "shell/Arguments.h"
 
 #include "base/Brand.h"
+#include "base/Quoted.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,14 +35,40 @@ std::optional<QUrl> localFileURL(const QString& argument) {
     return QUrl::fromLocalFile(QDir::cleanPath(path));
 }
 
-// The parser's help under the program's own name: read before the
-// application exists, it knows none.
+// The parser's help under the program's own name, as the program was
+// started (its file name, never the path it was started by): the parser
+// names "<executable_name>" before the application exists and the path it
+// was started by once it does.
 QString helpText(const QCommandLineParser& parser, const QStringList& commandLine) {
     const QString program = commandLine.isEmpty() ? QStringLiteral("vellumet")
                                                   : QFileInfo(commandLine.front()).fileName();
     QString text = parser.helpText();
-    text.replace(QStringLiteral("<executable_name>"), program);
+    const QLatin1StringView usage("Usage: ");
+    const qsizetype end = text.indexOf(QLatin1StringView(" [options]"));
+    if (text.startsWith(usage) && end > 0)
+        text.replace(usage.size(), end - usage.size(), program);
     return text;
+}
+
+// The toolkit's own options (QGuiApplication, QApplication and the X
+// platform's), hidden from the help; the toolkit takes them when it starts.
+QList<QCommandLineOption> toolkitOptions() {
+    QList<QCommandLineOption> options;
+    const auto add = [&options](const char* name, bool takesValue) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        if (takesValue)
+            option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << option;
+    };
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "geometry", "title", "icon", "session", "style",
+          "stylesheet", "qmljsdebugger", "display", "name", "visual"})
+        add(name, /*takesValue=*/true);
+    for (const char* name : {"reverse", "testability", "widgetcount", "nograb", "dograb"})
+        add(name, /*takesValue=*/false);
+    return options;
 }
 
 } // namespace
@@ -95,6 +122,10 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
                        "the files instead."),
         QStringLiteral("[original revised]"));
 
+    parser.addOptions(toolkitOptions());
+    // As the toolkit reads its own: "-platform" is one option, not eight.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+
     LaunchOptions options;
     const bool parsed = parser.parse(commandLine);
     // Help and the version are answered even beside options this parser
@@ -109,7 +140,7 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
     }
     if (!parsed) {
         options.message = parser.errorText() + QLatin1Char('\n') + helpText(parser, commandLine);
-        options.exitCode = 2;
+        options.exitCode = kUsageExitCode;
         return options;
     }
     options.files = urlsFromArguments(parser.positionalArguments(), workingDirectory);
@@ -118,6 +149,20 @@ LaunchOptions parseLaunchOptions(const QStringList& commandLine, const QString& 
         options.snapshotDirectory =
             QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(parser.value(snapshot)));
     return options;
+}
+
+std::optional<QString> filesNotOpenedMessage(const QList<QUrl>& files) {
+    if (files.size() <= kFilesCompared)
+        return std::nullopt;
+    QStringList names;
+    for (qsizetype i = kFilesCompared; i < files.size(); ++i)
+        names << quoted(files[i].fileName());
+    const QString last = names.takeLast();
+    const QString listed =
+        names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return Brand::name + QStringLiteral(" compares two files: ") + listed +
+           (files.size() - kFilesCompared == 1 ? QStringLiteral(" was not opened.")
+                                               : QStringLiteral(" were not opened."));
 }
 
 } // namespace vellumet::shell

@@ -1,7 +1,8 @@
 // The executable: prepares the process (ProcessStart.h), answers --help,
-// --version and mistakes on the command line without a display, refuses a
-// launch without one in a sentence (DisplayCheck.h), then starts the
-// application (Application.h).
+// --version and mistakes on the command line before the toolkit starts
+// (whatever the display), refuses a launch without a display that answers
+// in a sentence (DisplayCheck.h), then starts the application
+// (Application.h).
 
 #include "base/Brand.h"
 #include "base/ProcessStart.h"
@@ -37,26 +38,29 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(vellumet::Brand::name);
     QApplication::setApplicationName(vellumet::Brand::name);
     QApplication::setApplicationVersion(QStringLiteral(VELLUMET_VERSION));
-    // Help and the version are answered before the application object is
-    // made: it needs a display, and a terminal over SSH or a CI box has none.
-    const vellumet::shell::LaunchOptions early =
-        vellumet::shell::parseLaunchOptions(commandLine(argc, argv), QDir::currentPath());
-    if (early.message && early.exitCode == 0) {
-        QTextStream(stdout) << *early.message << '\n';
-        return 0;
+    // The whole line is read before the application object is made: it needs
+    // a display, and a terminal over SSH or a CI box has none. The toolkit's
+    // own options are known to the parser and left to the toolkit.
+    const QStringList arguments = commandLine(argc, argv);
+    const vellumet::shell::LaunchOptions options =
+        vellumet::shell::parseLaunchOptions(arguments, QDir::currentPath());
+    if (options.message) {
+        QTextStream(options.exitCode == 0 ? stdout : stderr) << *options.message << '\n';
+        return options.exitCode;
     }
-    // Without a display the application object would abort: a mistake on
-    // the command line is told as with one, a snapshot run says what it
-    // needs, anything else that a display is needed.
-    if (!vellumet::shell::displayAvailable(commandLine(argc, argv),
-                                           QProcessEnvironment::systemEnvironment())) {
-        if (early.message) {
-            QTextStream(stderr) << *early.message << '\n';
-            return early.exitCode;
+    // Without a display that answers the application object would abort:
+    // files no window will open are the line's mistake, a snapshot run says
+    // what it needs, anything else that a display is needed.
+    const vellumet::shell::DisplayCheck display =
+        vellumet::shell::checkDisplay(arguments, QProcessEnvironment::systemEnvironment());
+    if (!display.available) {
+        if (const auto notOpened = vellumet::shell::filesNotOpenedMessage(options.files)) {
+            QTextStream(stderr) << *notOpened << '\n';
+            return vellumet::shell::kUsageExitCode;
         }
-        QTextStream(stderr) << (early.snapshotDirectory
+        QTextStream(stderr) << (options.snapshotDirectory
                                     ? vellumet::shell::snapshotNeedsDisplayMessage()
-                                    : vellumet::shell::noDisplayMessage())
+                                    : vellumet::shell::noDisplayMessage(display))
                             << '\n';
         return kNoDisplayExitCode;
     }
@@ -64,14 +68,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vellumet"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/application/vellumet.svg")));
-
-    // Read again without the toolkit's own options, which the application
-    // took: a mistake found first may have been one of them.
-    const vellumet::shell::LaunchOptions options =
-        vellumet::shell::parseLaunchOptions(QApplication::arguments(), QDir::currentPath());
-    if (options.message) {
-        QTextStream(options.exitCode == 0 ? stdout : stderr) << *options.message << '\n';
-        return options.exitCode;
-    }
     return vellumet::shell::run(options);
 }

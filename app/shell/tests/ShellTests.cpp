@@ -80,6 +80,55 @@ TEST(LaunchOptions, ReadsTheCommandLine) {
     EXPECT_TRUE(wrong.message->contains("no-such-option"));
 }
 
+// Read before the toolkit starts: its own options are no mistakes, an
+// option word is one option, and the usage names the program as it is
+// called, whether the application exists yet or not (here it does).
+TEST(LaunchOptions, TheToolkitsOptionsAreLeftToItAndMistakesAreNamedWhole) {
+    struct Case {
+        const char* name;
+        QStringList arguments; // after the program name
+        const char* expected;  // the files, or the message's first line
+    };
+    const Case cases[] = {
+        {"the toolkit's options",
+         {"-platform", "xcb", "-style=fusion", "-reverse", "--display", ":0", "-qwindowtitle", "T",
+          "a.txt", "-stylesheet", "s.qss", "b.txt"},
+         "a.txt b.txt"},
+        {"an unknown word", {"-bogus", "a.txt"}, "Unknown option 'bogus'."},
+        {"an unknown long option", {"--bogus"}, "Unknown option 'bogus'."},
+        {"a toolkit option without its value",
+         {"a.txt", "-platform"},
+         "Missing value after '-platform'."},
+        {"help names the program", {"--help"}, "Usage: vellumet [options] [original revised]"},
+    };
+    for (const Case& c : cases) {
+        const LaunchOptions options =
+            parseLaunchOptions(QStringList{"/opt/tools/bin/vellumet"} + c.arguments, "/tmp");
+        QStringList files;
+        for (const QUrl& url : options.files)
+            files << url.fileName();
+        const QString got =
+            options.message ? options.message->section('\n', 0, 0) : files.join(' ');
+        EXPECT_EQ(got.toStdString(), c.expected) << c.name;
+        if (options.message && !options.message->startsWith("Usage"))
+            EXPECT_TRUE(options.message->contains("\nUsage: vellumet [options]")) << c.name;
+    }
+}
+
+// A third file was dropped without a word.
+TEST(LaunchOptions, FilesPastTwoAreNamedAsNotOpened) {
+    const auto notOpened = [](const QStringList& names) {
+        const LaunchOptions options = parseLaunchOptions(QStringList{"vellumet"} + names, "/tmp");
+        EXPECT_EQ(options.files.size(), names.size());
+        return filesNotOpenedMessage(options.files).value_or("none");
+    };
+    EXPECT_EQ(notOpened({"a.txt", "b.txt"}), "none");
+    EXPECT_EQ(notOpened({"a.txt", "b.txt", "c.docx"}),
+              "Vellumet compares two files: “c.docx” was not opened.");
+    EXPECT_EQ(notOpened({"a.txt", "b.txt", "c.docx", "d.pdf", "e.csv"}),
+              "Vellumet compares two files: “c.docx”, “d.pdf” and “e.csv” were not opened.");
+}
+
 // Over SSH or on a CI box there is no display: help, the version and
 // mistakes on the command line must not need one (the application object
 // aborts without it), and a launch that needs one says so.
@@ -107,7 +156,28 @@ TEST(CommandLine, WithoutADisplayEveryLaunchEndsInASentence) {
         {"version", {"--version"}, Display::unreachable, 0, {"Vellumet " VELLUMET_VERSION "\n"}},
         {"help for all", {"--help-all"}, Display::none, 0, {"Usage: vellumet", "--samples"}},
         {"an unknown option", {"--bogus"}, Display::none, 2, {"Unknown option 'bogus'."}},
+        {"an unknown option, a display not answering",
+         {"--bogus"},
+         Display::unreachable,
+         2,
+         {"Unknown option 'bogus'.", "Usage: vellumet [options]"}},
         {"a window", {}, Display::none, 1, {"needs a display to show its window"}},
+        {"a window, a display not answering",
+         {},
+         Display::unreachable,
+         1,
+         {"Vellumet needs a display to show its window, and the display “:4711” isn’t "
+          "answering."}},
+        {"the toolkit's platform option",
+         {"-platform", "xcb"},
+         Display::none,
+         1,
+         {"needs a display to show its window"}},
+        {"three files",
+         {"a.txt", "b.txt", "c.docx"},
+         Display::none,
+         2,
+         {"Vellumet compares two files: “c.docx” was not opened."}},
     };
     for (const Case& c : cases) {
         QProcess app;
@@ -301,6 +371,17 @@ TEST(AppDelegate, FilesOpenedOneEventEachAreComparedTogether) {
         QApplication::sendEvent(qApp, &event);
     }
     EXPECT_EQ(shared.originalName(), "older.txt");
+}
+
+// The first two are compared, the alert names the rest.
+TEST(AppDelegate, OfThreeFilesTheThirdIsNamedAsNotOpened) {
+    TwoFiles files;
+    SharedModel shared;
+    shared.delegate.applicationDidFinishLaunching(files.urls()
+                                                  << QUrl::fromLocalFile("/tmp/third.docx"));
+    EXPECT_EQ(shared.originalName(), "older.txt");
+    EXPECT_EQ(shared.model->revised()->name, "newer.txt");
+    EXPECT_EQ(shared.model->error(), "Vellumet compares two files: “third.docx” was not opened.");
 }
 
 TEST(AppDelegate, WithoutAModelOpenedFilesAreIgnored) {

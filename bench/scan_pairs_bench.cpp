@@ -200,8 +200,19 @@ int main(int argc, char** argv) {
                 const auto differs = [](const QString& whole, const QString& part) {
                     return part.isEmpty() || whole.contains(part);
                 };
-                QString before = e.before, after = e.after;
-                // What the edit kept at either end is no change.
+                // What the edit kept at either end is no change: the words
+                // first (an edit that inserts words inside a phrase keeps
+                // letters on both sides that a change shows with its own
+                // words), then the characters of the words that differ.
+                QStringList wordsBefore = e.before.split(u' ', Qt::SkipEmptyParts);
+                QStringList wordsAfter = e.after.split(u' ', Qt::SkipEmptyParts);
+                while (!wordsBefore.isEmpty() && !wordsAfter.isEmpty() &&
+                       wordsBefore.front() == wordsAfter.front())
+                    wordsBefore.removeFirst(), wordsAfter.removeFirst();
+                while (!wordsBefore.isEmpty() && !wordsAfter.isEmpty() &&
+                       wordsBefore.back() == wordsAfter.back())
+                    wordsBefore.removeLast(), wordsAfter.removeLast();
+                QString before = wordsBefore.join(u' '), after = wordsAfter.join(u' ');
                 while (!before.isEmpty() && !after.isEmpty() && before.front() == after.front())
                     before.remove(0, 1), after.remove(0, 1);
                 while (!before.isEmpty() && !after.isEmpty() && before.back() == after.back())

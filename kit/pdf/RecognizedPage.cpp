@@ -573,10 +573,21 @@ bool nearBandEdge(double share) {
            std::abs(share - limits::headerBand) <= limits::bandEdgeMargin;
 }
 
+// Whether a row centred at `share`, standing apart from its neighbours,
+// lies at a band's edge: in the band, or just short of it. A page's first
+// line (a title, a letterhead) stands apart a little further below the
+// header band, a pixel or two higher in one scan than in the next.
+bool atBandEdge(double share) {
+    return share < limits::footerBand + limits::bandEdgeInnerMargin ||
+           share > limits::headerBand - limits::bandEdgeInnerMargin;
+}
+
 // Each row's band: by the height of its centre, or for a row near a band's
-// edge, by the rows around it: one that goes on at paragraph distance from a
-// row of the body between it and the page's middle is body, one that stands
-// apart is in the band at the edge.
+// edge, by the rows around it at the row pitch: one that goes on at
+// paragraph distance from a row of the body between it and the page's
+// middle is body, one that goes on so from a row centred in the band
+// beyond it is in that band (a footer of two lines), and one that stands
+// apart is in the band when it lies at its edge.
 void assignBands(QList<Row>& rows, double pageBottom, double pageHeight, double apart) {
     const auto share = [&](const Row& r) {
         return pageHeight > 1 ? (midY(r.line.rect) - pageBottom) / pageHeight : 0.5;
@@ -596,23 +607,33 @@ void assignBands(QList<Row>& rows, double pageBottom, double pageHeight, double 
             continue;
         }
         const bool atFoot = s < 0.5;
-        // The nearest decided row on the middle's side.
+        const Band edge = atFoot ? Band::footer : Band::header;
+        const auto towards = [&](const Row& r) {
+            return atFoot ? distance(r, row) : distance(row, r);
+        };
+        // The nearest decided row on the middle's side, and the nearest row
+        // on the edge's side.
         const Row* inward = nullptr;
+        const Row* outward = nullptr;
         for (const Row& other : rows) {
-            if (&other == &row || !other.line.band)
+            if (&other == &row)
                 continue;
-            const auto towards = [&](const Row& r) {
-                return atFoot ? distance(r, row) : distance(row, r);
-            };
-            if (towards(other) > 0 && (!inward || towards(other) < towards(*inward)))
+            if (other.line.band && towards(other) > 0 &&
+                (!inward || towards(other) < towards(*inward)))
                 inward = &other;
+            if (towards(other) < 0 && (!outward || towards(other) > towards(*outward)))
+                outward = &other;
         }
-        const double gap =
-            inward ? std::abs(distance(*inward, row)) / std::min(inward->unit, row.unit) : 0;
-        if (inward && gap <= apart && inward->line.band == Band::body)
+        const auto goesOnWith = [&](const Row* other) {
+            return other &&
+                   std::abs(distance(*other, row)) / std::min(other->unit, row.unit) <= apart;
+        };
+        if (goesOnWith(inward) && inward->line.band == Band::body)
             row.line.band = Band::body;
+        else if (goesOnWith(outward) && bandAt(share(*outward)) == edge)
+            row.line.band = edge;
         else
-            row.line.band = atFoot ? Band::footer : Band::header;
+            row.line.band = atBandEdge(s) ? edge : Band::body;
     }
 }
 

@@ -22,7 +22,9 @@
 //   figure set apart, an amount in grey) is read in those rows.
 // - A row near the edge of a band is not decided by its centre alone: one
 //   that goes on with the body text above (or below) it at the row pitch is
-//   body, one that stands apart from the body is a footer (or header).
+//   body, one that goes on so with a footer (or header) line beyond it is
+//   that too, and one that stands apart is a footer (or header) when it
+//   lies at the band's edge, body when it lies further in (a title).
 // - Specks are no text: a line of only punctuation that is low against the
 //   page's lines or read with low confidence, and such a word in a line when
 //   it is tiny.
@@ -87,6 +89,12 @@ inline constexpr double descentHeights = 0.2;
 // Rows centred within this share of the page height of a band's edge are
 // near it: scans of one page place a line a few tenths of a percent apart.
 inline constexpr double bandEdgeMargin = 0.01;
+// A row near the edge that stands apart from its neighbours is in the band
+// when centred in it or within this share of the page height short of it
+// (a footer set a pixel or two high). A page's first line, a title that
+// stands apart, sits further below the header band: at 92.0 to 93.0 % of
+// the height in scan_pairs_bench's scans and the real-files corpus.
+inline constexpr double bandEdgeInnerMargin = 0.005;
 // A line of only punctuation lower than this share of the page's line height
 // is a speck...
 inline constexpr double speckHeightShare = 0.5;

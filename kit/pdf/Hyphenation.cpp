@@ -322,17 +322,27 @@ void DocumentWords::addWord(QStringView word) {
         counts_.emplace(std::u16string(viewOf(word)), 1);
 }
 
-void DocumentWords::settle(Typesetter typesetter) {
+void DocumentWords::settle(Typesetter typesetter, const Lexicon& lexicon) {
+    // A piece of a broken word is a word of its own when the document
+    // writes it so, or, in English, the lexicon lists it.
+    const bool askLexicon = english();
+    const auto isWord = [&](const QString& piece) {
+        return count(piece) > 0 ||
+               (askLexicon && std::all_of(piece.cbegin(), piece.cend(), isLatinLetter) &&
+                lexicon.holds(piece));
+    };
     int real = 0;
     int broken = 0;
+    int wordsBroken = 0;
     for (const auto& [head, tail] : breaks_) {
         const int asOne = count(head + tail);
         const int asTwo = count(head + u'-' + tail);
         real += asTwo > asOne;
         broken += asOne > asTwo;
+        wordsBroken += asOne > asTwo && !(isWord(head) && isWord(tail));
     }
-    keepsLineEndHyphens_ = (real >= kRealHyphensShown && real >= kRealHyphensPerBreak * broken) ||
-                           (typesetter == Typesetter::officeSuite && broken == 0);
+    keepsLineEndHyphens_ = real >= kRealHyphensShown && real >= kRealHyphensPerBreak * broken;
+    breaksNoWord_ = typesetter == Typesetter::officeSuite && wordsBroken == 0;
     breaks_ = {};
 }
 
@@ -373,6 +383,8 @@ LineJoin lineJoin(QStringView line, QStringView next, const DocumentWords& words
     const QString tail = text::lowercased(after);
     if (isSuspending(tail) && (after.size() == next.size() || !next[after.size()].isLetter()))
         return LineJoin::spaced;
+    if (words.breaksNoWord())
+        return LineJoin::kept;
     const QString joined = head + tail;
     const QString hyphenated = head + u'-' + tail;
     const int asOne = words.count(joined);

@@ -2,14 +2,16 @@
 
 // Whether a hyphen at the end of a PDF line breaks a word in two or is part
 // of the text. PDFs keep no trace of which hyphens a typesetter added, so
-// the document's own words decide first: the two parts joined, or joined by
+// an office suite's print that breaks no word at a line end anywhere keeps
+// every line-end hyphen (such suites break no word unless a paragraph asks
+// them to, and a writer may spell a word both ways). Elsewhere the
+// document's own words decide first: the two parts joined, or joined by
 // the hyphen, found elsewhere in the same document away from line ends (the
 // form found more often wins). Where the document says nothing of a word,
 // a compound already joined by hyphens is broken at its own hyphen
 // ("side-by-" "side"), and otherwise the document's habit decides: a
 // document whose decided line-end hyphens are nearly all real keeps the
-// others too, as does an office suite's print none of whose decided hyphens
-// is a break (such suites break no word unless a paragraph asks them to).
+// others too.
 // Otherwise a hyphenated form listed in the English lexicon (WordNet, from
 // Debian's wordnet-base, read on first use) is kept, for English text only;
 // every other hyphen between letters before a lower-case letter is a
@@ -75,8 +77,10 @@ public:
     // Adds the next line of the document, in reading order.
     void add(QStringView line);
     // Weighs the line-end hyphens the words decide, once every line is in,
-    // with what is known of the document's typesetter.
-    void settle(Typesetter typesetter = Typesetter::unknown);
+    // with what is known of the document's typesetter; the lexicon tells
+    // an English word broken in two from two words.
+    void settle(Typesetter typesetter = Typesetter::unknown,
+                const Lexicon& lexicon = Lexicon::shared());
 
     // How often `word` (lower case) occurs.
     int count(QStringView word) const;
@@ -84,9 +88,15 @@ public:
     // English words. True while too few words are known to tell.
     bool english() const;
     // Whether the line-end hyphens the words decide are nearly all real
-    // hyphens, or none is a break in an office suite's print, so that the
-    // undecided ones are taken for real too. Known once settled.
+    // hyphens, so that the undecided ones are taken for real too. Known
+    // once settled.
     bool keepsLineEndHyphens() const { return keepsLineEndHyphens_; }
+    // Whether the document is an office suite's print that breaks no word
+    // at a line end: none of its line-end hyphens parts a word the document
+    // writes whole into a piece that is no word of its own ("docu-" "ment";
+    // "read-" "only" may be either). Its line-end hyphens are all its own,
+    // whatever it writes elsewhere. Known once settled.
+    bool breaksNoWord() const { return breaksNoWord_; }
 
 private:
     void addWord(QStringView word);
@@ -107,6 +117,7 @@ private:
     std::vector<std::pair<QString, QString>> breaks_;
     QString pendingHead_;
     bool keepsLineEndHyphens_ = false;
+    bool breaksNoWord_ = false;
     // Reused between lines: the tokens of the line, the one being read.
     std::vector<std::pair<qsizetype, qsizetype>> spans_;
     QString token_;

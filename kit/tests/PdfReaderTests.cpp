@@ -1060,8 +1060,21 @@ TEST(PdfGroup, HyphensAtLineEndsJudgedByTheDocumentFirst) {
          "exclusive licence", english, "the non-exclusive licence",
          PDFReader::Typesetter::officeSuite},
         {"an office suite's print that breaks words joins them", "the non-", "exclusive licence",
-         with(english, {"the pack-", "age here", "the package"}), "the nonexclusive licence",
+         with(english, {"the docu-", "ment here", "the document"}), "the nonexclusive licence",
          PDFReader::Typesetter::officeSuite},
+        // An office suite's print that breaks no word: its line-end hyphens
+        // are its own, though it writes the words closed up elsewhere.
+        {"an office suite's print writing a word both ways", "only read-", "only files",
+         with(english, {"the non-", "breaking space", "the first-", "row style", "line-",
+                        "numbering on", "a readonly copy", "a nonbreaking space",
+                        "the firstrow style", "linenumbering off"}),
+         "only read-only files", PDFReader::Typesetter::officeSuite},
+        {"a break into two words shows no word broken", "the read-", "only flag",
+         with(english, {"the pack-", "age here", "the package", "a readonly copy"}),
+         "the read-only flag", PDFReader::Typesetter::officeSuite},
+        {"an office suite's print that breaks words: its usage decides", "the read-", "only flag",
+         with(english, {"the docu-", "ment here", "the document", "a readonly copy"}),
+         "the readonly flag", PDFReader::Typesetter::officeSuite},
         // Hyphens no typesetter adds.
         {"a hyphen after digits", "a 32-", "bit value", english, "a 32-bit value"},
         {"a hyphen before digits", "in ISO-", "8859 text", english, "in ISO-8859 text"},

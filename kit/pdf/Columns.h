@@ -6,15 +6,18 @@
 // pieces of lines split at wide gaps, which the caller makes) are put back in
 // reading order here: one column after the other, the right one first on a
 // page of right-to-left text, and lines that span the gutter (a title above,
-// a closing paragraph below) before or after them. Only a white gutter
+// a closing paragraph below) before or after them, and a column's last lines
+// with it where they reach into the band of running feet. Only a white gutter
 // through most of the text's height, with enough full lines of text on both
 // sides, makes columns. A table of two columns as wide as columns of text,
-// whose cells start their rows together with space between the rows, is
-// read row by row instead, each cell's lines together and marked where
-// they begin it (Line::opens) and with the column they lie in (Line::cell),
-// its left column first on either page. A list
-// of terms beside their descriptions and ragged text keep their order. Pure
-// functions of the lines' boxes; they never fail.
+// whose cells start their rows together with space between the rows, and
+// whose rows show cells (a row waits for its tallest cell, or its cells are
+// a line each), is read row by row instead, each cell's lines together and
+// marked where they begin it (Line::opens) and with the column they lie in
+// (Line::cell), its left column first on either page; level paragraphs of
+// running text read as columns. A list of terms beside their descriptions
+// and ragged text keep their order. Pure functions of the lines' boxes; they
+// never fail.
 
 #include "pdf/LineText.h"
 #include "pdf/PDFReader.h"
@@ -63,6 +66,10 @@ inline constexpr int tableMinRows = 3;
 // ...and this share of the spaces between blocks on either side lie beside
 // one on the other.
 inline constexpr double tableSharedRowShare = 0.8;
+// A row whose space above is wider on one side than on the other by more
+// than this many line heights waited for its tallest cell: a line of text
+// takes up more than one, level paragraphs leave the same space on both.
+inline constexpr double tableWaitHeights = 0.5;
 // Columns inside columns are looked for this deep: three or four columns.
 inline constexpr int columnDepth = 3;
 // Lines centred nearer the page's top or bottom edge than this share of its

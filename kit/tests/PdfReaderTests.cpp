@@ -777,7 +777,35 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
     QList<Line> carriedOver = twoColumns("c", 2, "d", 3, 2, 6);
     carriedOver.prepend(L(QStringLiteral("x1"), 72, 720, 120));
     // Cells that open with a short line, level on both sides.
-    const QList<Line> shortOpenings = twoColumns("e", 3, "f", 3, 0);
+    const QList<Line> shortOpenings = twoColumns("e", 3, "f", 4, 0);
+    // Running text in `columns` columns 150 wide and 20 apart, read row by row
+    // across them as the library reads it: paragraphs of `lines` lines, the
+    // last short, standing level with those beside them, `gap` points apart
+    // (a blank line as an office suite sets it, or a few points as
+    // typesetting libraries do), from `top` down. Columns are named a, b, c
+    // and their lines numbered on.
+    const auto levelParagraphs = [&](int columns, int paragraphs, int lines, double gap,
+                                     double top = 700) {
+        QList<Line> read;
+        const int rows = paragraphs * lines;
+        for (int row = 0; row < rows; ++row)
+            for (int c = 0; c < columns; ++c)
+                read.append(L(QString(QChar(u'a' + c)) + QString::number(row + 1), 72 + 170.0 * c,
+                              top - 14.0 * row - gap * (row / lines),
+                              row % lines == lines - 1 ? 70 : 150));
+        return read;
+    };
+    // Three such columns set down into the page's foot band, over a running
+    // foot.
+    QList<Line> intoTheFoot = levelParagraphs(3, 4, 5, 10, 350);
+    intoTheFoot.append(L(QStringLiteral("Page foot"), 72, 30, 468));
+    const auto inOrder = [](const QStringList& columns, int lines) {
+        QStringList names;
+        for (const QString& c : columns)
+            for (int k = 1; k <= lines; ++k)
+                names.append(c + QString::number(k));
+        return names.join(u' ');
+    };
     // The same with a right column of a word a cell, as wide as the left.
     const QList<Line> wordTable = [&] {
         QList<Line> lines;
@@ -848,7 +876,16 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
          "+c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12"},
         {"a short line level with one beside it begins no row", shortOpenings,
          Direction::leftToRight,
-         "+e1 e2 e3 +f1 f2 f3 +e4 e5 e6 +f4 f5 f6 +e7 e8 e9 +f7 f8 f9 +e10 e11 e12 +f10 f11 f12"},
+         "+e1 e2 e3 +f1 f2 f3 f4 +e4 e5 e6 +f5 f6 f7 f8 +e7 e8 e9 +f9 f10 f11 f12 +e10 e11 e12 "
+         "+f13 f14 f15 f16"},
+        {"level paragraphs a blank line apart read column by column", levelParagraphs(2, 5, 5, 10),
+         Direction::leftToRight, inOrder({"a", "b"}, 25)},
+        {"level paragraphs a few points apart read column by column", levelParagraphs(2, 6, 4, 6),
+         Direction::leftToRight, inOrder({"a", "b"}, 24)},
+        {"three columns of level paragraphs read column by column", levelParagraphs(3, 4, 5, 10),
+         Direction::leftToRight, inOrder({"a", "b", "c"}, 20)},
+        {"columns set down into the foot band keep their last lines", intoTheFoot,
+         Direction::leftToRight, inOrder({"a", "b", "c"}, 20) + " Page foot"},
         {"a table's column may hold a word a cell", wordTable, Direction::leftToRight,
          "+c1 c2 +w1 +c3 c4 +w2 +c5 c6 +w3 +c7 c8 +w4 +c9 c10 +w5"},
         {"a cell alone at the top is a row of its own", carriedOver, Direction::leftToRight,
@@ -2135,17 +2172,23 @@ TEST(PdfReader, ATablesCellsReadRowByRowEachAParagraph) {
 
 TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
     // A table of messages and their translations over two pages, each cell
-    // two full lines and a short one, the last row on the first page cut by
-    // its foot as a word processor cuts it: the cells that go on overleaf
-    // had no room for their next word, and one that ended leaves nothing
-    // there.
+    // two full lines and a short one (every fourth translation a line longer,
+    // its row waiting for it), the last row on the first page cut by its foot
+    // as a word processor cuts it: the cells that go on overleaf had no room
+    // for their next word, and one that ended leaves nothing there.
     const auto cell = [](bool english, int row) {
-        return english ? QStringList{QStringLiteral("Message number %1 is long enough").arg(row),
-                                     QStringLiteral("that it runs on over the whole width of"),
-                                     QStringLiteral("its cell.")}
-                       : QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
-                                     QStringLiteral("pour courir sur toute la largeur de sa"),
-                                     QStringLiteral("cellule.")};
+        if (english)
+            return QStringList{QStringLiteral("Message number %1 is long enough").arg(row),
+                               QStringLiteral("that it runs on over the whole width of"),
+                               QStringLiteral("its cell.")};
+        if (row % 4 == 2)
+            return QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
+                               QStringLiteral("pour courir sur toute la largeur de sa"),
+                               QStringLiteral("cellule, et il en dit même un peu"),
+                               QStringLiteral("plus.")};
+        return QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
+                           QStringLiteral("pour courir sur toute la largeur de sa"),
+                           QStringLiteral("cellule.")};
     };
     struct Case {
         const char* name;
@@ -2167,10 +2210,13 @@ TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
         double top = 100;
         for (int row = 1; row <= 20; ++row) {
             const QStringList en = cell(true, row), fr = cell(false, row);
-            const bool cut = row == 12;
-            for (int k = 0; k < 3; ++k) {
+            const bool cut = row == 11;
+            const qsizetype rowLines = std::max(en.size(), fr.size());
+            for (qsizetype k = 0; k < rowLines; ++k) {
                 for (const auto& [lines, x, onFirst] :
                      {std::tuple{en, 72.0, c.leftOnFirst}, std::tuple{fr, 320.0, c.rightOnFirst}}) {
+                    if (k >= lines.size())
+                        continue;
                     if (cut && k >= onFirst)
                         pages[1].append({x, 80 + 14.0 * (k - onFirst), lines[k]});
                     else
@@ -2182,7 +2228,7 @@ TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
                                     .arg(page + 1)
                                     .arg(expected.size() + 1)
                                     .arg(text.join(u' ')));
-            top += 3 * 14 + 12;
+            top += double(rowLines) * 14 + 12;
             if (cut) {
                 // Overleaf, the rest of the cut row at the top of the page.
                 page = 1;

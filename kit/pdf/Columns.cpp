@@ -517,7 +517,89 @@ void takeLinesGoingOn(Indices& band, Edge edge, Indices& text, const QList<Line>
     band = std::move(kept);
 }
 
+// Whether the pieces of `below` stand as those of `above`, the row before it:
+// as many, each beginning or ending with the one above it, across wide gaps,
+// and the row set right below.
+bool cellsAligned(const QList<Line>& above, const QList<Line>& below) {
+    if (above.size() < 2 || above.size() != below.size())
+        return false;
+    const double h = std::max(above.front().rect.height(), below.front().rect.height());
+    const double gap = minY(above.front().rect) - maxY(below.front().rect);
+    if (!(h > 0) || !(gap > -limits::sameLineHeights * h) ||
+        !(gap < limits::tableRowReachHeights * h))
+        return false;
+    const double tolerance = limits::cellEdgeHeights * h;
+    for (qsizetype k = 0; k < above.size(); ++k) {
+        const QRectF& a = above[k].rect;
+        const QRectF& b = below[k].rect;
+        if (!(std::abs(a.left() - b.left()) < tolerance) &&
+            !(std::abs(a.right() - b.right()) < tolerance))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QList<Line> withTableCells(const QList<QList<Line>>& lines, const QList<QList<Line>>& pieces) {
+    QList<Line> read;
+    if (pieces.size() != lines.size()) {
+        for (const QList<Line>& made : lines)
+            read.append(made);
+        return read;
+    }
+    // Rows: runs of the library's lines level with each other, each with its
+    // pieces from left to right.
+    struct Row {
+        qsizetype from = 0, to = 0;
+        QList<Line> pieces;
+    };
+    std::vector<Row> rows;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (pieces[k].isEmpty())
+            continue;
+        const QRectF& line = pieces[k].front().rect;
+        const bool level = !rows.empty() && [&] {
+            const QRectF& first = rows.back().pieces.front().rect;
+            return std::abs(midY(first) - midY(line)) <
+                   limits::sameLineHeights * std::max(first.height(), line.height());
+        }();
+        if (!level)
+            rows.push_back(Row{.from = k});
+        rows.back().to = k + 1;
+        rows.back().pieces.append(pieces[k]);
+    }
+    for (Row& row : rows)
+        std::stable_sort(row.pieces.begin(), row.pieces.end(), [](const Line& a, const Line& b) {
+            return a.rect.left() < b.rect.left();
+        });
+    // The first row of the run of aligned rows each row ends.
+    std::vector<size_t> runStart(rows.size(), 0);
+    for (size_t r = 1; r < rows.size(); ++r)
+        runStart[r] = cellsAligned(rows[r - 1].pieces, rows[r].pieces) ? runStart[r - 1] : r;
+    std::vector<bool> table(rows.size(), false);
+    for (size_t r = rows.size(); r > 0;) {
+        const size_t first = runStart[r - 1];
+        if (r - first >= size_t(limits::tableMinRows))
+            std::fill(table.begin() + qsizetype(first), table.begin() + qsizetype(r), true);
+        r = first;
+    }
+    qsizetype next = 0; // the library's first line not yet read
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (; next < rows[r].from; ++next)
+            read.append(lines[next]);
+        if (!table[r])
+            continue;
+        for (Line cell : rows[r].pieces) {
+            cell.opens = true;
+            read.append(std::move(cell));
+        }
+        next = rows[r].to;
+    }
+    for (; next < lines.size(); ++next)
+        read.append(lines[next]);
+    return read;
+}
 
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction) {

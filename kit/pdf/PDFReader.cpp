@@ -270,15 +270,22 @@ QList<Line> pageLines(const PageWords& page) {
     // The lines again, split at wide gaps, for a gutter to show between.
     QList<Line> pieces;
     bool split = false;
+    // Each of the library's lines as made and in its pieces, for the rows of
+    // a borderless table to show in.
+    QList<QList<Line>> rows, rowPieces;
     LineOfWords current;
     const auto take = [&] {
         const qsizetype from = lines.size();
+        const qsizetype piecesFrom = pieces.size();
         const bool splitHere = current.takePieces(pageHeight, edges, pieces);
         current.take(pageHeight, edges, lines);
         if (!splitHere)
             pieces.append(lines.mid(from));
         split = split || splitHere;
+        rows.append(lines.mid(from));
+        rowPieces.append(pieces.mid(piecesFrom));
     };
+
     for (const PageWord& word : page.words) {
         if (!current.isEmpty() && word.startsLine)
             take();
@@ -286,9 +293,9 @@ QList<Line> pageLines(const PageWords& page) {
     }
     take();
     // Pages set in columns read column after column; others as the library
-    // reads them.
+    // reads them, a borderless table's rows cell by cell.
     std::optional<QList<Line>> columns = inColumns(split ? pieces : lines, pageHeight, direction);
-    QList<Line> read = columns ? std::move(*columns) : std::move(lines);
+    QList<Line> read = columns ? std::move(*columns) : withTableCells(rows, rowPieces);
     readRightAlignedLines(read, edges);
     return read;
 }

@@ -904,6 +904,108 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
     }
 }
 
+TEST(PdfColumns, BorderlessTableRowsReadCellByCellOtherRowsAsLines) {
+    // A piece of a row: its text, left edge and width, 12 high.
+    struct Piece {
+        const char* text;
+        double left;
+        double width;
+    };
+    const auto line = [](QString text, double left, double top, double width) {
+        return Line{.text = std::move(text), .rect = QRectF(left, top - 12, width, 12)};
+    };
+    // The library's lines of a page, as made and in pieces: each row with its
+    // top and pieces, chained into one line of the library's or read as a
+    // line each.
+    struct Page {
+        QList<QList<Line>> made, pieces;
+    };
+    enum class Chain { rows, pieces };
+    const auto page = [&](const std::vector<std::pair<double, std::vector<Piece>>>& rows,
+                          Chain chain) {
+        Page p;
+        for (const auto& [top, row] : rows) {
+            QList<Line> pieces;
+            for (const Piece& piece : row)
+                pieces.append(line(QString::fromUtf8(piece.text), piece.left, top, piece.width));
+            if (chain == Chain::pieces || pieces.size() == 1) {
+                for (const Line& l : pieces) {
+                    p.made.append({l});
+                    p.pieces.append({l});
+                }
+                continue;
+            }
+            QStringList texts;
+            for (const Line& l : pieces)
+                texts.append(l.text);
+            const double right = pieces.back().rect.right();
+            p.made.append({line(texts.join(u' '), pieces.front().rect.left(), top,
+                                right - pieces.front().rect.left())});
+            p.pieces.append(pieces);
+        }
+        return p;
+    };
+    const auto text = [](const char* t) { return Piece{t, 72, 400}; };
+    // python-docx's table without borders as LibreOffice prints it: three
+    // cells a row, each at its column's left edge.
+    const std::vector<std::pair<double, std::vector<Piece>>> items = {
+        {700, {text("Order summary for the spring catalogue.")}},
+        {675, {{"Item", 72, 26}, {"Qty", 216, 20}, {"Price", 360, 29}}},
+        {650, {{"Camera", 72, 44}, {"3", 216, 7}, {"$400", 360, 28}}},
+        {625, {{"Tripod", 72, 37}, {"12", 216, 14}, {"$35", 360, 21}}},
+        {600, {text("Prices include tax and shipping to the store.")}},
+    };
+    const char* itemCells = "Order summary for the spring catalogue.|+Item|+Qty|+Price|+Camera|+3|"
+                            "+$400|+Tripod|+12|+$35|Prices include tax and shipping to the store.";
+    // Figures set flush right in their column.
+    const std::vector<std::pair<double, std::vector<Piece>>> figures = {
+        {700, {{"Rent", 72, 25}, {"1,200.00", 300, 48}}},
+        {686, {{"Service charge", 72, 80}, {"85.50", 318, 30}}},
+        {672, {{"Insurance", 72, 52}, {"112.00", 312, 36}}},
+    };
+    // Justified lines whose spaces came out wide, in no common place.
+    const std::vector<std::pair<double, std::vector<Piece>>> justified = {
+        {700, {{"the tenant may ask", 72, 90}, {"for it and", 180, 50}}},
+        {686, {{"we shall agree to", 72, 84}, {"that with the", 170, 60}}},
+        {672, {{"landlord from this day", 72, 110}, {"which is", 200, 40}}},
+        {658, {{"the tenant", 72, 50}, {"may ask for it", 140, 70}}},
+    };
+    // A table of contents, its page numbers after dot leaders.
+    const std::vector<std::pair<double, std::vector<Piece>>> contents = {
+        {700, {{"Introduction . . . . . . . . . . . . . . . . . 1", 72, 468}}},
+        {686, {{"Definitions . . . . . . . . . . . . . . . . . . 3", 72, 468}}},
+        {672, {{"Rent and deposit . . . . . . . . . . . . . . 4", 72, 468}}},
+    };
+    struct Case {
+        const char* name;
+        Page page;
+        // The texts in reading order, "+" before a cell.
+        const char* read;
+    };
+    const Case cases[] = {
+        {"a borderless table's rows read cell by cell", page(items, Chain::rows), itemCells},
+        {"cells the library reads as lines of their own", page(items, Chain::pieces), itemCells},
+        {"figures set flush right", page(figures, Chain::rows),
+         "+Rent|+1,200.00|+Service charge|+85.50|+Insurance|+112.00"},
+        {"two rows are no table", page({items[1], items[2]}, Chain::rows),
+         "Item Qty Price|Camera 3 $400"},
+        {"rows in as many pieces that stand in other places stay lines",
+         page(justified, Chain::rows),
+         "the tenant may ask for it and|we shall agree to that with the|landlord from this day "
+         "which is|the tenant may ask for it"},
+        {"rows of a table of contents stay lines", page(contents, Chain::rows),
+         "Introduction . . . . . . . . . . . . . . . . . 1|Definitions . . . . . . . . . . . . . . "
+         ". . . . 3|Rent and deposit . . . . . . . . . . . . . . 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList read;
+        for (const Line& l : PDFReader::withTableCells(c.page.made, c.page.pieces))
+            read.append((l.opens.value_or(false) ? QStringLiteral("+") : QString()) + l.text);
+        EXPECT_EQ(read.join(u'|'), QString::fromUtf8(c.read));
+    }
+}
+
 TEST(PdfGroup, AParagraphGoesOnInTheNextColumnWhereItsSentenceDoes) {
     // The foot of a left column and the top of the right one, in reading order.
     const auto L = [](const char* text, double left, double top, double width = 220) {

@@ -1966,6 +1966,62 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
     }
 }
 
+TEST(PdfReader, APageThatStoppedWithRoomForALineEndedItsParagraph) {
+    // A paragraph at the foot of the middle page of three, two full rows whose
+    // last closes a sentence, and the next page's first paragraph. The first
+    // page's text reaches a line lower than the middle page's, so the middle
+    // page stopped with room for another line: a paragraph broken there would
+    // have filled it, unless the widow rule took a line overleaf.
+    const QString opening =
+        QStringLiteral("An opening paragraph sets the width that full lines reach here.");
+    const QString secondOpening =
+        QStringLiteral("The second page opens with a paragraph as wide as the others.");
+    const QString atFoot[] = {
+        QStringLiteral("The licence is granted to every user of the work, whatever the"),
+        QStringLiteral("form in which the work is held and shared by those who received it.")};
+    const QString overleaf[] = {
+        QStringLiteral("See the licence for the specific language governing permissions and"),
+        QStringLiteral("limitations under it, and the notes that follow on the pages that"),
+        QStringLiteral("come after it.")};
+    struct Case {
+        const char* name;
+        double footBaseline; // of the middle page's last row
+        qsizetype rowsOverleaf;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"a page that stopped a line short ended its paragraph", 700, 3, false},
+        {"the widow rule took a line overleaf", 700, 2, true},
+        {"a page filled to the foot goes on", 714, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestPage first{
+            {{72, 100, opening}, {72, 714, QStringLiteral("The first page ends.")}}};
+        const TestPage middle{{{72, 140, secondOpening},
+                               {72, c.footBaseline - 14, atFoot[0]},
+                               {72, c.footBaseline, atFoot[1]}}};
+        QList<Text> next;
+        QStringList rest;
+        for (qsizetype k = 0; k < c.rowsOverleaf; ++k) {
+            const QString row = k + 1 == c.rowsOverleaf && k < 2
+                                    ? overleaf[k].left(overleaf[k].indexOf(u',')) + u'.'
+                                    : overleaf[k];
+            next.append({72, 100 + 14.0 * double(k), row});
+            rest.append(row);
+        }
+        const QString foot = atFoot[0] + u' ' + atFoot[1];
+        const QStringList expected =
+            c.joined
+                ? QStringList{"1 p 1: " + opening, "1 p 2: The first page ends.",
+                              "2 p 3: " + secondOpening, "2 p 4: " + foot + u' ' + rest.join(u' ')}
+                : QStringList{"1 p 1: " + opening, "1 p 2: The first page ends.",
+                              "2 p 3: " + secondOpening, "2 p 4: " + foot,
+                              "3 p 5: " + rest.join(u' ')};
+        EXPECT_EQ(textBlocks({first, middle, TestPage{next}}), expected);
+    }
+}
+
 TEST(PdfReader, AWordCarriedOverAPageIsMeasuredInItsOwnType) {
     // A line of capitals at a page's foot leaves a little less room than
     // the capital word that opens the next page takes: that word did not

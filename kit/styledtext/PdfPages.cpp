@@ -311,7 +311,7 @@ void writePDF(QIODevice& out, const StyledText& text, const QString& title, int 
     }
     CheckedSink sink(out);
     sink.open(QIODevice::WriteOnly);
-    sink.write(PdfTextLayer::withIdeographs(std::move(made)));
+    sink.write(PdfTextLayer::withLetters(std::move(made)));
     if (sink.failed())
         throw failure();
 }

@@ -1,6 +1,7 @@
 #include "document/PlainText.h"
 
 #include "base/Errors.h"
+#include "text/SoftHyphen.h"
 #include "text/Text.h"
 #include "text/TextEncoding.h"
 
@@ -90,6 +91,7 @@ ExtractedDocument ExtractedDocument::plainText(const QString& input, const QStri
         } else {
             joined = nonEmptyLines(piece).join(u' ');
         }
+        text::removeSoftHyphens(joined);
         QString trimmed = text::trimSpacesAndTabs(joined);
         if (trimmed.isEmpty())
             continue;
@@ -213,6 +215,7 @@ private:
             units[w++] = c;
         }
         page_ += int(formFeeds);
+        w = std::remove(units, units + w, text::kSoftHyphen.unicode()) - units;
         const QStringView trimmed = text::trimmedSpacesAndTabs(QStringView(units, w));
         if (trimmed.isEmpty())
             return;

@@ -426,6 +426,7 @@ TEST(PlainText, CutFromBytesAsFromTheDecodedText) {
         "\xE2\x80\xA8",
         "\xE2\x80\xA9",
         "\xC2\xA0",
+        "\xC2\xAD",
         "\xE3\x80\x80",
         "\xEF\xBB\xBF",
         "\xEF\xBB",

@@ -374,6 +374,20 @@ TEST(ReportPdf, TheTextLayerHoldsLettersNotLigatures) {
     }
 }
 
+// What no installed font draws shows as empty boxes: those characters are
+// named, each once; spaces and invisible marks need no font.
+TEST(ReportPdf, CharactersWithoutFont) {
+    StyledText text;
+    text.append(QStringLiteral("Rent \u65E5\u672C \u200B\t\U0010FFFD x\u00A0\U0010FFFD\n"));
+    EXPECT_EQ(PdfPages::charactersWithoutFont(text, QStringLiteral("\u5951\u7D04 \U0010FFFC")),
+              QStringLiteral("\U0010FFFD\U0010FFFC"));
+    EXPECT_EQ(Exporter::reportFile(Comparer::compare(plainDocument({"Alpha."}, "old.txt"),
+                                                     plainDocument({"Alpha."}, "new.txt"),
+                                                     CompareOptions()))
+                  .withoutFont,
+              QString());
+}
+
 TEST(ReportPdf, EmptyTextAndAFullPage) {
     const Pdf empty = readPdf(Exporter::pdf(StyledText(), "Nothing"));
     ASSERT_EQ(empty.pages(), 1);

@@ -9,6 +9,7 @@
 #include "pdf/PDFReader.h"
 #include "sheet/SheetCompare.h"
 #include "text/Text.h"
+#include "text/TextEncoding.h"
 #include "workbook/FormulaText.h"
 #include "xlsx/PartStreaming.h"
 #include "xlsx/XLSXLimits.h"
@@ -696,8 +697,7 @@ Problem plainText(QByteArrayView input) {
             return p;
         if (doc.pageCountIsEstimate || !doc.notes.isEmpty())
             return "plain text with an estimate or notes";
-        const std::optional<QString> strict = text::strictUTF8String(input);
-        const QString decoded = strict ? *strict : text::utf8String(input);
+        const QString decoded = text::decodeText(input);
         if (doc.pageCount != 1 + decoded.count(u'\f'))
             return "a page count that is not 1 + the form feeds";
         int page = 1;

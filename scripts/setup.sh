@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libpoppler-qt6-dev libpoppler-private-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-osd
     libpugixml-dev libxml2-dev zlib1g-dev libicu-dev libssl-dev
-    fonts-dejavu-core clang-format desktop-file-utils
+    fonts-dejavu-core fonts-wqy-microhei clang-format desktop-file-utils
     wordnet-base
 )
 

@@ -41,19 +41,28 @@ void AppModel::export_(ExportKind kind) {
     if (!comparison_)
         return;
     const Services& services = seams_.services;
-    std::function<QByteArray(const Comparison&)> content;
+    std::function<ExportContent(const Comparison&)> content;
     switch (kind) {
     case ExportKind::report:
-        content = services.reportPDF;
+        content = [report = services.reportPDF](const Comparison& c) {
+            const PdfPages::ReportFile file = report(c);
+            return ExportContent{.bytes = file.pdf, .withoutFont = file.withoutFont};
+        };
         break;
     case ExportKind::html:
-        content = [html = services.html](const Comparison& c) { return html(c).toUtf8(); };
+        content = [html = services.html](const Comparison& c) {
+            return ExportContent{.bytes = html(c).toUtf8()};
+        };
         break;
     case ExportKind::rtf:
-        content = services.rtf;
+        content = [rtf = services.rtf](const Comparison& c) {
+            return ExportContent{.bytes = rtf(c)};
+        };
         break;
     case ExportKind::docx:
-        content = services.docx;
+        content = [docx = services.docx](const Comparison& c) {
+            return ExportContent{.bytes = docx(c)};
+        };
         break;
     }
     // Saved beside the revised file by default.

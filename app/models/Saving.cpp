@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace vellumet::models {
 
@@ -16,6 +17,9 @@ QString savingText(const QString& fileName) {
 }
 
 const QString kPreparingReportText = QStringLiteral("Preparing the change report…");
+
+// Characters a sentence names at most: enough to tell the script.
+constexpr qsizetype kNamedCharacters = 5;
 
 } // namespace
 
@@ -43,6 +47,17 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& content
     return std::nullopt;
 }
 
+QString withoutFontMessage(const QString& fileName, const QString& characters) {
+    const QList<uint> scalars = characters.toUcs4();
+    QString named;
+    for (qsizetype i = 0; i < std::min(scalars.size(), kNamedCharacters); ++i)
+        named += QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalars[i]), 1);
+    if (scalars.size() > kNamedCharacters)
+        named += QStringLiteral("…");
+    return quoted(fileName) + QStringLiteral(" is saved, but no font on this computer draws ") +
+           named + QStringLiteral(", so they show as empty boxes in it.");
+}
+
 QString reportTitle(const QString& revisedName) {
     return Brand::name + QStringLiteral(" change report: ") + revisedName;
 }
@@ -53,7 +68,7 @@ QString exportBaseName(const QString& fileName) {
 }
 
 void startExport(const Seams& seams, const JobTarget& target, const FileRequest& request,
-                 std::function<QByteArray()> build) {
+                 std::function<ExportContent()> build) {
     if (!seams.dialogs)
         return;
     const std::optional<QUrl> url = seams.dialogs->saveFile(request);
@@ -63,11 +78,13 @@ void startExport(const Seams& seams, const JobTarget& target, const FileRequest&
     const QString fileName = QFileInfo(path).fileName();
     const Job job = Job::start(target.context, *target.channel, target.channel->begin(),
                                target.busy, savingText(fileName));
-    job.run<QByteArray>(
+    job.run<ExportContent>(
         *seams.runner, std::move(build),
-        [fail = target.fail, path, fileName](const QByteArray& content) {
-            if (const std::optional<QString> reason = writeWhole(path, content))
+        [fail = target.fail, path, fileName](const ExportContent& content) {
+            if (const std::optional<QString> reason = writeWhole(path, content.bytes))
                 fail(couldNotSaveMessage(fileName, *reason));
+            else if (!content.withoutFont.isEmpty())
+                fail(withoutFontMessage(fileName, content.withoutFont));
         },
         [fail = target.fail, fileName](const QString& reason) {
             fail(couldNotSaveMessage(fileName, reason));

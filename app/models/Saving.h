@@ -44,9 +44,21 @@ QString exportBaseName(const QString& fileName);
 // revised file's name, as the PDF exports have it.
 QString reportTitle(const QString& revisedName);
 
+// What an export writes, and the characters of it that no installed font
+// draws (a report's; empty for the others), which show as empty boxes.
+struct ExportContent {
+    QByteArray bytes;
+    QString withoutFont;
+};
+
+// "“<file name>” is saved, but no font on this computer draws " + the
+// characters (the first five, then "…") + ", so they show as empty boxes in
+// it."
+QString withoutFontMessage(const QString& fileName, const QString& characters);
+
 // Where a job reports to. `context` and `busy` guard the finishing steps:
 // once either is gone nothing is stored or shown. `busy` may be none: no
-// progress text.
+// progress text. `fail` takes failures, and what a saved file lacks.
 struct JobTarget {
     QObject* context = nullptr;
     BusyTracker* busy = nullptr;
@@ -58,7 +70,7 @@ struct JobTarget {
 // with `build` (on a worker thread; it may throw ExportError) and writes
 // it. Nothing happens without file panels or when the panel is cancelled.
 void startExport(const Seams& seams, const JobTarget& target, const FileRequest& request,
-                 std::function<QByteArray()> build);
+                 std::function<ExportContent()> build);
 
 // Builds the report with `build` (on a worker thread), then hands it with
 // `title` to the printer. Nothing happens without a printer.

@@ -30,7 +30,7 @@ Services Services::standard() {
         .readDocument = &DocumentReader::read,
         .compare = &Comparer::compare,
         .redline = [](const Comparison& c) { return vellumet::redline(c); },
-        .reportPDF = [](const Comparison& c) { return Exporter::reportPDF(c); },
+        .reportPDF = [](const Comparison& c) { return Exporter::reportFile(c); },
         .reportText = &Exporter::reportText,
         .html = &Exporter::html,
         .rtf = &Exporter::rtf,
@@ -46,7 +46,7 @@ Services Services::standard() {
         .readWorkbook = &SpreadsheetReader::read,
         .exportNumbers = [](const QString& path) { return NumbersExport::exportDocument(path); },
         .compareSheets = &SheetComparer::compare,
-        .sheetReportPDF = [](const SheetComparison& c) { return SheetExporter::reportPDF(c); },
+        .sheetReportPDF = [](const SheetComparison& c) { return SheetExporter::reportFile(c); },
         .sheetReportText = [](const SheetComparison& c) { return SheetExporter::reportText(c); },
         .sheetCSV = &SheetExporter::csv,
         .sampleWorkbook =

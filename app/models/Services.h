@@ -16,6 +16,7 @@
 #include "redline/RedlineParagraph.h"
 #include "sheet/SheetCompareOptions.h"
 #include "sheet/SheetComparison.h"
+#include "styledtext/PdfPages.h"
 #include "styledtext/StyledText.h"
 #include "workbook/Workbook.h"
 
@@ -38,7 +39,8 @@ struct Services {
                              const CompareOptions& options)>
         compare;
     std::function<QList<RedlineParagraph>(const Comparison&)> redline;
-    std::function<QByteArray(const Comparison&)> reportPDF;
+    // The change report's PDF, with the characters no installed font draws.
+    std::function<PdfPages::ReportFile(const Comparison&)> reportPDF;
     std::function<StyledText(const Comparison&)> reportText;
     std::function<QString(const Comparison&)> html;
     std::function<QByteArray(const Comparison&)> rtf;
@@ -57,7 +59,7 @@ struct Services {
     std::function<SheetComparison(const Workbook& original, const Workbook& revised,
                                   const SheetCompareOptions& options)>
         compareSheets;
-    std::function<QByteArray(const SheetComparison&)> sheetReportPDF;
+    std::function<PdfPages::ReportFile(const SheetComparison&)> sheetReportPDF;
     std::function<StyledText(const SheetComparison&)> sheetReportText;
     std::function<QString(const SheetComparison&)> sheetCSV;
     // The built-in sample workbook of a side.

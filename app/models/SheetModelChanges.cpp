@@ -65,13 +65,16 @@ FileRequest SheetModel::exportRequest(SheetExportKind kind, const QString& revis
 void SheetModel::export_(SheetExportKind kind) {
     if (!comparison_)
         return;
-    std::function<QByteArray(const SheetComparison&)> content;
+    std::function<ExportContent(const SheetComparison&)> content;
     if (kind == SheetExportKind::csv)
         content = [csv = seams_.services.sheetCSV](const SheetComparison& c) {
-            return csv(c).toUtf8();
+            return ExportContent{.bytes = csv(c).toUtf8()};
         };
     else
-        content = seams_.services.sheetReportPDF;
+        content = [report = seams_.services.sheetReportPDF](const SheetComparison& c) {
+            const PdfPages::ReportFile file = report(c);
+            return ExportContent{.bytes = file.pdf, .withoutFont = file.withoutFont};
+        };
     // Saved beside the revised file by default.
     FileRequest request = exportRequest(kind, comparison_->new_().name);
     request.folder = folderBeside(urls_, Side::revised);

@@ -30,7 +30,7 @@ void mendPrintedFile(const QPrinter& printer) {
     if (!file.open(QIODevice::ReadWrite))
         return;
     const QByteArray made = file.readAll();
-    const QByteArray mended = PdfTextLayer::withIdeographs(made);
+    const QByteArray mended = PdfTextLayer::withLetters(made);
     if (mended == made)
         return;
     file.resize(0);

@@ -1,14 +1,8 @@
 #include "csv/DelimitedGuess.h"
 
 #include "text/Text.h"
-#include "text/UTF8.h"
 
-#include <QChar>
 #include <algorithm>
-#include <limits>
-#include <memory>
-#include <optional>
-#include <unicode/ucnv.h>
 
 namespace vellumet::DelimitedText {
 
@@ -19,65 +13,6 @@ namespace {
 constexpr qsizetype kScalarsPerBadScalar = 50;
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr char16_t kByteOrderMark = 0xFEFF;
-
-// UTF-16 of either order, never refused: a lone surrogate or an odd last
-// byte becomes one U+FFFD, as the lenient UTF-8 route does.
-enum class ByteOrder { littleEndian, bigEndian };
-
-QString utf16String(QByteArrayView bytes, ByteOrder order) {
-    const bool littleEndian = order == ByteOrder::littleEndian;
-    const auto unitAt = [&](qsizetype i) {
-        const auto lo = uchar(bytes[littleEndian ? i : i + 1]);
-        const auto hi = uchar(bytes[littleEndian ? i + 1 : i]);
-        return char16_t(lo | (hi << 8));
-    };
-    const qsizetype units = bytes.size() / 2;
-    QString text(units + bytes.size() % 2, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    qsizetype n = 0;
-    for (qsizetype u = 0; u < units; ++u) {
-        const char16_t c = unitAt(2 * u);
-        if (QChar::isHighSurrogate(c) && u + 1 < units &&
-            QChar::isLowSurrogate(unitAt(2 * (u + 1)))) {
-            out[n++] = c;
-            out[n++] = unitAt(2 * ++u);
-        } else {
-            out[n++] = QChar::isSurrogate(c) ? kReplacement : c;
-        }
-    }
-    if (bytes.size() % 2)
-        out[n++] = kReplacement;
-    text.truncate(n);
-    qsizetype marks = 0;
-    while (marks < text.size() && text[marks] == QChar(kByteOrderMark))
-        ++marks;
-    return text.remove(0, marks);
-}
-
-// Windows-1252 through ICU, whose table gives the five undefined bytes as
-// C1 controls; none if the converter refuses the bytes anyway.
-std::optional<QString> windows1252String(QByteArrayView bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open("windows-1252", &status), &ucnv_close);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    if (bytes.size() >= std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    // A single-byte code page: one UTF-16 unit per byte, and room for the
-    // terminator ICU writes.
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t length =
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                      bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(length);
-    return text;
-}
 
 bool isBad(char32_t c) {
     return (c < 32 && c != u'\t' && c != u'\n' && c != u'\r') || c == 127 ||
@@ -127,25 +62,6 @@ QByteArrayView weighedStart(QByteArrayView bytes) {
 }
 
 } // namespace
-
-QString decodeText(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return text::utf8String(bytes.sliced(3));
-    if (bytes.startsWith("\xFF\xFE"))
-        return utf16String(bytes, ByteOrder::littleEndian);
-    if (bytes.startsWith("\xFE\xFF"))
-        return utf16String(bytes, ByteOrder::bigEndian);
-    // Qt's validator and decoder agree with the strict decoder on valid
-    // bytes and are several times faster on a large file; anything they
-    // refuse still goes through the strict decoder.
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    if (std::optional<QString> strict = text::strictUTF8String(bytes))
-        return *std::move(strict);
-    if (std::optional<QString> windows = windows1252String(bytes))
-        return *std::move(windows);
-    return text::utf8String(bytes);
-}
 
 bool looksLikeText(QStringView text) {
     qsizetype seen = 0;

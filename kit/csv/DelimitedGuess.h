@@ -1,10 +1,13 @@
 #pragma once
 
 // What the bytes of a delimited file are taken for before they are split:
-// their encoding, whether they are text at all, and a CSV file's delimiter.
+// whether they are text at all, and a CSV file's delimiter (their encoding
+// is text::decodeText's, shared with plain text).
 // The text test and the delimiter look at the start of a file only (its
 // first 65,536 scalars, its first line), so their cost is bounded however
 // large the file; decoding reads it once. Pure and thread-safe.
+
+#include "text/TextEncoding.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -12,11 +15,8 @@
 
 namespace vellumet::DelimitedText {
 
-// Bytes to text: after a UTF-8 byte-order mark, lenient UTF-8; after FF FE
-// or FE FF, UTF-16 of that order, leniently (one U+FFFD per lone surrogate
-// or odd last byte), every leading U+FEFF dropped; otherwise strict UTF-8,
-// then Windows-1252 (undefined bytes as C1 controls), then lenient UTF-8.
-QString decodeText(QByteArrayView bytes);
+// Bytes to text, as plain text is decoded.
+using text::decodeText;
 
 // How much of a text looksLikeText weighs: enough for any header and a
 // few hundred rows, and a fixed cost however large the file.

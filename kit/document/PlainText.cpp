@@ -1,7 +1,9 @@
 #include "document/PlainText.h"
 
 #include "base/Errors.h"
+#include "text/SoftHyphen.h"
 #include "text/Text.h"
+#include "text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,6 +91,7 @@ ExtractedDocument ExtractedDocument::plainText(const QString& input, const QStri
         } else {
             joined = nonEmptyLines(piece).join(u' ');
         }
+        text::removeSoftHyphens(joined);
         QString trimmed = text::trimSpacesAndTabs(joined);
         if (trimmed.isEmpty())
             continue;
@@ -172,6 +175,9 @@ public:
         return start;
     }
 
+    // What the bytes cut so far held beyond ASCII.
+    const text::UTF8Tally& tally() const { return tally_; }
+
     ExtractedDocument finish() {
         return ExtractedDocument(std::move(name_), SourceFormat::text, blocks_.take(), page_, false,
                                  {}, {});
@@ -184,7 +190,7 @@ private:
     void addParagraph(QByteArrayView bytes) {
         if (bytes.isEmpty())
             return;
-        QString text = text::utf8String(bytes);
+        QString text = text::utf8String(bytes, tally_);
         char16_t* const units = reinterpret_cast<char16_t*>(text.data());
         const qsizetype n = text.size();
         qsizetype formFeeds = 0;
@@ -209,6 +215,7 @@ private:
             units[w++] = c;
         }
         page_ += int(formFeeds);
+        w = std::remove(units, units + w, text::kSoftHyphen.unicode()) - units;
         const QStringView trimmed = text::trimmedSpacesAndTabs(QStringView(units, w));
         if (trimmed.isEmpty())
             return;
@@ -227,39 +234,154 @@ private:
     }
 
     QString name_;
+    text::UTF8Tally tally_;
     BlockCollector blocks_;
     int page_ = 1;
     bool started_ = false;
     qsizetype resume_ = 0; // bytes of the unused rest already searched for blank lines
 };
 
-} // namespace
+// Bytes in another encoding as UTF-8, piece by piece: a UTF-16 unit or
+// surrogate pair cut between two pieces waits for the rest, and every
+// U+FEFF at the start of UTF-16 is dropped, as its byte-order mark.
+class ToUTF8 {
+public:
+    explicit ToUTF8(text::TextEncoding encoding) : encoding_(encoding) {}
 
-ExtractedDocument PlainText::read(QByteArrayView bytes, const QString& name) {
+    QByteArray take(QByteArrayView bytes, bool end) {
+        if (encoding_ == text::TextEncoding::windows1252) {
+            if (std::optional<QString> windows = text::windows1252String(bytes))
+                return windows->toUtf8();
+            return bytes.toByteArray();
+        }
+        QByteArray all = held_;
+        all.append(bytes);
+        qsizetype usable = end ? all.size() : all.size() - all.size() % 2;
+        if (!end && usable >= 2 && QChar::isHighSurrogate(unitBefore(all, usable)))
+            usable -= 2;
+        held_ = all.sliced(usable);
+        QString text = text::utf16String(QByteArrayView(all).first(usable), encoding_);
+        if (!started_) {
+            qsizetype marks = 0;
+            while (marks < text.size() && text[marks] == QChar(kByteOrderMarkUnit))
+                ++marks;
+            text.remove(0, marks);
+            started_ = !text.isEmpty();
+        }
+        return text.toUtf8();
+    }
+
+private:
+    static constexpr char16_t kByteOrderMarkUnit = 0xFEFF;
+
+    // The UTF-16 unit that ends `bytes` at `end`.
+    char16_t unitBefore(const QByteArray& bytes, qsizetype end) const {
+        const auto first = uchar(bytes[end - 2]);
+        const auto second = uchar(bytes[end - 1]);
+        return encoding_ == text::TextEncoding::utf16LittleEndian ? char16_t(first | second << 8)
+                                                                  : char16_t(second | first << 8);
+    }
+
+    text::TextEncoding encoding_;
+    QByteArray held_;
+    bool started_ = false;
+};
+
+ExtractedDocument cutWhole(QByteArrayView utf8, const QString& name) {
     Cutter cutter(name);
-    cutter.cut(bytes, true);
+    cutter.cut(utf8, true);
     return cutter.finish();
 }
 
-ExtractedDocument PlainText::read(QIODevice& device, const QString& name) {
-    Cutter cutter(name);
+// Reads the device to its end a megabyte at a time and cuts what it reads,
+// as UTF-8 or through `transcoder`; `head` holds the bytes read before.
+ExtractedDocument cutDevice(QIODevice& device, const QString& name, Cutter& cutter, QByteArray head,
+                            ToUTF8* transcoder) {
     QByteArray buffer;
     qsizetype filled = 0; // bytes in the buffer not used yet
-    for (;;) {
+    QByteArray raw;
+    for (bool first = true;; first = false) {
         // A paragraph longer than the buffer grows it, never a read.
-        if (buffer.size() - filled < kReadBytes / 2)
-            buffer.resize(std::max<qsizetype>(kReadBytes, 2 * buffer.size()));
-        const qint64 got = device.read(buffer.data() + filled, buffer.size() - filled);
+        const auto makeRoom = [&](qsizetype bytes) {
+            if (buffer.size() - filled < std::max(bytes, kReadBytes / 2))
+                buffer.resize(std::max({kReadBytes, 2 * buffer.size(), filled + bytes}));
+        };
+        qint64 got = 0;
+        if (first) {
+            raw = std::move(head);
+            got = raw.size();
+        } else {
+            raw.resize(kReadBytes);
+            got = device.read(raw.data(), raw.size());
+        }
         if (got < 0)
             throw FileReadError::reading(name, FileReadError::clause(device.errorString()));
-        filled += qsizetype(got);
-        const bool end = got == 0;
+        const bool end = !first && got == 0;
+        const QByteArrayView read = QByteArrayView(raw).first(got);
+        const QByteArray utf8 = transcoder ? transcoder->take(read, end) : QByteArray();
+        const QByteArrayView piece = transcoder ? QByteArrayView(utf8) : read;
+        makeRoom(piece.size());
+        std::memcpy(buffer.data() + filled, piece.data(), size_t(piece.size()));
+        filled += piece.size();
         const qsizetype used = cutter.cut(QByteArrayView(buffer.constData(), filled), end);
         filled -= used;
         std::memmove(buffer.data(), buffer.constData() + used, size_t(filled));
         if (end)
             return cutter.finish();
     }
+}
+
+// The first bytes of the device, enough to tell a byte-order mark when it
+// holds that many.
+QByteArray readHead(QIODevice& device, const QString& name) {
+    QByteArray head(text::kLongestByteOrderMark, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < head.size()) {
+        const qint64 got = device.read(head.data() + filled, head.size() - filled);
+        if (got < 0)
+            throw FileReadError::reading(name, FileReadError::clause(device.errorString()));
+        if (got == 0)
+            break;
+        filled += qsizetype(got);
+    }
+    head.truncate(filled);
+    return head;
+}
+
+} // namespace
+
+ExtractedDocument PlainText::read(QByteArrayView bytes, const QString& name) {
+    const std::optional<text::ByteOrderMark> mark = text::byteOrderMark(bytes);
+    if (mark && mark->encoding != text::TextEncoding::utf8)
+        return cutWhole(ToUTF8(mark->encoding).take(bytes, true), name);
+    Cutter cutter(name);
+    cutter.cut(bytes, true);
+    if (mark || text::encodingOf(cutter.tally()) == text::TextEncoding::utf8)
+        return cutter.finish();
+    return cutWhole(ToUTF8(text::TextEncoding::windows1252).take(bytes, true), name);
+}
+
+ExtractedDocument PlainText::read(QIODevice& device, const QString& name) {
+    const qint64 start = device.pos();
+    QByteArray head = readHead(device, name);
+    const std::optional<text::ByteOrderMark> mark = text::byteOrderMark(head);
+    if (mark && mark->encoding != text::TextEncoding::utf8) {
+        ToUTF8 transcoder(mark->encoding);
+        Cutter cutter(name);
+        return cutDevice(device, name, cutter, std::move(head), &transcoder);
+    }
+    // Most text is UTF-8: it is read so, and read again from the start when
+    // its bytes turn out to be in the older code page.
+    {
+        Cutter cutter(name);
+        ExtractedDocument asUTF8 = cutDevice(device, name, cutter, std::move(head), nullptr);
+        if (mark || text::encodingOf(cutter.tally()) == text::TextEncoding::utf8 ||
+            device.isSequential() || !device.seek(start))
+            return asUTF8;
+    }
+    ToUTF8 transcoder(text::TextEncoding::windows1252);
+    Cutter cutter(name);
+    return cutDevice(device, name, cutter, QByteArray(), &transcoder);
 }
 
 } // namespace vellumet

@@ -1,5 +1,6 @@
 #include "docx/DocxParser.h"
 
+#include "text/SoftHyphen.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -352,6 +353,7 @@ void DocxParser::endParagraph() {
     // Direction marks show nothing, and a PDF of the document has none.
     if (mayHoldBidiControls(para.text))
         text.removeIf([](QChar c) { return text::isBidiControl(c.unicode()); });
+    text::removeSoftHyphens(text);
     const QStringView trimmed = text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
         return;

@@ -28,8 +28,6 @@ ExtractedDocument readPlainTextFile(const QString& path, const QString& name) {
 } // namespace
 
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name) {
-    // Valid UTF-8 decodes the same strictly and leniently, so one lenient
-    // pass is the strict decode with its fallback.
     return PlainText::read(bytes, name);
 }
 

@@ -32,9 +32,9 @@ ExtractedDocument read(const QString& path, bool ocr, std::stop_token stop = {})
 // pages to recognise; Word and plain-text files read the same either way.
 bool readsWithRecognition(const QString& path);
 
-// The plain-text reading of a file's bytes under `name`: one leading UTF-8
-// byte-order mark dropped, the rest decoded as strict UTF-8, or leniently
-// when it is not well-formed. Never fails.
+// The plain-text reading of a file's bytes under `name`, decoded as
+// PlainText decodes them: after a byte-order mark in its encoding, else as
+// UTF-8 or, when that is not what they are, Windows-1252. Never fails.
 ExtractedDocument readPlainText(QByteArrayView bytes, const QString& name);
 
 } // namespace DocumentReader

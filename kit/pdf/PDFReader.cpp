@@ -14,6 +14,7 @@
 #include "pdf/RunningLines.h"
 #include "pdf/TextLayer.h"
 #include "pdf/UpwardRects.h"
+#include "text/SoftHyphen.h"
 #include "text/Text.h"
 
 #include <QHash>
@@ -1099,6 +1100,16 @@ Unread recognizeScannedPages(const QByteArray& data, const Poppler::Document& do
     return unread;
 }
 
+// A paragraph's text once its lines are joined: a soft hyphen inside it
+// was drawn as nothing, one that ends it as the hyphen of a broken word.
+QString withoutInnerSoftHyphens(QString text) {
+    const bool ends = text.endsWith(text::kSoftHyphen);
+    text::removeSoftHyphens(text);
+    if (ends)
+        text += text::kSoftHyphen;
+    return text;
+}
+
 // The block of a paragraph, numbered by the running count of its kind.
 struct BlockNumbers {
     int bodies = 0;
@@ -1122,7 +1133,7 @@ struct BlockNumbers {
             b.paragraph = ++bodies;
             break;
         }
-        b.text = std::move(group.text);
+        b.text = withoutInnerSoftHyphens(std::move(group.text));
         b.page = page.number;
         b.ocr = page.recognized;
         return b;

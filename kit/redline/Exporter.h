@@ -43,6 +43,8 @@ StyledText reportText(const Comparison& comparison);
 // report cut at the page cap ends with a line saying how many changes are
 // missing or incomplete. Throws ExportError when no PDF can be written.
 QByteArray reportPDF(const Comparison& comparison, int maxPages = PdfPages::kMaxPages);
+// The same, with the characters of the report that no installed font draws.
+PdfPages::ReportFile reportFile(const Comparison& comparison, int maxPages = PdfPages::kMaxPages);
 
 // The text laid out on US Letter pages with the title and page number in
 // each page's footer; the title and creator are set in the document

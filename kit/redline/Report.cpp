@@ -164,12 +164,19 @@ StyledText reportText(const Comparison& comparison) {
 }
 
 QByteArray reportPDF(const Comparison& comparison, int maxPages) {
+    return reportFile(comparison, maxPages).pdf;
+}
+
+PdfPages::ReportFile reportFile(const Comparison& comparison, int maxPages) {
     ChangeSpans spans;
     const StyledText text = buildReport(comparison, spans);
-    return pdf(
-        text, Brand::name + QStringLiteral(" change report: ") + comparison.new_().name,
-        [&spans](qsizetype cut, int cap) { return reportCutNotice(spans.missing(cut), cap); },
-        maxPages);
+    const QString title = Brand::name + QStringLiteral(" change report: ") + comparison.new_().name;
+    return {
+        .pdf = pdf(
+            text, title,
+            [&spans](qsizetype cut, int cap) { return reportCutNotice(spans.missing(cut), cap); },
+            maxPages),
+        .withoutFont = PdfPages::charactersWithoutFont(text, title)};
 }
 
 QByteArray pdf(const StyledText& text, const QString& title) {

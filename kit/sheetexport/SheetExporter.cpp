@@ -413,14 +413,20 @@ StyledText reportText(const SheetComparison& comparison, int maxPages) {
 }
 
 QByteArray reportPDF(const SheetComparison& comparison, int maxPages) {
+    return reportFile(comparison, maxPages).pdf;
+}
+
+PdfPages::ReportFile reportFile(const SheetComparison& comparison, int maxPages) {
     ReportStyle::ChangeSpans spans;
     const StyledText text = buildReport(comparison, maxPages, spans);
-    return PdfPages::pdf(
-        text, Brand::name + QStringLiteral(" change report: ") + comparison.new_().name,
-        [&spans](qsizetype cut, int cap) {
-            return ReportStyle::reportCutNotice(spans.missing(cut), cap);
-        },
-        maxPages);
+    const QString title = Brand::name + QStringLiteral(" change report: ") + comparison.new_().name;
+    return {.pdf = PdfPages::pdf(
+                text, title,
+                [&spans](qsizetype cut, int cap) {
+                    return ReportStyle::reportCutNotice(spans.missing(cut), cap);
+                },
+                maxPages),
+            .withoutFont = PdfPages::charactersWithoutFont(text, title)};
 }
 
 } // namespace vellumet::SheetExporter

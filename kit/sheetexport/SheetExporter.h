@@ -35,6 +35,9 @@ StyledText reportText(const SheetComparison& comparison, int maxPages = PdfPages
 // The report on US Letter pages, titled after the revised workbook. Throws
 // ExportError when no PDF can be written.
 QByteArray reportPDF(const SheetComparison& comparison, int maxPages = PdfPages::kMaxPages);
+// The same, with the characters of the report that no installed font draws.
+PdfPages::ReportFile reportFile(const SheetComparison& comparison,
+                                int maxPages = PdfPages::kMaxPages);
 
 // One CSV field: none is empty; a text a spreadsheet application would run
 // as a formula gets an apostrophe in front; a text holding a comma, a

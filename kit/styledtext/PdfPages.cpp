@@ -12,6 +12,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -311,9 +312,34 @@ void writePDF(QIODevice& out, const StyledText& text, const QString& title, int 
     }
     CheckedSink sink(out);
     sink.open(QIODevice::WriteOnly);
-    sink.write(PdfTextLayer::withIdeographs(std::move(made)));
+    sink.write(PdfTextLayer::withLetters(std::move(made)));
     if (sink.failed())
         throw failure();
+}
+
+QString charactersWithoutFont(const StyledText& text, const QString& title) {
+    // The fonts the text is laid out with, each falling back on every
+    // installed font for what it lacks.
+    const QFontMetricsF metrics(toQFont(Font::system(kDefaultFontSize)));
+    QSet<char32_t> looked;
+    QString missing;
+    const auto look = [&](const QString& s) {
+        for (const char32_t c : s.toUcs4()) {
+            if (looked.contains(c))
+                continue;
+            looked.insert(c);
+            const auto category = QChar::category(c);
+            if (QChar::isSpace(c) || category == QChar::Other_Control ||
+                category == QChar::Other_Format || category == QChar::Other_Surrogate)
+                continue;
+            if (!metrics.inFontUcs4(c))
+                missing += QString::fromUcs4(&c, 1);
+        }
+    };
+    for (const StyledText::Run& run : text.runs())
+        look(run.text);
+    look(title);
+    return missing;
 }
 
 QByteArray pdf(const StyledText& text, const QString& title, const CutNotice& notice,

@@ -132,6 +132,19 @@ int drawPagesOnDevicePage(QPagedPaintDevice& device, const StyledText& text, con
 void writePDF(QIODevice& out, const StyledText& text, const QString& title,
               int maxPages = kMaxPages, const CutNotice& notice = {});
 
+// A report's PDF, and the characters of its text that no font installed
+// here draws (each once, in the order met; empty when every one has a
+// font): they show as empty boxes.
+struct ReportFile {
+    QByteArray pdf;
+    QString withoutFont;
+};
+
+// The characters of `text` and `title` that no installed font draws, each
+// once, in the order met. Spaces, controls and invisible format characters
+// need none.
+QString charactersWithoutFont(const StyledText& text, const QString& title);
+
 // The PDF of the text as bytes, as writePDF writes it; a text cut at the
 // cap closes with `notice`, or with defaultCutNotice when none is given.
 // Throws ExportError when no PDF can be written.

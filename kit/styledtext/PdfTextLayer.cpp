@@ -9,10 +9,21 @@ namespace vellumet::PdfTextLayer {
 
 namespace {
 
-// The CJK radicals supplement and the Kangxi radicals: below the unified
-// ideographs, so the engine picks them first for a glyph the two share.
-constexpr char16_t kRadicalsFirst = 0x2E80;
-constexpr char16_t kRadicalsLast = 0x2FDF;
+// Code points the engine names a glyph by where the text held others, each
+// its compatibility decomposition. The CJK radicals supplement and the
+// Kangxi radicals lie below the unified ideographs, so the engine picks
+// them first for a glyph the two share; ligatures and the contextual forms
+// of Arabic are what shaping draws letters with.
+struct Stands {
+    char16_t first;
+    char16_t last;
+};
+constexpr Stands kStandIns[] = {
+    {0x2E80, 0x2FDF}, // CJK radicals supplement, Kangxi radicals
+    {0xFB00, 0xFB4F}, // alphabetic presentation forms: ﬁ ﬂ ﬃ, Armenian and Hebrew forms
+    {0xFB50, 0xFDFF}, // Arabic presentation forms A
+    {0xFE70, 0xFEFE}, // Arabic presentation forms B
+};
 
 // A cross-reference entry: ten digits of offset, a space, five of
 // generation, a space, the kind and a two-byte end of line.
@@ -23,20 +34,37 @@ const QByteArray kBeginMap = QByteArrayLiteral("begincmap");
 const QByteArray kStream = QByteArrayLiteral("stream\n");
 const QByteArray kLengthKey = QByteArrayLiteral("<< /Length ");
 
-// The ideograph a radical stands for (its compatibility decomposition).
-std::optional<char16_t> ideographOf(uint code) {
-    if (code < kRadicalsFirst || code > kRadicalsLast)
+// The Hebrew and Arabic presentation forms begin here.
+constexpr char16_t kFirstRightToLeftForm = 0xFB1D;
+
+bool standsIn(uint code) {
+    return std::any_of(std::begin(kStandIns), std::end(kStandIns),
+                       [code](const Stands& s) { return code >= s.first && code <= s.last; });
+}
+
+// What a stand-in stands for: the ideograph of a radical, the letters of a
+// ligature or a contextual form (its compatibility decomposition); none for
+// anything else.
+std::optional<QString> lettersOf(uint code) {
+    if (!standsIn(code))
         return std::nullopt;
     const QString decomposed =
         QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
-    if (decomposed.size() != 1 || decomposed.front().unicode() == code)
+    if (decomposed.isEmpty() || decomposed == QString(QChar(char16_t(code))))
         return std::nullopt;
-    return decomposed.front().unicode();
+    // Viewers read the letters of one right-to-left glyph backwards (Poppler
+    // gives lam-alef as alef-lam), so such a glyph keeps its one character.
+    if (decomposed.size() > 1 && code >= kFirstRightToLeftForm)
+        return std::nullopt;
+    return decomposed;
 }
 
-// "<65E5>"
-QByteArray hexCode(uint code) {
-    return '<' + QByteArray::number(code, 16).toUpper().rightJustified(4, '0') + '>';
+// "<65E5>", "<00660069>"
+QByteArray hexCodes(const QString& units) {
+    QByteArray hex = "<";
+    for (const QChar c : units)
+        hex += QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+    return hex + '>';
 }
 
 // A "<XXXX>" token of one UTF-16 unit; none for anything else.
@@ -49,8 +77,8 @@ std::optional<uint> unitOf(const QByteArray& token) {
 }
 
 // One line of a bfrange or bfchar section, mended; none when it needs no
-// mending. A range of consecutive codes that reaches a radical is written
-// out code by code, since its ideographs are not consecutive.
+// mending. A range of consecutive codes that reaches a stand-in is written
+// out code by code, since what they stand for is not consecutive.
 std::optional<QByteArray> mendedLine(const QByteArray& line) {
     const QByteArrayList tokens = line.simplified().split(' ');
     if (tokens.size() == 3 && !line.contains('[')) {
@@ -60,11 +88,14 @@ std::optional<QByteArray> mendedLine(const QByteArray& line) {
         if (!first || !last || !start || *last < *first)
             return std::nullopt;
         const uint end = *start + (*last - *first);
-        if (end < kRadicalsFirst || *start > kRadicalsLast)
+        bool reaches = false;
+        for (uint code = *start; code <= end && !reaches; ++code)
+            reaches = lettersOf(code).has_value();
+        if (!reaches)
             return std::nullopt;
         QByteArray mended = tokens[0] + ' ' + tokens[1] + " [";
         for (uint code = *start; code <= end; ++code)
-            mended += hexCode(ideographOf(code).value_or(char16_t(code))) + ' ';
+            mended += hexCodes(lettersOf(code).value_or(QString(QChar(char16_t(code))))) + ' ';
         return mended + ']';
     }
     // A bfchar pair, or a range with its codes listed ("[<2F47>" opens
@@ -76,9 +107,9 @@ std::optional<QByteArray> mendedLine(const QByteArray& line) {
         const QByteArray opening = tokens[i].startsWith('[') ? QByteArray("[") : QByteArray();
         const QByteArray token = tokens[i].sliced(opening.size());
         const std::optional<uint> unit = destination ? unitOf(token) : std::nullopt;
-        const std::optional<char16_t> ideograph = unit ? ideographOf(*unit) : std::nullopt;
-        mended << (ideograph ? opening + hexCode(*ideograph) : tokens[i]);
-        changed = changed || ideograph.has_value();
+        const std::optional<QString> letters = unit ? lettersOf(*unit) : std::nullopt;
+        mended << (letters ? opening + hexCodes(*letters) : tokens[i]);
+        changed = changed || letters.has_value();
     }
     return changed ? std::optional(mended.join(' ')) : std::nullopt;
 }
@@ -185,7 +216,7 @@ std::optional<QList<Edit>> xrefEdits(const QByteArray& pdf, const QList<Edit>& e
 
 } // namespace
 
-QByteArray withIdeographs(QByteArray pdf) {
+QByteArray withLetters(QByteArray pdf) {
     QList<Edit> edits;
     for (qsizetype at = pdf.indexOf(kBeginMap); at >= 0; at = pdf.indexOf(kBeginMap, at + 1)) {
         const std::optional<QList<Edit>> map = mapEdits(pdf, at);

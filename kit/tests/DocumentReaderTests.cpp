@@ -77,7 +77,7 @@ TEST(DocumentReader, PlainText) {
     const ExtractedDocument latin1 =
         DocumentReader::read(write(dir, "old.md", "Caf\xE9 cr\xE8me"), false);
     ASSERT_EQ(latin1.blocks.size(), 1);
-    EXPECT_EQ(latin1.blocks[0].text, QStringLiteral("Caf\uFFFD cr\uFFFDme"));
+    EXPECT_EQ(latin1.blocks[0].text, QStringLiteral("Caf\u00E9 cr\u00E8me"));
 
     const ExtractedDocument empty = DocumentReader::read(write(dir, "empty.text", ""), false);
     EXPECT_TRUE(empty.blocks.isEmpty());
@@ -96,9 +96,10 @@ TEST(DocumentReader, PlainTextDropsOneByteOrderMark) {
     EXPECT_EQ(firstBlock("\xEF\xBB\xBF"
                          "Caf\xE9"),
               QStringLiteral("Caf\uFFFD"));
+    // A mark cut short is none: two bytes beyond ASCII that are no UTF-8.
     EXPECT_EQ(firstBlock("\xEF\xBB"
                          "One"),
-              QStringLiteral("\uFFFDOne"));
+              QStringLiteral("\u00EF\u00BBOne"));
 }
 
 TEST(DocumentReader, MissingFileIsAFileError) {

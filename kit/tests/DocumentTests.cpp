@@ -1,9 +1,11 @@
 #include "CompareTestSupport.h"
 #include "base/Brand.h"
+#include "compare/Comparer.h"
 #include "document/Document.h"
 #include "document/ListMarkers.h"
 #include "document/PlainText.h"
 #include "text/Text.h"
+#include "text/TextEncoding.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -15,6 +17,7 @@
 #include <random>
 
 using namespace vellumet;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -394,11 +397,21 @@ TEST(PlainText, Paragraphs) {
 namespace {
 
 // A device that gives at most `step` bytes a read, so every cut of the
-// bytes falls somewhere between two reads.
+// bytes falls somewhere between two reads; it seeks as a file does, or
+// not at all.
 class Trickle : public QIODevice {
 public:
-    Trickle(QByteArray bytes, qint64 step) : bytes_(std::move(bytes)), step_(step) {
-        open(QIODevice::ReadOnly);
+    Trickle(QByteArray bytes, qint64 step, bool sequential = false)
+        : bytes_(std::move(bytes)), step_(step), sequential_(sequential) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return sequential_; }
+    qint64 size() const override { return sequential_ ? 0 : bytes_.size(); }
+    bool seek(qint64 pos) override {
+        if (sequential_ || !QIODevice::seek(pos))
+            return false;
+        at_ = pos;
+        return true;
     }
 
 protected:
@@ -409,20 +422,31 @@ protected:
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
-    bool isSequential() const override { return true; }
 
 private:
     QByteArray bytes_;
     qint64 step_;
+    bool sequential_;
     qint64 at_ = 0;
 };
 
-// The plain text as first read: the byte-order mark dropped, the bytes
-// decoded whole, the text cut into paragraphs.
+// The plain text as first read: the bytes decoded whole, the text cut into
+// paragraphs.
 ExtractedDocument decodedWhole(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    return ExtractedDocument::plainText(text::utf8String(bytes), QStringLiteral("notes.txt"));
+    return ExtractedDocument::plainText(text::decodeText(bytes), QStringLiteral("notes.txt"));
+}
+
+QByteArray utf16(QStringView text, text::TextEncoding order) {
+    QByteArray bytes;
+    for (QChar c : text) {
+        const auto lo = char(c.unicode() & 0xFF);
+        const auto hi = char(c.unicode() >> 8);
+        if (order == text::TextEncoding::utf16LittleEndian)
+            bytes.append(lo).append(hi);
+        else
+            bytes.append(hi).append(lo);
+    }
+    return bytes;
 }
 
 // Every field alike.
@@ -457,6 +481,7 @@ TEST(PlainText, CutFromBytesAsFromTheDecodedText) {
         "\xE2\x80\xA8",
         "\xE2\x80\xA9",
         "\xC2\xA0",
+        "\xC2\xAD",
         "\xE3\x80\x80",
         "\xEF\xBB\xBF",
         "\xEF\xBB",
@@ -466,12 +491,26 @@ TEST(PlainText, CutFromBytesAsFromTheDecodedText) {
         "\xCC\x81",
         QByteArray(1, '\0'),
     };
+    // UTF-16 after its mark: leading marks, pairs and lone surrogates, an
+    // odd last byte.
+    const QString unitPieces[] = {
+        u"\uFEFF"_s, u"\U0001F600"_s, QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+        u"\n\n"_s,   u"\u00E9"_s};
     std::mt19937 rng(5);
     for (int round = 0; round < 1500; ++round) {
         QByteArray bytes;
         const int length = int(rng() % 30);
         for (int k = 0; k < length; ++k)
             bytes += pieces[rng() % std::size(pieces)];
+        if (round % 3 == 0) {
+            const auto order = round % 2 ? text::TextEncoding::utf16LittleEndian
+                                         : text::TextEncoding::utf16BigEndian;
+            QString units = text::utf8String(bytes);
+            for (int k = 0; k < length / 3; ++k)
+                units.insert(qsizetype(rng() % (units.size() + 1)),
+                             unitPieces[rng() % std::size(unitPieces)]);
+            bytes = utf16(u"\uFEFF"_s + units, order) + (rng() % 4 == 0 ? "x" : "");
+        }
         const ExtractedDocument expected = decodedWhole(bytes);
         ASSERT_TRUE(same(PlainText::read(bytes, QStringLiteral("notes.txt")), expected))
             << bytes.toHex().toStdString();
@@ -479,6 +518,67 @@ TEST(PlainText, CutFromBytesAsFromTheDecodedText) {
         ASSERT_TRUE(same(PlainText::read(device, QStringLiteral("notes.txt")), expected))
             << bytes.toHex().toStdString();
     }
+}
+
+// The encodings text files come in, each read whole and through a device,
+// as the paragraphs it gives.
+TEST(PlainText, Encodings) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString paragraphs;
+    };
+    const QString french = u"Le caf\u00E9 co\u00FBte 3 euros."_s;
+    const Case cases[] = {
+        {"UTF-8", french.toUtf8(), french},
+        {"Windows-1252 from an older editor", "Le caf\xE9 co\xFBte 3 euros.", french},
+        {"Windows-1252 quotes, dash and euro", "\x93Oui\x94 \x96 5 \x80",
+         u"\u201COui\u201D \u2013 5 \u20AC"_s},
+        {"a lone stray byte in ASCII is Windows-1252", "It\x92s here", u"It\u2019s here"_s},
+        {"mostly UTF-8 with a stray byte stays UTF-8",
+         (french + u" Cr\u00E8me br\u00FBl\u00E9e "_s).toUtf8() + "\xA0!",
+         french + u" Cr\u00E8me br\u00FBl\u00E9e \uFFFD!"_s},
+        {"UTF-8 after its mark is never Windows-1252",
+         "\xEF\xBB\xBF"
+         "Caf\xE9",
+         u"Caf\uFFFD"_s},
+        {"UTF-16LE after its mark",
+         "\xFF\xFE" + utf16(french + u"\n\nDeux"_s, text::TextEncoding::utf16LittleEndian),
+         french + u" | Deux"_s},
+        {"UTF-16BE after its mark", "\xFE\xFF" + utf16(french, text::TextEncoding::utf16BigEndian),
+         french},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paragraphs = [](const ExtractedDocument& doc) {
+            QStringList texts;
+            for (const Block& b : doc.blocks)
+                texts.append(b.text);
+            return texts.join(u" | ");
+        };
+        EXPECT_EQ(paragraphs(PlainText::read(c.bytes, QStringLiteral("note.txt"))), c.paragraphs);
+        Trickle device(c.bytes, 2);
+        EXPECT_EQ(paragraphs(PlainText::read(device, QStringLiteral("note.txt"))), c.paragraphs);
+    }
+    // Without a way back to its start, a device gives what it read as UTF-8.
+    Trickle once("Caf\xE9", 2, true);
+    EXPECT_EQ(PlainText::read(once, QStringLiteral("note.txt")).blocks.value(0).text,
+              u"Caf\uFFFD"_s);
+}
+
+// A note saved by an older editor against its revision: the changed letter
+// is what is reported.
+TEST(PlainText, WindowsTextComparesByItsLetters) {
+    const ExtractedDocument old =
+        PlainText::read("Le caf\xE9 co\xFBte 3 euros.", QStringLiteral("old.txt"));
+    const ExtractedDocument revised =
+        PlainText::read("Le caf\xE8 co\xFBte 3 euros.", QStringLiteral("new.txt"));
+    const Comparison c = Comparer::compare(old, revised, CompareOptions());
+    ASSERT_EQ(c.changes().size(), 1);
+    QStringList segments;
+    for (const Segment& s : c.changes()[0].segments)
+        segments.append(opName(s.op) + s.text);
+    EXPECT_EQ(segments.join(u'|'), u"=Le|- caf\u00E9|+ caf\u00E8|= co\u00FBte 3 euros."_s);
 }
 
 // Paragraphs longer than the buffer a file is read in, and many short ones

@@ -170,6 +170,12 @@ const SnippetCase kSnippets[] = {
      "\xE2\x80\x8F(\xD7\x91)\xE2\x81\xA6x\xE2\x81\xA9\xD8\x9C\xE2\x80\xAE"
      "y\xE2\x80\xAC</w:t></w:r></w:p>",
      list({"p p1 #1 \xD7\x94\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 2.4 (\xD7\x91)xy"})},
+    // A soft hyphen typed into the text, like Word's own element, shows only
+    // where a line breaks: no letter, whichever way it is written.
+    {"SoftHyphensLeftOut",
+     "<w:p><w:r><w:t>Ver\xC2\xADsamm&#173;lung</w:t><w:softHyphen/><w:t>en</w:t></w:r></w:p>"
+     "<w:p><w:r><w:t>\xC2\xAD</w:t></w:r></w:p>",
+     list({"p p1 #1 Versammlungen"})},
     // Numbering is no text; every character the file holds is, typed labels,
     // initials, dashes and bullets included, alone in a cell too.
     {"TypedLabelsKept",

@@ -1690,6 +1690,16 @@ TEST(PdfReader, LinesDrawnWithTheirTypedCharactersReadAsTyped) {
               }));
 }
 
+// A text layer may hold a soft hyphen where none was drawn inside a line:
+// no letter there. (Where a line breaks at one it was the broken word's
+// hyphen, mended as the line goes on.)
+TEST(PdfReader, SoftHyphensInsideALineAreNoLetters) {
+    FakeRecognizer fake;
+    EXPECT_EQ(
+        describe(readWith(glyphsPage({glyphs("Die Ver\u00ADsamm\u00ADlung tagt.")}), fake, false)),
+        (QStringList{"1 p 1: Die Versammlung tagt."}));
+}
+
 // A one-page PDF drawing `content` in Helvetica whose Unicode map gives
 // codes 1 to 4 to DEL (U+007F) and the C1 controls U+0080, U+0085 and U+009F,
 // as fonts that map glyphs to control codes do.

@@ -324,10 +324,68 @@ TEST(ReportPdf, TheTextLayerHoldsIdeographsNotRadicals) {
     const QString page = words(pdf.pageText(0));
     EXPECT_TRUE(page.startsWith(QStringLiteral("Rent ") + ideographs)) << page.toStdString();
     EXPECT_TRUE(page.endsWith(footer(QStringLiteral("契約"), 1, 1))) << page.toStdString();
-    EXPECT_EQ(PdfTextLayer::withIdeographs(bytes), bytes) << "mended once, as written";
+    EXPECT_EQ(PdfTextLayer::withLetters(bytes), bytes) << "mended once, as written";
     // Another writer's bytes are given back as they came.
     const QByteArray other = QByteArrayLiteral("%PDF-1.4\nbegincmap <2F47>\n%%EOF\n");
-    EXPECT_EQ(PdfTextLayer::withIdeographs(other), other);
+    EXPECT_EQ(PdfTextLayer::withLetters(other), other);
+}
+
+// Shaping draws "fi", "ffl" and the like with one ligature glyph and Arabic
+// letters with their contextual forms; the text layer still holds the
+// letters typed, so search and copy find the words.
+TEST(ReportPdf, TheTextLayerHoldsLettersNotLigatures) {
+    const QString latin = QStringLiteral("Confidential office: affluent waffles flow first.");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645");
+    const auto standIns = [](const QString& text) {
+        QString found;
+        for (const QChar c : text)
+            if ((c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) || c.unicode() >= 0xFB00)
+                found += c;
+        return found;
+    };
+    StyledText styled;
+    styled.append(latin + u'\n');
+    styled.append(arabic + u'\n');
+    const Comparison comparison =
+        Comparer::compare(plainDocument({QStringLiteral("The fee is confidential.")}, "old.txt"),
+                          plainDocument({latin}, "new.txt"), CompareOptions());
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"styled text",
+         Exporter::pdf(styled, QStringLiteral("Confidential")),
+         {latin, arabic, QStringLiteral("Confidential \u00B7 page 1 of 1")}},
+        {"change report",
+         Exporter::reportPDF(comparison),
+         {QStringLiteral("affluent waffles flow first")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pdf pdf = readPdf(c.pdf);
+        ASSERT_EQ(pdf.pages(), 1);
+        const QString page = words(pdf.pageText(0));
+        for (const QString& w : c.words)
+            EXPECT_TRUE(page.contains(w)) << w.toStdString() << " in " << page.toStdString();
+        EXPECT_EQ(standIns(page), QString()) << page.toStdString();
+        EXPECT_EQ(PdfTextLayer::withLetters(c.pdf), c.pdf) << "mended once, as written";
+    }
+}
+
+// What no installed font draws shows as empty boxes: those characters are
+// named, each once; spaces and invisible marks need no font.
+TEST(ReportPdf, CharactersWithoutFont) {
+    StyledText text;
+    text.append(QStringLiteral("Rent \u65E5\u672C \u200B\t\U0010FFFD x\u00A0\U0010FFFD\n"));
+    EXPECT_EQ(PdfPages::charactersWithoutFont(text, QStringLiteral("\u5951\u7D04 \U0010FFFC")),
+              QStringLiteral("\U0010FFFD\U0010FFFC"));
+    EXPECT_EQ(Exporter::reportFile(Comparer::compare(plainDocument({"Alpha."}, "old.txt"),
+                                                     plainDocument({"Alpha."}, "new.txt"),
+                                                     CompareOptions()))
+                  .withoutFont,
+              QString());
 }
 
 TEST(ReportPdf, EmptyTextAndAFullPage) {

@@ -445,6 +445,24 @@ TEST(SheetExporterPdf, PagesTitleCreatorAndFooter) {
         EXPECT_TRUE(all.contains(expected)) << expected;
 }
 
+// Ligatures drawn for a cell's text are its letters in the text layer.
+TEST(SheetExporterPdf, TheTextLayerHoldsLettersNotLigatures) {
+    const Workbook old{.name = QStringLiteral("old.csv"),
+                       .format = SheetFormat::csv,
+                       .sheets = {SheetGrid(QStringLiteral("Sheet1"),
+                                            QList<QStringList>{{QStringLiteral("Draft")}})}};
+    const Workbook revised{
+        .name = QStringLiteral("new.csv"),
+        .format = SheetFormat::csv,
+        .sheets = {SheetGrid(QStringLiteral("Sheet1"),
+                             QList<QStringList>{{QStringLiteral("Confidential office waffle")}})}};
+    const Pdf pdf = readPdf(
+        SheetExporter::reportPDF(SheetComparer::compare(old, revised, SheetCompareOptions())));
+    ASSERT_EQ(pdf.pages(), 1);
+    const QString page = pdf.words(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Confidential office waffle"))) << page.toStdString();
+}
+
 // The notice counts the changes cut and those never built: past the cap
 // for certain, the text stops growing.
 TEST(SheetExporterPdf, CappedReportCountsTheChangesLeftOut) {

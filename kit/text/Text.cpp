@@ -1,5 +1,6 @@
 #include "text/Text.h"
 
+#include "text/TextEncoding.h"
 #include "text/UTF8.h"
 
 #include <cstring>
@@ -392,11 +393,10 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // Decodes UTF-8, replacing each maximal ill-formed subsequence by U+FFFD;
-// reports whether any replacement was made. Every byte gives at most one
+// counts what it met beyond ASCII into `tally`. Every byte gives at most one
 // UTF-16 unit, so the units are written straight into a string of the
 // bytes' length, cut to what was written; ASCII goes eight bytes at a time.
-QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
-    hadErrors = false;
+QString decodeUTF8(QByteArrayView bytes, UTF8Tally& tally) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     if (n == 0)
@@ -442,8 +442,11 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
         i += sequence.length;
         if (!sequence.wellFormed) {
             *w++ = kReplacement;
-            hadErrors = true;
-        } else if (sequence.scalar >= 0x10000) {
+            ++tally.illFormed;
+            continue;
+        }
+        ++tally.multiByte;
+        if (sequence.scalar >= 0x10000) {
             *w++ = QChar::highSurrogate(sequence.scalar);
             *w++ = QChar::lowSurrogate(sequence.scalar);
         } else {
@@ -457,14 +460,18 @@ QString decodeUTF8(QByteArrayView bytes, bool& hadErrors) {
 } // namespace
 
 QString utf8String(QByteArrayView bytes) {
-    bool hadErrors = false;
-    return decodeUTF8(bytes, hadErrors);
+    UTF8Tally tally;
+    return decodeUTF8(bytes, tally);
+}
+
+QString utf8String(QByteArrayView bytes, UTF8Tally& tally) {
+    return decodeUTF8(bytes, tally);
 }
 
 std::optional<QString> strictUTF8String(QByteArrayView bytes) {
-    bool hadErrors = false;
-    QString s = decodeUTF8(bytes, hadErrors);
-    if (hadErrors)
+    UTF8Tally tally;
+    QString s = decodeUTF8(bytes, tally);
+    if (tally.illFormed > 0)
         return std::nullopt;
     return s;
 }

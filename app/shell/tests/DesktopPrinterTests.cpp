@@ -33,8 +33,9 @@ TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     for (int i = 1; i <= kLines; ++i)
         report.append(QStringLiteral("Report line %1.\n").arg(i, 3, 10, QChar(u'0')));
     // Printed to a file, the text layer names ideographs, not the radicals
-    // the CJK fonts draw with the same glyphs.
+    // the CJK fonts draw with the same glyphs, and letters, not ligatures.
     report.append(QStringLiteral("日本語 見る\n"));
+    report.append(QStringLiteral("Confidential office waffle\n"));
     QSignalSpy finished(&printer, &DesktopPrinter::finished);
     printer.print(report, "Vellumet change report: b.docx");
     ASSERT_TRUE(finished.wait(60000));
@@ -59,6 +60,8 @@ TEST(DesktopPrinter, PrintsOnThePaperChosenInThePanel) {
     for (int i = 1; i <= kLines; ++i)
         EXPECT_EQ(all.count(QStringLiteral("Report line %1.").arg(i, 3, 10, QChar(u'0'))), 1) << i;
     EXPECT_TRUE(all.contains(QStringLiteral("日本語 見る"))) << all.right(80).toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Confidential office waffle")))
+        << all.right(80).toStdString();
 }
 
 TEST(DesktopPrinter, ACancelledPanelPrintsNothing) {

@@ -269,7 +269,7 @@ TEST_F(NavigationExportTest, AFailedSaveSaysWhyAndLeavesTheTargetAsItWas) {
          "Couldn’t save “kept.rtf”: nothing could be written."},
         {"the writer fails", path("kept.pdf"),
          [](Services& s) {
-             s.reportPDF = [](const Comparison&) -> QByteArray {
+             s.reportPDF = [](const Comparison&) -> PdfPages::ReportFile {
                  throw ExportError("The PDF could not be created.");
              };
          },
@@ -290,6 +290,35 @@ TEST_F(NavigationExportTest, AFailedSaveSaysWhyAndLeavesTheTargetAsItWas) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
         << "no file written aside is left";
+}
+
+// A report holding characters no installed font draws is saved, and the
+// window says which show as empty boxes in it.
+TEST_F(NavigationExportTest, AReportWithCharactersNoFontDrawsIsSavedAndSaysSo) {
+    const QString missing = QStringLiteral("\u0915\u0916\u0917\u0918\u0919\u091A");
+    auto m = model(nullptr, [&](Services& s) {
+        s.reportPDF = [&](const Comparison&) {
+            return PdfPages::ReportFile{.pdf = "%PDF-document", .withoutFont = missing};
+        };
+        s.sheetReportPDF = [&](const SheetComparison&) {
+            return PdfPages::ReportFile{.pdf = "%PDF-sheet", .withoutFont = missing.left(2)};
+        };
+    });
+    m->setComparison(realComparison("b.docx"));
+    m->sheets()->setComparison(sheetComparison("b.csv"));
+    answer("noted.pdf");
+    m->export_(ExportKind::report);
+    EXPECT_EQ(bytesOf(path("noted.pdf")), "%PDF-document");
+    EXPECT_EQ(m->error(), QStringLiteral("\u201Cnoted.pdf\u201D is saved, but no font on this "
+                                         "computer draws \u0915\u0916\u0917\u0918\u0919\u2026, so "
+                                         "they show as empty boxes in it."));
+    m->setError(std::nullopt);
+    answer("sheet.pdf");
+    m->sheets()->export_(SheetExportKind::report);
+    EXPECT_EQ(bytesOf(path("sheet.pdf")), "%PDF-sheet");
+    EXPECT_EQ(m->error(), QStringLiteral("\u201Csheet.pdf\u201D is saved, but no font on this "
+                                         "computer draws \u0915\u0916, so they show as empty "
+                                         "boxes in it."));
 }
 
 TEST_F(NavigationExportTest, AnExportRunsThroughTheRunnerAndACancelledOneWritesNothing) {

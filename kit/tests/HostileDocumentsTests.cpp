@@ -454,9 +454,11 @@ const Hostile kHostile[] = {
                                      .chopped(1)));
      },
      damagedXML()},
-    // A text file is UTF-8: UTF-16 reads as its bytes, NULs and all.
-    {"TextFileInUTF16", [] { return textOutcome(utf16LE(u"One\n\nTwo")); },
-     "blocks: " + kReplacement + kReplacement + withNuls("O@n@e@ @ @T@w@o@")},
+    // A text file in UTF-16 after its mark reads as its text; without the
+    // mark it is taken for bytes, NULs and all.
+    {"TextFileInUTF16", [] { return textOutcome(utf16LE(u"One\n\nTwo")); }, "blocks: One | Two"},
+    {"TextFileInUTF16WithoutItsMark", [] { return textOutcome(utf16LE(u"One\n\nTwo").sliced(2)); },
+     "blocks: " + withNuls("O@n@e@ @ @T@w@o@")},
 };
 
 class HostileDocuments : public testing::TestWithParam<Hostile> {};

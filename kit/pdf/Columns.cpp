@@ -88,29 +88,6 @@ private:
         return heights[heights.size() / 2];
     }
 
-    // The widths of the rows the lines make, top down: lines level with each
-    // other are one row, from the left edge of its first to the right edge
-    // of its last.
-    std::vector<double> rowWidths(Indices side, double h) const {
-        std::sort(side.begin(), side.end(),
-                  [&](qsizetype a, qsizetype b) { return midY(box(a)) > midY(box(b)); });
-        std::vector<double> widths;
-        double left = 0, right = 0;
-        for (size_t k = 0; k < side.size(); ++k) {
-            const QRectF& line = box(side[k]);
-            if (k > 0 && midY(box(side[k - 1])) - midY(line) < limits::sameLineHeights * h) {
-                left = std::min(left, line.left()), right = std::max(right, line.right());
-                continue;
-            }
-            if (k > 0)
-                widths.push_back(right - left);
-            left = line.left(), right = line.right();
-        }
-        if (!side.empty())
-            widths.push_back(right - left);
-        return widths;
-    }
-
     // The centre of the widest white gap, in the middle of the lines' width,
     // that fewest lines cross; none when more lines than a few cross it or it
     // is narrower than a gutter.
@@ -185,10 +162,6 @@ private:
         std::vector<double> widths;
         for (qsizetype i : side)
             widths.push_back(box(i).width());
-        return commonOf(std::move(widths));
-    }
-
-    static double commonOf(std::vector<double> widths) {
         std::sort(widths.begin(), widths.end());
         const size_t n = widths.size();
         return widths[std::min(n - 1,
@@ -196,19 +169,15 @@ private:
     }
 
     // Whether a side reads as a column of running text: wide enough, and
-    // mostly full rows. A row's pieces count as one line: a justified line of
-    // a narrow column comes in pieces where its spaces are wide.
+    // mostly full lines.
     bool runningText(const Indices& side, double h) const {
-        const std::vector<double> widths = rowWidths(side, h);
-        if (widths.empty())
-            return false;
-        const double common = commonOf(widths);
+        const double common = commonWidth(side);
         if (!(common >= limits::columnMinHeights * h))
             return false;
-        const auto full = std::count_if(widths.begin(), widths.end(), [&](double width) {
-            return !(width < limits::shortLineShare * common);
+        const auto full = std::count_if(side.begin(), side.end(), [&](qsizetype i) {
+            return !(box(i).width() < limits::shortLineShare * common);
         });
-        return double(full) >= limits::columnFullShare * double(widths.size());
+        return double(full) >= limits::columnFullShare * double(side.size());
     }
 
     // The tops of the lines of a side that begin a block: after a gap wider
@@ -306,51 +275,6 @@ private:
         return shared;
     }
 
-    // Whether the rows beginning at the tops `rows` show a table's cells
-    // more often than a side begins a block on its own. A row shows cells
-    // where it waited for the tallest of them (the space above it is wider on
-    // one side than on the other by more than a line could take up: the
-    // shorter cell ended early), or where each of its cells is a single line,
-    // as paragraphs of running text seldom are. A column of text begins each
-    // paragraph right after its own, whatever the other side does. Where
-    // neither shows, the sides read as columns.
-    bool rowsShowCells(const Indices& left, const Indices& right, const std::vector<double>& rows,
-                       double h) const {
-        // The space above `top` on a side, from the line nearest above it;
-        // none when nothing of the side lies above.
-        const auto spaceAbove = [&](const Indices& side, double top) -> std::optional<double> {
-            std::optional<double> nearest;
-            for (qsizetype i : side)
-                if (maxY(box(i)) > top + limits::sameLineHeights * h &&
-                    (!nearest || minY(box(i)) < *nearest))
-                    nearest = minY(box(i));
-            if (!nearest)
-                return std::nullopt;
-            return *nearest - top;
-        };
-        // Whether a side's cell at `top` is one line: a line there, and none
-        // below it nearer than a row's spacing.
-        const auto oneLine = [&](const Indices& side, double top) {
-            const auto within = [&](double from, double to) {
-                return std::any_of(side.begin(), side.end(), [&](qsizetype i) {
-                    return maxY(box(i)) > from && maxY(box(i)) < to;
-                });
-            };
-            const double level = limits::sameLineHeights * h;
-            return within(top - level, top + level) &&
-                   !within(top - (1 + limits::tableRowGapHeights) * h, top - level);
-        };
-        const auto cells = std::count_if(rows.begin(), rows.end(), [&](double top) {
-            const std::optional<double> a = spaceAbove(left, top), b = spaceAbove(right, top);
-            return (a && b && std::abs(*a - *b) > limits::tableWaitHeights * h) ||
-                   (oneLine(left, top) && oneLine(right, top));
-        });
-        const std::vector<double> a = rowStarts(left, h), b = rowStarts(right, h);
-        const size_t alone =
-            a.size() - besideAny(a, b, h).size() + b.size() - besideAny(b, a, h).size();
-        return size_t(cells) > alone;
-    }
-
     // Whether the blocks of the two sides start together, as a table's cells
     // start their row: most blocks of the side with fewer have a block of the
     // other side beside them. Blocks of running text in two columns start
@@ -419,13 +343,8 @@ private:
             else
                 across.push_back(i);
         }
-        // Rows, not pieces: a justified line of a narrow column comes in
-        // pieces where its spaces are wide, and two columns on one side share
-        // their rows.
-        const size_t leftRows = rowWidths(split.left, h).size();
-        const size_t rightRows = rowWidths(split.right, h).size();
-        const size_t fewer = std::min(leftRows, rightRows);
-        const size_t more = std::max(leftRows, rightRows);
+        const size_t fewer = std::min(split.left.size(), split.right.size());
+        const size_t more = std::max(split.left.size(), split.right.size());
         if (fewer < size_t(limits::columnMinLines) ||
             double(fewer) < limits::columnLineShare * double(more))
             return std::nullopt;
@@ -455,18 +374,17 @@ private:
         // descriptions has a narrow column of terms, and keeps its order.
         if (startTogether(split.left, split.right, h)) {
             std::optional<std::vector<double>> rows = tableRows(split.left, split.right, h);
+            if (!rows)
+                return std::nullopt;
             const auto [x0, x1] = extent(among);
             const double narrowest = std::min(*centre - x0, x1 - *centre);
-            // Level paragraphs of two columns of text start together too:
-            // only rows that show cells make a table.
-            if (rows && narrowest >= limits::columnMinHeights * h &&
-                (runningText(split.left, h) || runningText(split.right, h)) &&
-                rowsShowCells(split.left, split.right, *rows, h)) {
-                split.table = true;
-                split.rows = std::move(*rows);
-                split.lineHeight = h;
-                return split;
-            }
+            if (!(narrowest >= limits::columnMinHeights * h) ||
+                !(runningText(split.left, h) || runningText(split.right, h)))
+                return std::nullopt;
+            split.table = true;
+            split.rows = std::move(*rows);
+            split.lineHeight = h;
+            return split;
         }
         if (!runningText(split.left, h) || !runningText(split.right, h))
             return std::nullopt;
@@ -478,128 +396,7 @@ private:
     std::vector<CellSide> sides_;
 };
 
-enum class Edge { head, foot };
-
-// Moves to `text` the lines of the band at a page's edge (`band`) that go on
-// with it: a column set down into the band, each line within a paragraph's
-// spacing of a text line it lies under (or over). Running heads and feet
-// stand further off. Both lists stay in the order the lines came in.
-void takeLinesGoingOn(Indices& band, Edge edge, Indices& text, const QList<Line>& lines) {
-    const bool foot = edge == Edge::foot;
-    std::vector<double> heights;
-    for (qsizetype i : text)
-        if (lines[i].rect.height() > 0)
-            heights.push_back(lines[i].rect.height());
-    if (heights.empty())
-        return;
-    std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2),
-                     heights.end());
-    const double h = heights[heights.size() / 2];
-    // Nearest the text first, so that a column's lines go on one by one.
-    std::stable_sort(band.begin(), band.end(), [&](qsizetype a, qsizetype b) {
-        return foot ? maxY(lines[a].rect) > maxY(lines[b].rect)
-                    : minY(lines[a].rect) < minY(lines[b].rect);
-    });
-    Indices kept;
-    for (qsizetype e : band) {
-        const QRectF& line = lines[e].rect;
-        const bool goesOn = std::any_of(text.begin(), text.end(), [&](qsizetype t) {
-            const QRectF& above = foot ? lines[t].rect : line;
-            const QRectF& below = foot ? line : lines[t].rect;
-            const double gap = minY(above) - maxY(below);
-            return lines[t].rect.left() < line.right() && line.left() < lines[t].rect.right() &&
-                   gap > -limits::sameLineHeights * h && gap <= limits::paragraphGapHeights * h;
-        });
-        (goesOn ? text : kept).push_back(e);
-    }
-    std::sort(text.begin(), text.end());
-    std::sort(kept.begin(), kept.end());
-    band = std::move(kept);
-}
-
-// Whether the pieces of `below` stand as those of `above`, the row before it:
-// as many, each beginning or ending with the one above it, across wide gaps,
-// and the row set right below.
-bool cellsAligned(const QList<Line>& above, const QList<Line>& below) {
-    if (above.size() < 2 || above.size() != below.size())
-        return false;
-    const double h = std::max(above.front().rect.height(), below.front().rect.height());
-    const double gap = minY(above.front().rect) - maxY(below.front().rect);
-    if (!(h > 0) || !(gap > -limits::sameLineHeights * h) ||
-        !(gap < limits::tableRowReachHeights * h))
-        return false;
-    const double tolerance = limits::cellEdgeHeights * h;
-    for (qsizetype k = 0; k < above.size(); ++k) {
-        const QRectF& a = above[k].rect;
-        const QRectF& b = below[k].rect;
-        if (!(std::abs(a.left() - b.left()) < tolerance) &&
-            !(std::abs(a.right() - b.right()) < tolerance))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-QList<Line> withTableCells(const QList<QList<Line>>& lines, const QList<QList<Line>>& pieces) {
-    QList<Line> read;
-    if (pieces.size() != lines.size()) {
-        for (const QList<Line>& made : lines)
-            read.append(made);
-        return read;
-    }
-    // Rows: runs of the library's lines level with each other, each with its
-    // pieces from left to right.
-    struct Row {
-        qsizetype from = 0, to = 0;
-        QList<Line> pieces;
-    };
-    std::vector<Row> rows;
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        if (pieces[k].isEmpty())
-            continue;
-        const QRectF& line = pieces[k].front().rect;
-        const bool level = !rows.empty() && [&] {
-            const QRectF& first = rows.back().pieces.front().rect;
-            return std::abs(midY(first) - midY(line)) <
-                   limits::sameLineHeights * std::max(first.height(), line.height());
-        }();
-        if (!level)
-            rows.push_back(Row{.from = k});
-        rows.back().to = k + 1;
-        rows.back().pieces.append(pieces[k]);
-    }
-    for (Row& row : rows)
-        std::stable_sort(row.pieces.begin(), row.pieces.end(), [](const Line& a, const Line& b) {
-            return a.rect.left() < b.rect.left();
-        });
-    // The first row of the run of aligned rows each row ends.
-    std::vector<size_t> runStart(rows.size(), 0);
-    for (size_t r = 1; r < rows.size(); ++r)
-        runStart[r] = cellsAligned(rows[r - 1].pieces, rows[r].pieces) ? runStart[r - 1] : r;
-    std::vector<bool> table(rows.size(), false);
-    for (size_t r = rows.size(); r > 0;) {
-        const size_t first = runStart[r - 1];
-        if (r - first >= size_t(limits::tableMinRows))
-            std::fill(table.begin() + qsizetype(first), table.begin() + qsizetype(r), true);
-        r = first;
-    }
-    qsizetype next = 0; // the library's first line not yet read
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (; next < rows[r].from; ++next)
-            read.append(lines[next]);
-        if (!table[r])
-            continue;
-        for (Line cell : rows[r].pieces) {
-            cell.opens = true;
-            read.append(std::move(cell));
-        }
-        next = rows[r].to;
-    }
-    for (; next < lines.size(); ++next)
-        read.append(lines[next]);
-    return read;
-}
 
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction) {
@@ -619,8 +416,6 @@ std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight
                                         : text)
             .push_back(i);
     }
-    takeLinesGoingOn(foot, Edge::foot, text, lines);
-    takeLinesGoingOn(head, Edge::head, text, lines);
     ColumnFinder finder(lines);
     if (!finder.order(text, direction, 0))
         return std::nullopt;

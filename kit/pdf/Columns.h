@@ -6,19 +6,15 @@
 // pieces of lines split at wide gaps, which the caller makes) are put back in
 // reading order here: one column after the other, the right one first on a
 // page of right-to-left text, and lines that span the gutter (a title above,
-// a closing paragraph below) before or after them, and a column's last lines
-// with it where they reach into the band of running feet. Only a white gutter
+// a closing paragraph below) before or after them. Only a white gutter
 // through most of the text's height, with enough full lines of text on both
 // sides, makes columns. A table of two columns as wide as columns of text,
-// whose cells start their rows together with space between the rows, and
-// whose rows show cells (a row waits for its tallest cell, or its cells are
-// a line each), is read row by row instead, each cell's lines together and
-// marked where they begin it (Line::opens) and with the column they lie in
-// (Line::cell), its left column first on either page; level paragraphs of
-// running text read as columns. A list of terms beside their descriptions
-// and ragged text keep their order. A borderless table's rows, its cells
-// standing apart at the same places row after row, are read cell by cell.
-// Pure functions of the lines' boxes; they never fail.
+// whose cells start their rows together with space between the rows, is
+// read row by row instead, each cell's lines together and marked where
+// they begin it (Line::opens) and with the column they lie in (Line::cell),
+// its left column first on either page. A list
+// of terms beside their descriptions and ragged text keep their order. Pure
+// functions of the lines' boxes; they never fail.
 
 #include "pdf/LineText.h"
 #include "pdf/PDFReader.h"
@@ -67,18 +63,6 @@ inline constexpr int tableMinRows = 3;
 // ...and this share of the spaces between blocks on either side lie beside
 // one on the other.
 inline constexpr double tableSharedRowShare = 0.8;
-// A row whose space above is wider on one side than on the other by more
-// than this many line heights waited for its tallest cell: a line of text
-// takes up more than one, level paragraphs leave the same space on both.
-inline constexpr double tableWaitHeights = 0.5;
-// The cells of a borderless table begin (or end) where those of the row
-// above do, to within this many line heights: a table sets them to the
-// point, while the words after the wide spaces of justified lines fall
-// anywhere.
-inline constexpr double cellEdgeHeights = 0.25;
-// A borderless table's next row lies within this many line heights below the
-// row above: a row's spacing is a paragraph's.
-inline constexpr double tableRowReachHeights = 2.0;
 // Columns inside columns are looked for this deep: three or four columns.
 inline constexpr int columnDepth = 3;
 // Lines centred nearer the page's top or bottom edge than this share of its
@@ -94,14 +78,5 @@ inline constexpr double columnEdgeBand = 0.09;
 // first. Lines are measured from the bottom of a page `pageHeight` high.
 std::optional<QList<Line>> inColumns(const QList<Line>& lines, double pageHeight,
                                      Direction direction);
-
-// The lines of a page with the rows of its borderless tables read cell by
-// cell. `rows` holds each line of the library's as the reader made it (a
-// page number set apart makes two), in reading order, and `pieces` the same
-// line split at its wide gaps. At least `tableMinRows` consecutive rows,
-// each in as many pieces as the one above and each piece beginning or ending
-// where the one above it does, are a table's rows: each piece is a cell,
-// and opens a paragraph. Other rows are kept as made. Pure; never fails.
-QList<Line> withTableCells(const QList<QList<Line>>& rows, const QList<QList<Line>>& pieces);
 
 } // namespace vellumet::PDFReader

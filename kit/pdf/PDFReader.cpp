@@ -271,20 +271,14 @@ QList<Line> pageLines(const PageWords& page) {
     // The lines again, split at wide gaps, for a gutter to show between.
     QList<Line> pieces;
     bool split = false;
-    // Each of the library's lines as made and in its pieces, for the rows of
-    // a borderless table to show in.
-    QList<QList<Line>> rows, rowPieces;
     LineOfWords current;
     const auto take = [&] {
         const qsizetype from = lines.size();
-        const qsizetype piecesFrom = pieces.size();
         const bool splitHere = current.takePieces(pageHeight, edges, pieces);
         current.take(pageHeight, edges, lines);
         if (!splitHere)
             pieces.append(lines.mid(from));
         split = split || splitHere;
-        rows.append(lines.mid(from));
-        rowPieces.append(pieces.mid(piecesFrom));
     };
     for (const PageWord& word : page.words) {
         if (!current.isEmpty() && word.startsLine)
@@ -293,9 +287,9 @@ QList<Line> pageLines(const PageWords& page) {
     }
     take();
     // Pages set in columns read column after column; others as the library
-    // reads them, a borderless table's rows cell by cell.
+    // reads them.
     std::optional<QList<Line>> columns = inColumns(split ? pieces : lines, pageHeight, direction);
-    QList<Line> read = columns ? std::move(*columns) : withTableCells(rows, rowPieces);
+    QList<Line> read = columns ? std::move(*columns) : std::move(lines);
     readRightAlignedLines(read, edges);
     return read;
 }
@@ -1160,9 +1154,6 @@ struct PageGroups {
     bool reachesFoot = false;
     // The page's first line of body text is indented as a paragraph's first.
     bool opensIndented = false;
-    // The page's text stops a line or more above the foot the document's
-    // text reaches: a paragraph broken at its end would have filled it.
-    bool endsShort = false;
 };
 
 // The last line of body text among `lines`, if any.
@@ -1260,40 +1251,10 @@ bool reachesTheFoot(const QList<Line>& lines, double pageHeight) {
     return last && minY(last->rect) < limits::runOnPageBottom * pageHeight;
 }
 
-// The foot that the text of each page size reaches: the lowest bottom of a
-// page's last line of body text (a page number left out), by page height in
-// whole points.
-QHash<qint64, double> textFeet(const QList<Page>& pages) {
-    QHash<qint64, double> feet;
-    for (const Page& page : pages) {
-        const double height = page.size.height();
-        const Line* last = lastBodyLine(page.lines, height);
-        if (!last || isPageNumber(last->text))
-            continue;
-        const double bottom = minY(last->rect);
-        const auto at = feet.find(qRound64(height));
-        if (at == feet.end())
-            feet.insert(qRound64(height), bottom);
-        else
-            *at = std::min(*at, bottom);
-    }
-    return feet;
-}
-
-// Whether the last line of body text among `lines` stands high enough
-// above the foot of its page size to have left room for another line.
-bool endsShort(const QList<Line>& lines, double pageHeight, const QHash<qint64, double>& feet) {
-    const Line* last = lastBodyLine(lines, pageHeight);
-    const auto foot = feet.find(qRound64(pageHeight));
-    return last && foot != feet.end() &&
-           minY(last->rect) - *foot >= limits::roomForALine * last->rect.height();
-}
-
 // Each page's paragraphs, page numbers standing alone left out or kept.
 QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbers,
                                  const DocumentWords& words) {
     const Measure measure = measureOf(pages);
-    const QHash<qint64, double> feet = textFeet(pages);
     const auto widthOf = [](const Line* line) { return line ? letterWidth(*line) : 0.0; };
     QList<PageGroups> paragraphs;
     for (const Page& page : pages) {
@@ -1309,8 +1270,7 @@ QList<PageGroups> pageParagraphs(const QList<Page>& pages, PageNumbers pageNumbe
                        .lastLetterWidth = widthOf(lastBodyLine(page.lines, page.size.height())),
                        .openingLetterWidth = widthOf(firstBodyLine(page.lines, page.size.height())),
                        .reachesFoot = reachesTheFoot(page.lines, page.size.height()),
-                       .opensIndented = opensIndented(page.lines, page.size.height()),
-                       .endsShort = endsShort(page.lines, page.size.height(), feet)});
+                       .opensIndented = opensIndented(page.lines, page.size.height())});
     }
     return paragraphs;
 }
@@ -1350,15 +1310,6 @@ bool beginsNextItem(const Group& before, const Group& after) {
             labelFollows(before.text, after.text));
 }
 
-// Whether the rows either side of a page break say a paragraph was broken
-// there: no widow or orphan either side, and the page filled, unless the
-// widow rule took a line overleaf (two rows there). A page that stopped
-// with room for another line ended its paragraph.
-bool rowsSayBroken(const Group& before, const PageGroups& page, const Group& after) {
-    return before.rows >= limits::rowsAroundBreak && after.rows >= limits::rowsAroundBreak &&
-           (!page.endsShort || after.rows == limits::rowsAroundBreak);
-}
-
 // Whether a paragraph broken by the end of a page goes on in `after`, the
 // first paragraph of `next`: its page's text reaches the foot, `after`
 // begins no next list item (a label-like opening alone goes on, "(b) of the
@@ -1375,7 +1326,8 @@ bool runsOn(const Group& before, const PageGroups& page, const Group& after,
     return goesOnOver(
         Break{.before = before.text,
               .broken = page.filled && page.room < openingWordLength(after.text) * letter,
-              .rowsAround = rowsSayBroken(before, page, after),
+              .rowsAround =
+                  before.rows >= limits::rowsAroundBreak && after.rows >= limits::rowsAroundBreak,
               .after = after.text,
               .startsParagraph = next.opensIndented});
 }

@@ -220,12 +220,6 @@ inline constexpr double columnSpanShare = 1.5;
 // by default, so a single row before or after the break is a paragraph of
 // its own.
 inline constexpr int rowsAroundBreak = 2;
-// A page whose last line of body text stands higher than the lowest that
-// the document's pages of its size reach, by at least this many of the
-// line's heights, had room for another line: a paragraph broken there would
-// have filled it (a line's pitch is 1.0 to 1.2 heights), unless the widow
-// rule took a line overleaf.
-inline constexpr double roomForALine = 0.9;
 // Notes list up to this many pages by number; beyond it a count reads better.
 inline constexpr qsizetype listedPages = 6;
 // UTF-16 units searched for the word before a line-end hyphen and the one

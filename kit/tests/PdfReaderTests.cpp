@@ -777,35 +777,7 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
     QList<Line> carriedOver = twoColumns("c", 2, "d", 3, 2, 6);
     carriedOver.prepend(L(QStringLiteral("x1"), 72, 720, 120));
     // Cells that open with a short line, level on both sides.
-    const QList<Line> shortOpenings = twoColumns("e", 3, "f", 4, 0);
-    // Running text in `columns` columns 150 wide and 20 apart, read row by row
-    // across them as the library reads it: paragraphs of `lines` lines, the
-    // last short, standing level with those beside them, `gap` points apart
-    // (a blank line as an office suite sets it, or a few points as
-    // typesetting libraries do), from `top` down. Columns are named a, b, c
-    // and their lines numbered on.
-    const auto levelParagraphs = [&](int columns, int paragraphs, int lines, double gap,
-                                     double top = 700) {
-        QList<Line> read;
-        const int rows = paragraphs * lines;
-        for (int row = 0; row < rows; ++row)
-            for (int c = 0; c < columns; ++c)
-                read.append(L(QString(QChar(u'a' + c)) + QString::number(row + 1), 72 + 170.0 * c,
-                              top - 14.0 * row - gap * (row / lines),
-                              row % lines == lines - 1 ? 70 : 150));
-        return read;
-    };
-    // Three such columns set down into the page's foot band, over a running
-    // foot.
-    QList<Line> intoTheFoot = levelParagraphs(3, 4, 5, 10, 350);
-    intoTheFoot.append(L(QStringLiteral("Page foot"), 72, 30, 468));
-    const auto inOrder = [](const QStringList& columns, int lines) {
-        QStringList names;
-        for (const QString& c : columns)
-            for (int k = 1; k <= lines; ++k)
-                names.append(c + QString::number(k));
-        return names.join(u' ');
-    };
+    const QList<Line> shortOpenings = twoColumns("e", 3, "f", 3, 0);
     // The same with a right column of a word a cell, as wide as the left.
     const QList<Line> wordTable = [&] {
         QList<Line> lines;
@@ -876,16 +848,7 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
          "+c1 c2 +d1 d2 d3 +c3 c4 +d4 d5 d6 +c5 c6 +d7 d8 d9 +c7 c8 +d10 d11 d12"},
         {"a short line level with one beside it begins no row", shortOpenings,
          Direction::leftToRight,
-         "+e1 e2 e3 +f1 f2 f3 f4 +e4 e5 e6 +f5 f6 f7 f8 +e7 e8 e9 +f9 f10 f11 f12 +e10 e11 e12 "
-         "+f13 f14 f15 f16"},
-        {"level paragraphs a blank line apart read column by column", levelParagraphs(2, 5, 5, 10),
-         Direction::leftToRight, inOrder({"a", "b"}, 25)},
-        {"level paragraphs a few points apart read column by column", levelParagraphs(2, 6, 4, 6),
-         Direction::leftToRight, inOrder({"a", "b"}, 24)},
-        {"three columns of level paragraphs read column by column", levelParagraphs(3, 4, 5, 10),
-         Direction::leftToRight, inOrder({"a", "b", "c"}, 20)},
-        {"columns set down into the foot band keep their last lines", intoTheFoot,
-         Direction::leftToRight, inOrder({"a", "b", "c"}, 20) + " Page foot"},
+         "+e1 e2 e3 +f1 f2 f3 +e4 e5 e6 +f4 f5 f6 +e7 e8 e9 +f7 f8 f9 +e10 e11 e12 +f10 f11 f12"},
         {"a table's column may hold a word a cell", wordTable, Direction::leftToRight,
          "+c1 c2 +w1 +c3 c4 +w2 +c5 c6 +w3 +c7 c8 +w4 +c9 c10 +w5"},
         {"a cell alone at the top is a row of its own", carriedOver, Direction::leftToRight,
@@ -901,108 +864,6 @@ TEST(PdfColumns, GutterThroughTheTextSplitsItTablesReadByRowsAndRaggedTextStays)
         for (const Line& l : ordered.value_or(QList<Line>{}))
             texts.append((l.opens.value_or(false) ? QStringLiteral("+") : QString()) + l.text);
         EXPECT_EQ(ordered ? texts.join(u' ') : QStringLiteral("none"), c.order);
-    }
-}
-
-TEST(PdfColumns, BorderlessTableRowsReadCellByCellOtherRowsAsLines) {
-    // A piece of a row: its text, left edge and width, 12 high.
-    struct Piece {
-        const char* text;
-        double left;
-        double width;
-    };
-    const auto line = [](QString text, double left, double top, double width) {
-        return Line{.text = std::move(text), .rect = QRectF(left, top - 12, width, 12)};
-    };
-    // The library's lines of a page, as made and in pieces: each row with its
-    // top and pieces, chained into one line of the library's or read as a
-    // line each.
-    struct Page {
-        QList<QList<Line>> made, pieces;
-    };
-    enum class Chain { rows, pieces };
-    const auto page = [&](const std::vector<std::pair<double, std::vector<Piece>>>& rows,
-                          Chain chain) {
-        Page p;
-        for (const auto& [top, row] : rows) {
-            QList<Line> pieces;
-            for (const Piece& piece : row)
-                pieces.append(line(QString::fromUtf8(piece.text), piece.left, top, piece.width));
-            if (chain == Chain::pieces || pieces.size() == 1) {
-                for (const Line& l : pieces) {
-                    p.made.append({l});
-                    p.pieces.append({l});
-                }
-                continue;
-            }
-            QStringList texts;
-            for (const Line& l : pieces)
-                texts.append(l.text);
-            const double right = pieces.back().rect.right();
-            p.made.append({line(texts.join(u' '), pieces.front().rect.left(), top,
-                                right - pieces.front().rect.left())});
-            p.pieces.append(pieces);
-        }
-        return p;
-    };
-    const auto text = [](const char* t) { return Piece{t, 72, 400}; };
-    // python-docx's table without borders as LibreOffice prints it: three
-    // cells a row, each at its column's left edge.
-    const std::vector<std::pair<double, std::vector<Piece>>> items = {
-        {700, {text("Order summary for the spring catalogue.")}},
-        {675, {{"Item", 72, 26}, {"Qty", 216, 20}, {"Price", 360, 29}}},
-        {650, {{"Camera", 72, 44}, {"3", 216, 7}, {"$400", 360, 28}}},
-        {625, {{"Tripod", 72, 37}, {"12", 216, 14}, {"$35", 360, 21}}},
-        {600, {text("Prices include tax and shipping to the store.")}},
-    };
-    const char* itemCells = "Order summary for the spring catalogue.|+Item|+Qty|+Price|+Camera|+3|"
-                            "+$400|+Tripod|+12|+$35|Prices include tax and shipping to the store.";
-    // Figures set flush right in their column.
-    const std::vector<std::pair<double, std::vector<Piece>>> figures = {
-        {700, {{"Rent", 72, 25}, {"1,200.00", 300, 48}}},
-        {686, {{"Service charge", 72, 80}, {"85.50", 318, 30}}},
-        {672, {{"Insurance", 72, 52}, {"112.00", 312, 36}}},
-    };
-    // Justified lines whose spaces came out wide, in no common place.
-    const std::vector<std::pair<double, std::vector<Piece>>> justified = {
-        {700, {{"the tenant may ask", 72, 90}, {"for it and", 180, 50}}},
-        {686, {{"we shall agree to", 72, 84}, {"that with the", 170, 60}}},
-        {672, {{"landlord from this day", 72, 110}, {"which is", 200, 40}}},
-        {658, {{"the tenant", 72, 50}, {"may ask for it", 140, 70}}},
-    };
-    // A table of contents, its page numbers after dot leaders.
-    const std::vector<std::pair<double, std::vector<Piece>>> contents = {
-        {700, {{"Introduction . . . . . . . . . . . . . . . . . 1", 72, 468}}},
-        {686, {{"Definitions . . . . . . . . . . . . . . . . . . 3", 72, 468}}},
-        {672, {{"Rent and deposit . . . . . . . . . . . . . . 4", 72, 468}}},
-    };
-    struct Case {
-        const char* name;
-        Page page;
-        // The texts in reading order, "+" before a cell.
-        const char* read;
-    };
-    const Case cases[] = {
-        {"a borderless table's rows read cell by cell", page(items, Chain::rows), itemCells},
-        {"cells the library reads as lines of their own", page(items, Chain::pieces), itemCells},
-        {"figures set flush right", page(figures, Chain::rows),
-         "+Rent|+1,200.00|+Service charge|+85.50|+Insurance|+112.00"},
-        {"two rows are no table", page({items[1], items[2]}, Chain::rows),
-         "Item Qty Price|Camera 3 $400"},
-        {"rows in as many pieces that stand in other places stay lines",
-         page(justified, Chain::rows),
-         "the tenant may ask for it and|we shall agree to that with the|landlord from this day "
-         "which is|the tenant may ask for it"},
-        {"rows of a table of contents stay lines", page(contents, Chain::rows),
-         "Introduction . . . . . . . . . . . . . . . . . 1|Definitions . . . . . . . . . . . . . . "
-         ". . . . 3|Rent and deposit . . . . . . . . . . . . . . 4"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList read;
-        for (const Line& l : PDFReader::withTableCells(c.page.made, c.page.pieces))
-            read.append((l.opens.value_or(false) ? QStringLiteral("+") : QString()) + l.text);
-        EXPECT_EQ(read.join(u'|'), QString::fromUtf8(c.read));
     }
 }
 
@@ -2048,62 +1909,6 @@ TEST(PdfReader, ParagraphsRunOverPageBreaks) {
     }
 }
 
-TEST(PdfReader, APageThatStoppedWithRoomForALineEndedItsParagraph) {
-    // A paragraph at the foot of the middle page of three, two full rows whose
-    // last closes a sentence, and the next page's first paragraph. The first
-    // page's text reaches a line lower than the middle page's, so the middle
-    // page stopped with room for another line: a paragraph broken there would
-    // have filled it, unless the widow rule took a line overleaf.
-    const QString opening =
-        QStringLiteral("An opening paragraph sets the width that full lines reach here.");
-    const QString secondOpening =
-        QStringLiteral("The second page opens with a paragraph as wide as the others.");
-    const QString atFoot[] = {
-        QStringLiteral("The licence is granted to every user of the work, whatever the"),
-        QStringLiteral("form in which the work is held and shared by those who received it.")};
-    const QString overleaf[] = {
-        QStringLiteral("See the licence for the specific language governing permissions and"),
-        QStringLiteral("limitations under it, and the notes that follow on the pages that"),
-        QStringLiteral("come after it.")};
-    struct Case {
-        const char* name;
-        double footBaseline; // of the middle page's last row
-        qsizetype rowsOverleaf;
-        bool joined;
-    };
-    const Case cases[] = {
-        {"a page that stopped a line short ended its paragraph", 700, 3, false},
-        {"the widow rule took a line overleaf", 700, 2, true},
-        {"a page filled to the foot goes on", 714, 3, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TestPage first{
-            {{72, 100, opening}, {72, 714, QStringLiteral("The first page ends.")}}};
-        const TestPage middle{{{72, 140, secondOpening},
-                               {72, c.footBaseline - 14, atFoot[0]},
-                               {72, c.footBaseline, atFoot[1]}}};
-        QList<Text> next;
-        QStringList rest;
-        for (qsizetype k = 0; k < c.rowsOverleaf; ++k) {
-            const QString row = k + 1 == c.rowsOverleaf && k < 2
-                                    ? overleaf[k].left(overleaf[k].indexOf(u',')) + u'.'
-                                    : overleaf[k];
-            next.append({72, 100 + 14.0 * double(k), row});
-            rest.append(row);
-        }
-        const QString foot = atFoot[0] + u' ' + atFoot[1];
-        const QStringList expected =
-            c.joined
-                ? QStringList{"1 p 1: " + opening, "1 p 2: The first page ends.",
-                              "2 p 3: " + secondOpening, "2 p 4: " + foot + u' ' + rest.join(u' ')}
-                : QStringList{"1 p 1: " + opening, "1 p 2: The first page ends.",
-                              "2 p 3: " + secondOpening, "2 p 4: " + foot,
-                              "3 p 5: " + rest.join(u' ')};
-        EXPECT_EQ(textBlocks({first, middle, TestPage{next}}), expected);
-    }
-}
-
 TEST(PdfReader, AWordCarriedOverAPageIsMeasuredInItsOwnType) {
     // A line of capitals at a page's foot leaves a little less room than
     // the capital word that opens the next page takes: that word did not
@@ -2412,23 +2217,17 @@ TEST(PdfReader, ATablesCellsReadRowByRowEachAParagraph) {
 
 TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
     // A table of messages and their translations over two pages, each cell
-    // two full lines and a short one (every fourth translation a line longer,
-    // its row waiting for it), the last row on the first page cut by its foot
-    // as a word processor cuts it: the cells that go on overleaf had no room
-    // for their next word, and one that ended leaves nothing there.
+    // two full lines and a short one, the last row on the first page cut by
+    // its foot as a word processor cuts it: the cells that go on overleaf
+    // had no room for their next word, and one that ended leaves nothing
+    // there.
     const auto cell = [](bool english, int row) {
-        if (english)
-            return QStringList{QStringLiteral("Message number %1 is long enough").arg(row),
-                               QStringLiteral("that it runs on over the whole width of"),
-                               QStringLiteral("its cell.")};
-        if (row % 4 == 2)
-            return QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
-                               QStringLiteral("pour courir sur toute la largeur de sa"),
-                               QStringLiteral("cellule, et il en dit même un peu"),
-                               QStringLiteral("plus.")};
-        return QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
-                           QStringLiteral("pour courir sur toute la largeur de sa"),
-                           QStringLiteral("cellule.")};
+        return english ? QStringList{QStringLiteral("Message number %1 is long enough").arg(row),
+                                     QStringLiteral("that it runs on over the whole width of"),
+                                     QStringLiteral("its cell.")}
+                       : QStringList{QStringLiteral("Le message numéro %1 est assez long").arg(row),
+                                     QStringLiteral("pour courir sur toute la largeur de sa"),
+                                     QStringLiteral("cellule.")};
     };
     struct Case {
         const char* name;
@@ -2450,13 +2249,10 @@ TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
         double top = 100;
         for (int row = 1; row <= 20; ++row) {
             const QStringList en = cell(true, row), fr = cell(false, row);
-            const bool cut = row == 11;
-            const qsizetype rowLines = std::max(en.size(), fr.size());
-            for (qsizetype k = 0; k < rowLines; ++k) {
+            const bool cut = row == 12;
+            for (int k = 0; k < 3; ++k) {
                 for (const auto& [lines, x, onFirst] :
                      {std::tuple{en, 72.0, c.leftOnFirst}, std::tuple{fr, 320.0, c.rightOnFirst}}) {
-                    if (k >= lines.size())
-                        continue;
                     if (cut && k >= onFirst)
                         pages[1].append({x, 80 + 14.0 * (k - onFirst), lines[k]});
                     else
@@ -2468,7 +2264,7 @@ TEST(PdfReader, ATablesRowCutByThePageBreakGoesOnCellByCell) {
                                     .arg(page + 1)
                                     .arg(expected.size() + 1)
                                     .arg(text.join(u' ')));
-            top += double(rowLines) * 14 + 12;
+            top += 3 * 14 + 12;
             if (cut) {
                 // Overleaf, the rest of the cut row at the top of the page.
                 page = 1;

@@ -68,6 +68,16 @@ double heightShare(const Line& line, double pageHeight) {
     return pageHeight > 1 ? centre / pageHeight : centre;
 }
 
+// The pattern compiled once, or null where ICU refuses it (the callers then
+// match nothing).
+std::unique_ptr<icu::RegexPattern> compiledPattern(const icu::UnicodeString& source) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error;
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(source, 0, error, status));
+    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+}
+
 // Dates as running heads print them: "2021-03-04", "4/3/2021", "4 March
 // 2021", "March 4, 2021", "March 2021".
 const icu::RegexPattern* datePattern() {
@@ -81,11 +91,7 @@ const icu::RegexPattern* datePattern() {
                                u"|\\d{1,2}(?:st|nd|rd|th)?\\.?\\s+") +
             month + u"(?:,?\\s+\\d{2,4})?|" + month +
             u"\\s+\\d{1,2}(?:st|nd|rd|th)?(?:,?\\s+\\d{4})?|" + month + u"\\s+\\d{4})\\b";
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError error;
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(source, 0, error, status));
-        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+        return compiledPattern(source);
     }();
     return pattern.get();
 }
@@ -359,11 +365,7 @@ const icu::RegexPattern* pageNumberPattern() {
         const icu::UnicodeString source = icu::UnicodeString(u"^[\\p{Pd}\\s]*(?:(?i:page)\\s*)?") +
                                           number + u"(?:\\s*(?:(?i:of)|/)\\s*" + number +
                                           u")?[\\p{Pd}\\s]*$";
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError error;
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(source, 0, error, status));
-        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+        return compiledPattern(source);
     }();
     return pattern.get();
 }
